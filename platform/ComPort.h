@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QSerialPort;
+
+namespace platform {
+
+// Speed settings in the order of the classic port component; windows store
+// and compare these, not bit rates.
+enum class BaudRate : int {
+    brCustom, br110, br300, br600, br1200, br2400, br4800, br9600, br14400, br19200,
+    br38400, br56000, br57600, br115200, br128000, br256000
+};
+
+// Bits per second of a speed setting (the custom setting counts as its own
+// custom rate here; see BaudRateValue in the link for the display rule).
+int BitsPerSecond(BaudRate rate, int customRate);
+
+// A consumer bound to the port (packet splitter, terminal). While at least one
+// is bound, received bytes go to them; only when none is bound does the port
+// raise its own OnRxChar event.
+class ComLink {
+public:
+    virtual ~ComLink() = default;
+    virtual void RxBuf(const char *data, int size) = 0;
+};
+
+// The serial port: QSerialPort underneath, opened 8 data bits, no parity,
+// no flow control, DTR and RTS lowered right after every open. Writes are
+// synchronous, bounded by 500 ms + 1 ms per byte, and report failure.
+class TComPort : public QObject {
+    Q_OBJECT
+public:
+    explicit TComPort(QObject *parent = nullptr);
+    ~TComPort() override;
+
+    // Device name: "ttyUSB0", "/dev/ttyUSB0" or any device path (a
+    // pseudo-terminal too).
+    void SetPort(const QString &name) { m_portName = name; }
+    const QString &Port() const { return m_portName; }
+
+    void SetBaudRate(BaudRate rate);
+    BaudRate GetBaudRate() const { return m_baud; }
+    void SetCustomBaudRate(int bps) { m_customBaud = bps; }
+    int CustomBaudRate() const { return m_customBaud; }
+    int BitsPerSecond() const { return platform::BitsPerSecond(m_baud, m_customBaud); }
+
+    void SetStopBits(int bits) { m_stopBits = bits == 1 ? 1 : 2; }
+    int StopBits() const { return m_stopBits; }
+
+    // Opens the port (OnBeforeOpen runs first). False with ErrorString() on failure.
+    bool Open();
+    void Close();
+    bool Connected() const;
+    QString ErrorString() const { return m_error; }
+
+    // Writes all bytes or fails (time-out, lost line, closed port).
+    bool Write(const char *data, int size);
+    bool Write(const QByteArray &data) { return Write(data.constData(), int(data.size())); }
+
+    // Reads up to `size` waiting bytes; returns the count read.
+    int Read(char *buffer, int size);
+    int InputCount() const;
+    void ClearBuffer(bool input, bool output);
+
+    // Carrier-detect line; `ok` is false where the device has none (a pty).
+    bool CarrierDetect(bool *ok) const;
+
+    void AddLink(ComLink *link);
+    void RemoveLink(ComLink *link);
+    bool HasLink(const ComLink *link) const;
+    bool HasLinks() const { return !m_links.empty(); }
+
+    // Events of the classic component.
+    std::function<void(int count)> OnRxChar;
+    std::function<void()> OnRx80Full;
+    std::function<void()> OnBeforeOpen;
+    std::function<void()> OnAfterClose;
+
+    // Test seam: lets a test see how long writes may block.
+    static int WriteTimeoutMs(int bytes) { return 500 + bytes; }
+    static constexpr int kInputBufferSize = 64536;
+
+    QSerialPort *serial() const { return m_serial; }
+
+private:
+    void onReadyRead();
+
+    QSerialPort *m_serial = nullptr;
+    QString m_portName;
+    BaudRate m_baud = BaudRate::br57600;
+    int m_customBaud = 500000;
+    int m_stopBits = 2;
+    QString m_error;
+    std::vector<ComLink *> m_links;
+};
+
+} // namespace platform

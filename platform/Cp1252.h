@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// Texts from the boards, language files and other 8-bit files are
+// Windows-1252. Convert at the border, once.
+namespace platform {
+QString FromCp1252(QByteArrayView bytes);
+// Characters without a Windows-1252 code become '?'.
+QByteArray ToCp1252(QStringView text);
+} // namespace platform

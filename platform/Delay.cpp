@@ -1,0 +1,66 @@
+#include "Delay.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QCursor>
+#include <QTimer>
+
+namespace platform {
+namespace {
+bool g_terminating = false;
+double g_scale = 1.0;
+int g_waitDepth = 0;
+} // namespace
+
+void Delay(int ms)
+{
+    if (g_terminating)
+        return;
+    const qint64 scaled = ms <= 0 ? 0 : qint64(ms * g_scale + 0.5);
+    QDeadlineTimer deadline(scaled);
+    // The wake-up timer guarantees that the blocking processEvents() below
+    // returns by the deadline even when nothing else happens.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(int(scaled));
+    ProcessMessages();
+    while (!g_terminating && !deadline.hasExpired()) {
+        if (!wake.isActive())
+            wake.start(int(qMax<qint64>(0, deadline.remainingTime())));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // A wait inside a handler that was itself called from a queued call
+        // must still see the calls queued before it (the next received
+        // packet): the event dispatcher alone only runs newly posted ones there.
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
+void ProcessMessages()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool Terminating() { return g_terminating; }
+void SetTerminating(bool on) { g_terminating = on; }
+
+void SetDelayScale(double scale) { g_scale = scale < 0 ? 0 : scale; }
+double DelayScale() { return g_scale; }
+
+void StartWait()
+{
+    if (g_waitDepth++ == 0 && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+void StopWait()
+{
+    if (g_waitDepth <= 0)
+        return;
+    if (--g_waitDepth == 0 && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::restoreOverrideCursor();
+}
+
+} // namespace platform

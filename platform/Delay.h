@@ -1,0 +1,27 @@
+#pragma once
+
+// Waits that keep the user interface alive. Everything in this program runs on
+// the one UI thread; a wait for a board is a loop that keeps processing events,
+// so timers, received frames and clicks go on meanwhile.
+namespace platform {
+
+// Waits about `ms` milliseconds (scaled by the delay scale) while processing
+// events. Returns early once the program is terminating.
+void Delay(int ms);
+
+// Processes all pending events once (the classic "ProcessMessages").
+void ProcessMessages();
+
+// Program-wide "terminating" mark: set when the program closes; every wait ends.
+bool Terminating();
+void SetTerminating(bool on);
+
+// Test seam: every Delay() waits ms * scale. 1.0 in the program.
+void SetDelayScale(double scale);
+double DelayScale();
+
+// Busy cursor, nested like the classic StartWait/StopWait pairs.
+void StartWait();
+void StopWait();
+
+} // namespace platform

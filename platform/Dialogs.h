@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+class QWidget;
+
+// Message boxes and file dialogs behind one small interface, so tests can
+// script the user's answers and read back what the program showed.
+namespace platform {
+
+enum class MsgIcon { None, Information, Warning, Error, Question };
+
+// Buttons and results keep the classic numeric values (IDOK = 1 ...), which
+// windows store as modal results.
+enum MsgButtons { MB_OK = 0, MB_OKCANCEL = 1, MB_ABORTRETRYIGNORE = 2, MB_YESNOCANCEL = 3, MB_YESNO = 4, MB_RETRYCANCEL = 5 };
+enum MsgResult { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+
+struct ShownMessage {
+    QString text;
+    QString caption;
+    MsgIcon icon = MsgIcon::None;
+    int buttons = MB_OK;
+    bool autoClose = false; // closes itself after a while
+};
+
+class DialogProvider {
+public:
+    virtual ~DialogProvider() = default;
+    virtual int MessageBox(QWidget *owner, const ShownMessage &msg) = 0;
+    // Empty result: cancelled.
+    virtual QString OpenFileName(QWidget *owner, const QString &caption, const QString &dir, const QString &filter) = 0;
+    virtual QString SaveFileName(QWidget *owner, const QString &caption, const QString &dir, const QString &filter) = 0;
+    virtual bool OpenUrl(const QString &url) = 0;
+};
+
+DialogProvider &Dialogs();
+// Replaces the provider (tests); nullptr restores the real Qt dialogs.
+void SetDialogProvider(DialogProvider *provider);
+
+// Shortcuts used all over the program.
+int ShowMessage(QWidget *owner, const QString &text, const QString &caption, MsgIcon icon, int buttons = MB_OK);
+// A short information that closes itself after `ms` milliseconds.
+void ShowTimedMessage(QWidget *owner, const QString &text, const QString &caption, int ms);
+
+// Scripted answers for tests: records every message and answers from queues
+// (IDOK / empty file name when a queue is empty).
+class ScriptedDialogs : public DialogProvider {
+public:
+    std::vector<ShownMessage> messages;
+    std::deque<int> answers;
+    std::deque<QString> openNames;
+    std::deque<QString> saveNames;
+    QStringList openedUrls;
+
+    int MessageBox(QWidget *, const ShownMessage &msg) override;
+    QString OpenFileName(QWidget *, const QString &, const QString &, const QString &) override;
+    QString SaveFileName(QWidget *, const QString &, const QString &, const QString &) override;
+    bool OpenUrl(const QString &url) override;
+
+    const ShownMessage *last() const { return messages.empty() ? nullptr : &messages.back(); }
+};
+
+// Installs a ScriptedDialogs for the lifetime of the object.
+class ScopedScriptedDialogs : public ScriptedDialogs {
+public:
+    ScopedScriptedDialogs() { SetDialogProvider(this); }
+    ~ScopedScriptedDialogs() override { SetDialogProvider(nullptr); }
+};
+
+} // namespace platform

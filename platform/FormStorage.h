@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class QSettings;
+class QWidget;
+
+// Stored window settings: one section per window ("Setup" for the main
+// window, "Debug" for the hub...), kept with QSettings in
+// ~/.config/Cubelogic_Downloader/Cubelogic_Downloader.conf.
+namespace platform {
+
+// The one settings store of the program.
+QSettings &SettingsStore();
+// Test seam: keep the settings in this INI file instead (empty: back to normal).
+void SetSettingsFileForTests(const QString &path);
+
+class TFormStorage {
+public:
+    explicit TFormStorage(const QString &section);
+
+    const QString &Section() const { return m_section; }
+
+    QVariant Value(const QString &key, const QVariant &def = QVariant()) const;
+    void SetValue(const QString &key, const QVariant &value);
+    bool Contains(const QString &key) const;
+    void Remove(const QString &key);
+
+    QString ReadString(const QString &key, const QString &def = QString()) const;
+    int ReadInteger(const QString &key, int def = 0) const;
+    bool ReadBool(const QString &key, bool def = false) const;
+    double ReadFloat(const QString &key, double def = 0) const;
+    void WriteString(const QString &key, const QString &v) { SetValue(key, v); }
+    void WriteInteger(const QString &key, int v) { SetValue(key, v); }
+    void WriteBool(const QString &key, bool v) { SetValue(key, v); }
+    void WriteFloat(const QString &key, double v) { SetValue(key, v); }
+
+    // Window position and size (not the visibility).
+    void SavePlacement(const QWidget *w);
+    void RestorePlacement(QWidget *w) const;
+
+    void Flush();
+
+private:
+    QString key(const QString &k) const { return m_section + '/' + k; }
+    QString m_section;
+};
+
+} // namespace platform

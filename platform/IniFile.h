@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// An INI file reader/writer that behaves like the classic Windows profile
+// functions: section and key names are found without regard to case, values
+// are trimmed, and writing a key replaces its value in place and keeps the rest
+// of the file (comments, order, blank lines) as it was. Every write goes to the
+// disk at once unless a batch is open (BeginUpdate/EndUpdate).
+// Files are Windows-1252 text; lines end in CR LF unless the file used LF.
+namespace platform {
+
+class TIniFile {
+public:
+    explicit TIniFile(const QString &fileName);
+    ~TIniFile();
+
+    const QString &FileName() const { return m_fileName; }
+
+    QString ReadString(const QString &section, const QString &key, const QString &def) const;
+    int ReadInteger(const QString &section, const QString &key, int def) const;
+    double ReadFloat(const QString &section, const QString &key, double def) const;
+    bool ReadBool(const QString &section, const QString &key, bool def) const;
+
+    // Return false when the file could not be written.
+    bool WriteString(const QString &section, const QString &key, const QString &value);
+    bool WriteInteger(const QString &section, const QString &key, int value);
+    bool WriteFloat(const QString &section, const QString &key, double value);
+    bool WriteBool(const QString &section, const QString &key, bool value);
+
+    bool SectionExists(const QString &section) const;
+    bool ValueExists(const QString &section, const QString &key) const;
+    QStringList ReadSection(const QString &section) const;   // key names in file order
+    QStringList ReadSections() const;
+    bool EraseSection(const QString &section);
+    bool DeleteKey(const QString &section, const QString &key);
+
+    void BeginUpdate();
+    bool EndUpdate();
+    // Writes the file now; false on failure.
+    bool UpdateFile();
+
+    // Whether the last write reached the disk.
+    bool LastWriteOk() const { return m_lastWriteOk; }
+
+private:
+    int findSection(const QString &section) const;             // line index of the header, -1
+    int sectionEnd(int header) const;                          // first line after the section
+    int findKey(int header, const QString &key) const;         // line index, -1
+    bool changed();
+
+    QString m_fileName;
+    QList<QByteArray> m_lines;
+    bool m_crlf = true;
+    int m_batch = 0;
+    bool m_dirty = false;
+    bool m_lastWriteOk = true;
+};
+
+} // namespace platform

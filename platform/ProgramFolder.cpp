@@ -1,0 +1,77 @@
+#include "ProgramFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+namespace platform {
+namespace {
+QString g_testFolder;
+QString g_testData;
+
+QString withSlash(QString s)
+{
+    if (!s.endsWith('/'))
+        s += '/';
+    return s;
+}
+
+QString dataFolder()
+{
+    if (!g_testData.isEmpty())
+        return withSlash(g_testData);
+    QString d = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (d.isEmpty())
+        d = QDir::homePath() + "/.local/share/Cubelogic_Downloader";
+    return withSlash(d);
+}
+
+bool folderWritable(const QString &folder)
+{
+    return ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
+}
+} // namespace
+
+QString ProgramFolder()
+{
+    if (!g_testFolder.isEmpty())
+        return withSlash(g_testFolder);
+    QString dir = QCoreApplication::applicationDirPath();
+    if (dir.isEmpty())
+        dir = QDir::currentPath();
+    return withSlash(dir);
+}
+
+QString WritableProgramFolder()
+{
+    const QString prog = ProgramFolder();
+    if (folderWritable(prog))
+        return prog;
+    const QString data = dataFolder();
+    QDir().mkpath(data);
+    return data;
+}
+
+QString BesideProgramForRead(const QString &name)
+{
+    const QString inData = dataFolder() + name;
+    if (QFileInfo::exists(inData))
+        return inData;
+    return ProgramFolder() + name;
+}
+
+QString BesideProgramForWrite(const QString &name)
+{
+    return WritableProgramFolder() + name;
+}
+
+void SetProgramFolderForTests(const QString &folder, const QString &data)
+{
+    g_testFolder = folder;
+    g_testData = data;
+}
+
+} // namespace platform

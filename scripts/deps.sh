@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages needed to build, run and test the program.
+set -euo pipefail
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends \
+  build-essential cmake ninja-build ccache pkg-config \
+  qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libqt6opengl6-dev \
+  libqt6charts6-dev qt6-multimedia-dev qt6-qpa-plugins \
+  libvterm-dev libsdl2-dev qtkeychain-qt6-dev libjpeg-dev zlib1g-dev \
+  libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri \
+  libgtest-dev libgmock-dev libbenchmark-dev \
+  xvfb xauth binutils curl lftp python3 libjpeg-turbo-progs libxml2-utils \
+  >/dev/null

@@ -1,0 +1,190 @@
+// The link against simulated boards on a real pseudo-terminal, through the
+// real port code.
+#include "link/FrameLink.h"
+
+#include "SimBoards.h"
+#include "platform/Delay.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace boardlink;
+
+namespace {
+
+struct TestEnv : LinkEnvironment {
+    QString port;
+    bool readOnly = false;
+    QStringList display;
+    QByteArray terminalText;
+    QString PortChoice() const override { return port; }
+    bool ReadOnly() const override { return readOnly; }
+    void SetDisplayLines(const QString &a, const QString &b, const QString &c, const QString &d) override
+    {
+        display = {a, b, c, d};
+    }
+    void TerminalWrite(const QByteArray &text, const QColor &) override { terminalText += text; }
+};
+
+class LinkPty : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetDelayScale(0.05);
+        ASSERT_TRUE(dir.isValid());
+        sim = std::make_unique<sim::SimBoards>(dir.filePath("tty"));
+        ASSERT_TRUE(sim->Start());
+        env.port = sim->DevicePath();
+        link = std::make_unique<FrameLink>(&env);
+        link->ComPort1.SetPort(env.port);
+        ASSERT_TRUE(link->ComPort1.Open()) << link->ComPort1.ErrorString().toStdString();
+    }
+    void TearDown() override
+    {
+        link.reset();
+        sim.reset();
+        platform::SetDelayScale(1.0);
+    }
+    QTemporaryDir dir;
+    TestEnv env;
+    std::unique_ptr<sim::SimBoards> sim;
+    std::unique_ptr<FrameLink> link;
+};
+
+} // namespace
+
+TEST_F(LinkPty, WritesFramesAt57600WithTwoStopBits)
+{
+    EXPECT_EQ(sim->Pty.LineSpeed(), 57600);
+    EXPECT_EQ(sim->Pty.StopBits(), 2);
+    link->SendFrame('R', 0);
+    ASSERT_TRUE(sim->WaitFor('R', 2000));
+    EXPECT_EQ(sim->RawLog.toHex(), QByteArray("23615240530d0d0d"));
+}
+
+TEST_F(LinkPty, AHandlerThatWaitsReceivesTheNextFrameAndKeepsItsPayload)
+{
+    QByteArray mixer;
+    bool mixerArrived = false;
+    QByteArray setBefore, setAfter;
+    int depth = 0, maxDepth = 0;
+    link->Handlers.OnMixerReceived = [&](FramePayload p) {
+        ++depth;
+        maxDepth = std::max(maxDepth, depth);
+        mixer = QByteArray(reinterpret_cast<const char *>(p.data), 77);
+        mixerArrived = true;
+        --depth;
+    };
+    link->Handlers.OnParamSetAccepted = [&](FramePayload p) {
+        ++depth;
+        setBefore = QByteArray(reinterpret_cast<const char *>(p.data), 179);
+        // Ask for the mixer and wait for it inside this handler.
+        link->SendFrame('n', HelmBoard);
+        for (int i = 0; i < 50 && !mixerArrived; ++i)
+            platform::Delay(100);
+        setAfter = QByteArray(reinterpret_cast<const char *>(p.data), 179);
+        --depth;
+    };
+    sim->Helm.mixer[1] = 'M';
+    link->SendFrame('q', HelmBoard, QByteArray(1, char(2)));
+    QElapsedTimer t;
+    t.start();
+    while (!mixerArrived && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(mixerArrived);
+    EXPECT_EQ(maxDepth, 2);               // the 'N' handler ran inside the 'Q' handler
+    EXPECT_EQ(mixer[1], 'M');
+    EXPECT_EQ(setBefore, sim->Helm.paramSets[1]);
+    EXPECT_EQ(setAfter, setBefore);       // the outer payload is intact
+}
+
+TEST_F(LinkPty, ALostLineReconnectsWhenThePeerComesBack)
+{
+    sim->Stop();
+    // The peer comes back while the link is retrying.
+    QTimer::singleShot(60, [&] { ASSERT_TRUE(sim->Start()); });
+    link->SendFrame('v', 0);
+    EXPECT_FALSE(link->PortFault);
+    EXPECT_TRUE(link->ComPort1.Connected());
+    EXPECT_EQ(env.display, QStringList({"--= Skyvane      =--", "", "[  Reconnecting... ]", "[HW connection lost]"}));
+    EXPECT_TRUE(env.terminalText.contains("\n\rReconnecting comport..."));
+
+    const std::size_t before = sim->Received.size();
+    link->SendFrame('v', 0);
+    EXPECT_TRUE(sim->WaitFor('v', 2000, before));
+}
+
+TEST_F(LinkPty, GivesUpAfterFiveTriesWithThePortClosed)
+{
+    sim->Stop();
+    link->SendFrame('v', 0);
+    EXPECT_FALSE(link->PortFault);
+    EXPECT_FALSE(link->ComPort1.Connected());
+    EXPECT_EQ(env.terminalText.count("Reconnecting comport..."), 5);
+    // The next frame is built but nothing is written.
+    link->SendFrame('v', 0);
+    EXPECT_EQ(link->LastBuiltFrame().left(3), QByteArray("#av"));
+}
+
+TEST_F(LinkPty, RxOnlyAndNoPortWriteNothing)
+{
+    link->RawRxCount = 5;
+    env.readOnly = true;
+    link->SendFrame('v', 0);
+    EXPECT_EQ(link->RawRxCount, 0u); // emptied all the same
+    env.readOnly = false;
+    env.port.clear();
+    link->RawRxCount = 5;
+    link->SendFrame('d', 0);
+    EXPECT_EQ(link->RawRxCount, 5u);
+    EXPECT_EQ(link->LastBuiltFrame().left(3), QByteArray("#av")); // 'd' was not even built
+    platform::Delay(100);
+    EXPECT_TRUE(sim->RawLog.isEmpty());
+}
+
+TEST_F(LinkPty, RawBytesCollectOnlyWhileNothingIsBound)
+{
+    // Bound splitter: bytes go to it, not to the raw buffer.
+    sim->SendRaw("abc");
+    platform::Delay(100);
+    EXPECT_EQ(link->RawRxCount, 0u);
+
+    link->ComDataPacket1.SetComPort(nullptr);
+    sim->SendRaw("abc");
+    link->WaitRawBytes(3, 20);
+    sim->SendRaw(QByteArray("d\0fg", 4));
+    link->WaitRawBytes(7, 20);
+    EXPECT_EQ(link->RawRxCount, 7u);
+    EXPECT_EQ(QByteArray(reinterpret_cast<char *>(link->RawRxBuffer), 8), QByteArray("abcd\0fg\0", 8));
+
+    // No answer: the wait ends after its tries.
+    link->ClearRawRx();
+    QElapsedTimer t;
+    t.start();
+    link->WaitRawBytes(2, 3);
+    EXPECT_EQ(link->RawRxCount, 0u);
+    EXPECT_GE(t.elapsed(), 3 * 200 * 0.05 - 5);
+
+    // Enough bytes already: no pause at all.
+    link->RawRxCount = 2;
+    t.restart();
+    link->WaitRawBytes(2, 20);
+    link->WaitRawBytes(0, 20);
+    EXPECT_LT(t.elapsed(), 5);
+}
+
+TEST(BaudRateValue, MapsTheSpeedSettings)
+{
+    using platform::BaudRate;
+    EXPECT_EQ(BaudRateValue(int(BaudRate::br57600)), 57600);
+    EXPECT_EQ(BaudRateValue(int(BaudRate::brCustom)), 500000);
+    EXPECT_EQ(BaudRateValue(int(BaudRate::br56000)), 0);
+    EXPECT_EQ(BaudRateValue(int(BaudRate::br128000)), 0);
+    EXPECT_EQ(BaudRateValue(int(BaudRate::br256000)), 256000);
+    EXPECT_EQ(BaudRateValue(-1), 0);
+    EXPECT_EQ(BaudRateValue(99), 0);
+}

@@ -1,0 +1,54 @@
+#include "platform/Cp1252.h"
+#include "platform/Delay.h"
+#include "platform/ProgramFolder.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+TEST(Cp1252, RoundTripsTheHighCodes)
+{
+    const QByteArray bytes("\x80\x8a\x9f\xe4\xfc\xdf", 6);
+    const QString text = platform::FromCp1252(bytes);
+    EXPECT_EQ(text, QString::fromUtf8("€ŠŸäüß"));
+    EXPECT_EQ(platform::ToCp1252(text), bytes);
+    EXPECT_EQ(platform::ToCp1252(QString::fromUtf8("\u4e2d")), QByteArray("?"));
+}
+
+TEST(ProgramFolder, WritesGoToTheDataFolderWhenTheProgramFolderIsNotWritable)
+{
+    QTemporaryDir prog, data;
+    platform::SetProgramFolderForTests(prog.path(), data.path());
+    EXPECT_EQ(platform::BesideProgramForWrite("x.txt"), prog.path() + "/x.txt");
+
+    // An installed program's folder we can't write to (a folder that isn't
+    // there behaves the same, also for root).
+    const QString installed = prog.path() + "/not-there";
+    platform::SetProgramFolderForTests(installed, data.path());
+    EXPECT_EQ(platform::BesideProgramForWrite("x.txt"), data.path() + "/x.txt");
+    // Reads look in the data folder first, then beside the program.
+    EXPECT_EQ(platform::BesideProgramForRead("y.txt"), installed + "/y.txt");
+    QFile f(data.path() + "/y.txt");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(platform::BesideProgramForRead("y.txt"), data.path() + "/y.txt");
+    platform::SetProgramFolderForTests(QString());
+}
+
+TEST(Delay, KeepsEventsRunningAndEndsWhenTerminating)
+{
+    bool fired = false;
+    QTimer::singleShot(10, [&] { fired = true; });
+    platform::Delay(40);
+    EXPECT_TRUE(fired);
+
+    QTimer::singleShot(20, [] { platform::SetTerminating(true); });
+    QElapsedTimer t;
+    t.start();
+    platform::Delay(5000);
+    EXPECT_LT(t.elapsed(), 2000);
+    platform::SetTerminating(false);
+}

@@ -1,0 +1,125 @@
+#include "PtyPeer.h"
+
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace sim {
+
+PtyPeer::PtyPeer(const QString &linkPath, QObject *parent)
+    : QObject(parent)
+    , m_linkPath(linkPath)
+{
+}
+
+PtyPeer::~PtyPeer()
+{
+    Close();
+    if (!m_linkPath.isEmpty())
+        QFile::remove(m_linkPath);
+}
+
+bool PtyPeer::Open()
+{
+    if (m_master >= 0)
+        return true;
+    int master = -1, slave = -1;
+    char name[256] = {};
+    termios tio{};
+    cfmakeraw(&tio);
+    if (::openpty(&master, &slave, name, &tio, nullptr) != 0)
+        return false;
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    m_master = master;
+    m_slaveKeep = slave;
+    m_slavePath = QString::fromLocal8Bit(name);
+    if (!m_linkPath.isEmpty()) {
+        QFile::remove(m_linkPath);
+        QFile::link(m_slavePath, m_linkPath);
+    }
+    m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &PtyPeer::onReadable);
+    return true;
+}
+
+void PtyPeer::Close()
+{
+    if (m_notifier) {
+        m_notifier->setEnabled(false);
+        m_notifier->deleteLater();
+        m_notifier = nullptr;
+    }
+    if (m_slaveKeep >= 0)
+        ::close(m_slaveKeep);
+    if (m_master >= 0)
+        ::close(m_master);
+    m_slaveKeep = -1;
+    m_master = -1;
+    if (!m_linkPath.isEmpty())
+        QFile::remove(m_linkPath);
+}
+
+bool PtyPeer::Write(const QByteArray &bytes)
+{
+    if (m_master < 0)
+        return false;
+    qsizetype done = 0;
+    int spins = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR) && ++spins < 2000) {
+            ::usleep(500);
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+QByteArray PtyPeer::ReadAvailable()
+{
+    QByteArray out;
+    if (m_master < 0)
+        return out;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_master, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        out.append(buf, n);
+    }
+    return out;
+}
+
+void PtyPeer::onReadable()
+{
+    const QByteArray data = ReadAvailable();
+    if (!data.isEmpty() && OnBytes)
+        OnBytes(data);
+}
+
+int ReadPtySpeed(int fd, int *stopBits);
+
+int PtyPeer::LineSpeed() const
+{
+    return m_master < 0 ? 0 : ReadPtySpeed(m_master, nullptr);
+}
+
+int PtyPeer::StopBits() const
+{
+    int bits = 0;
+    if (m_master >= 0)
+        ReadPtySpeed(m_master, &bits);
+    return bits;
+}
+
+} // namespace sim

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "PtyPeer.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace sim {
+
+struct SimFrame {
+    char letter = 0;
+    std::uint8_t address = 0;
+    QByteArray payload;
+};
+
+// Cuts "#...\r" packets out of a byte stream and decodes them (no checks
+// beyond the check characters: a bad packet is counted and dropped).
+class FrameReader {
+public:
+    std::function<void(const SimFrame &)> OnFrame;
+    int BadFrames = 0;
+    void Feed(const QByteArray &bytes);
+
+private:
+    QByteArray m_buffer;
+};
+
+QByteArray EncodeFrame(char letter, std::uint8_t address, const QByteArray &payload);
+
+// Simulated HelmBoard and WayBoard speaking the frame protocol on a
+// pseudo-terminal. Every frame received is logged; default answers can be
+// replaced or silenced per test.
+class SimBoards : public QObject {
+    Q_OBJECT
+public:
+    struct Board {
+        std::uint8_t address = 1;
+        bool present = true;
+        QByteArray version;                   // 10 bytes, answer to 'v'
+        QStringList names;                    // 32 analog names
+        std::array<QByteArray, 5> paramSets;  // 179 bytes each, answer to 'q'
+        QByteArray mixer;                     // 77 bytes, answer to 'n'
+        std::array<std::int16_t, 32> analog{};
+        std::uint16_t statusBits = 0;
+    };
+
+    explicit SimBoards(const QString &linkPath = QString(), QObject *parent = nullptr);
+    ~SimBoards() override;
+
+    bool Start();
+    void Stop();     // the line is lost for the program
+    QString DevicePath() const { return Pty.DevicePath(); }
+
+    PtyPeer Pty;
+    Board Helm;
+    Board Way;
+
+    // Behaviour switches.
+    bool Silent = false;                                     // answer nothing
+    std::function<bool(const SimFrame &)> OnFrame;           // true: handled, skip the default answer
+    std::function<void(const QByteArray &)> OnRawBytes;      // every byte received
+
+    // What the program sent.
+    std::vector<SimFrame> Received;
+    QByteArray RawLog;
+    int CountOf(char letter) const;
+    const SimFrame *LastOf(char letter) const;
+
+    void Send(char letter, std::uint8_t address, const QByteArray &payload);
+    void SendRaw(const QByteArray &bytes) { Pty.Write(bytes); }
+
+    // Processes events until a frame with `letter` arrived (counting from
+    // `since` received frames) or `ms` passed.
+    bool WaitFor(char letter, int ms, std::size_t since = 0);
+
+    // The board that answers requests to address 0.
+    Board &Front() { return Way.present ? Way : Helm; }
+    Board *BoardAt(std::uint8_t address);
+
+private:
+    void onBytes(const QByteArray &bytes);
+    void answer(const SimFrame &f);
+    void sendDebugData();
+
+    FrameReader m_reader;
+    QTimer m_debugTimer;
+    std::uint8_t m_debugAddress = 0;
+};
+
+} // namespace sim
