@@ -1,22 +1,37 @@
-#include "UMain.h"
-
-#include "platform/Delay.h"
+#include "Startup.h"
 
 #include <QApplication>
 #include <QLocale>
 
+#include <exception>
+
+namespace {
+
+// Exceptions that an event handler lets escape are shown, and the program goes on.
+class TApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception &e) {
+            startup::ShowException(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            startup::ShowException(QStringLiteral("Unknown error"));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Cubelogic_Downloader");
     QCoreApplication::setApplicationName("Cubelogic_Downloader");
     // Numbers use a point everywhere; the language comes from QLocale::system().
     QLocale::setDefault(QLocale::c());
-    TFMain main;
-    FMain = &main;
-    main.show();
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { platform::SetTerminating(true); });
-    const int rc = app.exec();
-    FMain = nullptr;
-    return rc;
+    return startup::RunProgram();
 }

@@ -1,0 +1,9 @@
+#include "UDebugOutput.h"
+
+TFDebugOutput *FDebugOutput = nullptr;
+
+TFDebugOutput::TFDebugOutput(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName("FDebugOutput");
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstdint>
+
+// The terms of use, shown at the first start of a new version; the user also
+// picks the language and the port here. Its texts are bilingual and are not
+// translated.
+class TFAcceptLicense : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFAcceptLicense(QWidget *parent = nullptr);
+
+    QLabel *Label1 = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+    QComboBox *CBLanguage = nullptr;
+    QToolButton *SpeedButton1 = nullptr;
+    QMenu *PopupMenu = nullptr;
+    QLabel *LNoLangFile = nullptr;
+    QComboBox *CBComport = nullptr;
+    QPushButton *Button1 = nullptr;   // "Akzeptieren / Accept", modal result 1
+    QPushButton *Button2 = nullptr;   // "Abbrechen / Abort", modal result 3
+    QTimer *Timer1 = nullptr;         // enables Accept 3000 ms after creation
+
+    // Set when the user accepted with another language than the stored one.
+    std::uint8_t RestartRequested = 0;
+    std::uint8_t &RestartNeeded = RestartRequested;
+
+    static bool TermsAccepted;
+    static bool FirstShow;
+    QString LocaleCode;
+
+    static constexpr int kAcceptDelayMs = 3000;
+
+    void FormShow();
+    // False keeps the window open (never, here).
+    bool FormCloseQuery();
+    void Button1Click();
+    void Button2Click();
+    void CBLanguageChange();
+    void SpeedButton1Click();
+    void Timer1Timer();
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+};
+
+extern TFAcceptLicense *FAcceptLicense;

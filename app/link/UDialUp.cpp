@@ -1,0 +1,9 @@
+#include "UDialUp.h"
+
+TFDialUp *FDialUp = nullptr;
+
+TFDialUp::TFDialUp(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName("FDialUp");
+}

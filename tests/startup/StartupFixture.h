@@ -1,0 +1,100 @@
+#pragma once
+
+// A program start in a temporary folder: settings in a temp INI file, the
+// program folder in a temp dir, scripted message boxes, modal windows and
+// relaunches caught.
+#include "link/Startup.h"
+#include "link/UAcceptLicense.h"
+#include "link/UMain.h"
+#include "link/USVToolConfig.h"
+#include "link/USplashScreen.h"
+
+#include "common/translation/MultiLang.h"
+#include "platform/Delay.h"
+#include "platform/Dialogs.h"
+#include "platform/FormStorage.h"
+#include "platform/ProgramFolder.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+// Records whether the splash window existed when a message box came.
+struct RecordingDialogs : platform::ScopedScriptedDialogs {
+    std::vector<bool> splashExisted;
+    int MessageBox(QWidget *owner, const platform::ShownMessage &msg) override
+    {
+        splashExisted.push_back(FSplashScreen != nullptr);
+        return ScriptedDialogs::MessageBox(owner, msg);
+    }
+};
+
+class StartupFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        folder = dir.filePath("prog");
+        QDir().mkpath(folder);
+        QDir().mkpath(dir.filePath("data"));
+        platform::SetProgramFolderForTests(folder, dir.filePath("data"));
+        platform::SetSettingsFileForTests(dir.filePath("settings.ini"));
+        platform::SetDelayScale(0.01);
+        platform::SetTerminating(false);
+        TMultiLang::ResetForTests();
+        TFAcceptLicense::FirstShow = true;
+        TFAcceptLicense::TermsAccepted = false;
+        TFSVToolConfig::FirstShow = true;
+        startup::ResetQuitForTests();
+        startup::SetArgumentsForTests({});
+        startup::SetModalHandlerForTests([this](QDialog *d) {
+            modalShown << d->objectName();
+            return modal ? modal(d) : 1;
+        });
+        startup::SetRelaunchHandlerForTests([this](const QString &path) { relaunched << path; });
+        // The 3D library lies beside the program unless a test says otherwise.
+        WriteFile("libSkyvane.so", "x");
+    }
+    void TearDown() override
+    {
+        startup::DestroyWindows();
+        startup::SetModalHandlerForTests(nullptr);
+        startup::SetRelaunchHandlerForTests(nullptr);
+        startup::ResetArgumentsForTests();
+        platform::SetSettingsFileForTests(QString());
+        platform::SetProgramFolderForTests(QString());
+        platform::SetDelayScale(1.0);
+        platform::SetTerminating(false);
+        TMultiLang::ResetForTests();
+    }
+
+    void WriteFile(const QString &name, const QByteArray &content)
+    {
+        QFile f(folder + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    void Store(const QString &key, const QVariant &v)
+    {
+        platform::SettingsStore().setValue("Setup/" + key, v);
+        platform::SettingsStore().sync();
+    }
+    QVariant Stored(const QString &key) { return platform::SettingsStore().value("Setup/" + key); }
+
+    QTemporaryDir dir;
+    QString folder;
+    RecordingDialogs dialogs;
+    QStringList modalShown;
+    QStringList relaunched;
+    std::function<int(QDialog *)> modal;
+};

@@ -1,0 +1,123 @@
+// The program start: windows in their order, the splash reports, the command
+// line and the teardown.
+#include "StartupFixture.h"
+
+#include "hub/UDebug.h"
+#include "navigation/UNav.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+using Startup = StartupFixture;
+
+TEST_F(Startup, CreatesThirtyWindowsInOrderWithTheSplashReports)
+{
+    ASSERT_TRUE(startup::CreateWindows());
+    const QStringList expected = {
+        "TFMain", "TFSplashScreen", "TFWaypointList", "TFSB_Config", "TFNickRoll", "TFDebugOutput",
+        "TFSerChannel", "TFWPGenerator", "TFUpdate", "TFGPS", "TFFlyTo", "TFGeoTag", "TFSV_Config",
+        "TFSaveToSDcard", "TFSimulator", "TFAcceptLicense", "TFWBParam", "TFJoystick", "TFStatusInfo",
+        "TFJetiBox", "TFDebug", "TFFTPServer", "TFSendPoints", "TFDevMap", "TFSVToolConfig",
+        "TFCameraTool", "TFHottSpeak", "TFSettingTemperature", "TFDialUp", "TFTelemetryDisplay"};
+    EXPECT_EQ(startup::CreationOrder(), expected);
+    const QStringList reports = {"Waypointlists", "SB Config", "Nick/Roll", "SerialChannels", "WP Generator",
+                                 "Update", "GPS", "FlyTo", "GeoTag", "Settings", "SaveToSD", "Simulator",
+                                 "WB Params", "Joystick", "Jeti", "FTP", "DevMap", "ToolConfig", "CameraTool"};
+    EXPECT_EQ(startup::SplashReports(), reports);
+    EXPECT_EQ(startup::SplashBarBeforeEnd(), 76);
+    EXPECT_EQ(FSplashScreen, nullptr);
+    ASSERT_NE(FMain, nullptr);
+    ASSERT_NE(FNav, nullptr);
+    EXPECT_EQ(FNav->parent(), FMain);
+    EXPECT_TRUE(FNav->isWindow());
+    EXPECT_NE(FDebug, nullptr);
+    EXPECT_EQ(FMain->LastFrameAddress, 255);
+    EXPECT_EQ(FMain->VersionText, "V2.22a");
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+
+    // Teardown: every global cleared, the untranslated-text log written.
+    startup::DestroyWindows();
+    EXPECT_EQ(FMain, nullptr);
+    EXPECT_EQ(FNav, nullptr);
+    EXPECT_EQ(FDebug, nullptr);
+    EXPECT_FALSE(QDir(folder).entryList({"Language_unknown_*.log"}).isEmpty());
+}
+
+TEST_F(Startup, SplashShowsTheCurrentStep)
+{
+    TFSplashScreen splash;
+    EXPECT_EQ(splash.Label1->text(), "Hovra - Tool V2.22a");
+    EXPECT_EQ(splash.ProgressBar->value(), 0);
+    splash.ShowInitStep(4, "WB Params");
+    EXPECT_EQ(splash.LInfo->text(), "Init WB Params...");
+    EXPECT_EQ(splash.ProgressBar->value(), 4);
+}
+
+struct CommandCase {
+    QStringList args;
+    QString storedLanguage;
+    QString languageFile;   // the language file the translator opens
+    bool lengthError;
+    int stopBits;
+    int addressTag;
+};
+
+TEST_F(Startup, CommandLine)
+{
+    const QString code = TMultiLang::SystemLanguageCode();
+    const std::vector<CommandCase> cases = {
+        {{}, "Language_FR.dat", "Language_FR.dat", false, 2, 0},
+        {{}, "Automatic (FR)", "Language_" + code + ".dat", false, 2, 0},
+        {{"/LANG_fr"}, "", "Language_FR.dat", false, 2, 0},
+        {{"/lang_de"}, "Language_FR.dat", "Language_DE.dat", false, 2, 0},
+        {{"/lang_de", "/lang_it"}, "", "Language_IT.dat", false, 2, 0},
+        {{"/lang_deu"}, "", "Language_" + code + ".dat", true, 2, 0},
+        {{"/lang_"}, "", "Language_" + code + ".dat", true, 2, 0},
+        {{"-lang_de"}, "", "Language_" + code + ".dat", false, 2, 0},
+        {{"/COMP_IO"}, "", "Language_" + code + ".dat", false, 1, 0},
+        {{"/Comp_Io", "/ext_update"}, "", "Language_" + code + ".dat", false, 1, 1},
+        {{"x/comp_io"}, "", "Language_" + code + ".dat", false, 2, 0},
+        {{"/lang_DE", "/ext_update"}, "", "Language_DE.dat", false, 2, 1},
+    };
+    for (const CommandCase &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        TMultiLang::ResetForTests();
+        dialogs.messages.clear();
+        dialogs.splashExisted.clear();
+        Store("Languagefile", c.storedLanguage);
+        startup::SetArgumentsForTests(c.args);
+        ASSERT_TRUE(startup::CreateWindows());
+        EXPECT_EQ(QFileInfo(TMultiLang::LangFileName()).fileName(), c.languageFile);
+        if (c.lengthError) {
+            ASSERT_EQ(dialogs.messages.size(), 1u);
+            EXPECT_EQ(dialogs.messages[0].text, "Languagecode has to be 2 characters log. Example: /lang_DE");
+            EXPECT_EQ(dialogs.messages[0].caption, "ERROR");
+            EXPECT_FALSE(dialogs.splashExisted[0]) << "the error comes before any other window";
+        } else {
+            EXPECT_TRUE(dialogs.messages.empty());
+        }
+        FMain->ComPort1BeforeOpen();
+        EXPECT_EQ(FMain->ComPort1.StopBits(), c.stopBits);
+        EXPECT_EQ(FMain->SLAdresse->property("Tag").toInt(), c.addressTag);
+        startup::DestroyWindows();
+    }
+}
+
+TEST_F(Startup, AWindowThatFailsIsShownAndTheWindowsBeforeItGo)
+{
+    startup::FailConstructionForTests("TFDebug");
+    EXPECT_FALSE(startup::CreateWindows());
+    startup::FailConstructionForTests(QString());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].icon, platform::MsgIcon::Error);
+    EXPECT_FALSE(dialogs.messages[0].text.isEmpty());
+    EXPECT_EQ(FDebug, nullptr);
+    EXPECT_EQ(FMain, nullptr);
+    EXPECT_EQ(FSplashScreen, nullptr);
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+}
+
+} // namespace
