@@ -1,0 +1,146 @@
+#pragma once
+
+#include "BootloaderTable.h"
+#include "FrameLink.h"
+#include "HexFile.h"
+#include "RawDialogue.h"
+
+#include "platform/ComPort.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace boardlink {
+
+// What the firmware path needs of the windows around it, beyond the link's
+// own environment (terminal, "RX only", port choice, hub visibility and poll
+// timer). The main window supplies the real one; tests their own.
+class FlashEnvironment {
+public:
+    virtual ~FlashEnvironment() = default;
+    // The hub: a display line (1..4), the pause flag of its poll scheduler,
+    // whether its poll timer runs, and its window's Enabled state.
+    virtual void SetDisplayLine(int line, const QString &text) {}
+    virtual bool FlashInProgress() const { return m_flashInProgress; }
+    virtual void SetFlashInProgress(bool on) { m_flashInProgress = on; }
+    virtual bool HubTimerRunning() const { return false; }
+    virtual void SetHubEnabled(bool on) {}
+    // The main window: its buttons "FLASH Bootloader (ISP)...", "Update
+    // Software (serial)...", "to  DO-Ruzi..." and "Reset Controller...", the
+    // terminal's binding to the port, its panel, the auto-update watch and
+    // the recent-files list.
+    virtual void SetButtonsEnabled(bool on) {}
+    virtual void BindTerminal(bool on) {}
+    virtual void ShowAndClearTerminal() {}
+    virtual void SetAutoUpdateTimer(bool on) {}
+    virtual void AddRecentFile(const QString &name) {}
+    // The update dialog: the chosen firmware file, empty when cancelled.
+    virtual QString ChooseFirmwareFile(const QString &initialDir);
+    virtual void RemoveRecentFile(const QString &name) {}
+    // Settings: the speed the user chose, the reset address ("Extended
+    // Update"), and the terminal menu's "Highest Transfer Speed",
+    // "AVR Program Verify" and "Auto Update".
+    virtual platform::BaudRate SavedBaud() const { return platform::BaudRate::br57600; }
+    virtual int TargetAddress() const { return 0; }
+    virtual bool HighestTransferSpeed() const { return false; }
+    virtual bool AvrProgramVerify() const { return true; }
+    virtual bool AutoUpdate() const { return false; }
+
+private:
+    bool m_flashInProgress = false;
+};
+
+// The raw byte dialogue with a board's bootloader and the firmware update
+// built on it: connection (reset, wake-up, identification, speed switch,
+// block size), erase, block transfer with CRC-16, container transfer,
+// read-back verification, reading EEPROM to a file and leaving.
+class Bootloader {
+public:
+    explicit Bootloader(FrameLink &link, FlashEnvironment *env = nullptr);
+    Bootloader(const Bootloader &) = delete;
+    Bootloader &operator=(const Bootloader &) = delete;
+
+    void SetEnvironment(FlashEnvironment *env) { m_env = env ? env : &m_defaultEnv; }
+    FlashEnvironment &Env() const { return *m_env; }
+    FrameLink &Link;
+
+    // State shared with the callers.
+    std::vector<std::uint8_t> FlashImage;  // kFlashImageSize bytes, index = target address
+    std::uint32_t ProgramSize = 0;
+    std::uint8_t DeviceType = 0;           // 0 none, 1..13 (BootloaderDeviceTable)
+    std::uint8_t DeviceCode = 0;
+    std::int32_t BlockSize = 0;
+    int LoaderVersion = 0;
+    bool EepromMode = false;
+    bool UpdateSucceeded = false;
+    std::int32_t FlashFileAge = 0;
+    QString FirmwareFileName;              // the update dialog's chosen file
+    QString FirmwareInitialDir;            // ... and its start folder
+
+    // The bytes that make the WayBoard listen for a UART switch.
+    static const QByteArray UartRedirectMagic;
+
+    // Raw writes: nothing while "RX only" is ticked, the port is closed or a
+    // write failure is pending; a failed write reconnects. True when written.
+    bool WriteRawByte(std::uint8_t byte);
+    bool WriteRawBytes(const QByteArray &bytes);
+    bool WaitBootloaderAck();
+
+    bool ConnectBootloader(bool CheckFileName);
+    bool EraseFlash();
+    bool ProgramFlash(std::uint32_t size);
+    bool SendContainerImage(std::uint32_t size);
+    bool VerifyFlash(std::uint32_t size);
+    bool CompareReadback(const std::uint8_t *expected, const std::uint8_t *received, std::uint32_t count);
+    bool ReadFlashToFile(std::uint32_t size);
+    void LeaveBootloader();
+
+    bool ReadHexFile(const QString &fileName);
+
+    // The update command ("Update Software (serial)..."), the choice of a
+    // recent file, and one tick of the auto-update watch.
+    void BFirmwareupdateClick();
+    void MRUManager1Click(const QString &fileName);
+    void Timer1Timer();
+
+    // The file's last-write time packed like a FAT directory entry (local
+    // time, two-second steps); -1 when it does not exist or is a folder.
+    static std::int32_t FileAge(const QString &path);
+
+    // Waits and limits, named so tests can see them.
+    static constexpr int kAckPollMs = 5;
+    static constexpr int kAckPollsAvr = 200;
+    static constexpr int kAckPollsArm = 1000;
+    static constexpr int kReadbackPolls = 150;
+    static constexpr int kReadbackTimeoutPolls = 140;
+    static constexpr int kWakeAttempts = 100;
+    static constexpr int kDeviceQueryTries = 5;
+    static constexpr std::int32_t kMaxBlockSize = kRawRxBufferSize - 1;
+
+private:
+    void say(const QByteArray &text, const QColor &color);
+    void say(const QString &text, const QColor &color);
+    void sayIfPort(const QByteArray &text, const QColor &color);
+    QString tr(const QString &text) const { return Link.Tr(text); }
+    bool portUsable() const { return Link.ComPort1.Connected() && !Link.PortFault; }
+    bool reopenAt(platform::BaudRate rate);
+    bool failConnect();
+    bool findZadu() const;
+    void switchSpeed(char command, platform::BaudRate speed);
+    bool sendBlock(std::uint32_t index);
+    bool blockRangeFits(std::uint32_t size, bool atLeastOneBlock) const;
+    bool waitReadback(std::uint32_t count, int *polls);
+    void releaseHub();
+    void restoreSavedBaud();
+    void releasePortAfterException();
+
+    FlashEnvironment m_defaultEnv;
+    FlashEnvironment *m_env;
+    std::optional<RawDialogueScope> m_dialogue;
+};
+
+} // namespace boardlink

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace boardlink {
+
+// Size of the firmware memory image (0x89800 bytes).
+constexpr std::uint32_t kFlashImageSize = 563200;
+
+// Where the firmware-file reader reports: the terminal during an update.
+struct HexReport {
+    // Writes a text in a colour; the colour goes back to white afterwards.
+    std::function<void(const QByteArray &text, const QColor &color)> Write;
+    // Translation of a program text.
+    std::function<QString(const QString &)> Tr;
+    // Port open and no write failure pending: the error texts and "OK" are
+    // written only then.
+    std::function<bool()> CanReport;
+};
+
+// Container files are recognised by ".svx" or ".SVX" anywhere in the path.
+bool IsContainerFileName(const QString &path);
+
+// Reads an Intel HEX file or an ".svx" container file into `image` (cleared
+// to zero first, so nothing of an earlier file stays in the gaps) and sets
+// `programSize`: the end of the highest data record, or the number of
+// container bytes. False, after reporting why, when the file is damaged,
+// misses its end-of-file record or does not fit the image.
+bool ReadHexFile(const QString &fileName, std::uint8_t *image, std::uint32_t imageSize,
+                 std::uint32_t &programSize, const HexReport &report);
+
+} // namespace boardlink

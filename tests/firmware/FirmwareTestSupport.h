@@ -1,0 +1,151 @@
+#pragma once
+
+// Shared helpers of the firmware tests: the environments the bootloader
+// dialogue runs in, a simulated bootloader on a pseudo-terminal, and HEX
+// fixtures made by objcopy.
+#include "link/Bootloader.h"
+#include "link/FrameLink.h"
+
+#include "SimBootloader.h"
+#include "platform/Delay.h"
+#include "platform/Dialogs.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace fwtest {
+
+struct LinkEnv : boardlink::LinkEnvironment {
+    QString port;
+    bool readOnly = false;
+    bool hubVisible = false;
+    bool hubTimer = false;
+    QByteArray terminal;
+    QString PortChoice() const override { return port; }
+    bool ReadOnly() const override { return readOnly; }
+    bool HubVisible() const override { return hubVisible; }
+    void SetHubTimer(bool on) override { hubTimer = on; }
+    void TerminalWrite(const QByteArray &text, const QColor &) override { terminal += text; }
+};
+
+struct FlashEnv : boardlink::FlashEnvironment {
+    QString lines[5];
+    bool buttons = true;
+    bool terminalBound = true;
+    bool hubEnabled = true;
+    bool autoTimer = false;
+    QStringList recent;
+    platform::BaudRate saved = platform::BaudRate::br57600;
+    bool highest = false;
+    bool verify = true;
+    bool autoUpdate = false;
+    void SetDisplayLine(int line, const QString &text) override { lines[line] = text; }
+    void SetHubEnabled(bool on) override { hubEnabled = on; }
+    void SetButtonsEnabled(bool on) override { buttons = on; }
+    void BindTerminal(bool on) override { terminalBound = on; }
+    void SetAutoUpdateTimer(bool on) override { autoTimer = on; }
+    void AddRecentFile(const QString &name) override
+    {
+        recent.removeAll(name);
+        recent.prepend(name);
+    }
+    void RemoveRecentFile(const QString &name) override { recent.removeAll(name); }
+    platform::BaudRate SavedBaud() const override { return saved; }
+    bool HighestTransferSpeed() const override { return highest; }
+    bool AvrProgramVerify() const override { return verify; }
+    bool AutoUpdate() const override { return autoUpdate; }
+};
+
+inline QByteArray randomBytes(int n, quint32 seed = 7)
+{
+    QRandomGenerator g(seed);
+    QByteArray b(n, '\0');
+    for (char &c : b)
+        c = char(g.bounded(256));
+    return b;
+}
+
+// Writes `content` as a binary file and turns it into Intel HEX with objcopy.
+inline QString objcopyHex(const QString &dir, const QString &name, const QByteArray &content,
+                          const QStringList &extra = {})
+{
+    const QString bin = dir + "/" + name + ".bin";
+    QFile f(bin);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(content);
+    f.close();
+    const QString hex = dir + "/" + name;
+    QProcess p;
+    p.start("objcopy", QStringList{"-I", "binary", "-O", "ihex"} + extra + QStringList{bin, hex});
+    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        return {};
+    QFile::remove(bin);
+    return hex;
+}
+
+inline bool haveObjcopy() { return !QStandardPaths::findExecutable("objcopy").isEmpty(); }
+
+// A link, a bootloader dialogue and a simulated bootloader on one pty.
+class FlashFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Short enough for a fast suite, long enough that the bootloader's
+        // answer to 'T' (which nobody waits for) lands before the next command.
+        platform::SetDelayScale(0.2);
+        ASSERT_TRUE(dir.isValid());
+        sim = std::make_unique<sim::SimBootloader>(dir.filePath("tty"));
+        ASSERT_TRUE(sim->Start());
+        linkEnv.port = sim->DevicePath();
+        link = std::make_unique<boardlink::FrameLink>(&linkEnv);
+        link->ComPort1.SetPort(linkEnv.port);
+        ASSERT_TRUE(link->ComPort1.Open()) << link->ComPort1.ErrorString().toStdString();
+        boot = std::make_unique<boardlink::Bootloader>(*link, &flashEnv);
+    }
+    void TearDown() override
+    {
+        boot.reset();
+        link.reset();
+        sim.reset();
+        platform::SetDelayScale(1.0);
+    }
+    sim::SimBootloader::Device &attach(int deviceType, int target = 255)
+    {
+        sim->Devices[target] = sim::SimBootloader::MakeDevice(deviceType);
+        return sim->Devices[target];
+    }
+    QString path(const QString &name) const { return dir.filePath(name); }
+    // The letters of the bootloader commands the simulator took, in order.
+    QByteArray letters() const
+    {
+        QByteArray s;
+        for (const auto &c : sim->Commands)
+            s += c.letter;
+        return s;
+    }
+    bool messageShown(const QString &text) const
+    {
+        for (const auto &m : dialogs.messages)
+            if (m.text == text)
+                return true;
+        return false;
+    }
+
+    QTemporaryDir dir;
+    platform::ScopedScriptedDialogs dialogs;
+    LinkEnv linkEnv;
+    FlashEnv flashEnv;
+    std::unique_ptr<sim::SimBootloader> sim;
+    std::unique_ptr<boardlink::FrameLink> link;
+    std::unique_ptr<boardlink::Bootloader> boot;
+};
+
+} // namespace fwtest

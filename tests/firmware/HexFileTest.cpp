@@ -1,0 +1,169 @@
+// The firmware-file reader, the CRC and the template filler.
+#include "link/Crc16.h"
+#include "link/HexFile.h"
+#include "link/TextFormat.h"
+
+#include "FirmwareTestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace boardlink;
+
+TEST(Crc16, MatchesCcittFalseAndTheBlockTrailer)
+{
+    const QByteArray check("123456789");
+    EXPECT_EQ(Crc16Ccitt(reinterpret_cast<const std::uint8_t *>(check.constData()), 9), 0x29B1);
+    const std::vector<std::uint8_t> ff(256, 0xFF);
+    EXPECT_EQ(Crc16Ccitt(ff.data(), ff.size()), 0x5B2F);
+    // Single steps from zero give the table entries.
+    EXPECT_EQ(Crc16CcittStep(1, 0), 0x1021);
+    EXPECT_EQ(Crc16CcittStep(2, 0), 0x2042);
+    EXPECT_EQ(Crc16CcittStep(255, 0), 0x1EF0);
+}
+
+TEST(FormatText, FillsTheProgramsFormsAndNothingElse)
+{
+    EXPECT_EQ(FormatText(" Pos %d: %02X != %02X ", {9LL, 0xABLL, 5LL}), " Pos 9: AB != 05 ");
+    EXPECT_EQ(FormatText("Progress: %3d%%", {7LL}), "Progress:   7%");
+    EXPECT_EQ(FormatText("(%c) in line %d", {(long long)'x', 3LL}), "(x) in line 3");
+    // A translation with forms or placeholders the program did not pass stays text.
+    EXPECT_EQ(FormatText("%s %n %d %d", {QString("a"), 1LL}), "a %n 1 %d");
+}
+
+namespace {
+
+struct Reader {
+    std::vector<std::uint8_t> image = std::vector<std::uint8_t>(kFlashImageSize, 0);
+    std::uint32_t size = 0;
+    QByteArray terminal;
+    bool read(const QString &file)
+    {
+        terminal.clear();
+        HexReport r;
+        r.Write = [this](const QByteArray &t, const QColor &) { terminal += t; };
+        return ReadHexFile(file, image.data(), std::uint32_t(image.size()), size, r);
+    }
+};
+
+QString writeText(const QTemporaryDir &dir, const QString &name, const QByteArray &text)
+{
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    return f.fileName();
+}
+
+} // namespace
+
+TEST(ReadHexFile, TakesRecordsAsIntelHexDefinesThem)
+{
+    struct Case {
+        const char *name;
+        QByteArray text;
+        bool ok;
+        std::uint32_t size;
+        std::uint32_t at;        // address checked
+        QByteArray bytesAt;      // expected bytes there
+        const char *message;     // part of the terminal text
+    };
+    const QByteArray eof(":00000001FF\r\n");
+    const std::vector<Case> cases = {
+        {"data", ":10010000214601360121470136007EFE09D2190140\r\n" + eof, true, 0x110, 0x100,
+         QByteArray::fromHex("214601360121470136007EFE09D21901"), "OK"},
+        {"only eof", eof, true, 0, 0, QByteArray(), "OK"},
+        {"segment base", ":020000021000EC\n:0100000055AA\n" + eof, true, 0x10001, 0x10000, QByteArray("\x55"), "OK"},
+        {"linear base honoured", ":020000040001F9\n:0100100066" + QByteArray::number((0x100 - ((1 + 0x10 + 0x66) & 0xFF)) & 0xFF, 16).toUpper().rightJustified(2, '0') + "\n" + eof,
+         true, 0x10011, 0x10010, QByteArray("\x66"), "OK"},
+        {"type 05 ignored", ":0400000500001000E7\n" + eof, true, 0, 0, QByteArray(), "OK"},
+        {"type 03 warns", ":0400000300003800C1\n" + eof, true, 0, 0, QByteArray(), "Unknown record type 3 in line 1 ignored."},
+        {"lines after eof", eof + ":0100200077" + QByteArray::number(0x100 - ((1 + 0x20 + 0x77) & 0xFF), 16).toUpper() + "\n", true, 0x21, 0x20, QByteArray("\x77"), "OK"},
+        {"empty line after eof", eof + "\r\n\r\n", false, 0, 0, QByteArray(), "Unexpected character"},
+        {"checksum off by one", ":0100000055AA\n:0100010055AA\n" + eof, false, 0, 0, QByteArray(), "\r\n Checksum error in line 2 - ERROR!"},
+        {"no colon", "0100000055AA\n", false, 0, 0, QByteArray(), "Unexpected character (0) in line 1 - FILE damaged !"},
+        {"no end-of-file record", ":0100000055AA\n", false, 0, 0, QByteArray(), "End-of-file record missing"},
+        {"line shorter than its count", ":1000000055AA\n" + eof, false, 0, 0, QByteArray(), "shorter than its byte count"},
+    };
+    QTemporaryDir dir;
+    Reader r;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool ok = r.read(writeText(dir, "f.hex", c.text));
+        EXPECT_EQ(ok, c.ok) << r.terminal.toStdString();
+        EXPECT_TRUE(r.terminal.contains(c.message)) << r.terminal.toStdString();
+        if (c.ok) {
+            EXPECT_EQ(r.size, c.size);
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(r.image.data()) + c.at, c.bytesAt.size()), c.bytesAt);
+        }
+    }
+}
+
+TEST(ReadHexFile, ReadsObjcopyFilesAndKeepsToTheImage)
+{
+    if (!fwtest::haveObjcopy())
+        GTEST_SKIP() << "objcopy missing";
+    QTemporaryDir dir;
+    Reader r;
+    // CRLF lines and type 02 records above 64 KiB.
+    const QByteArray big = fwtest::randomBytes(70000);
+    ASSERT_TRUE(r.read(fwtest::objcopyHex(dir.path(), "big.hex", big)));
+    EXPECT_EQ(r.size, 70000u);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(r.image.data()), 70000), big);
+
+    struct Edge {
+        qint64 address;
+        QStringList extra;
+        bool ok;
+    };
+    const std::vector<Edge> edges = {
+        {563199, {"--change-addresses", "563199"}, true},      // the last byte of the image
+        {563200, {"--change-addresses", "563200"}, false},     // one past it
+        {0x100000, {"--change-addresses", "0x100000"}, false}, // type 04: far beyond, not folded onto 0
+    };
+    for (const Edge &e : edges) {
+        SCOPED_TRACE(e.address);
+        const QString file = fwtest::objcopyHex(dir.path(), "edge.hex", QByteArray("\x42"), e.extra);
+        EXPECT_EQ(r.read(file), e.ok) << r.terminal.toStdString();
+        if (e.ok) {
+            EXPECT_EQ(r.size, std::uint32_t(e.address + 1));
+            EXPECT_EQ(r.image[std::size_t(e.address)], 0x42);
+        } else {
+            EXPECT_TRUE(r.terminal.contains("beyond the memory image")) << r.terminal.toStdString();
+        }
+        EXPECT_EQ(r.image[0], 0) << "nothing folded onto address 0";
+    }
+}
+
+TEST(ReadHexFile, StartsEveryFileOnAClearedImage)
+{
+    QTemporaryDir dir;
+    Reader r;
+    ASSERT_TRUE(r.read(writeText(dir, "a.hex", ":0100000055AA\n:00000001FF\n")));
+    EXPECT_EQ(r.image[0], 0x55);
+    ASSERT_TRUE(r.read(writeText(dir, "b.hex", ":0100100066" + QByteArray::number(0x100 - ((1 + 0x10 + 0x66) & 0xFF), 16).toUpper() + "\n:00000001FF\n")));
+    EXPECT_EQ(r.image[0], 0) << "a byte of the earlier file would be flashed in the gap";
+    EXPECT_EQ(r.image[0x10], 0x66);
+}
+
+TEST(ReadHexFile, ReadsContainerTextAndRefusesOversizedOnes)
+{
+    QTemporaryDir dir;
+    Reader r;
+    ASSERT_TRUE(r.read(writeText(dir, "fw.svx", "0A 0b 1")));
+    EXPECT_EQ(r.size, 3u);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(r.image.data()), 4), QByteArray("\x0A\x0B\x01\x00", 4));
+    // Reading stops at the first item that is not a number.
+    ASSERT_TRUE(r.read(writeText(dir, "stop.SVX", "01\n02 zz 03")));
+    EXPECT_EQ(r.size, 2u);
+
+    QByteArray huge;
+    huge.reserve(563201 * 3);
+    for (int i = 0; i < 563201; ++i)
+        huge += "7F ";
+    EXPECT_FALSE(r.read(writeText(dir, "huge.svx", huge)));
+    EXPECT_TRUE(r.terminal.contains("too large")) << r.terminal.toStdString();
+}

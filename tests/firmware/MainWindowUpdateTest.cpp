@@ -1,0 +1,92 @@
+// "Update Software (serial)..." on the real main window: the button, the
+// recent-files list and the hub, against the simulated HelmBoard behind the
+// simulated WayBoard.
+#include "../startup/StartupFixture.h"
+
+#include "FirmwareTestSupport.h"
+
+#include "hub/UDebug.h"
+#include "link/RawDialogue.h"
+
+namespace {
+
+class MainWindowUpdate : public StartupFixture {
+protected:
+    void SetUp() override
+    {
+        StartupFixture::SetUp();
+        if (!fwtest::haveObjcopy())
+            GTEST_SKIP() << "objcopy missing";
+        ASSERT_TRUE(startup::CreateWindows());
+        platform::SetDelayScale(0.2);
+        sim = std::make_unique<sim::SimBootloader>(dir.filePath("tty"));
+        ASSERT_TRUE(sim->Start());
+        sim->Devices[255] = sim::SimBootloader::MakeDevice(3);
+        sim->Devices[0] = sim::SimBootloader::MakeDevice(7);
+        FMain->ComComboBox1->setEditText(sim->DevicePath());
+        FMain->ComLed1Click();
+        ASSERT_TRUE(FMain->ComPort1.Connected());
+    }
+    void TearDown() override
+    {
+        if (FMain)
+            FMain->ComPort1.Close();
+        sim.reset();
+        StartupFixture::TearDown();
+    }
+    void expectReleased()
+    {
+        EXPECT_TRUE(FMain->Button2->isEnabled());
+        EXPECT_TRUE(FMain->BDebug->isEnabled());
+        EXPECT_EQ(FMain->ComTerminal1->ComPort(), &FMain->ComPort1);
+        EXPECT_TRUE(FMain->ComPort1.HasLink(&FMain->ComDataPacket1));
+        EXPECT_EQ(FDebug->FlashInProgress, 0);
+        EXPECT_FALSE(boardlink::RawDialogueActive());
+    }
+    std::unique_ptr<sim::SimBootloader> sim;
+};
+
+TEST_F(MainWindowUpdate, TheButtonFlashesTheHelmBoardAndTheRecentListTheWayBoard)
+{
+    const QByteArray helm = fwtest::randomBytes(20000, 21);
+    const QString helmFile = fwtest::objcopyHex(dir.path(), "Helm-Board_MEGA1284.hex", helm);
+    dialogs.openNames.push_back(helmFile);
+    FMain->Button2->click();
+
+    EXPECT_EQ(sim->Devices[0].flash.left(helm.size()), helm);
+    EXPECT_EQ(FMain->OpenDialog2.FileName, helmFile);
+    EXPECT_EQ(FMain->OpenDialog2.InitialDir, dir.path());
+    EXPECT_TRUE(FMain->MRUManager1->Strings().contains(helmFile));
+    EXPECT_TRUE(FMain->ComTerminal1->ScreenText().contains("Transmitting data........OK"));
+    expectReleased();
+
+    // The WayBoard's file from the recent-files list: flashed without asking.
+    const QByteArray way = fwtest::randomBytes(40000, 22);
+    const QString wayFile = fwtest::objcopyHex(dir.path(), "Way-Board_V2.hex", way);
+    FMain->MRUManager1->Add(wayFile);
+    FMain->MRUManager1Click(wayFile);
+    EXPECT_EQ(sim->Devices[255].flash.left(way.size()), way);
+    EXPECT_TRUE(dialogs.openNames.empty());
+    EXPECT_EQ(FMain->OpenDialog2.FileName, wayFile);
+    expectReleased();
+
+    // A recent file that is gone: message, and out of the list.
+    QFile::remove(helmFile);
+    FMain->MRUManager1Click(helmFile);
+    EXPECT_FALSE(FMain->MRUManager1->Strings().contains(helmFile));
+    EXPECT_EQ(dialogs.last()->text, "File does not exists anymore. Filename removed from list...");
+}
+
+TEST_F(MainWindowUpdate, AFailedUpdateLeavesTheProgramUsable)
+{
+    sim->Devices.clear(); // nobody answers
+    platform::SetDelayScale(0.02);
+    dialogs.openNames.push_back(fwtest::objcopyHex(dir.path(), "MEGA1284.hex", fwtest::randomBytes(1000)));
+    FMain->Button2->click();
+    EXPECT_EQ(dialogs.last()->text, "Update failed.");
+    EXPECT_TRUE(FMain->ComTerminal1->ScreenText().contains("TIMEOUT!"));
+    expectReleased();
+    EXPECT_EQ(FMain->ComPort1.GetBaudRate(), SavedBaud);
+}
+
+} // namespace

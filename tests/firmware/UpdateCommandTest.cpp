@@ -1,0 +1,282 @@
+// "Update Software (serial)..." end to end against the simulated boards,
+// checked by reading back the simulator's memory.
+#include "FirmwareTestSupport.h"
+
+#include "link/RawDialogue.h"
+
+#include <QTimer>
+
+using namespace boardlink;
+using fwtest::FlashFixture;
+using Fault = sim::SimBootloader::Fault;
+
+namespace {
+class UpdateCommand : public FlashFixture {
+protected:
+    void SetUp() override
+    {
+        FlashFixture::SetUp();
+        if (!fwtest::haveObjcopy())
+            GTEST_SKIP() << "objcopy missing";
+    }
+    QString hexFile(const QString &name, const QByteArray &content)
+    {
+        QDir().mkpath(QFileInfo(path(name)).absolutePath());
+        return fwtest::objcopyHex(dir.path(), name, content);
+    }
+    // The port is back with frames and terminal, the buttons and the hub are free.
+    void expectReleased()
+    {
+        EXPECT_TRUE(link->ComPort1.HasLink(&link->ComDataPacket1));
+        EXPECT_TRUE(flashEnv.terminalBound);
+        EXPECT_TRUE(flashEnv.buttons);
+        EXPECT_FALSE(flashEnv.FlashInProgress());
+        EXPECT_FALSE(RawDialogueActive());
+        EXPECT_EQ(link->ComPort1.GetBaudRate(), flashEnv.saved);
+    }
+};
+} // namespace
+
+TEST_F(UpdateCommand, FlashesTheHelmBoardBehindTheWayBoard)
+{
+    attach(3, 255);                 // the WayBoard at the port
+    attach(7, 0);                   // the HelmBoard behind it
+    const QByteArray content = fwtest::randomBytes(100000);
+    const QString file = hexFile("Helm-Board_MEGA1284_V2.hex", content);
+    dialogs.openNames.push_back(file);
+    linkEnv.hubVisible = true;
+    flashEnv.autoUpdate = true;
+    link->LastFrameAddress = 1;
+
+    boot->BFirmwareupdateClick();
+
+    const auto &helm = sim->Devices[0];
+    EXPECT_EQ(helm.flash.left(content.size()), content);
+    EXPECT_EQ(helm.erases, 1);
+    EXPECT_EQ(sim->Devices[255].erases, 0) << "the WayBoard passed the dialogue through";
+    EXPECT_TRUE(boot->UpdateSucceeded);
+    EXPECT_TRUE(flashEnv.autoTimer);
+    EXPECT_EQ(link->LastFrameAddress, 255);
+    EXPECT_EQ(flashEnv.recent, QStringList{file});
+    EXPECT_EQ(boot->FirmwareInitialDir, dir.path());
+
+    // The redirect bytes, then, 250 ms later, two 'u' frames with 0 to the WayBoard.
+    EXPECT_TRUE(sim->RawLog.startsWith(Bootloader::UartRedirectMagic));
+    ASSERT_GE(sim->Frames.size(), 3u);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(sim->Frames[k].letter, 'u');
+        EXPECT_EQ(sim->Frames[k].address, 2);
+        EXPECT_EQ(sim->Frames[k].payload.at(0), '\0');
+    }
+    EXPECT_GE(sim->FrameTimes[0] - sim->MagicTime, 250 * platform::DelayScale() - 2);
+    EXPECT_EQ(sim->Frames[2].letter, 'R');
+
+    const QByteArray t = linkEnv.terminal;
+    EXPECT_TRUE(t.contains("Flashprogramm - Update\n\r============================")) << t.toStdString();
+    EXPECT_TRUE(t.contains("\n\rProgramsize: 100000 Bytes"));
+    EXPECT_TRUE(t.contains("\n\rErasing flash...OK"));
+    EXPECT_TRUE(t.contains("\rTransmitting data........OK\n\rReset..."));
+    EXPECT_EQ(flashEnv.lines[3], "Programming...");
+    EXPECT_TRUE(linkEnv.hubTimer);
+    expectReleased();
+}
+
+TEST_F(UpdateCommand, FlashesTheWayBoardAtTheHighestSpeedAndRestoresTheUsersSpeed)
+{
+    auto &way = attach(3, 255);
+    way.version = "30";
+    flashEnv.highest = true;
+    const QByteArray content = fwtest::randomBytes(300000, 11);
+    const QString file = hexFile("Way-Board_V3.hex", content);
+    dialogs.openNames.push_back(file);
+
+    boot->BFirmwareupdateClick();
+
+    EXPECT_EQ(sim->Devices[255].flash.left(content.size()), content);
+    EXPECT_EQ(sim->Devices[255].eraseSize, 300000u);
+    EXPECT_EQ(sim->LastOf('B')->lineSpeed, 256000);
+    EXPECT_EQ(sim->Pty.LineSpeed(), 57600);
+    EXPECT_EQ(std::uint8_t(sim->Frames[0].payload.at(0)), 255);
+    EXPECT_TRUE(boot->UpdateSucceeded);
+    expectReleased();
+}
+
+TEST_F(UpdateCommand, VerifiesAvrBoardsByReadBack)
+{
+    attach(2);
+    const QByteArray content = fwtest::randomBytes(5000, 5);
+    dialogs.openNames.push_back(hexFile("MEGA644_fw.hex", content));
+    boot->BFirmwareupdateClick();
+    EXPECT_EQ(sim->Devices[255].flash.left(content.size()), content);
+    EXPECT_EQ(sim->CountOf('g'), 20);
+    EXPECT_TRUE(linkEnv.terminal.contains("\n\rVerifying data"));
+    EXPECT_TRUE(boot->UpdateSucceeded);
+
+    // "AVR Program Verify" unticked: no read-back.
+    sim->Commands.clear();
+    flashEnv.verify = false;
+    dialogs.openNames.push_back(boot->FirmwareFileName);
+    boot->BFirmwareupdateClick();
+    EXPECT_EQ(sim->CountOf('g'), 0);
+    expectReleased();
+}
+
+TEST_F(UpdateCommand, EveryFailureEndsWithItsMessageAndAUsableProgram)
+{
+    struct Case {
+        const char *name;
+        QString file;          // relative; "-" for a damaged file
+        std::vector<sim::SimBootloader::FaultRule> faults;
+        bool bootloaderPresent;
+        const char *terminalText;
+        const char *message;
+        bool resetSent;
+    };
+    const std::vector<Case> cases = {
+        {"a bootloader file", "Bootloader/MEGA1284_boot.hex", {}, true, "", "Ein Bootloader muss mit einem ISP-Programm übertragen werden!", false},
+        {"a damaged file", "-", {}, true, "Checksum error in line 1", nullptr, false},
+        {"no bootloader", "MEGA1284.hex", {}, false, "\n\rTIMEOUT!", "Update failed.", true},
+        {"erase not answered", "MEGA1284.hex", {{'e', 0, Fault::Silent}}, true, "ERROR\n\rReset...", nullptr, true},
+        {"block CRC error", "MEGA1284.hex", {{'B', 3, Fault::CrcError}}, true, ".CRC-ERROR.ERROR", nullptr, true},
+        {"verify mismatch", "MEGA644.hex", {{'g', 1, Fault::Garbage}}, true, " Pos 0: ", nullptr, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->Devices.clear();
+        if (c.bootloaderPresent)
+            attach(QString(c.file).contains("644") ? 2 : 7);
+        sim->Faults = c.faults;
+        const int resets = sim->Resets;
+        dialogs.messages.clear();
+        linkEnv.terminal.clear();
+        boot->UpdateSucceeded = false;
+        QString file;
+        if (c.file == "-") {
+            file = path("MEGA1284_damaged.hex");
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(":0100000055AB\r\n:00000001FF\r\n");
+        } else {
+            file = hexFile(c.file, fwtest::randomBytes(3000));
+        }
+        dialogs.openNames.push_back(file);
+        // The full wake-up of an absent bootloader runs on a shorter clock.
+        platform::SetDelayScale(c.bootloaderPresent ? 0.2 : 0.02);
+        boot->BFirmwareupdateClick();
+        platform::SetDelayScale(0.2);
+        EXPECT_TRUE(linkEnv.terminal.contains(c.terminalText)) << linkEnv.terminal.toStdString();
+        if (c.message) {
+            EXPECT_TRUE(messageShown(QString::fromUtf8(c.message)));
+        }
+        EXPECT_EQ(sim->Resets > resets, c.resetSent);
+        EXPECT_FALSE(boot->UpdateSucceeded);
+        expectReleased();
+    }
+}
+
+TEST_F(UpdateCommand, DoesNothingWithoutAPortOrInsideAnotherDialogue)
+{
+    attach(7);
+    flashEnv.SetFlashInProgress(true);
+    linkEnv.port.clear();
+    boot->BFirmwareupdateClick();
+    EXPECT_FALSE(flashEnv.FlashInProgress()) << "the hub is released";
+    EXPECT_TRUE(sim->RawLog.isEmpty());
+
+    // A second update asked for while a dialogue holds the port does nothing.
+    linkEnv.port = sim->DevicePath();
+    const QString file = hexFile("MEGA1284.hex", fwtest::randomBytes(2000));
+    dialogs.openNames.push_back(file);
+    int nestedAsked = -1;
+    bool activeDuring = false;
+    QTimer::singleShot(150, [&] {
+        activeDuring = RawDialogueActive();
+        const std::size_t queued = dialogs.openNames.size();
+        dialogs.openNames.push_back(file);
+        boot->BFirmwareupdateClick();
+        boot->MRUManager1Click(file);
+        nestedAsked = int(queued + 1 - dialogs.openNames.size());
+        dialogs.openNames.clear();
+    });
+    boot->BFirmwareupdateClick();
+    EXPECT_TRUE(activeDuring);
+    EXPECT_EQ(nestedAsked, 0);
+    EXPECT_EQ(sim->Resets, 1);
+    EXPECT_TRUE(boot->UpdateSucceeded);
+    expectReleased();
+}
+
+TEST_F(UpdateCommand, RecentFilesFlashWithoutAskingOrAreRemoved)
+{
+    attach(7);
+    const QByteArray content = fwtest::randomBytes(4000, 9);
+    const QString file = hexFile("MEGA1284_recent.hex", content);
+    flashEnv.recent = {file, path("gone.hex")};
+    flashEnv.autoTimer = true;
+    boot->MRUManager1Click(file);
+    EXPECT_EQ(sim->Devices[255].flash.left(content.size()), content);
+    EXPECT_TRUE(dialogs.openNames.empty());
+    EXPECT_FALSE(flashEnv.autoTimer);
+
+    boot->MRUManager1Click(path("gone.hex"));
+    EXPECT_TRUE(messageShown("File does not exists anymore. Filename removed from list..."));
+    EXPECT_EQ(flashEnv.recent, QStringList{file});
+}
+
+TEST_F(UpdateCommand, TheWatchFlashesAChangedFileAgain)
+{
+    attach(7);
+    const QString file = hexFile("MEGA1284_watch.hex", fwtest::randomBytes(1000, 1));
+    dialogs.openNames.push_back(file);
+    boot->BFirmwareupdateClick();
+    ASSERT_TRUE(boot->UpdateSucceeded);
+    const int resets = sim->Resets;
+    boot->Timer1Timer();
+    EXPECT_EQ(sim->Resets, resets) << "unchanged file";
+
+    const QByteArray next = fwtest::randomBytes(1000, 2);
+    ASSERT_EQ(hexFile("MEGA1284_watch.hex", next), file);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+    f.close();
+    boot->Timer1Timer();
+    EXPECT_EQ(sim->Resets, resets + 1);
+    EXPECT_EQ(sim->Devices[255].flash.left(1000), next);
+    expectReleased();
+}
+
+TEST_F(UpdateCommand, APortThatWillNotOpenOrALostLineEndsInAFreePort)
+{
+    // The chosen device cannot be opened: the port's reason, the failure message.
+    link->ComPort1.Close();
+    link->ComPort1.SetPort(path("no-such-tty"));
+    dialogs.openNames.push_back(hexFile("MEGA1284.hex", fwtest::randomBytes(1000)));
+    boot->BFirmwareupdateClick();
+    EXPECT_TRUE(messageShown("Update failed."));
+    EXPECT_EQ(sim->Resets, 0);
+    expectReleased();
+
+    // The line goes away in the middle of the transfer.
+    link->ComPort1.SetPort(sim->DevicePath());
+    ASSERT_TRUE(link->ComPort1.Open());
+    attach(7);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (sim->CountOf('B') >= 3) {
+            watch.stop();
+            sim->Stop();
+        }
+    });
+    watch.start(1);
+    linkEnv.terminal.clear();
+    dialogs.openNames.push_back(hexFile("MEGA1284_big.hex", fwtest::randomBytes(60000)));
+    boot->BFirmwareupdateClick();
+    EXPECT_TRUE(linkEnv.terminal.contains("Reconnecting comport...")) << linkEnv.terminal.toStdString();
+    // "ERROR" needs an open port; the closing reset line comes in any case.
+    EXPECT_TRUE(linkEnv.terminal.endsWith("\n\rReset..."));
+    EXPECT_FALSE(linkEnv.terminal.contains("Transmitting data........"));
+    EXPECT_FALSE(boot->UpdateSucceeded);
+    EXPECT_FALSE(link->PortFault);
+    expectReleased();
+}
