@@ -9,7 +9,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential cmake ninja-build ccache pkg-config \
   qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libqt6opengl6-dev \
   libqt6charts6-dev qt6-multimedia-dev qt6-qpa-plugins \
-  libvterm-dev libsdl2-dev qtkeychain-qt6-dev libjpeg-dev zlib1g-dev \
+  libqcustomplot-dev libvterm-dev libsdl2-dev qtkeychain-qt6-dev libjpeg-dev zlib1g-dev \
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri \
   libgtest-dev libgmock-dev libbenchmark-dev \
   xvfb xauth binutils curl lftp python3 libjpeg-turbo-progs libxml2-utils \

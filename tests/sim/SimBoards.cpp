@@ -77,6 +77,10 @@ SimBoards::SimBoards(const QString &linkPath, QObject *parent)
             b->paramSets[size_t(s)] = defaultSet(s + 1);
         b->mixer = QByteArray(77, '\0');
         b->mixer[0] = 1;
+        b->display = QByteArray("--=  Hovra-Tool  =--") + QByteArray(b == &Helm ? "  HelmBoard  V2.05a " : "  WayBoard   V2.30a ")
+                     + QByteArray("Alt:  12m  Sat: 9   ") + QByteArray("Temp:  21") + char(0xDF) + QByteArray("C Ak:\xE1 ");
+        b->display = b->display.leftJustified(80, ' ', true);
+        b->attitude = {-905, 120, 1799};
     }
     Pty.OnBytes = [this](const QByteArray &b) { onBytes(b); };
     m_reader.OnFrame = [this](const SimFrame &f) {
@@ -87,6 +91,7 @@ SimBoards::SimBoards(const QString &linkPath, QObject *parent)
             answer(f);
     };
     connect(&m_debugTimer, &QTimer::timeout, this, &SimBoards::sendDebugData);
+    connect(&m_displayTimer, &QTimer::timeout, this, &SimBoards::sendDisplay);
 }
 
 SimBoards::~SimBoards() = default;
@@ -96,6 +101,7 @@ bool SimBoards::Start() { return Pty.Open(); }
 void SimBoards::Stop()
 {
     m_debugTimer.stop();
+    m_displayTimer.stop();
     Pty.Close();
 }
 
@@ -160,8 +166,59 @@ void SimBoards::answer(const SimFrame &f)
     const std::uint8_t from = b->address;
     switch (f.letter) {
     case 'v':
-        Send('V', from, b->version);
+        // 'v' with one byte asks for the board behind the sender: the WayBoard
+        // relays the HelmBoard's record and the other way round.
+        if (!f.payload.isEmpty() && b == &Way && Helm.present)
+            Send('V', from, relayedVersion(Helm));
+        else if (!f.payload.isEmpty() && b == &Helm && Way.present)
+            Send('V', from, relayedVersion(Way));
+        else
+            Send('V', from, b->version);
         break;
+    case 'h': {
+        LastDisplayKeys = f.payload;
+        const int interval = f.payload.size() < 2 ? 0 : std::uint8_t(f.payload[1]);
+        m_displayAddress = from;
+        sendDisplay();
+        if (interval == 0)
+            m_displayTimer.stop();
+        else
+            m_displayTimer.start(interval * 10);
+        break;
+    }
+    case 'o':
+        // OSD data come from the WayBoard only; the record is version 9.
+        if (b == &Way && !f.payload.isEmpty() && f.payload[0] != 0) {
+            QByteArray osd(126, '\0');
+            osd[0] = 9;
+            Send('O', from, osd);
+        }
+        break;
+    case 'c':
+        if (!f.payload.isEmpty() && f.payload[0] != 0) {
+            QByteArray att(38, '\0');
+            for (int i = 0; i < 3; ++i) {
+                att[2 * i] = char(b->attitude[size_t(i)] & 0xFF);
+                att[2 * i + 1] = char((b->attitude[size_t(i)] >> 8) & 0xFF);
+            }
+            Send('C', from, att);
+        }
+        break;
+    case 'k':
+        if (!f.payload.isEmpty() && f.payload[0] != 0)
+            Send('K', from, QByteArray::fromHex("000c1e0000"));   // motor 0: 1.2 A, 30 degrees
+        break;
+    case 't':
+        LastMotors = f.payload;
+        break;
+    case 'p': {
+        QByteArray channels(26, '\0');
+        Send('P', from, channels);
+        break;
+    }
+    case 'y':
+    case 'b':
+        break;   // taken as they are; nothing is answered
     case 'a': {
         const int index = f.payload.isEmpty() ? 0 : std::uint8_t(f.payload[0]);
         if (index >= 32)
@@ -209,6 +266,20 @@ void SimBoards::answer(const SimFrame &f)
     default:
         break;
     }
+}
+
+QByteArray SimBoards::relayedVersion(const Board &behind) const
+{
+    QByteArray v = behind.version;
+    v[5] = char(0xFF);
+    v[6] = char(0xFF);
+    return v;
+}
+
+void SimBoards::sendDisplay()
+{
+    if (Board *b = BoardAt(m_displayAddress))
+        Send('H', b->address, b->display);
 }
 
 void SimBoards::sendDebugData()

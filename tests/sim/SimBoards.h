@@ -49,6 +49,8 @@ public:
         QByteArray mixer;                     // 77 bytes, answer to 'n'
         std::array<std::int16_t, 32> analog{};
         std::uint16_t statusBits = 0;
+        QByteArray display;                   // 80 bytes, answer to 'h'
+        std::array<std::int16_t, 3> attitude{}; // nick, roll, yaw in 0.1 degree, answer to 'c'
     };
 
     explicit SimBoards(const QString &linkPath = QString(), QObject *parent = nullptr);
@@ -70,6 +72,8 @@ public:
     // What the program sent.
     std::vector<SimFrame> Received;
     QByteArray RawLog;
+    QByteArray LastMotors;        // payload of the last 't'
+    QByteArray LastDisplayKeys;   // payload of the last 'h'
     int CountOf(char letter) const;
     const SimFrame *LastOf(char letter) const;
 
@@ -88,10 +92,14 @@ private:
     void onBytes(const QByteArray &bytes);
     void answer(const SimFrame &f);
     void sendDebugData();
+    void sendDisplay();
+    QByteArray relayedVersion(const Board &behind) const;
 
     FrameReader m_reader;
     QTimer m_debugTimer;
     std::uint8_t m_debugAddress = 0;
+    QTimer m_displayTimer;
+    std::uint8_t m_displayAddress = 0;
 };
 
 } // namespace sim

@@ -1,0 +1,100 @@
+#include "ScopeFiles.h"
+
+#include "platform/Cp1252.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace hub {
+
+QString ScopeNumber(double v)
+{
+    char buf[64];
+    std::to_chars_result r;
+    // Board values and imported values are single precision: their shortest
+    // form reads back to the same number.
+    if (std::isfinite(v) && double(float(v)) == v)
+        r = std::to_chars(buf, buf + sizeof buf, float(v));
+    else
+        r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+    return QString::fromLatin1(buf, int(r.ptr - buf));
+}
+
+QByteArray ExportScopeCsv(const std::vector<ScopeSeriesData> &series)
+{
+    QByteArray out = "\"Index\"";
+    for (const ScopeSeriesData &s : series) {
+        out += ";\"";
+        out += s.title.isEmpty() ? QByteArray(" ") : platform::ToCp1252(s.title);
+        out += '"';
+    }
+    out += "\r\n";
+    const size_t rows = series.empty() ? 0 : series.front().values.size();
+    for (size_t r = 0; r < rows; ++r) {
+        out += QByteArray::number(qulonglong(r));
+        for (const ScopeSeriesData &s : series) {
+            out += ';';
+            // A shorter series (after an import with gaps) leaves the field empty.
+            if (r < s.values.size())
+                out += ScopeNumber(s.values[r]).toLatin1();
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+namespace {
+QList<QByteArray> fields(const QByteArray &line)
+{
+    QList<QByteArray> out;
+    QByteArray cur;
+    for (char c : line) {
+        if (c == ';' || c == ',') {
+            if (!cur.isEmpty())
+                out << cur;
+            cur.clear();
+        } else if (c != '\r') {
+            cur += c;
+        }
+    }
+    if (!cur.isEmpty())
+        out << cur;
+    return out;
+}
+} // namespace
+
+ScopeImport ImportScopeCsv(const QByteArray &file, int maxSeries)
+{
+    ScopeImport im;
+    QList<QByteArray> lines = file.split('\n');
+    if (!lines.isEmpty() && lines.back().trimmed().isEmpty())
+        lines.removeLast();
+    if (lines.size() < 2)
+        return im;
+    im.enoughLines = true;
+    QByteArray header = lines[0];
+    header.replace('"', QByteArray());
+    const QList<QByteArray> head = fields(header);
+    const int n = int(head.size());
+    for (int i = 1; i < n && i <= maxSeries; ++i)
+        im.titles << platform::FromCp1252(head[i]);
+    for (int l = 1; l < lines.size(); ++l) {
+        const QList<QByteArray> f = fields(lines[l]);
+        const int x = l;
+        for (int i = 0; i < n - 1; ++i) {
+            bool ok = false;
+            double v = 0;
+            if (i + 1 < f.size())
+                v = QString::fromLatin1(f[i + 1].trimmed()).toDouble(&ok);
+            if (!ok || i >= maxSeries) {
+                ++im.skipped;
+                continue;
+            }
+            im.points.push_back({i, x, double(float(v))});
+        }
+        ++im.records;
+    }
+    return im;
+}
+
+} // namespace hub

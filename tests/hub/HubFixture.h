@@ -1,0 +1,56 @@
+#pragma once
+
+#include "hub/UDebug.h"
+#include "link/FrameLink.h"
+
+#include "platform/Delay.h"
+#include "platform/Dialogs.h"
+#include "platform/FormStorage.h"
+#include "platform/ProgramFolder.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A hub on a link whose environment the test controls; settings, program
+// folder and dialogs are the test's own.
+struct HubTestEnv : boardlink::LinkEnvironment {
+    QString port = QStringLiteral("none");
+    QString PortChoice() const override { return port; }
+};
+
+class HubFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        platform::SetSettingsFileForTests(dir.filePath("settings.ini"));
+        platform::SetProgramFolderForTests(dir.path(), dir.filePath("data"));
+        platform::SetDelayScale(0.02);
+        hub::Seams() = hub::HubSeams{};
+        link = std::make_unique<boardlink::FrameLink>(&env);
+    }
+    void TearDown() override
+    {
+        hubWindow.reset();
+        link.reset();
+        platform::SetDelayScale(1.0);
+        platform::SetProgramFolderForTests(QString());
+        platform::SetSettingsFileForTests(QString());
+        hub::Seams() = hub::HubSeams{};
+    }
+    TFDebug &makeHub()
+    {
+        hubWindow = std::make_unique<TFDebug>();
+        hubWindow->AttachLink(link.get());
+        hubWindow->FormPaint();
+        return *hubWindow;
+    }
+    QTemporaryDir dir;
+    platform::ScopedScriptedDialogs dialogs;
+    HubTestEnv env;
+    std::unique_ptr<boardlink::FrameLink> link;
+    std::unique_ptr<TFDebug> hubWindow;
+};

@@ -1,0 +1,139 @@
+// End to end: the hub on a pseudo-terminal with the simulated boards,
+// through the real port code and frame link.
+#include "HubFixture.h"
+
+#include "SimBoards.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QLabel>
+
+namespace {
+
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+class HubPty : public HubFixture {
+protected:
+    void SetUp() override
+    {
+        HubFixture::SetUp();
+        sim = std::make_unique<sim::SimBoards>(dir.filePath("tty"));
+        ASSERT_TRUE(sim->Start());
+        env.port = sim->DevicePath();
+        link->ComPort1.SetPort(env.port);
+        ASSERT_TRUE(link->ComPort1.Open()) << link->ComPort1.ErrorString().toStdString();
+    }
+    void TearDown() override
+    {
+        hubWindow.reset();
+        link.reset();
+        sim.reset();
+        HubFixture::TearDown();
+    }
+    TFDebug &startHub()
+    {
+        hubWindow = std::make_unique<TFDebug>();
+        hubWindow->AttachLink(link.get());
+        // Ticks are counted, not timed: a faster timer runs the same schedule.
+        hubWindow->Timer1->setInterval(10);
+        hubWindow->show();
+        return *hubWindow;
+    }
+    int countSince(char letter, std::size_t since) const
+    {
+        int n = 0;
+        for (std::size_t i = since; i < sim->Received.size(); ++i)
+            n += sim->Received[i].letter == letter;
+        return n;
+    }
+    std::unique_ptr<sim::SimBoards> sim;
+};
+
+} // namespace
+
+TEST_F(HubPty, LearnsVersionsNamesLiveValuesAndShutsDown)
+{
+    TFDebug &h = startHub();
+    EXPECT_TRUE(h.Timer1->isActive());
+    EXPECT_EQ(h.LCD_Zeile1->Text(), "--=  Hovra-Tool  =--");
+
+    // Version of the WayBoard, then its 32 names.
+    ASSERT_TRUE(waitUntil([&] { return h.LWBVersion->text() == "V2.30a"; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !h.State.LabelFetchPending; }, 5000));
+    EXPECT_EQ(h.SeriesTitle(0), "W Analog 00");
+    EXPECT_EQ(h.SeriesTitle(31), "W Analog 31");
+    EXPECT_EQ(h.NameLabels[5]->text(), "W Analog 05");
+    EXPECT_EQ(countSince('a', 0), 32);
+    // The WayBoard relays the HelmBoard's version after its wait.
+    ASSERT_TRUE(waitUntil([&] { return h.LHBVersion->text() == "V2.05a"; }, 5000));
+
+    // Live values, the remote display and the scope.
+    h.BStartClick();
+    ASSERT_TRUE(waitUntil([&] { return h.AnalogValueTexts[5] == "50"; }, 5000));
+    sim->Way.analog[5] = -77;
+    ASSERT_TRUE(waitUntil([&] { return h.AnalogValueTexts[5] == "-77"; }, 3000));
+    EXPECT_EQ(h.AnalogValueLabels[5]->text(), "-77");
+    ASSERT_TRUE(waitUntil([&] { return h.LCD_Zeile2->Text() == "  WayBoard   V2.30a "; }, 3000));
+    EXPECT_EQ(h.LCD_Zeile4->Text().at(9), QChar(0xB0));
+    EXPECT_EQ(h.LCD_Zeile4->Text().at(15), QChar(0xE4));
+    ASSERT_TRUE(waitUntil([&] { return h.SeriesPointCount(5) >= 3; }, 3000));
+    EXPECT_EQ(sim->LastDisplayKeys.left(2), QByteArray::fromHex("ff19"));
+
+    // The close sends the motors off to the HelmBoard, then the end of the data.
+    const std::size_t before = sim->Received.size();
+    h.close();
+    ASSERT_TRUE(sim->WaitFor('d', 2000, before));
+    std::vector<std::pair<char, QByteArray>> shutdown;
+    for (std::size_t i = before; i < sim->Received.size(); ++i)
+        shutdown.emplace_back(sim->Received[i].letter, sim->Received[i].payload);
+    ASSERT_GE(shutdown.size(), 2u);
+    // Payloads travel in groups of three bytes: compare the record's length.
+    shutdown[0].second.truncate(16);
+    shutdown[1].second.truncate(1);
+    EXPECT_EQ(shutdown[0], std::make_pair('t', QByteArray(16, '\0')));
+    EXPECT_EQ(sim->Received[before].address, 1);
+    EXPECT_EQ(shutdown[1], std::make_pair('d', QByteArray(1, '\0')));
+    EXPECT_EQ(sim->Received[before + 1].address, 0);
+    EXPECT_EQ(h.LCD_Zeile3->Text(), "no connection");
+    EXPECT_FALSE(h.Timer1->isActive());
+}
+
+TEST_F(HubPty, LabelCacheSparesTheNameFetchOfTheNextConnection)
+{
+    sim->Way.present = false;   // the HelmBoard answers address 0
+    TFDebug &h = startHub();
+    ASSERT_TRUE(waitUntil([&] { return !h.State.LabelFetchPending && h.State.VersionKnown; }, 6000));
+    EXPECT_EQ(h.SeriesTitle(31), "H Analog 31");
+    const QString cache = platform::WritableProgramFolder() + "LabelCache/0103020500.dat";
+    ASSERT_TRUE(QFileInfo::exists(cache)) << cache.toStdString();
+
+    // The next connection: the hub restarts and finds the names in the cache.
+    h.close();
+    const std::size_t before = sim->Received.size();
+    hubWindow.reset();
+    TFDebug &again = startHub();
+    ASSERT_TRUE(waitUntil([&] { return again.State.VersionKnown && !again.State.LabelFetchPending; }, 6000));
+    EXPECT_EQ(again.SeriesTitle(31), "H Analog 31");
+    ASSERT_TRUE(waitUntil([&] { return countSince('d', before) >= 2; }, 3000));   // normal polling runs
+    EXPECT_EQ(countSince('a', before), 0);
+}
+
+TEST_F(HubPty, SilentBoardsShowNoConnection)
+{
+    sim->Silent = true;
+    TFDebug &h = startHub();
+    ASSERT_TRUE(waitUntil([&] { return h.LCD_Zeile3->Text() == "no connection"; }, 3000));
+    EXPECT_FALSE(h.State.VersionKnown);
+    EXPECT_GE(sim->CountOf('v'), 3);
+    EXPECT_EQ(sim->CountOf('a'), 0);
+}

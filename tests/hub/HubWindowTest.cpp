@@ -1,0 +1,198 @@
+// The hub window's rules that need no board: scope, stored choices, keys,
+// version handling.
+#include "HubFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+
+namespace {
+QByteArray debugRecord(std::int16_t base)
+{
+    QByteArray p(66, '\0');
+    p[0] = 0x01;
+    for (int i = 0; i < 32; ++i) {
+        const std::int16_t v = std::int16_t(base + i);
+        p[2 + 2 * i] = char(v & 0xFF);
+        p[3 + 2 * i] = char((v >> 8) & 0xFF);
+    }
+    return p;
+}
+boardlink::FramePayload payload(const QByteArray &b) { return {reinterpret_cast<const std::uint8_t *>(b.constData()), int(b.size())}; }
+} // namespace
+
+TEST_F(HubFixture, ActiveSeriesSurvivesARestart)
+{
+    TFDebug &h = makeHub();
+    EXPECT_EQ(h.ActiveSeriesMask(), 0xFFFFu);   // the default
+    h.LWert1MouseDown(3, Qt::RightButton, Qt::NoModifier);   // off
+    h.GroupBox3Click();                                      // labels show 16..31
+    h.LWert1MouseDown(4, Qt::RightButton, Qt::NoModifier);   // channel 20 on
+    const quint32 mask = (0xFFFFu & ~(1u << 3)) | (1u << 20);
+    EXPECT_EQ(h.ActiveSeriesMask(), mask);
+    h.FormCloseQuery();
+    hubWindow.reset();
+    EXPECT_EQ(makeHub().ActiveSeriesMask(), mask);
+    // Ctrl with the right button switches all off.
+    hubWindow->LWert1MouseDown(0, Qt::RightButton, Qt::ControlModifier);
+    EXPECT_EQ(hubWindow->ActiveSeriesMask(), 0u);
+}
+
+TEST_F(HubFixture, ScopePauseKeepsStopClears)
+{
+    TFDebug &h = makeHub();
+    h.BStartClick();
+    EXPECT_EQ(h.BStart->text(), "PAUSE");
+    for (int i = 0; i < 3; ++i) {
+        h.UpdateScopeAxis();
+        h.ShowDebugData(payload(debugRecord(std::int16_t(-45 + i))));
+    }
+    EXPECT_EQ(h.SeriesPointCount(0), 3);
+    EXPECT_EQ(h.SeriesValue(0, 0), -45);
+    h.BStartClick();   // PAUSE
+    EXPECT_FALSE(h.ScopeRunning);
+    h.BStartClick();   // START continues
+    h.UpdateScopeAxis();
+    h.ShowDebugData(payload(debugRecord(0)));
+    EXPECT_EQ(h.SeriesPointCount(0), 4);
+    h.BStopClick();
+    h.BStartClick();   // START after STOP starts again
+    EXPECT_EQ(h.SeriesPointCount(0), 0);
+    EXPECT_EQ(h.ScopeSampleIndex, 1);
+}
+
+TEST_F(HubFixture, ExportAndImportThroughTheWindow)
+{
+    TFDebug &h = makeHub();
+    h.BExportCSVClick();
+    ASSERT_TRUE(dialogs.last());
+    EXPECT_EQ(dialogs.last()->text, "No data to export.");
+
+    h.BStartClick();
+    for (int i = 0; i < 3; ++i) {
+        h.UpdateScopeAxis();
+        h.ShowDebugData(payload(debugRecord(std::int16_t(10 * i))));
+    }
+    h.BStopClick();
+    // Only channels 2 and 5 switched on, export answering "only visible".
+    for (int i = 0; i < 32; ++i)
+        h.SetSeriesActive(i, i == 2 || i == 5);
+    const QString file = dir.filePath("scope.csv");
+    dialogs.saveNames.push_back(file);
+    dialogs.answers.push_back(platform::IDYES);
+    h.BExportCSVClick();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\"Index\";\"Analog2\";\"Analog5\"\r\n0;2;5\r\n1;12;15\r\n2;22;25\r\n"));
+
+    dialogs.openNames.push_back(file);
+    h.BLoadCSVClick();
+    EXPECT_EQ(dialogs.last()->text, "3 records loaded.\n0 values skipped.");
+    EXPECT_EQ(h.SeriesTitle(0), "Analog2");
+    EXPECT_EQ(h.SeriesTitle(1), "Analog5");
+    EXPECT_EQ(h.ActiveSeriesMask(), 0x3u);
+    EXPECT_EQ(h.SeriesPointCount(1), 3);
+    EXPECT_EQ(h.SeriesValue(1, 2), 25);
+    // An import is not stored at close, until the scope runs again.
+    h.FormCloseQuery();
+    hubWindow.reset();
+    EXPECT_NE(makeHub().ActiveSeriesMask(), 0x3u);
+}
+
+TEST_F(HubFixture, MotorTestKeys)
+{
+    TFDebug &h = makeHub();
+    QKeyEvent three(QEvent::KeyPress, Qt::Key_3, Qt::NoModifier, "3");
+    QApplication::sendEvent(h.ChkMotorTest, &three);
+    EXPECT_TRUE(h.ChkMotorTest->isChecked());
+    EXPECT_EQ(h.CBMotorAddress->currentIndex(), 3);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_3, Qt::NoModifier, "3");
+    QApplication::sendEvent(h.ChkMotorTest, &release);
+    EXPECT_FALSE(h.ChkMotorTest->isChecked());
+
+    h.ChkMotorTest->setChecked(true);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(h.Slider_ALLE, &esc);
+    EXPECT_FALSE(h.ChkMotorTest->isChecked());
+    h.ChkMotorTest->setChecked(true);
+    QApplication::sendEvent(h.CBMotorAddress, &esc);
+    EXPECT_FALSE(h.ChkMotorTest->isChecked());
+    EXPECT_EQ(h.CBMotorAddress->count(), 18);
+    EXPECT_EQ(h.CBMotorAddress->itemText(17), "Run ALL");
+}
+
+TEST_F(HubFixture, IncompatibleBoardStopsPollingAndKeepsSettingsDisabled)
+{
+    TFDebug &h = makeHub();
+    h.Timer1->start();
+    link->LastFrameAddress = 1;
+    const QByteArray v = QByteArray::fromHex("02050a03000000000000");
+    h.ShowVersionInfo(payload(v));
+    EXPECT_FALSE(h.Timer1->isActive());
+    EXPECT_EQ(h.LCD_Zeile3->Text(), "   INCOMPATIBLE     ");
+    EXPECT_FALSE(h.SV_WriteParam->isEnabled());
+    ASSERT_TRUE(dialogs.last());
+    EXPECT_EQ(dialogs.last()->caption, "WARNING");
+    EXPECT_EQ(h.LHBVersion->text(), "V2.05a");
+    EXPECT_TRUE(h.State.VersionKnown);
+
+    // A LensBoard is never tested and hides the motor test.
+    link->LastFrameAddress = 6;
+    dialogs.messages.clear();
+    h.ShowVersionInfo(payload(QByteArray::fromHex("01000300000000000000")));
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_FALSE(h.PageControl1->isTabVisible(h.PageControl1->indexOf(h.TabSheet10)));
+    // Short records are ignored.
+    h.State.VersionKnown = false;
+    h.ShowVersionInfo(payload(v.left(9)));
+    EXPECT_FALSE(h.State.VersionKnown);
+}
+
+TEST_F(HubFixture, StrayNameFrameHintOnlyOnce)
+{
+    TFDebug &h = makeHub();
+    const QByteArray name(16, 'x');
+    h.ShowAnalogLabel('I', payload(name));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Hardware is NOT compatible with Hovra-Tool  - please update...");
+    h.ShowAnalogLabel('W', payload(name));
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(h.State.NextLabelIndex, 0);
+    h.ShowAnalogLabel(0, payload(QByteArray("  Speed   ")));
+    EXPECT_EQ(h.State.NextLabelIndex, 1);
+    EXPECT_EQ(h.SeriesTitle(0), "Speed");
+    EXPECT_EQ(h.NameLabels[0]->text(), "Speed");
+}
+
+TEST_F(HubFixture, DisplayLampsAndValues)
+{
+    TFDebug &h = makeHub();
+    QByteArray page(80, ' ');
+    page[41] = char(0xE1);
+    h.ShowDisplayText(payload(page));
+    EXPECT_EQ(h.LCD_Zeile3->Text().at(1), QChar(0xE4));
+    h.ShowDisplayText(payload(page.left(79)));   // too short: ignored
+    EXPECT_EQ(h.LCD_Zeile3->Text().at(1), QChar(0xE4));
+
+    QByteArray rec = debugRecord(-1);
+    rec[0] = 0x05;
+    rec[1] = 0x04;
+    h.ShowDebugData(payload(rec));
+    EXPECT_EQ(h.AnalogValueTexts[0], "-1");
+    EXPECT_EQ(h.AnalogValueTexts[31], "30");
+    EXPECT_EQ(h.AnalogValueLabels[0]->text(), "-1");
+    EXPECT_TRUE(h.StatusLED[0]->Active());
+    EXPECT_EQ(h.StatusLED[2]->Color(), QColor(255, 0, 0));
+    EXPECT_FALSE(h.StatusLED[1]->Active());
+    EXPECT_FALSE(h.BStatusDetails[2]->isHidden());
+    h.GroupBox3Click();
+    h.ShowDebugData(payload(rec));
+    EXPECT_EQ(h.AnalogValueLabels[0]->text(), "15");   // channel 16
+    h.ShowDebugData(payload(rec.left(65)));            // short: ignored
+}
