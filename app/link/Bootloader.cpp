@@ -103,7 +103,7 @@ bool Bootloader::WaitBootloaderAck()
             say(tr(".CRC-ERROR."), kLime);
             break;
         }
-        if (polls % 100 == 0)
+        if (polls % kAckDotPolls == 0)
             say(QByteArray("."), kLime);
     }
     return Link.RawRxBuffer[0] == 0x0D;
@@ -152,12 +152,12 @@ bool Bootloader::ConnectBootloader(bool CheckFileName)
         }
     }
     Link.ComDataPacket1.SetComPort(nullptr);
-    Delay(100);
+    Delay(kResetPauseMs);
     port.ClearBuffer(true, true);
     WriteRawByte(0x0D);
-    Delay(100);
+    Delay(kResetPauseMs);
     Link.SendFrame('R', std::uint8_t(m_env->TargetAddress()), 0, nullptr);
-    Delay(50);
+    Delay(kResetFramePauseMs);
     m_env->BindTerminal(false);
     m_env->SetDisplayLine(3, tr("Connecting..."));
     say(tr("\r\nConnecting (try to reset hardware and start bootloader)."), kLime);
@@ -174,20 +174,20 @@ bool Bootloader::ConnectBootloader(bool CheckFileName)
         for (;;) {
             WriteRawByte(0x1B);
             ProcessMessages();
-            Delay(20);
+            Delay(kWakeEscPauseMs);
             WriteRawByte(0xAA);
             if (hint) {
-                Delay(80);
+                Delay(kWakeAnswerPauseMs);
                 ProcessMessages();
                 if (Link.RawRxBuffer[0] == 'Z')
                     break;
                 WriteRawByte(hint);
             }
             ProcessMessages();
-            Delay(80);
+            Delay(kWakeAnswerPauseMs);
             if (platform::Terminating())
                 break;
-            if (n % 10 == 0)
+            if (n % kWakeDotAttempts == 0)
                 say(QByteArray("."), kLime);
             if (Link.RawRxBuffer[0] == 'Z')
                 break;
@@ -197,14 +197,14 @@ bool Bootloader::ConnectBootloader(bool CheckFileName)
         // A closing program must not be kept alive by the wake-up.
         if (platform::Terminating())
             break;
-        Delay(300);
+        Delay(kWakePassPauseMs);
         say(QByteArray("."), kLime);
         if (findZadu())
             break;
         if (++n > kWakeAttempts)
             break;
     }
-    Delay(300);
+    Delay(kWakePassPauseMs);
     say(QByteArray("."), kLime);
     if (!findZadu()) {
         say(QByteArray("\n\rTIMEOUT!"), kLime);
@@ -214,11 +214,11 @@ bool Bootloader::ConnectBootloader(bool CheckFileName)
     sayIfPort("OK", kYellow);
     if (hint) {
         for (int k = 0; k < 2; ++k) {
-            Delay(50);
+            Delay(kSelectPauseMs);
             WriteRawByte(0x1B);
-            Delay(20);
+            Delay(kWakeEscPauseMs);
             WriteRawByte(0xAA);
-            Delay(80);
+            Delay(kWakeAnswerPauseMs);
             WriteRawByte(hint);
         }
         port.ClearBuffer(true, false);
@@ -235,10 +235,10 @@ bool Bootloader::ConnectBootloader(bool CheckFileName)
     for (int tries = kDeviceQueryTries; DeviceType == 0 && tries > 0;) {
         Link.RawRxCount = 0;
         port.ClearBuffer(true, false);
-        Delay(350);
+        Delay(kDeviceQueryPauseMs);
         Link.RawRxCount = 0;
         WriteRawByte('t');
-        Link.WaitRawBytes(2, 20);
+        Link.WaitRawBytes(2, kDeviceAnswerTries);
         // Bytes that did not come read as zero, never as an older answer.
         code = Link.RawRxCount >= 1 ? Link.RawRxBuffer[0] : 0;
         variant = Link.RawRxCount >= 2 ? Link.RawRxBuffer[1] : 0;
@@ -266,14 +266,14 @@ bool Bootloader::ConnectBootloader(bool CheckFileName)
         return failConnect();
     DeviceCode = code;
     port.ClearBuffer(true, false);
-    Delay(50);
+    Delay(kCommandPauseMs);
     WriteRawByte('T');
     WriteRawByte(DeviceCode);
 
     port.ClearBuffer(true, false);
-    Delay(50);
+    Delay(kCommandPauseMs);
     WriteRawByte('V');
-    Link.WaitRawBytes(2, 10);
+    Link.WaitRawBytes(2, kAnswerTries);
     if (Link.RawRxCount < 2) {
         say(tr("\n\rBootloader version: no answer - ABORT"), kLime);
         return failConnect();
@@ -285,9 +285,9 @@ bool Bootloader::ConnectBootloader(bool CheckFileName)
 
     if (AnswersWordQuery(DeviceType) && LoaderVersion >= 5) {
         port.ClearBuffer(true, true);
-        Delay(50);
+        Delay(kCommandPauseMs);
         WriteRawByte('c');
-        Link.WaitRawBytes(2, 10);
+        Link.WaitRawBytes(2, kAnswerTries);
         if (Link.RawRxCount == 2) {
             const int word = Link.RawRxBuffer[0] * 256 + Link.RawRxBuffer[1];
             say(QStringLiteral(":%1").arg(word, 4, 16, QLatin1Char('0')).toUpper(), kLime);
@@ -299,9 +299,9 @@ bool Bootloader::ConnectBootloader(bool CheckFileName)
         switchSpeed('h', BaudRate::br256000);
 
     port.ClearBuffer(true, false);
-    Delay(50);
+    Delay(kCommandPauseMs);
     WriteRawByte('b');
-    Link.WaitRawBytes(3, 10);
+    Link.WaitRawBytes(3, kAnswerTries);
     if (Link.RawRxCount >= 3 && Link.RawRxBuffer[0] == 'Y') {
         BlockSize = Link.RawRxBuffer[1] * 256 + Link.RawRxBuffer[2];
         // A block must hold at least one byte, and its read-back must fit
@@ -321,12 +321,12 @@ void Bootloader::switchSpeed(char command, BaudRate speed)
     platform::TComPort &port = Link.ComPort1;
     say(tr("\n\rSwitching to higher baudrate..."), kLime);
     port.ClearBuffer(true, false);
-    Delay(50);
+    Delay(kCommandPauseMs);
     WriteRawByte(std::uint8_t(command));
-    Delay(150);
+    Delay(kSpeedSwitchPauseMs);
     reopenAt(speed);
     port.ClearBuffer(true, true);
-    Delay(50);
+    Delay(kCommandPauseMs);
     WriteRawByte('T');
     WriteRawByte(DeviceCode);
     if (WaitBootloaderAck()) {
@@ -334,9 +334,9 @@ void Bootloader::switchSpeed(char command, BaudRate speed)
         return;
     }
     reopenAt(m_env->SavedBaud());
-    Delay(50);
+    Delay(kCommandPauseMs);
     port.ClearBuffer(true, true);
-    Delay(50);
+    Delay(kCommandPauseMs);
     sayIfPort("ERROR", kLightRed);
 }
 
@@ -407,14 +407,14 @@ bool Bootloader::ProgramFlash(std::uint32_t size)
         say(FormatText(progressText, {percent}), kLime);
         if (!sendBlock(i))
             return false;
-        if (i % 10 == 0)
+        if (i % kBlockDotEvery == 0)
             say(QByteArray("."), kLime);
         m_env->SetDisplayLine(4, FormatText(displayText, {percent}));
     }
     if (std::uint64_t(i) * bs < size) {
         if (!sendBlock(i))
             return false;
-        if (i % 10 == 0)
+        if (i % kBlockDotEvery == 0)
             say(QByteArray("."), kLime);
     }
     if (EepromMode)
@@ -435,11 +435,11 @@ bool Bootloader::ProgramFlash(std::uint32_t size)
 bool Bootloader::SendContainerImage(std::uint32_t size)
 {
     WriteRawByte('C');
-    Delay(250);
+    Delay(kContainerStartPauseMs);
     if (!WaitBootloaderAck())
         return false;
     Link.ComPort1.ClearBuffer(true, false);
-    Delay(50);
+    Delay(kCommandPauseMs);
     const QString progressText = tr("\r                              \rTransmitting data... %d%%");
     std::uint32_t offset = 0, acknowledged = 0;
     int failures = 0;
@@ -510,7 +510,7 @@ bool Bootloader::VerifyFlash(std::uint32_t size)
     std::uint32_t i = 0;
     for (; i < blocks; ++i) {
         WriteRawBytes(read);
-        if (i % 10 == 0)
+        if (i % kBlockDotEvery == 0)
             say(QByteArray("."), kLime);
         if (!CompareReadback(FlashImage.data() + std::size_t(i) * bs, Link.RawRxBuffer, bs))
             return false;
@@ -518,7 +518,7 @@ bool Bootloader::VerifyFlash(std::uint32_t size)
     }
     if (std::uint64_t(i) * bs < size) {
         WriteRawBytes(read);
-        if (i % 10 == 0)
+        if (i % kBlockDotEvery == 0)
             say(QByteArray("."), kLime);
         if (!CompareReadback(FlashImage.data() + std::size_t(i) * bs, Link.RawRxBuffer, bs))
             return false;
@@ -543,8 +543,11 @@ bool Bootloader::ReadFlashToFile(std::uint32_t size)
     for (std::uint32_t i = 0; i < blocks; ++i) {
         WriteRawBytes(read);
         say(QByteArray("."), kLime);
+        // Here only more polls than the time-out's fail (the comparison of
+        // the verify already fails at the time-out's own count).
         int polls = 0;
-        if (!waitReadback(bs, &polls))
+        waitReadback(bs, &polls);
+        if (polls > kReadbackTimeoutPolls || Link.RawRxCount < bs)
             return false;
         std::memcpy(FlashImage.data() + std::size_t(i) * bs, Link.RawRxBuffer, bs);
         m_env->SetDisplayLine(4, FormatText(displayText, {(long long)i * 100 / blocks}));
@@ -564,9 +567,9 @@ bool Bootloader::ReadFlashToFile(std::uint32_t size)
 
 void Bootloader::LeaveBootloader()
 {
-    Delay(100);
+    Delay(kLeavePauseMs);
     WriteRawByte('E');
-    Delay(200);
+    Delay(kLeaveExitPauseMs);
     if (Link.ComPort1.GetBaudRate() != m_env->SavedBaud()) {
         const bool wasOpen = Link.ComPort1.Connected();
         if (wasOpen)
@@ -578,7 +581,7 @@ void Bootloader::LeaveBootloader()
     Link.ComDataPacket1.SetComPort(&Link.ComPort1);
     m_env->SetButtonsEnabled(true);
     if (Link.Env().HubVisible()) {
-        Delay(500);
+        Delay(kHubResumePauseMs);
         m_env->SetHubEnabled(true);
         Link.Env().SetHubTimer(true);
     }
@@ -674,19 +677,19 @@ void Bootloader::BFirmwareupdateClick()
                 Link.LastFrameAddress = 255;
             for (int k = 0; k < 2; ++k) {
                 Link.SendFrame('u', WayBoard, QByteArray(1, char(target)));
-                Delay(150);
+                Delay(kUartFramePauseMs);
             }
             if (!forgetFirst && forgetAddress)
                 Link.LastFrameAddress = 255;
         };
         if (file.contains(QLatin1String("Helm-Board")))
-            uartSwitch(250, 0, true, false);
+            uartSwitch(kUartSwitchPauseMs, 0, true, false);
         else if (file.contains(QLatin1String("Way-Board")))
-            uartSwitch(2000, 255, true, true);
+            uartSwitch(kWayBoardSwitchPauseMs, 255, true, true);
         else if (file.contains(QLatin1String("RI-VOR")))
-            uartSwitch(250, 2, false, false);
+            uartSwitch(kUartSwitchPauseMs, 2, false, false);
         else if (file.contains(QLatin1String("NorthBoard")))
-            uartSwitch(250, 1, true, false);
+            uartSwitch(kUartSwitchPauseMs, 1, true, false);
 
         FirmwareInitialDir = QFileInfo(file).absolutePath();
         m_env->ShowAndClearTerminal();
@@ -772,7 +775,7 @@ void Bootloader::Timer1Timer()
     m_env->SetFlashInProgress(true);
     if (m_env->HubTimerRunning()) {
         Link.Env().SetHubTimer(false);
-        Delay(400);
+        Delay(kHubStopPauseMs);
         m_env->SetHubEnabled(false);
         m_env->SetDisplayLine(1, QStringLiteral("--= Skyvane      =--"));
         m_env->SetDisplayLine(2, QString());
@@ -780,7 +783,7 @@ void Bootloader::Timer1Timer()
         m_env->SetDisplayLine(4, QString());
     }
     say(tr("\n\rStarting firmware update.....\n\r"), kLime);
-    Delay(150);
+    Delay(kReflashStartPauseMs);
     BFirmwareupdateClick();
 }
 

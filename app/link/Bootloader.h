@@ -115,11 +115,36 @@ public:
     static constexpr int kAckPollMs = 5;
     static constexpr int kAckPollsAvr = 200;
     static constexpr int kAckPollsArm = 1000;
+    static constexpr int kAckDotPolls = 100;          // a dot every so many polls
     static constexpr int kReadbackPolls = 150;
     static constexpr int kReadbackTimeoutPolls = 140;
     static constexpr int kWakeAttempts = 100;
+    static constexpr int kWakeDotAttempts = 10;       // a dot every so many wake-ups
     static constexpr int kDeviceQueryTries = 5;
+    static constexpr int kDeviceAnswerTries = 20;     // pauses of the raw wait for 't'
+    static constexpr int kAnswerTries = 10;           // ... for 'V', 'c' and 'b'
+    static constexpr int kBlockDotEvery = 10;         // a dot every so many blocks
     static constexpr std::int32_t kMaxBlockSize = kRawRxBufferSize - 1;
+
+    // The pauses of the dialogue, in milliseconds.
+    static constexpr int kResetPauseMs = 100;         // around the CR before the reset frame
+    static constexpr int kResetFramePauseMs = 50;     // after the reset frame
+    static constexpr int kWakeEscPauseMs = 20;        // between ESC and 0xAA
+    static constexpr int kWakeAnswerPauseMs = 80;     // after 0xAA and after the target byte
+    static constexpr int kWakePassPauseMs = 300;      // after a pass of wake-ups
+    static constexpr int kSelectPauseMs = 50;         // before each repeated target selection
+    static constexpr int kDeviceQueryPauseMs = 350;   // before each 't'
+    static constexpr int kCommandPauseMs = 50;        // after clearing the buffers, before a command
+    static constexpr int kSpeedSwitchPauseMs = 150;   // between 'H'/'h' and the new port speed
+    static constexpr int kContainerStartPauseMs = 250;
+    static constexpr int kLeavePauseMs = 100;         // before 'E'
+    static constexpr int kLeaveExitPauseMs = 200;     // after 'E'
+    static constexpr int kHubResumePauseMs = 500;     // before the hub polls again
+    static constexpr int kUartSwitchPauseMs = 250;    // after the redirect bytes
+    static constexpr int kWayBoardSwitchPauseMs = 2000;
+    static constexpr int kUartFramePauseMs = 150;     // after each 'u' frame
+    static constexpr int kHubStopPauseMs = 400;       // the watch, after stopping the hub
+    static constexpr int kReflashStartPauseMs = 150;  // the watch, before the update
 
 private:
     void say(const QByteArray &text, const QColor &color);

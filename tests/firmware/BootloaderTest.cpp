@@ -35,6 +35,7 @@ TEST_F(FlashFixture, ResetsWakesAndIdentifiesTheController)
     EXPECT_TRUE(linkEnv.terminal.contains("\n\rController: MEGA1284 (HelmBoard)\n\rBootloader V1.2:1234\n\rBuffer: 256 Bytes"))
         << linkEnv.terminal.toStdString();
     EXPECT_EQ(sim->Pty.LineSpeed(), 57600);
+    EXPECT_EQ(flashEnv.lines[3], "Connecting...");
     // The port stays taken until the caller leaves.
     EXPECT_FALSE(link->ComPort1.HasLink(&link->ComDataPacket1));
     EXPECT_FALSE(flashEnv.terminalBound);
@@ -49,14 +50,90 @@ TEST_F(FlashFixture, ResetsWakesAndIdentifiesTheController)
 
 TEST_F(FlashFixture, WritesTheTargetHintOfTheFileName)
 {
-    attach(7);
-    boot->FirmwareFileName = path("MEGA1284/fw.hex");
-    ASSERT_TRUE(boot->ConnectBootloader(true));
-    // ZADU came after the first 0xAA: no hint in the attempt, then the
-    // selection twice with the hint.
-    const QByteArray wake = sim->RawLog.mid(kReset.size());
-    EXPECT_TRUE(wake.startsWith(QByteArray("\x1B\xAA\x1B\xAA\x01\x1B\xAA\x01"))) << wake.toHex().toStdString();
-    boot->LeaveBootloader();
+    struct Case {
+        const char *file;
+        char hint;
+    };
+    const Case cases[] = {
+        {"MEGA1284/fw.hex", 1},          // a folder name counts
+        {"Way-Board_V2.hex", 2},
+        {"MEGA1284/Way-Board.hex", 1},   // the first pattern wins
+        {"mega1284.hex", 0},             // case-sensitive
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        attach(7);
+        sim->RawLog.clear();
+        boot->FirmwareFileName = path(c.file);
+        ASSERT_TRUE(boot->ConnectBootloader(false));
+        // ZADU came after the first 0xAA: no hint in that attempt, then the
+        // selection twice with the hint, then the device query.
+        QByteArray expected("\x1B\xAA");
+        if (c.hint)
+            expected += (QByteArray("\x1B\xAA") + c.hint).repeated(2);
+        expected += 't';
+        EXPECT_EQ(sim->RawLog.mid(kReset.size(), expected.size()), expected) << sim->RawLog.toHex(' ').toStdString();
+        boot->LeaveBootloader();
+    }
+}
+
+TEST_F(FlashFixture, QueriesTheControllerUpToFiveTimes)
+{
+    struct Case {
+        const char *name;
+        std::vector<sim::SimBootloader::FaultRule> faults;
+        bool ok;
+        const char *text;
+        const char *commands;
+    };
+    const std::vector<Case> cases = {
+        {"two unknown answers, then the MEGA644", {{'t', 1, Fault::Garbage}, {'t', 2, Fault::Garbage}}, true,
+         "OK..\n\rController: MEGA644\n\rBootloader V1.2", "tttTVb"},
+        {"five unknown answers", {{'t', 0, Fault::Garbage}}, false,
+         "OK.....\n\rController: 3F 3F unknown - ABORT", "ttttt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        attach(2);
+        sim->Faults = c.faults;
+        sim->Commands.clear();
+        linkEnv.terminal.clear();
+        dialogs.messages.clear();
+        boot->FirmwareFileName = path("MEGA644.hex");
+        EXPECT_EQ(boot->ConnectBootloader(true), c.ok);
+        EXPECT_TRUE(linkEnv.terminal.contains(c.text)) << linkEnv.terminal.toStdString();
+        EXPECT_EQ(letters(), c.commands);
+        EXPECT_EQ(messageShown("Update failed."), !c.ok);
+        EXPECT_EQ(boot->DeviceType, c.ok ? 2 : 0);
+        boot->LeaveBootloader();
+    }
+}
+
+TEST_F(FlashFixture, AsksForTheWordFromLoaderVersionFiveAndShowsOnlyATwoByteAnswer)
+{
+    struct Case {
+        QByteArray version;
+        std::vector<sim::SimBootloader::FaultRule> faults;
+        const char *commands;
+        const char *text;
+    };
+    const std::vector<Case> cases = {
+        {"04", {}, "tTVb", "\n\rBootloader V0.4\n\rBuffer: 256 Bytes"},
+        {"05", {}, "tTVcb", "\n\rBootloader V0.5:1234\n\rBuffer: 256 Bytes"},
+        {"05", {{'c', 0, Fault::Short}}, "tTVcb", "\n\rBootloader V0.5\n\rBuffer: 256 Bytes"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        attach(7).version = c.version;
+        sim->Faults = c.faults;
+        sim->Commands.clear();
+        linkEnv.terminal.clear();
+        boot->FirmwareFileName = path("MEGA1284.hex");
+        ASSERT_TRUE(boot->ConnectBootloader(true));
+        EXPECT_EQ(letters(), c.commands);
+        EXPECT_TRUE(linkEnv.terminal.contains(c.text)) << linkEnv.terminal.toStdString();
+        boot->LeaveBootloader();
+    }
 }
 
 TEST_F(FlashFixture, ChecksSizeLimitAndFileName)
@@ -208,6 +285,8 @@ TEST_F(FlashFixture, SendsBlocksInTheirOrderWithBlockZeroLast)
         EXPECT_EQ(d.blockAddresses, c.addresses);
         EXPECT_EQ(d.crcErrors, 0);
         EXPECT_EQ(d.flash.left(int(c.size)), content.left(int(c.size)));
+        // Block 0 came last: the hub's display ends on its progress.
+        EXPECT_EQ(flashEnv.lines[4], "Progress:   0%");
         boot->LeaveBootloader();
     }
 }

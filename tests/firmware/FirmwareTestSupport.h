@@ -46,8 +46,15 @@ struct FlashEnv : boardlink::FlashEnvironment {
     bool highest = false;
     bool verify = true;
     bool autoUpdate = false;
+    const bool *hubTimer = nullptr;   // the link environment's poll timer
+    QList<bool> hubEnabledLog;
     void SetDisplayLine(int line, const QString &text) override { lines[line] = text; }
-    void SetHubEnabled(bool on) override { hubEnabled = on; }
+    bool HubTimerRunning() const override { return hubTimer && *hubTimer; }
+    void SetHubEnabled(bool on) override
+    {
+        hubEnabled = on;
+        hubEnabledLog.append(on);
+    }
     void SetButtonsEnabled(bool on) override { buttons = on; }
     void BindTerminal(bool on) override { terminalBound = on; }
     void SetAutoUpdateTimer(bool on) override { autoTimer = on; }
@@ -108,6 +115,7 @@ protected:
         link = std::make_unique<boardlink::FrameLink>(&linkEnv);
         link->ComPort1.SetPort(linkEnv.port);
         ASSERT_TRUE(link->ComPort1.Open()) << link->ComPort1.ErrorString().toStdString();
+        flashEnv.hubTimer = &linkEnv.hubTimer;
         boot = std::make_unique<boardlink::Bootloader>(*link, &flashEnv);
     }
     void TearDown() override

@@ -204,6 +204,14 @@ TEST_F(UpdateCommand, DoesNothingWithoutAPortOrInsideAnotherDialogue)
     EXPECT_EQ(sim->Resets, 1);
     EXPECT_TRUE(boot->UpdateSucceeded);
     expectReleased();
+
+    // A cancelled dialog: the watch stays stopped, nothing goes out.
+    flashEnv.autoTimer = true;
+    const qsizetype sent = sim->RawLog.size();
+    boot->BFirmwareupdateClick();
+    EXPECT_FALSE(flashEnv.autoTimer);
+    EXPECT_EQ(sim->RawLog.size(), sent);
+    expectReleased();
 }
 
 TEST_F(UpdateCommand, RecentFilesFlashWithoutAskingOrAreRemoved)
@@ -240,9 +248,25 @@ TEST_F(UpdateCommand, TheWatchFlashesAChangedFileAgain)
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
     f.close();
+    {
+        // Inside another raw dialogue the change waits for a later tick.
+        const RawDialogueScope other;
+        boot->Timer1Timer();
+        EXPECT_EQ(sim->Resets, resets);
+        EXPECT_FALSE(flashEnv.FlashInProgress()) << "the hub is not paused for nothing";
+    }
+    // The hub runs: it is paused and told so, and resumes afterwards.
+    linkEnv.hubVisible = true;
+    linkEnv.hubTimer = true;
+    flashEnv.hubEnabledLog.clear();
+    linkEnv.terminal.clear();
     boot->Timer1Timer();
     EXPECT_EQ(sim->Resets, resets + 1);
     EXPECT_EQ(sim->Devices[255].flash.left(1000), next);
+    EXPECT_EQ(flashEnv.hubEnabledLog, (QList<bool>{false, true}));
+    EXPECT_EQ(flashEnv.lines[1], "--= Skyvane      =--");
+    EXPECT_TRUE(linkEnv.terminal.startsWith("\n\rStarting firmware update.....\n\r")) << linkEnv.terminal.toStdString();
+    EXPECT_TRUE(linkEnv.hubTimer);
     expectReleased();
 }
 
@@ -273,8 +297,10 @@ TEST_F(UpdateCommand, APortThatWillNotOpenOrALostLineEndsInAFreePort)
     dialogs.openNames.push_back(hexFile("MEGA1284_big.hex", fwtest::randomBytes(60000)));
     boot->BFirmwareupdateClick();
     EXPECT_TRUE(linkEnv.terminal.contains("Reconnecting comport...")) << linkEnv.terminal.toStdString();
-    // "ERROR" needs an open port; the closing reset line comes in any case.
-    EXPECT_TRUE(linkEnv.terminal.endsWith("\n\rReset..."));
+    // The closing reset line comes in any case. Whether the loss shows at a
+    // block (the port closed, no "ERROR") or only at the closing 'E' (after
+    // "ERROR" and "Reset...") depends on when the write finds the line gone.
+    EXPECT_TRUE(linkEnv.terminal.contains("\n\rReset...")) << linkEnv.terminal.toStdString();
     EXPECT_FALSE(linkEnv.terminal.contains("Transmitting data........"));
     EXPECT_FALSE(boot->UpdateSucceeded);
     EXPECT_FALSE(link->PortFault);
