@@ -38,6 +38,15 @@ TComPort::TComPort(QObject *parent)
     , m_serial(new QSerialPort(this))
 {
     connect(m_serial, &QSerialPort::readyRead, this, &TComPort::onReadyRead);
+    connect(m_serial, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        if (e != QSerialPort::ReadError || !m_serial->isOpen())
+            return;
+        // Not inside QSerialPort's own notification: the handler may close the port.
+        QMetaObject::invokeMethod(this, [this] {
+            if (OnError && m_serial->isOpen())
+                OnError(kErrorIO);
+        }, Qt::QueuedConnection);
+    });
 }
 
 TComPort::~TComPort() = default;

@@ -82,6 +82,12 @@ public:
     std::function<void()> OnRx80Full;
     std::function<void()> OnBeforeOpen;
     std::function<void()> OnAfterClose;
+    // An error of the open port, as the classic error set (kErrorIO for a
+    // failed read). Raised from the event loop, after the failing call. A
+    // failed open is Open()'s result; Qt reports no parity, framing or break
+    // errors, and a vanished device shows at the next write.
+    std::function<void(int errors)> OnError;
+    static constexpr int kErrorIO = 0x10;
 
     // Test seam: lets a test see how long writes may block.
     static int WriteTimeoutMs(int bytes) { return 500 + bytes; }

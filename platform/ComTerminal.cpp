@@ -50,7 +50,8 @@ TComTerminal::TComTerminal(QWidget *parent)
     : QAbstractScrollArea(parent)
 {
     m_vt = vterm_new(Rows, Columns);
-    vterm_set_utf8(m_vt, 0);
+    // The screen takes UTF-8; feed() converts the port's 8-bit text.
+    vterm_set_utf8(m_vt, 1);
     vterm_output_set_callback(m_vt, &TerminalCallbacks::output, this);
     m_screen = vterm_obtain_screen(m_vt);
     vterm_screen_set_callbacks(m_screen, &kScreenCallbacks, this);
@@ -70,7 +71,7 @@ TComTerminal::TComTerminal(QWidget *parent)
     viewport()->setAutoFillBackground(true);
     QFont f("Courier New");
     f.setStyleHint(QFont::TypeWriter);
-    f.setPixelSize(12);
+    f.setPixelSize(9);
     setFont(f);
     updateScrollBars();
 }
@@ -125,7 +126,11 @@ void TComTerminal::feed(const char *data, size_t size)
 {
     if (size == 0)
         return;
-    vterm_input_write(m_vt, data, size);
+    // What the boards send and the program writes is Windows-1252 (umlauts,
+    // degree sign, euro); every byte becomes one whole character, so chunks
+    // convert on their own.
+    const QByteArray utf8 = FromCp1252(QByteArrayView(data, qsizetype(size))).toUtf8();
+    vterm_input_write(m_vt, utf8.constData(), size_t(utf8.size()));
     vterm_screen_flush_damage(m_screen);
     updateScrollBars();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
@@ -280,6 +285,12 @@ void TComTerminal::paintEvent(QPaintEvent *)
 
 void TComTerminal::keyPressEvent(QKeyEvent *e)
 {
+    if (e->key() == Qt::Key_Backspace && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        // The backspace key sends BS (8), as on a VT100, not DEL.
+        if (m_port && m_port->Connected())
+            m_port->Write("\b", 1);
+        return;
+    }
     VTermModifier mod = VTERM_MOD_NONE;
     if (e->modifiers() & Qt::ShiftModifier)
         mod = VTermModifier(mod | VTERM_MOD_SHIFT);
@@ -291,7 +302,6 @@ void TComTerminal::keyPressEvent(QKeyEvent *e)
     switch (e->key()) {
     case Qt::Key_Return: case Qt::Key_Enter: key = VTERM_KEY_ENTER; break;
     case Qt::Key_Tab: key = VTERM_KEY_TAB; break;
-    case Qt::Key_Backspace: key = VTERM_KEY_BACKSPACE; break;
     case Qt::Key_Escape: key = VTERM_KEY_ESCAPE; break;
     case Qt::Key_Up: key = VTERM_KEY_UP; break;
     case Qt::Key_Down: key = VTERM_KEY_DOWN; break;

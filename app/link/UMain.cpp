@@ -128,6 +128,8 @@ TFMain::TFMain(QWidget *parent)
     ComPort1.SetPort(kDefaultPort);
     ComPort1.SetStopBits(2);
     ComPort1.OnBeforeOpen = [this] { ComPort1BeforeOpen(); };
+    ComPort1.OnError = [this](int errors) { ComPort1Error(errors); };
+    ComPort1.OnAfterClose = [this] { UpdateComLed(); };
 
     PTerm = new QWidget(this);
     PTerm->setObjectName("PTerm");
@@ -353,9 +355,14 @@ TFMain::TFMain(QWidget *parent)
 
 TFMain::~TFMain()
 {
-    if (!m_settingsSaved)
+    // Saved here only when restored and not saved since: a start that ends
+    // before the first show must not overwrite the user's settings with the
+    // design values.
+    if (m_settingsRestored && !m_settingsSaved)
         SaveStoredProperties();
     ComTerminal1->SetComPort(nullptr);
+    ComPort1.OnAfterClose = nullptr;
+    ComPort1.OnError = nullptr;
     if (!Link.PortFault)
         ComPort1.Close();
     // The map window goes with the main window, the translator (and its log) last.
@@ -408,6 +415,8 @@ void TFMain::RestoreStoredProperties()
     SetTag(ComComboBox1, FormStorage1.ReadInteger("ComComboBox1.Tag", 0));
     MRUManager1->LoadFrom(FormStorage1);
     RefreshPorts();
+    m_settingsRestored = true;
+    m_settingsSaved = false;
 }
 
 void TFMain::SaveStoredProperties()
@@ -616,6 +625,8 @@ void TFMain::ComComboBox1Change() { SetTag(ComComboBox1, ComComboBox1->currentIn
 
 void TFMain::UpdateComLed()
 {
+    if (!ComLed1)
+        return;
     const bool open = ComPort1.Connected();
     ComLed1->setStyleSheet(open ? "background-color: rgb(0,220,0); border-radius: 10px;"
                                 : "background-color: rgb(0,70,0); border-radius: 10px;");
@@ -630,9 +641,8 @@ void TFMain::ComLed1Click()
     if (ComPort1.Connected()) {
         ComTerminal1->SetConnected(false);
     } else if (!ComTerminal1->SetConnected(true)) {
-        TerminalWrite(platform::ToCp1252(GetText("\n\rERROR: Can't open comport !\n\r")), boardlink::kLightRed);
-        TerminalWrite(ComPort1.ErrorString().toLocal8Bit() + "\n\r", boardlink::kLightRed);
-        TerminalWrite(QByteArray(), boardlink::kWhite);
+        // Reported like any error of a command: the port component's message.
+        startup::ShowException(ComPort1.ErrorString());
     }
     UpdateComLed();
 }
@@ -640,6 +650,22 @@ void TFMain::ComLed1Click()
 void TFMain::ComPort1BeforeOpen()
 {
     ComPort1.SetStopBits(startup::HasSwitch("/comp_io") ? 1 : 2);
+    // The lamp follows the port however it was opened (reconnect, bootloader...).
+    QTimer::singleShot(0, this, [this] { UpdateComLed(); });
+}
+
+void TFMain::ComPort1Error(int errors)
+{
+    platform::ShowMessage(this, GetText(QString::asprintf("%i", errors)), GetText("Error Comport"),
+                          platform::MsgIcon::Error, platform::MB_OK);
+    ComPort1.Close();
+}
+
+void TFMain::ComPort1Break()
+{
+    // Qt reports no break condition; kept for the port layers that do.
+    platform::ShowMessage(this, GetText("BREAK"), GetText("Error Comport"), platform::MsgIcon::Error,
+                          platform::MB_OK);
 }
 
 void TFMain::CBBaudrateChange()
@@ -655,10 +681,8 @@ void TFMain::CBBaudrateChange()
         FDebug->RERemoteDisplayIntervall->setMinimum(e.remoteDisplayMin);
     }
     SavedBaud = ComPort1.GetBaudRate();
-    if (wasOpen && !ComPort1.Open()) {
-        TerminalWrite(platform::ToCp1252(GetText("\n\rERROR: Can't open comport !\n\r")), boardlink::kLightRed);
-        TerminalWrite(QByteArray(), boardlink::kWhite);
-    }
+    if (wasOpen && !ComPort1.Open())
+        startup::ShowException(ComPort1.ErrorString());
     UpdateComLed();
 }
 

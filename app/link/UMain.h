@@ -133,6 +133,8 @@ public:
     void ComComboBox1Change();
     void CBBaudrateChange();
     void ComPort1BeforeOpen();
+    void ComPort1Error(int errors);
+    void ComPort1Break();
     void BDebugClick();
     void TimerStartDebugTimer();
     void BResetClick();
@@ -194,6 +196,7 @@ protected:
 
 private:
     bool m_settingsSaved = false;
+    bool m_settingsRestored = false;
 };
 
 extern TFMain *FMain;

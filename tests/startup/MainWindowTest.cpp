@@ -1,6 +1,8 @@
 // The main window's commands: speed list, recent files, pop-up menu switches.
 #include "StartupFixture.h"
 
+#include "PtyPeer.h"
+
 #include "hub/UDebug.h"
 #include "platform/SetFromCode.h"
 
@@ -114,6 +116,80 @@ TEST_F(MainWindow, FirstStartDefaultsAndMenuSwitches)
     FMain->RestoreStoredProperties();
     EXPECT_TRUE(FMain->AddLineFeed1->isChecked());
     EXPECT_EQ(FMain->CBBaudrate->property("Tag").toInt(), 4);
+}
+
+TEST_F(MainWindow, PortLampErrorsAndTheirReports)
+{
+    auto lit = [] { return FMain->ComLed1->property("Lit").toBool(); };
+    // A port that will not open: the port component's message, the port closed.
+    FMain->ComComboBox1->setEditText(dir.filePath("no-such-tty"));
+    FMain->ComLed1Click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].icon, platform::MsgIcon::Error);
+    EXPECT_EQ(dialogs.messages[0].text, FMain->ComPort1.ErrorString());
+    EXPECT_FALSE(dialogs.messages[0].text.isEmpty());
+    EXPECT_FALSE(FMain->ComPort1.Connected());
+    EXPECT_FALSE(lit());
+
+    // The lamp follows the port, also when other code opens or closes it.
+    sim::PtyPeer peer(dir.filePath("tty"));
+    ASSERT_TRUE(peer.Open());
+    FMain->ComComboBox1->setEditText(peer.DevicePath());
+    FMain->ComLed1Click();
+    ASSERT_TRUE(FMain->ComPort1.Connected());
+    EXPECT_TRUE(lit());
+    FMain->ComPort1.Close();
+    EXPECT_FALSE(lit());
+    ASSERT_TRUE(FMain->ComPort1.Open());
+    platform::ProcessMessages();
+    EXPECT_TRUE(lit());
+
+    // Errors of the open port: the error set as a number, then the port closes.
+    dialogs.messages.clear();
+    FMain->ComPort1.OnError(platform::TComPort::kErrorIO);
+    FMain->ComPort1Break();
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[0].text, "16");
+    EXPECT_EQ(dialogs.messages[1].text, "BREAK");
+    for (const auto &m : dialogs.messages) {
+        EXPECT_EQ(m.caption, "Error Comport");
+        EXPECT_EQ(m.icon, platform::MsgIcon::Error);
+    }
+    EXPECT_FALSE(FMain->ComPort1.Connected());
+    EXPECT_FALSE(lit());
+}
+
+TEST_F(MainWindow, TheHubButtonWritesTheLinkStatusAfterTheHub)
+{
+    StartupPending = false;   // the first show is not under test here
+    ASSERT_TRUE(FMain->PortChoice().isEmpty());
+    modal = [](QDialog *) { return 1; };
+    struct Row { int address; const char *line; };
+    const Row rows[] = {{1, "Connected to Helm-Board."}, {2, "Connected to Way-Board."},
+                        {3, "Connected to NorthBoard."}, {5, "Connected to Spin-Board."},
+                        {6, "Connected to address 6"},   {255, "Connected to address 255"}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.address);
+        FMain->LastFrameAddress = std::uint8_t(r.address);
+        FMain->BDebugClick();
+        EXPECT_EQ(FMain->ComTerminal1->RowText(0), r.line);
+        EXPECT_EQ(FMain->ComTerminal1->RowText(1), "Terminal @57600");
+        EXPECT_EQ(FMain->ComTerminal1->RowText(2), "");
+        EXPECT_EQ(FMain->ComTerminal1->CellColor(0, 0), boardlink::kLime);
+        EXPECT_EQ(FMain->ComTerminal1->TextColor(), boardlink::kWhite);
+    }
+    EXPECT_TRUE(FMain->isVisible());
+    EXPECT_FALSE(FMain->ComPort1.Connected()) << "no port chosen: the hub runs without one";
+
+    // One stop bit: "compatible IO-Mode"; the hub's abort leaves the main window hidden.
+    startup::SetArgumentsForTests({"/COMP_IO"});
+    FMain->ComPort1BeforeOpen();
+    FMain->hide();
+    modal = [](QDialog *) { return int(platform::IDABORT); };
+    FMain->BDebugClick();
+    EXPECT_EQ(FMain->ComTerminal1->RowText(2), "compatible IO-Mode");
+    EXPECT_FALSE(FMain->isVisible());
+    EXPECT_EQ(modalShown.count("FDebug"), 7);
 }
 
 TEST_F(MainWindow, ATypedDevicePathIsTheChosenPortAgainAtTheNextStart)

@@ -108,6 +108,10 @@ TEST_F(Startup, CommandLine)
 
 TEST_F(Startup, AWindowThatFailsIsShownAndTheWindowsBeforeItGo)
 {
+    Store("ComPort1.Port", "/dev/ttyACM3");
+    Store("AVRVerify1.Checked", false);
+    Store("MRUManager1.Count", 1);
+    Store("MRUManager1.Item0", "/home/u/fw.hex");
     startup::FailConstructionForTests("TFDebug");
     EXPECT_FALSE(startup::CreateWindows());
     startup::FailConstructionForTests(QString());
@@ -118,6 +122,10 @@ TEST_F(Startup, AWindowThatFailsIsShownAndTheWindowsBeforeItGo)
     EXPECT_EQ(FMain, nullptr);
     EXPECT_EQ(FSplashScreen, nullptr);
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+    // A start that ends before the first show leaves the stored settings alone.
+    EXPECT_EQ(Stored("ComPort1.Port").toString(), "/dev/ttyACM3");
+    EXPECT_FALSE(Stored("AVRVerify1.Checked").toBool());
+    EXPECT_EQ(Stored("MRUManager1.Item0").toString(), "/home/u/fw.hex");
 }
 
 } // namespace

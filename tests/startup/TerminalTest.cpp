@@ -42,6 +42,12 @@ TEST(Terminal, AnsiStreamGivesScreenTextAndColours)
     for (int row = 0; row < 4; ++row)
         EXPECT_EQ(t.CellColor(row, 0), colours[row].first) << row;
     EXPECT_EQ(t.ScreenText(), "lime\nOK\nerr\nw");
+
+    // 8-bit text from the boards and the language files is Windows-1252.
+    t.ClearScreen();
+    const QByteArray latin("Gr\xfc\xdf""e 25\xb0 \x80 \xe4");
+    t.RxBuf(latin.constData(), int(latin.size()));
+    EXPECT_EQ(t.RowText(0), QString::fromUtf8("Grüße 25° € ä"));
 }
 
 TEST(Terminal, LineFeedAfterCarriageReturnAndSizes)
@@ -91,9 +97,10 @@ TEST(Terminal, TypedKeysReachThePeerRawWithoutEcho)
     type(Qt::Key_T, "T");
     type(Qt::Key_Return, "\r");
     type(Qt::Key_Up, QString());
-    for (int i = 0; i < 50 && got.size() < 6; ++i)
+    type(Qt::Key_Backspace, "\b");
+    for (int i = 0; i < 50 && got.size() < 7; ++i)
         platform::Delay(10);
-    EXPECT_EQ(got, QByteArray("AT\r\x1b[A"));
+    EXPECT_EQ(got, QByteArray("AT\r\x1b[A\b"));
     EXPECT_EQ(t.ScreenText(), "") << "no local echo";
 
     // What the peer sends shows on the screen.
