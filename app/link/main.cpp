@@ -1,5 +1,7 @@
 #include "Startup.h"
 
+#include "hub/View3DBinding.h"
+
 #include <QApplication>
 #include <QLocale>
 
@@ -33,5 +35,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName("Cubelogic_Downloader");
     // Numbers use a point everywhere; the language comes from QLocale::system().
     QLocale::setDefault(QLocale::c());
+    // The hub binds the 3D view library beside the program when it is made.
+    hub::SetBindView3DAtCreation(true);
     return startup::RunProgram();
 }
