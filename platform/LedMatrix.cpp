@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <array>
+#include <cmath>
 
 namespace platform {
 
@@ -58,6 +59,7 @@ void TVrMatrix::SetColors(const QColor &lit, const QColor &dark, const QColor &b
     m_lit = lit;
     m_dark = dark;
     m_background = background;
+    m_cells.clear();
     update();
 }
 
@@ -65,6 +67,34 @@ QSize TVrMatrix::sizeHint() const
 {
     // 6 dots per character (5 and a gap), 8 rows, 3 pixels per dot.
     return {m_columns * 6 * 3 + 6, 8 * 3 + 6};
+}
+
+const QPixmap &TVrMatrix::cell(QChar c, double dot, qreal ratio)
+{
+    if (dot != m_cellDot || ratio != m_cellRatio) {
+        m_cells.clear();
+        m_cellDot = dot;
+        m_cellRatio = ratio;
+    }
+    auto it = m_cells.find(c);
+    if (it != m_cells.end())
+        return *it;
+    QPixmap pm(QSize(int(std::ceil(6 * dot * ratio)), int(std::ceil(8 * dot * ratio))));
+    pm.setDevicePixelRatio(ratio);
+    pm.fill(m_background);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing, dot >= 3);
+    p.setPen(Qt::NoPen);
+    const auto rows = MatrixGlyph(c);
+    const double r = dot * 0.42;
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const bool lit = rows[size_t(y)] & (1u << (4 - x));
+            p.setBrush(lit ? m_lit : m_dark);
+            p.drawEllipse(QPointF((x + 0.5) * dot, (y + 0.5) * dot), r, r);
+        }
+    p.end();
+    return *m_cells.insert(c, pm);
 }
 
 void TVrMatrix::paintEvent(QPaintEvent *)
@@ -75,20 +105,12 @@ void TVrMatrix::paintEvent(QPaintEvent *)
     const double dot = std::min((width() - 6) / double(m_columns * 6), (height() - 6) / 8.0);
     if (dot <= 0)
         return;
-    const double x0 = (width() - dot * m_columns * 6) / 2 + dot / 2;
-    const double y0 = (height() - dot * 8) / 2 + dot / 2;
-    const double r = dot * 0.42;
-    p.setRenderHint(QPainter::Antialiasing, dot >= 3);
-    p.setPen(Qt::NoPen);
-    for (int col = 0; col < m_columns; ++col) {
-        const auto rows = MatrixGlyph(col < t.size() ? t[col] : QChar(' '));
-        for (int y = 0; y < 7; ++y)
-            for (int x = 0; x < 5; ++x) {
-                const bool lit = rows[size_t(y)] & (1u << (4 - x));
-                p.setBrush(lit ? m_lit : m_dark);
-                p.drawEllipse(QPointF(x0 + (col * 6 + x) * dot, y0 + y * dot), r, r);
-            }
-    }
+    // Each character is a ready-drawn cell: a new text costs one copy per column.
+    const double x0 = (width() - dot * m_columns * 6) / 2;
+    const double y0 = (height() - dot * 8) / 2;
+    const qreal ratio = devicePixelRatioF();
+    for (int col = 0; col < m_columns; ++col)
+        p.drawPixmap(QPointF(x0 + col * 6 * dot, y0), cell(col < t.size() ? t[col] : QChar(' '), dot, ratio));
 }
 
 TLed::TLed(QWidget *parent) : QWidget(parent) {}

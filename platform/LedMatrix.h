@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
+#include <QPixmap>
 #include <QLabel>
 #include <QWidget>
 
@@ -27,8 +29,14 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    // One character cell (5 x 7 dots and the gap), drawn once per character.
+    const QPixmap &cell(QChar c, double dot, qreal ratio);
+
     int m_columns;
     QColor m_lit{0, 255, 64}, m_dark{0, 48, 16}, m_background{0, 0, 0};
+    QHash<QChar, QPixmap> m_cells;
+    double m_cellDot = 0;
+    qreal m_cellRatio = 0;
 };
 
 // The 5 x 7 dot pattern of a character: bit (4 - x) of row y is lit.

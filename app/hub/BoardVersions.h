@@ -11,6 +11,9 @@ namespace hub {
 
 constexpr std::uint8_t kProtocolMajor = 11;
 inline const QString kProgramVersion = QStringLiteral("V2.22a");
+// The translation key of the help pages' language part: its translation is
+// the path segment of the language's pages (untranslated the English ones).
+inline const QString HelpPathText = QStringLiteral("help/en/");
 
 struct BoardVersionInfo {
     std::array<std::uint8_t, 10> bytes{};

@@ -30,6 +30,7 @@ struct HubSeams {
     // Balance and stick window
     std::function<void(const QString &caption, int yaw, int row, int column, std::uint32_t rgb)> ShowBalance;
     std::function<void(int gas, int yaw, int nick, int roll)> ShowSticks;
+    std::function<void(bool balancePage)> ShowNickRoll;   // "3D": that page in front, the window shown
     // Map window
     std::function<bool()> MapVisible, ShowSBInfo, Show3DAlwaysOnTop;
     std::function<void()> ShowMapModal, ShowMap, BringMapToFront;

@@ -164,14 +164,17 @@ std::optional<QStringList> LoadLabelFile(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QList<QByteArray> lines = f.readAll().split('\n');
+    const QByteArray content = f.readAll();
+    QList<QByteArray> lines = content.split('\n');
+    // A line end closes its line: the piece behind the last one is no line.
+    if (content.endsWith('\n'))
+        lines.removeLast();
     QStringList names;
     for (QByteArray &l : lines) {
         if (l.endsWith('\r'))
             l.chop(1);
         names << platform::FromCp1252(l);
     }
-    // The last line ends with CR LF, so split leaves one empty piece behind it.
     if (names.size() < kAnalogCount)
         return std::nullopt;
     return names.mid(0, kAnalogCount);

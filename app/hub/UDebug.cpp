@@ -1,6 +1,7 @@
 #include "UDebug.h"
 
 #include "link/FrameLink.h"
+#include "link/Startup.h"
 #include "link/UMain.h"
 
 #include "common/translation/MultiLang.h"
@@ -11,6 +12,7 @@
 
 #include <qcustomplot.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -62,6 +64,15 @@ QColor paletteColor(int i)
 
 const QString kDisplayTitle = QStringLiteral("--=  Hovra-Tool  =--");
 
+// The main window's "GSM Communication Link Active" item.
+void setGsmItem(bool on)
+{
+    if (hub::Seams().SetGsmOn)
+        hub::Seams().SetGsmOn(on);
+    else if (FMain && FMain->GSMcommunication1)
+        FMain->GSMcommunication1->setChecked(on);
+}
+
 } // namespace
 
 TFDebug::TFDebug(QWidget *parent)
@@ -77,7 +88,10 @@ TFDebug::TFDebug(QWidget *parent)
     m_replotTimer = new QTimer(this);
     m_replotTimer->setSingleShot(true);
     m_replotTimer->setInterval(kReplotMs);
-    connect(m_replotTimer, &QTimer::timeout, this, [this] { Chart1->replot(QCustomPlot::rpQueuedReplot); });
+    connect(m_replotTimer, &QTimer::timeout, this, [this] {
+        fitValueAxis();
+        Chart1->replot(QCustomPlot::rpQueuedReplot);
+    });
     Timer2 = new QTimer(this);
     Timer2->setObjectName("Timer2");
     Timer2->setInterval(1000);
@@ -88,6 +102,12 @@ TFDebug::TFDebug(QWidget *parent)
         AnalogNames << QString();
     }
     buildForm();
+    // The 3D view library and its debugging variant, beside the program.
+    if (hub::BindView3DAtCreation()) {
+        m_binding3d = std::make_unique<hub::View3DBinding>();
+        m_binding3d->Bind();
+        m_view3d = m_binding3d.get();
+    }
     FormStorage1.RestorePlacement(this);
     REDebugIntervall->setValue(FormStorage1.ReadInteger("REDebugIntervall", 100));
     RERemoteDisplayIntervall->setValue(FormStorage1.ReadInteger("RERemoteDisplayIntervall", 250));
@@ -103,6 +123,11 @@ TFDebug::TFDebug(QWidget *parent)
 
 TFDebug::~TFDebug()
 {
+    // The end of the program: the 3D libraries release their windows.
+    if (m_binding3d) {
+        m_view3d = nullptr;
+        m_binding3d->Destroy();
+    }
     if (m_link) {
         // Leave no handler behind that points at this window.
         boardlink::FrameHandlers &h = m_link->Handlers;
@@ -151,7 +176,13 @@ void TFDebug::buildForm()
     auto *g3 = new QVBoxLayout(GroupBox3);
     Panel4 = new QWidget(GroupBox3);
     Panel4->setObjectName("Panel4");
-    Panel4->setStyleSheet("background: black;");
+    // Opaque: a new value repaints its label, not the group box behind it.
+    Panel4->setAutoFillBackground(true);
+    {
+        QPalette pal = Panel4->palette();
+        pal.setColor(QPalette::Window, Qt::black);
+        Panel4->setPalette(pal);
+    }
     auto *grid = new QGridLayout(Panel4);
     grid->setVerticalSpacing(0);
     grid->setContentsMargins(5, 2, 5, 2);
@@ -166,6 +197,7 @@ void TFDebug::buildForm()
     LRxDaten->setObjectName("LRxDaten");
     LRxDaten->setGeometry(2, 15, 24, 20);
     LRxDaten->setFixedSize(24, 20);
+    LRxDaten->setAutoFillBackground(true);
     LRxDaten->installEventFilter(this);
     SEAdresse = new QSpinBox(this);
     SEAdresse->setObjectName("SEAdresse");
@@ -221,6 +253,7 @@ void TFDebug::buildForm()
     BitBtn1->setObjectName("BitBtn1");
     for (QWidget *w : std::initializer_list<QWidget *>{SerialChannelIndicator, B_OpenGL, BOSD, BitBtn1})
         g7->addWidget(w);
+    connect(B_OpenGL, &QPushButton::clicked, this, [this] { B_OpenGLClick(); });
     connect(BOSD, &QPushButton::clicked, this, [] { if (hub::Seams().ShowMap) hub::Seams().ShowMap(); });
     connect(BitBtn1, &QPushButton::clicked, this, [] { if (hub::Seams().ShowSerChannel) hub::Seams().ShowSerChannel(); });
     right->addWidget(GroupBox7);
@@ -243,6 +276,13 @@ void TFDebug::buildForm()
     Chart1->setCursor(Qt::CrossCursor);
     Chart1->setNotAntialiasedElements(QCP::aeAll);
     Chart1->setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
+    // The chart fills all its pixels; the series list stands beside it.
+    Chart1->setAttribute(Qt::WA_OpaquePaintEvent);
+    Chart1->setAutoAddPlottableToLegend(false);
+    // Dragging pans the time axis only.
+    Chart1->setInteraction(QCP::iRangeDrag, true);
+    Chart1->axisRect()->setRangeDrag(Qt::Horizontal);
+    Chart1->axisRect()->setRangeDragAxes(Chart1->xAxis, Chart1->yAxis2);
     Chart1->installEventFilter(this);
     root->addWidget(Chart1, 3);
     ChartScrollBar1 = new QScrollBar(Qt::Horizontal, this);
@@ -508,8 +548,7 @@ void TFDebug::showEvent(QShowEvent *e)
 void TFDebug::paintEvent(QPaintEvent *e)
 {
     QDialog::paintEvent(e);
-    if (SetUpPending)
-        FormPaint();
+    FormPaint();
 }
 
 void TFDebug::FormPaint()
@@ -525,7 +564,8 @@ void TFDebug::FormPaint()
                 f.setUnderline(false);
                 l->setFont(f);
             }
-        // The 3D view is absent until its binding exists; it reports itself.
+        if (m_binding3d)
+            m_binding3d->FirstPaintCheck(this);
         ScopeSampleIndex = 1;
         const quint32 mask = quint32(FormStorage1.Value("ActiveSeries", 65535).toLongLong());
         auto *grid = static_cast<QGridLayout *>(Panel4->layout());
@@ -578,15 +618,16 @@ void TFDebug::FormPaint()
         UpdateAnalogNameLabels();
     }
     // Every paint
-    LVersion->setText(QStringLiteral(" ") + mainCaption());
     QString caption = mainCaption();
+    // Runs on every paint: change nothing that is already so.
+    if (const QString version = QStringLiteral(" ") + caption; LVersion->text() != version)
+        LVersion->setText(version);
     if (GsmOn())
         caption += QStringLiteral(" (GSM Mode) ");
     if (windowTitle() != caption && !caption.isEmpty() && !State.LabelFetchPending)
         setWindowTitle(caption);
-    for (const QString &arg : QCoreApplication::arguments())
-        if (arg.toLower() == QLatin1String("/no_sv"))
-            BSwitchToGPS->setEnabled(true);
+    if (!BSwitchToGPS->isEnabled() && startup::HasSwitch(QStringLiteral("/no_sv")))
+        BSwitchToGPS->setEnabled(true);
 }
 
 void TFDebug::FormShow()
@@ -650,12 +691,24 @@ void TFDebug::reject() { close(); }
 void TFDebug::BitBtn4Click()
 {
     ReturnToTerminal = true;
-    if (m_view3d && m_view3d->FormExists())
+    if (m_binding3d)
+        m_binding3d->CloseWindow();
+    else if (m_view3d && m_view3d->FormExists())
         m_view3d->FormClose();
     close();
 }
 
 void TFDebug::BitBtn5Click() { close(); }
+
+void TFDebug::B_OpenGLClick()
+{
+    // The balance page for the HelmBoard, the stick page for the WayBoard.
+    const std::uint8_t a = lastFrameAddress();
+    if ((a == boardlink::HelmBoard || a == boardlink::WayBoard) && hub::Seams().ShowNickRoll)
+        hub::Seams().ShowNickRoll(a == boardlink::HelmBoard);
+    if (m_binding3d)
+        m_binding3d->ShowWindow();
+}
 
 void TFDebug::ShowDebugConsole()
 {
@@ -674,7 +727,7 @@ void TFDebug::LSBVersionClick()
 {
     if (LSBVersion->text().contains(QLatin1String("V1")))
         platform::Dialogs().OpenUrl(FormStorage1.ReadString("HelpBaseAddress", QStringLiteral("https://www.hovra.example/"))
-                                    + tr_(QStringLiteral("HelpPathText")) + QStringLiteral("spinboard_versions.html"));
+                                    + tr_(hub::HelpPathText) + QStringLiteral("spinboard_versions.html"));
 }
 
 void TFDebug::BTaste1MouseDown(int tag)
@@ -763,15 +816,13 @@ void TFDebug::Timer2Timer()
         LastCarrier = carrier;
         GsmLinkChanged(carrier);
     }
-    if (hub::Seams().SetGsmOn)
-        hub::Seams().SetGsmOn(carrier);
+    setGsmItem(carrier);
 }
 
 void TFDebug::GsmLinkChanged(bool carrier)
 {
     if (m_link && m_link->ComPort1.Connected() && GsmOn() && !carrier) {
-        if (hub::Seams().SetGsmOn)
-            hub::Seams().SetGsmOn(false);
+        setGsmItem(false);
         platform::ShowMessage(this, tr_("GSM communication lost !\n\n\rPlease redial to connect again."),
                               tr_("INFORMATION"), platform::MsgIcon::Information);
     }
@@ -792,8 +843,18 @@ void TFDebug::RxSwitch17Click()
 void TFDebug::ProcessMessages() { platform::ProcessMessages(); }
 bool TFDebug::Terminating() const { return platform::Terminating(); }
 bool TFDebug::PortChosen() const { return m_link && !m_link->Env().PortChoice().isEmpty(); }
-bool TFDebug::GsmOn() const { return askSeam(hub::Seams().GsmOn, false); }
-bool TFDebug::GsmLinkMode() const { return askSeam(hub::Seams().GsmLinkMode, false); }
+bool TFDebug::GsmOn() const
+{
+    if (hub::Seams().GsmOn)
+        return hub::Seams().GsmOn();
+    return FMain && FMain->GSMcommunication1 && FMain->GSMcommunication1->isChecked();
+}
+bool TFDebug::GsmLinkMode() const
+{
+    if (hub::Seams().GsmLinkMode)
+        return hub::Seams().GsmLinkMode();
+    return FMain && FMain->GsmLinkMode;
+}
 bool TFDebug::MapVisible() const { return askSeam(hub::Seams().MapVisible, false); }
 bool TFDebug::PortAt57600() const { return !m_link || m_link->ComPort1.BitsPerSecond() == 57600; }
 bool TFDebug::ShowSBInfo() const { return askSeam(hub::Seams().ShowSBInfo, false); }
@@ -837,7 +898,9 @@ void TFDebug::ShowDebugData(boardlink::FramePayload p)
             led->SetColor(QColor(255, 0, 0));
         else if (lamp.state == hub::LampState::Ok)
             led->SetColor(QColor(0, 255, 0));
-        led->setToolTip(tr_(lamp.hint));
+        const QString hint = tr_(lamp.hint);
+        if (led->toolTip() != hint)
+            led->setToolTip(hint);
         BStatusDetails[size_t(i)]->setVisible(lamp.details);
     }
     for (int i = 0; i < AnalogCount; ++i) {
@@ -848,8 +911,13 @@ void TFDebug::ShowDebugData(boardlink::FramePayload p)
         else if (UpperChannelsShown && i > 15)
             AnalogValueLabels[size_t(i - 16)] ? AnalogValueLabels[size_t(i - 16)]->setText(text) : void();
         AnalogValueTexts[i] = text;
-        if (ScopeReady && ScopeRecording)
+        if (ScopeReady && ScopeRecording) {
             Chart1->graph(i)->addData(ScopeSampleIndex, v);
+            ValueRange &r = m_valueRange[size_t(i)];
+            r.min = r.any ? std::min(r.min, double(v)) : v;
+            r.max = r.any ? std::max(r.max, double(v)) : v;
+            r.any = true;
+        }
     }
     if (ScopeReady && ScopeRecording)
         scheduleReplot();
@@ -858,8 +926,13 @@ void TFDebug::ShowDebugData(boardlink::FramePayload p)
     if (m_link && a != m_link->LastLabelAddress) {
         State.LabelFetchPending = true;
         State.NextLabelIndex = 0;
-        if (hub::Seams().SetLensBoardItemsVisible)
+        if (hub::Seams().SetLensBoardItemsVisible) {
             hub::Seams().SetLensBoardItemsVisible(a == boardlink::LensBoard);
+        } else if (FMain) {
+            for (QAction *item : {FMain->ReadLensBoardData, FMain->WriteLensBoardData})
+                if (item)
+                    item->setVisible(a == boardlink::LensBoard);
+        }
     }
 }
 
@@ -881,6 +954,26 @@ void TFDebug::setAxis(double min, double max)
 {
     Chart1->xAxis->setRange(min, max);
     scheduleReplot();
+}
+
+void TFDebug::fitValueAxis()
+{
+    ValueRange all;
+    for (int i = 0; i < Chart1->graphCount() && i < 32; ++i) {
+        const ValueRange &r = m_valueRange[size_t(i)];
+        if (!r.any || !Chart1->graph(i)->visible())
+            continue;
+        all.min = all.any ? std::min(all.min, r.min) : r.min;
+        all.max = all.any ? std::max(all.max, r.max) : r.max;
+        all.any = true;
+    }
+    if (!all.any)
+        return;
+    if (all.min == all.max) {
+        all.min -= 1;
+        all.max += 1;
+    }
+    Chart1->yAxis2->setRange(all.min, all.max);
 }
 
 void TFDebug::scheduleReplot()
@@ -1165,8 +1258,12 @@ void TFDebug::UpdateAnalogNameLabels()
 {
     const int first = UpperChannelsShown ? 16 : 0;
     for (int b = first; b < first + 16 && b < Chart1->graphCount(); ++b)
-        if (QLabel *l = NameLabels[size_t(b - first)])
-            l->setStyleSheet(SeriesActive(b) ? "color: yellow;" : "color: silver;");
+        if (QLabel *l = NameLabels[size_t(b - first)]) {
+            // A new style sheet polishes the label again: only on a change.
+            const QString sheet = SeriesActive(b) ? QStringLiteral("color: yellow;") : QStringLiteral("color: silver;");
+            if (l->styleSheet() != sheet)
+                l->setStyleSheet(sheet);
+        }
     ChartListBox1->update();
 }
 
@@ -1219,6 +1316,7 @@ void TFDebug::BStartClick()
                 Chart1->graph(i)->data()->clear();
                 Chart1->graph(i)->setProperty("inLegend", true);
             }
+            m_valueRange.fill({});
             refreshSeriesList();
         }
         const int n = SEAnzahlPunkte->value();
@@ -1329,12 +1427,18 @@ void TFDebug::BLoadCSVClick()
                 SetSeriesTitle(i, im.titles[i]);
         }
         UpdateAnalogNameLabels();
-        for (const auto &pt : im.points)
+        m_valueRange.fill({});
+        for (const auto &pt : im.points) {
             Chart1->graph(pt.series)->addData(pt.x, pt.y);
+            ValueRange &r = m_valueRange[size_t(pt.series)];
+            r.min = r.any ? std::min(r.min, pt.y) : pt.y;
+            r.max = r.any ? std::max(r.max, pt.y) : pt.y;
+            r.any = true;
+        }
         ScopeSampleIndex = 1 + im.records;
     }
     setAxis(1, SEAnzahlPunkte->value());
-    Chart1->yAxis2->rescale();
+    fitValueAxis();
     ChartScrollBar1->setRange(1, std::max(1, ScopeSampleIndex - 1));
     ChartScrollBar1->setValue(1);
     ChartScrollBar1->setEnabled(true);

@@ -6,6 +6,7 @@
 #include "PollScheduler.h"
 #include "ScopeFiles.h"
 #include "View3D.h"
+#include "View3DBinding.h"
 
 #include "platform/FormStorage.h"
 #include "platform/LedMatrix.h"
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -46,6 +48,9 @@ public:
     boardlink::FrameLink *Link() const { return m_link; }
     // The 3D view binding; none means the 3D view is absent.
     void SetView3D(hub::View3D *view) { m_view3d = view; }
+    // The binding to the 3D view library, made at construction when the
+    // program asks for it (hub::SetBindView3DAtCreation); none otherwise.
+    hub::View3DBinding *Binding3D() const { return m_binding3d.get(); }
 
     // The 50 ms poll timer; windows that wait for a board's answer switch it
     // off before and on after.
@@ -121,6 +126,7 @@ public:
     // Buttons
     void BTaste1MouseDown(int tag);
     void BitBtn4Click();
+    void B_OpenGLClick();
     void BitBtn5Click();
     void LHBVersionClick();
     void LSBVersionClick();
@@ -220,12 +226,17 @@ private:
     void askUpdate();
     void setAxis(double min, double max);
     void scheduleReplot();
+    // The value axis spans the points of the switched-on series.
+    struct ValueRange { double min = 0, max = 0; bool any = false; };
+    std::array<ValueRange, 32> m_valueRange{};
+    void fitValueAxis();
     static constexpr int kReplotMs = 100;
     QTimer *m_replotTimer = nullptr;
     QColor seriesColor(int i) const;
 
     QPointer<boardlink::FrameLink> m_link;
     hub::View3D *m_view3d = nullptr;
+    std::unique_ptr<hub::View3DBinding> m_binding3d;
     bool m_inTick = false;
     bool m_closing = false;
     bool m_fillingList = false;

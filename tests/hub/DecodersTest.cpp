@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace hub;
 using boardlink::FramePayload;
@@ -143,11 +144,20 @@ TEST(LabelCache, FileNameAndContent)
     EXPECT_TRUE(raw.contains("H\xF6he\r\n"));
     EXPECT_EQ(LoadLabelFile(path), names);
 
-    // A short file is no cache.
-    QFile shortFile(dir.filePath("short.dat"));
-    ASSERT_TRUE(shortFile.open(QIODevice::WriteOnly));
-    shortFile.write("a\r\nb\r\n");
-    shortFile.close();
-    EXPECT_FALSE(LoadLabelFile(shortFile.fileName()));
+    // A short file is no cache: 31 closed lines are 31 names, not 32.
+    struct Case { QByteArray content; bool loads; };
+    const std::vector<Case> cases = {
+        {"a\r\nb\r\n", false},
+        {QByteArray("n\r\n").repeated(31), false},
+        {QByteArray("n\r\n").repeated(31) + "last", true},          // the last line without its line end
+        {QByteArray("n\r\n").repeated(31) + "\r\n", true},          // an empty 32nd name
+    };
+    for (const Case &c : cases) {
+        QFile shortFile(dir.filePath("short.dat"));
+        ASSERT_TRUE(shortFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        shortFile.write(c.content);
+        shortFile.close();
+        EXPECT_EQ(LoadLabelFile(shortFile.fileName()).has_value(), c.loads) << c.content.size();
+    }
     EXPECT_FALSE(LoadLabelFile(dir.filePath("missing.dat")));
 }

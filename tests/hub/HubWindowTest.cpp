@@ -2,15 +2,19 @@
 // version handling.
 #include "HubFixture.h"
 
+#include <qcustomplot.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace {
 QByteArray debugRecord(std::int16_t base)
@@ -195,4 +199,74 @@ TEST_F(HubFixture, DisplayLampsAndValues)
     h.ShowDebugData(payload(rec));
     EXPECT_EQ(h.AnalogValueLabels[0]->text(), "15");   // channel 16
     h.ShowDebugData(payload(rec.left(65)));            // short: ignored
+}
+
+TEST_F(HubFixture, ValueAxisFollowsTheSwitchedOnSeries)
+{
+    TFDebug &h = makeHub();
+    h.BStartClick();
+    QByteArray rec = debugRecord(1000);            // channel i carries 1000 + i
+    rec[2 + 2 * 20] = char(30000 & 0xFF);          // channel 20 (off) far above
+    rec[3 + 2 * 20] = char(30000 >> 8);
+    h.UpdateScopeAxis();
+    h.ShowDebugData(payload(rec));
+    h.UpdateScopeAxis();
+    h.ShowDebugData(payload(debugRecord(-500)));
+    const auto waitRange = [&](double lower, double upper) {
+        // The axis is fitted when the chart is drawn next (at most every 100 ms).
+        for (int i = 0; i < 50; ++i) {
+            QEventLoop loop;
+            QTimer::singleShot(10, &loop, &QEventLoop::quit);
+            loop.exec();
+            const QCPRange r = h.Chart1->yAxis2->range();
+            if (r.lower == lower && r.upper == upper)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitRange(-500, 1015));
+    h.LWert1MouseDown(4, Qt::RightButton, Qt::NoModifier);   // channel 4 off: no change
+    h.GroupBox3Click();
+    h.LWert1MouseDown(4, Qt::RightButton, Qt::NoModifier);   // channel 20 on
+    EXPECT_TRUE(waitRange(-500, 30000));
+    // START after STOP starts the axis afresh with the new points.
+    h.BStopClick();
+    h.BStartClick();
+    h.UpdateScopeAxis();
+    h.ShowDebugData(payload(debugRecord(7)));
+    EXPECT_TRUE(waitRange(7, 27));   // channels 0..15 but 4, and 20
+}
+
+TEST_F(HubFixture, EveryPaintTakesTheCaptionAndGsmMode)
+{
+    bool gsm = false;
+    hub::Seams().GsmOn = [&] { return gsm; };
+    hub::Seams().MainCaption = [] { return QStringLiteral("Hovra-Tool V2.22a"); };
+    TFDebug &h = makeHub();
+    h.show();
+    h.Timer1->stop();
+    h.State.LabelFetchPending = false;
+    const auto paint = [&] {
+        QPaintEvent e(h.rect());
+        QCoreApplication::sendEvent(&h, &e);
+    };
+    paint();
+    EXPECT_EQ(h.windowTitle().toStdString(), "Hovra-Tool V2.22a");
+    EXPECT_EQ(h.LVersion->text(), " Hovra-Tool V2.22a");
+    gsm = true;
+    paint();
+    EXPECT_EQ(h.windowTitle().toStdString(), "Hovra-Tool V2.22a (GSM Mode) ");
+}
+
+TEST_F(HubFixture, SpinBoardHelpPageUsesTheLanguagePath)
+{
+    TFDebug &h = makeHub();
+    h.LSBVersion->setText("V0.99");
+    h.LSBVersionClick();
+    EXPECT_TRUE(dialogs.openedUrls.isEmpty());
+    h.LSBVersion->setText("V1.02 !!!");
+    h.LSBVersionClick();
+    ASSERT_EQ(dialogs.openedUrls.size(), 1);
+    EXPECT_TRUE(dialogs.openedUrls[0].endsWith(hub::HelpPathText + "spinboard_versions.html")) << dialogs.openedUrls[0].toStdString();
+    EXPECT_TRUE(hub::HelpPathText.endsWith("/en/"));
 }

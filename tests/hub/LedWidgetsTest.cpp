@@ -18,6 +18,15 @@ TEST(LedWidgets, MatrixLineDrawsLitDotsForText)
     EXPECT_TRUE(std::any_of(std::begin(platform::MatrixGlyph('H')), std::end(platform::MatrixGlyph('H')), [](unsigned char r) { return r != 0; }));
     for (unsigned char r : platform::MatrixGlyph(' '))
         EXPECT_EQ(r, 0);
+    // Characters are drawn once and reused; new colours draw them anew.
+    EXPECT_EQ(line.grab().toImage(), text);
+    line.SetColors(QColor(255, 0, 0), QColor(40, 0, 0), QColor(0, 0, 0));
+    const QImage red = line.grab().toImage();
+    bool anyRed = false;
+    for (int y = 0; y < red.height() && !anyRed; ++y)
+        for (int x = 0; x < red.width() && !anyRed; ++x)
+            anyRed = red.pixelColor(x, y) == QColor(255, 0, 0);
+    EXPECT_TRUE(anyRed);
 }
 
 TEST(LedWidgets, RasterLightsOneCellAndIgnoresOutside)

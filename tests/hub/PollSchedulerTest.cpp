@@ -382,3 +382,66 @@ TEST_F(Scheduler, View3DIsDrawnOnEveryTickAndAsksForAttitude)
     EXPECT_EQ(out.back().letter, 'c');
     EXPECT_EQ(out.back().payload, std::vector<std::uint8_t>{0});
 }
+
+TEST_F(Scheduler, EditorChannelsMotorStatusAndExternalControl)
+{
+    struct EditorEnv : Env {
+        bool editor = true, valid = true, ext = true, joy = true, insteadOfRC = false, sbInfo = true;
+        bool EditorVisible() const override { return editor; }
+        bool ParamSetValid() const override { return valid; }
+        bool ExtCmdActive() const override { return ext; }
+        bool JoystickAssignmentsValid() const override { return joy; }
+        bool UseExtCmdInsteadOfRC() const override { return insteadOfRC; }
+        bool ShowSBInfo() const override { return sbInfo; }
+        std::array<std::uint8_t, 4> ExternSliders() const override { return {1, 2, 3, 4}; }
+    };
+    struct Case {
+        const char *what;
+        bool gsm, valid, editor, insteadOfRC, map;
+        int p, b;             // frames 'p' and 'b' in ticks 1..60
+        std::uint8_t k;       // the motor-status byte on tick 54
+    };
+    const std::vector<Case> cases = {
+        // Ticks 1..60: 34 'h', 41 'o', 48 'd', 52 'c', 54 'k'; of the other 55, the 18 multiples
+        // of 3 are the editor's ('p', or nothing), the remaining 37 serial channels and 'b'.
+        {"editor", false, true, true, false, true, 18, 37, 27},
+        {"editor over GSM drops every tenth", true, true, true, false, true, 17, 37, 90},
+        {"editor without a set sends nothing there", false, false, true, false, false, 0, 37, 0},
+        {"no editor: external control on every free tick", false, true, false, true, false, 0, 55, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorEnv e;
+        e.gsm = c.gsm;
+        e.valid = c.valid;
+        e.editor = c.editor;
+        e.insteadOfRC = c.insteadOfRC;
+        e.map = c.map;
+        HubLinkState st;
+        st.VersionKnown = true;
+        st.LabelFetchPending = false;
+        std::vector<Sent> out;
+        PollScheduler s(st, e, [&](char l, std::uint8_t a, const std::uint8_t *p, unsigned n) {
+            out.push_back({0, l, a, std::vector<std::uint8_t>(p, p + n)});
+            st.NoDataTicks = 0;
+        });
+        for (int i = 0; i < 60; ++i)
+            s.Tick();
+        int p = 0, b = 0;
+        for (const Sent &x : out) {
+            if (x.letter == 'p') {
+                ++p;
+                EXPECT_EQ(x.address, 1);
+                EXPECT_TRUE(x.payload.empty());
+            } else if (x.letter == 'b') {
+                ++b;
+                EXPECT_EQ(x.address, 1);
+                EXPECT_EQ(x.payload, (std::vector<std::uint8_t>{3, 4, 2, 1, 0, std::uint8_t(c.insteadOfRC ? 0xC3 : 0x03), 0, 0, 0}));
+            } else if (x.letter == 'k') {
+                EXPECT_EQ(x.payload, std::vector<std::uint8_t>{c.k});
+            }
+        }
+        EXPECT_EQ(p, c.p);
+        EXPECT_EQ(b, c.b);
+    }
+}

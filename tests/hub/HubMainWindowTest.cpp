@@ -1,0 +1,55 @@
+// The hub inside the started program: what it reads and ticks of the main
+// window when no other window stands in between.
+#include "../startup/StartupFixture.h"
+
+#include "hub/UDebug.h"
+
+#include <QAction>
+
+namespace {
+class HubInProgram : public StartupFixture {
+protected:
+    void SetUp() override
+    {
+        StartupFixture::SetUp();
+        ASSERT_TRUE(startup::CreateWindows());
+        ASSERT_TRUE(FDebug);
+        hub::Seams() = hub::HubSeams{};
+    }
+    void TearDown() override
+    {
+        hub::Seams() = hub::HubSeams{};
+        StartupFixture::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(HubInProgram, GsmItemsOfTheMainWindowSteerTheScheduler)
+{
+    EXPECT_FALSE(FDebug->GsmOn());
+    EXPECT_EQ(FDebug->Scheduler.DisplayKeys()[1], 25);
+    FMain->GSMcommunication1->setChecked(true);
+    EXPECT_TRUE(FDebug->GsmOn());
+    EXPECT_EQ(FDebug->Scheduler.DisplayKeys()[1], 50);   // at least 500 ms over GSM
+    EXPECT_FALSE(FDebug->GsmLinkMode());
+    FMain->GsmLinkMode = true;
+    EXPECT_TRUE(FDebug->GsmLinkMode());
+    FMain->GsmLinkMode = false;
+    // The carrier watch with the port closed: no carrier, the item is unticked.
+    FDebug->Timer2Timer();
+    EXPECT_FALSE(FMain->GSMcommunication1->isChecked());
+}
+
+TEST_F(HubInProgram, LensBoardMenuItemsFollowTheDebugDataAddress)
+{
+    const QByteArray rec(66, '\0');
+    const boardlink::FramePayload p{reinterpret_cast<const std::uint8_t *>(rec.constData()), int(rec.size())};
+    FMain->LastFrameAddress = 6;
+    FDebug->ShowDebugData(p);
+    EXPECT_TRUE(FMain->ReadLensBoardData->isVisible());
+    EXPECT_TRUE(FMain->WriteLensBoardData->isVisible());
+    FMain->LastFrameAddress = 1;
+    FDebug->ShowDebugData(p);
+    EXPECT_FALSE(FMain->ReadLensBoardData->isVisible());
+    EXPECT_FALSE(FMain->WriteLensBoardData->isVisible());
+}
