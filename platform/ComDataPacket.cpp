@@ -14,17 +14,6 @@ TComDataPacket::~TComDataPacket()
     SetComPort(nullptr);
 }
 
-void TComDataPacket::SetComPort(TComPort *port)
-{
-    if (m_port == port)
-        return;
-    if (m_port)
-        m_port->RemoveLink(this);
-    m_port = port;
-    if (m_port)
-        m_port->AddLink(this);
-}
-
 void TComDataPacket::ResetBuffer()
 {
     m_buffer.clear();

@@ -30,9 +30,6 @@ public:
 
     std::function<void(const QByteArray &packet)> OnPacket;
 
-    // Binds the splitter to a port (nullptr detaches it).
-    void SetComPort(TComPort *port);
-    TComPort *ComPort() const { return m_port; }
 
     void RxBuf(const char *data, int size) override;
     // Drops the collected text and undelivered packets.
@@ -42,7 +39,6 @@ public:
 private:
     void deliverOne();
 
-    TComPort *m_port = nullptr;
     QByteArray m_buffer;
     bool m_inPacket = false;
     std::deque<QByteArray> m_pending;

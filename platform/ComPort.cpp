@@ -33,6 +33,22 @@ int BitsPerSecond(BaudRate rate, int customRate)
     return 57600;
 }
 
+ComLink::~ComLink()
+{
+    SetComPort(nullptr);
+}
+
+void ComLink::SetComPort(TComPort *port)
+{
+    if (m_port == port)
+        return;
+    if (m_port)
+        m_port->RemoveLink(this);
+    m_port = port;
+    if (m_port)
+        m_port->AddLink(this);
+}
+
 TComPort::TComPort(QObject *parent)
     : QObject(parent)
     , m_serial(new QSerialPort(this))

@@ -25,10 +25,18 @@ int BitsPerSecond(BaudRate rate, int customRate);
 // A consumer bound to the port (packet splitter, terminal). While at least one
 // is bound, received bytes go to them; only when none is bound does the port
 // raise its own OnRxChar event.
+class TComPort;
 class ComLink {
 public:
-    virtual ~ComLink() = default;
+    virtual ~ComLink();
     virtual void RxBuf(const char *data, int size) = 0;
+
+    // Binds the consumer to a port (nullptr detaches it).
+    void SetComPort(TComPort *port);
+    TComPort *ComPort() const { return m_port; }
+
+protected:
+    TComPort *m_port = nullptr;
 };
 
 // The serial port: QSerialPort underneath, opened 8 data bits, no parity,

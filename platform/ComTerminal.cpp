@@ -82,17 +82,6 @@ TComTerminal::~TComTerminal()
     vterm_free(m_vt);
 }
 
-void TComTerminal::SetComPort(TComPort *port)
-{
-    if (m_port == port)
-        return;
-    if (m_port)
-        m_port->RemoveLink(this);
-    m_port = port;
-    if (m_port)
-        m_port->AddLink(this);
-}
-
 bool TComTerminal::Connected() const { return m_port && m_port->Connected(); }
 
 bool TComTerminal::SetConnected(bool on)

@@ -24,9 +24,6 @@ public:
     explicit TComTerminal(QWidget *parent = nullptr);
     ~TComTerminal() override;
 
-    // Binds the terminal to a port (nullptr detaches it).
-    void SetComPort(TComPort *port);
-    TComPort *ComPort() const { return m_port; }
 
     // Opens or closes the port it is attached to.
     bool Connected() const;
@@ -80,7 +77,6 @@ private:
 
     VTerm *m_vt = nullptr;
     VTermScreen *m_screen = nullptr;
-    TComPort *m_port = nullptr;
     QColor m_color = Qt::white;
     std::deque<Line> m_scrollback;
     static constexpr int kScrollbackLines = 2000;
