@@ -496,7 +496,7 @@ void TFMain::FormPaint()
     // 3. The 3D library.
     if (!QFileInfo::exists(platform::ProgramFolder() + "libSkyvane.so"))
         platform::ShowMessage(this,
-                              "Skyvane.dll not found. Programfunctions are limited!\n\nTypical problems:\n"
+                              "libSkyvane.so not found. Programfunctions are limited!\n\nTypical problems:\n"
                               "Are you running the Tool in the correct directory ?\n"
                               "Extract the ZIP file before running the Tool.\n"
                               "Do not drag the exe file onto the desktop (make a link instead)",

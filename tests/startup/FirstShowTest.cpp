@@ -90,7 +90,7 @@ TEST_F(FirstShow, AMissingPortShowsTheErrorAndTheMainWindowStays)
     EXPECT_TRUE(modalShown.isEmpty());
     ASSERT_FALSE(dialogs.messages.empty());
     EXPECT_EQ(dialogs.messages[0].caption, "WARNING");
-    EXPECT_TRUE(dialogs.messages[0].text.startsWith("Skyvane.dll not found."));
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith("libSkyvane.so not found."));
     EXPECT_FALSE(FMain->ComPort1.Connected());
     EXPECT_TRUE(FMain->ComTerminal1->ScreenText().contains("ERROR: Can't open comport !"));
     const QString screen = FMain->ComTerminal1->ScreenText();
