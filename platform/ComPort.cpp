@@ -103,6 +103,8 @@ bool TComPort::Open()
     m_serial->setDataTerminalReady(false);
     m_serial->setRequestToSend(false);
     m_serial->clearError();
+    if (OnAfterOpen)
+        OnAfterOpen();
     return true;
 }
 

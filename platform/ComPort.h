@@ -89,6 +89,7 @@ public:
     std::function<void(int count)> OnRxChar;
     std::function<void()> OnRx80Full;
     std::function<void()> OnBeforeOpen;
+    std::function<void()> OnAfterOpen;
     std::function<void()> OnAfterClose;
     // An error of the open port, as the classic error set (kErrorIO for a
     // failed read). Raised from the event loop, after the failing call. A

@@ -63,6 +63,16 @@ public:
 
 QtDialogs g_qt;
 DialogProvider *g_provider = nullptr;
+
+// The next scripted file name; empty (cancelled) when none is left.
+QString takeName(std::deque<QString> &names)
+{
+    if (names.empty())
+        return {};
+    QString n = std::move(names.front());
+    names.pop_front();
+    return n;
+}
 } // namespace
 
 DialogProvider &Dialogs() { return g_provider ? *g_provider : g_qt; }
@@ -100,20 +110,12 @@ int ScriptedDialogs::MessageBox(QWidget *, const ShownMessage &msg)
 
 QString ScriptedDialogs::OpenFileName(QWidget *, const QString &, const QString &, const QString &)
 {
-    if (openNames.empty())
-        return {};
-    QString n = openNames.front();
-    openNames.pop_front();
-    return n;
+    return takeName(openNames);
 }
 
 QString ScriptedDialogs::SaveFileName(QWidget *, const QString &, const QString &, const QString &)
 {
-    if (saveNames.empty())
-        return {};
-    QString n = saveNames.front();
-    saveNames.pop_front();
-    return n;
+    return takeName(saveNames);
 }
 
 bool ScriptedDialogs::OpenUrl(const QString &url)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/ProgramVersion.h"
+
 #include <QString>
 
 #include <array>
@@ -10,7 +12,7 @@
 namespace hub {
 
 constexpr std::uint8_t kProtocolMajor = 11;
-inline const QString kProgramVersion = QStringLiteral("V2.22a");
+using ::kProgramVersion;
 // The translation key of the help pages' language part: its translation is
 // the path segment of the language's pages (untranslated the English ones).
 inline const QString HelpPathText = QStringLiteral("help/en/");

@@ -37,12 +37,7 @@ std::array<std::uint8_t, 2> PollScheduler::DisplayKeys() const
     for (int i = 0; i < 4; ++i)
         if (!m_state.DisplayKeyDown[size_t(i)])
             keys |= std::uint8_t(1u << i);
-    std::uint8_t interval = IntervalByte(m_env.RemoteDisplayIntervalMs());
-    if (m_env.GsmOn() && interval < 50)
-        interval = 50;
-    if (mapAtOtherSpeed())
-        interval = 0;
-    return {keys, interval};
+    return {keys, linkInterval(IntervalByte(m_env.RemoteDisplayIntervalMs()))};
 }
 
 std::array<std::uint8_t, kMotorCount> PollScheduler::MotorRecord() const
@@ -57,6 +52,13 @@ std::array<std::uint8_t, kMotorCount> PollScheduler::MotorRecord() const
     else if (index >= 1 && index <= kMotorCount)
         m[size_t(index - 1)] = value;
     return m;
+}
+
+std::uint8_t PollScheduler::linkInterval(std::uint8_t b) const
+{
+    if (m_env.GsmOn() && b < 50)
+        b = 50;
+    return mapAtOtherSpeed() ? 0 : b;
 }
 
 void PollScheduler::SendDisplayKeys()
@@ -144,11 +146,7 @@ void PollScheduler::Tick()
 
     const bool gsm = m_env.GsmOn();
     if (PollTick % 48 == 0) {
-        std::uint8_t b = DebugIntervalByte();
-        if (gsm && b < 50)
-            b = 50;
-        if (mapAtOtherSpeed())
-            b = 0;
+        const std::uint8_t b = linkInterval(DebugIntervalByte());
         if (!m_env.GsmLinkMode())
             send('d', 0, &b, 1);
     } else if (PollTick % 41 == 0) {

@@ -90,6 +90,9 @@ private:
     void send(char letter, std::uint8_t address, const std::uint8_t *p = nullptr, unsigned n = 0) { m_send(letter, address, p, n); }
     void countNoData();
     bool mapAtOtherSpeed() const { return m_env.MapVisible() && !m_env.PortAt57600(); }
+    // An interval byte as the link can carry it: at least 500 ms over GSM,
+    // none while the map polls at another speed.
+    std::uint8_t linkInterval(std::uint8_t b) const;
     void serialChannels();
 
     HubLinkState &m_state;

@@ -716,18 +716,22 @@ void TFDebug::ShowDebugConsole()
         hub::Seams().ShowDebugConsole();
 }
 
+void TFDebug::openHelpPage(const QString &page)
+{
+    platform::Dialogs().OpenUrl(FormStorage1.ReadString("HelpBaseAddress", QStringLiteral("https://www.hovra.example/"))
+                                + page);
+}
+
 void TFDebug::LHBVersionClick()
 {
     if (tr_("CheckForOnlineUpdates") != QLatin1String("NO"))
-        platform::Dialogs().OpenUrl(FormStorage1.ReadString("HelpBaseAddress", QStringLiteral("https://www.hovra.example/"))
-                                    + QStringLiteral("firmware.html"));
+        openHelpPage(QStringLiteral("firmware.html"));
 }
 
 void TFDebug::LSBVersionClick()
 {
     if (LSBVersion->text().contains(QLatin1String("V1")))
-        platform::Dialogs().OpenUrl(FormStorage1.ReadString("HelpBaseAddress", QStringLiteral("https://www.hovra.example/"))
-                                    + tr_(hub::HelpPathText) + QStringLiteral("spinboard_versions.html"));
+        openHelpPage(tr_(hub::HelpPathText) + QStringLiteral("spinboard_versions.html"));
 }
 
 void TFDebug::BTaste1MouseDown(int tag)
@@ -903,20 +907,18 @@ void TFDebug::ShowDebugData(boardlink::FramePayload p)
             led->setToolTip(hint);
         BStatusDetails[size_t(i)]->setVisible(lamp.details);
     }
+    // The value labels show the page of 16 channels in view.
+    const int shownFrom = UpperChannelsShown ? 16 : 0;
     for (int i = 0; i < AnalogCount; ++i) {
         const std::int16_t v = rec->Values[size_t(i)];
         const QString text = QString::number(v);
-        if (!UpperChannelsShown && i < 16)
-            AnalogValueLabels[size_t(i)] ? AnalogValueLabels[size_t(i)]->setText(text) : void();
-        else if (UpperChannelsShown && i > 15)
-            AnalogValueLabels[size_t(i - 16)] ? AnalogValueLabels[size_t(i - 16)]->setText(text) : void();
+        if (i >= shownFrom && i < shownFrom + 16)
+            if (QLabel *label = AnalogValueLabels[size_t(i - shownFrom)])
+                label->setText(text);
         AnalogValueTexts[i] = text;
         if (ScopeReady && ScopeRecording) {
             Chart1->graph(i)->addData(ScopeSampleIndex, v);
-            ValueRange &r = m_valueRange[size_t(i)];
-            r.min = r.any ? std::min(r.min, double(v)) : v;
-            r.max = r.any ? std::max(r.max, double(v)) : v;
-            r.any = true;
+            m_valueRange[size_t(i)].Add(v);
         }
     }
     if (ScopeReady && ScopeRecording)
@@ -963,9 +965,8 @@ void TFDebug::fitValueAxis()
         const ValueRange &r = m_valueRange[size_t(i)];
         if (!r.any || !Chart1->graph(i)->visible())
             continue;
-        all.min = all.any ? std::min(all.min, r.min) : r.min;
-        all.max = all.any ? std::max(all.max, r.max) : r.max;
-        all.any = true;
+        all.Add(r.min);
+        all.Add(r.max);
     }
     if (!all.any)
         return;
@@ -1042,10 +1043,7 @@ void TFDebug::ShowDisplayText(boardlink::FramePayload p)
     if (p.size < hub::kDisplayPageSize)
         return;
     // The lines are shown as they come: the matrix has no format characters.
-    LCD_Zeile1->SetText(hub::DisplayLine(p, 0));
-    LCD_Zeile2->SetText(hub::DisplayLine(p, 1));
-    LCD_Zeile3->SetText(hub::DisplayLine(p, 2));
-    LCD_Zeile4->SetText(hub::DisplayLine(p, 3));
+    SetDisplayLines(hub::DisplayLine(p, 0), hub::DisplayLine(p, 1), hub::DisplayLine(p, 2), hub::DisplayLine(p, 3));
 }
 
 static QString LabelCachePath(std::uint8_t address, const std::array<std::uint8_t, 10> &key, bool forWrite)
@@ -1430,10 +1428,7 @@ void TFDebug::BLoadCSVClick()
         m_valueRange.fill({});
         for (const auto &pt : im.points) {
             Chart1->graph(pt.series)->addData(pt.x, pt.y);
-            ValueRange &r = m_valueRange[size_t(pt.series)];
-            r.min = r.any ? std::min(r.min, pt.y) : pt.y;
-            r.max = r.any ? std::max(r.max, pt.y) : pt.y;
-            r.any = true;
+            m_valueRange[size_t(pt.series)].Add(pt.y);
         }
         ScopeSampleIndex = 1 + im.records;
     }

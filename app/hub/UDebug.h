@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -224,10 +225,21 @@ private:
     void refreshSeriesList();
     void applyNewestCheck(hub::NewestCheck which, const hub::BoardVersionInfo &v);
     void askUpdate();
+    // Opens a page below the help site's address (stored, or the default).
+    void openHelpPage(const QString &page);
     void setAxis(double min, double max);
     void scheduleReplot();
     // The value axis spans the points of the switched-on series.
-    struct ValueRange { double min = 0, max = 0; bool any = false; };
+    struct ValueRange {
+        double min = 0, max = 0;
+        bool any = false;
+        void Add(double v)
+        {
+            min = any ? std::min(min, v) : v;
+            max = any ? std::max(max, v) : v;
+            any = true;
+        }
+    };
     std::array<ValueRange, 32> m_valueRange{};
     void fitValueAxis();
     static constexpr int kReplotMs = 100;

@@ -53,8 +53,7 @@ void Bootloader::say(const QByteArray &text, const QColor &color)
 {
     // Terminal output never stops a dialogue.
     try {
-        Link.Env().TerminalWrite(text, color);
-        Link.Env().TerminalWrite(QByteArray(), kWhite);
+        Link.Env().TerminalSay(text, color);
     } catch (...) {
     }
 }
@@ -71,19 +70,11 @@ void Bootloader::sayIfPort(const QByteArray &text, const QColor &color)
 
 bool Bootloader::WriteRawByte(std::uint8_t byte)
 {
-    auto blocked = [this] { return Link.Env().ReadOnly() || !Link.ComPort1.Connected() || Link.PortFault; };
-    if (blocked())
-        return false;
-    Link.ClearRawRx();
-    if (blocked())
+    // Unlike a block write, a byte that is not written keeps the raw buffer.
+    if (Link.Env().ReadOnly() || !Link.ComPort1.Connected() || Link.PortFault)
         return false;
     const char c = char(byte);
-    if (!Link.ComPort1.Write(&c, 1)) {
-        Link.PortFault = true;
-        Link.ReconnectComPort();
-        return false;
-    }
-    return true;
+    return Link.WriteRawBytes(QByteArray::fromRawData(&c, 1));
 }
 
 bool Bootloader::WriteRawBytes(const QByteArray &data) { return Link.WriteRawBytes(data); }
@@ -570,13 +561,7 @@ void Bootloader::LeaveBootloader()
     Delay(kLeavePauseMs);
     WriteRawByte('E');
     Delay(kLeaveExitPauseMs);
-    if (Link.ComPort1.GetBaudRate() != m_env->SavedBaud()) {
-        const bool wasOpen = Link.ComPort1.Connected();
-        if (wasOpen)
-            reopenAt(m_env->SavedBaud());
-        else
-            Link.ComPort1.SetBaudRate(m_env->SavedBaud());
-    }
+    restoreSavedBaud();
     m_env->BindTerminal(true);
     Link.ComDataPacket1.SetComPort(&Link.ComPort1);
     m_env->SetButtonsEnabled(true);

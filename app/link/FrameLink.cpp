@@ -49,9 +49,10 @@ QString FrameLink::Tr(const QString &text) const
     return m_multiLang ? m_multiLang->GetText(text) : text;
 }
 
-void FrameLink::terminal(const QByteArray &text, const QColor &c)
+void LinkEnvironment::TerminalSay(const QByteArray &text, const QColor &color)
 {
-    m_env->TerminalWrite(text, c);
+    TerminalWrite(text, color);
+    TerminalWrite(QByteArray(), kWhite);
 }
 
 void FrameLink::SendFrame(char letter, std::uint8_t address, const QByteArray &payload)
@@ -80,15 +81,10 @@ void FrameLink::WriteFrameWithChecksum(unsigned count)
     buf[count + 3] = '\r';
     buf[count + 4] = '\r';
     m_sendLength = int(count + 5);
-    if (!PortFault && ComPort1.Connected()) {
-        ClearRawRx();
-        if (!m_env->ReadOnly() && ComPort1.Connected() && !PortFault) {
-            if (!ComPort1.Write(buf, m_sendLength)) {
-                PortFault = true;
-                ReconnectComPort();
-            }
-        }
-    }
+    // Frames keep the raw buffer while the port is closed or a write failure
+    // is pending; otherwise they follow the rules of every raw writer.
+    if (!PortFault && ComPort1.Connected())
+        WriteRawBytes(QByteArray::fromRawData(buf, m_sendLength));
     platform::ProcessMessages();
 }
 
@@ -344,8 +340,7 @@ void FrameLink::ReconnectComPort()
     m_env->SetDisplayLines("--= Skyvane      =--", "", "[  Reconnecting... ]", "[HW connection lost]");
     int failures = 0;
     while (failures < kReconnectTries && !ComPort1.Connected()) {
-        terminal("\n\rReconnecting comport...", kLime);
-        m_env->TerminalWrite(QByteArray(), kWhite);
+        m_env->TerminalSay("\n\rReconnecting comport...", kLime);
         if (platform::Terminating())
             return;
         if (!ComPort1.Open()) {
@@ -353,8 +348,7 @@ void FrameLink::ReconnectComPort()
             ++failures;
         }
     }
-    terminal("\n\r", kLime);
-    m_env->TerminalWrite(QByteArray(), kWhite);
+    m_env->TerminalSay("\n\r", kLime);
     PortFault = false;
     m_env->SetHubTimer(hubWasVisible);
     if (hubWasVisible)

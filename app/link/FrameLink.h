@@ -106,6 +106,8 @@ public:
     virtual void HubFormShow() {}
     virtual void SetDisplayLines(const QString &l1, const QString &l2, const QString &l3, const QString &l4) {}
     virtual void TerminalWrite(const QByteArray &text, const QColor &color) {}
+    // Writes a text in a colour; the terminal's colour goes back to white afterwards.
+    void TerminalSay(const QByteArray &text, const QColor &color);
     virtual void StopAutoUpdateTimer() {}
     virtual QWidget *MessageOwner() const { return nullptr; }
 };
@@ -183,7 +185,6 @@ public:
 
 private:
     void resetCounter();
-    void terminal(const QByteArray &text, const QColor &c);
 
     LinkEnvironment m_defaultEnv;
     LinkEnvironment *m_env;

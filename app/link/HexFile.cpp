@@ -51,15 +51,9 @@ int hexDigit(char c)
     return (c - '0') & 0x0F;
 }
 
-bool readContainer(const QString &fileName, std::uint8_t *image, std::uint32_t imageSize,
+bool readContainer(const QByteArray &text, std::uint8_t *image, std::uint32_t imageSize,
                    std::uint32_t &programSize, const Reporter &rep)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        rep.damaged(rep.tr("\r\nCan't open file - ERROR!\r\n"));
-        return false;
-    }
-    const QByteArray text = f.readAll();
     qsizetype i = 0;
     const qsizetype n = text.size();
     auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
@@ -99,14 +93,14 @@ bool ReadHexFile(const QString &fileName, std::uint8_t *image, std::uint32_t ima
     std::memset(image, 0, imageSize);
     programSize = 0;
 
-    if (IsContainerFileName(fileName))
-        return readContainer(fileName, image, imageSize, programSize, rep);
-
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) {
         rep.damaged(rep.tr("\r\nCan't open file - ERROR!\r\n"));
         return false;
     }
+    if (IsContainerFileName(fileName))
+        return readContainer(f.readAll(), image, imageSize, programSize, rep);
+
     QList<QByteArray> lines = f.readAll().split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast(); // the line break of the last line starts no line of its own

@@ -1,5 +1,6 @@
 #include "UMain.h"
 
+#include "ProgramVersion.h"
 #include "Startup.h"
 #include "UAcceptLicense.h"
 #include "USVToolConfig.h"
@@ -67,24 +68,27 @@ QString QtFilter(const QString &filter)
 
 } // namespace
 
-bool TFileDialog::ExecuteOpen(QWidget *owner)
+// Shows one of the provider's file dialogs with the settings of `d`; a chosen
+// file becomes its FileName.
+template <typename Ask>
+static bool ExecuteFileDialog(TFileDialog &d, QWidget *owner, Ask ask)
 {
-    const QString name = platform::Dialogs().OpenFileName(owner, Title, FileName.isEmpty() ? InitialDir : FileName,
-                                                          QtFilter(Filter));
+    const QString name = (platform::Dialogs().*ask)(owner, d.Title, d.FileName.isEmpty() ? d.InitialDir : d.FileName,
+                                                    QtFilter(d.Filter));
     if (name.isEmpty())
         return false;
-    FileName = name;
+    d.FileName = name;
     return true;
+}
+
+bool TFileDialog::ExecuteOpen(QWidget *owner)
+{
+    return ExecuteFileDialog(*this, owner, &platform::DialogProvider::OpenFileName);
 }
 
 bool TFileDialog::ExecuteSave(QWidget *owner)
 {
-    const QString name = platform::Dialogs().SaveFileName(owner, Title, FileName.isEmpty() ? InitialDir : FileName,
-                                                          QtFilter(Filter));
-    if (name.isEmpty())
-        return false;
-    FileName = name;
-    return true;
+    return ExecuteFileDialog(*this, owner, &platform::DialogProvider::SaveFileName);
 }
 
 bool DailyCheckDue(const QString &checkKeyTranslation, bool checkBoxTicked, double nowDays, double lastCheckDays)
@@ -129,6 +133,8 @@ TFMain::TFMain(QWidget *parent)
     ComPort1.SetStopBits(2);
     ComPort1.OnBeforeOpen = [this] { ComPort1BeforeOpen(); };
     ComPort1.OnError = [this](int errors) { ComPort1Error(errors); };
+    // The lamp follows the port however it was opened or closed (reconnect, bootloader...).
+    ComPort1.OnAfterOpen = [this] { UpdateComLed(); };
     ComPort1.OnAfterClose = [this] { UpdateComLed(); };
 
     PTerm = new QWidget(this);
@@ -308,7 +314,7 @@ TFMain::TFMain(QWidget *parent)
 
     // 2. The stored values are read straight from the store (StoredValue).
     // 3. The version.
-    VersionText = "V2.22a";
+    VersionText = kProgramVersion;
 
     // 4. Language from the stored language file.
     const QString s = StoredValue(Languagefile).toString();
@@ -361,6 +367,7 @@ TFMain::~TFMain()
     if (m_settingsRestored && !m_settingsSaved)
         SaveStoredProperties();
     ComTerminal1->SetComPort(nullptr);
+    ComPort1.OnAfterOpen = nullptr;
     ComPort1.OnAfterClose = nullptr;
     ComPort1.OnError = nullptr;
     if (!Link.PortFault)
@@ -557,8 +564,7 @@ void TFMain::FormPaint()
         if (!ComPort1.Open())
             throw std::runtime_error(ComPort1.ErrorString().toStdString());
     } catch (const std::exception &) {
-        TerminalWrite(platform::ToCp1252(GetText("\n\rERROR: Can't open comport !\n\r")), boardlink::kLightRed);
-        TerminalWrite(QByteArray(), boardlink::kWhite);
+        TerminalSay(platform::ToCp1252(GetText("\n\rERROR: Can't open comport !\n\r")), boardlink::kLightRed);
     }
     UpdateComLed();
 
@@ -575,9 +581,7 @@ void TFMain::FormPaint()
 
     // 15. Banner.
     try {
-        ComTerminal1->SetTextColor(boardlink::kLime);
-        ComTerminal1->WriteStr(QByteArray("---== ") + kProductWebAddress + " ==---");
-        ComTerminal1->SetTextColor(boardlink::kWhite);
+        TerminalSay(QByteArray("---== ") + kProductWebAddress + " ==---", boardlink::kLime);
     } catch (...) {
     }
 
@@ -650,8 +654,6 @@ void TFMain::ComLed1Click()
 void TFMain::ComPort1BeforeOpen()
 {
     ComPort1.SetStopBits(startup::HasSwitch("/comp_io") ? 1 : 2);
-    // The lamp follows the port however it was opened (reconnect, bootloader...).
-    QTimer::singleShot(0, this, [this] { UpdateComLed(); });
 }
 
 void TFMain::ComPort1Error(int errors)
@@ -725,14 +727,10 @@ void TFMain::BDebugClick()
     }
     if (LastFrameAddress == 1 || LastFrameAddress == 2 || LastFrameAddress == 3 || LastFrameAddress == 5)
         line.replace(QLatin1String("%d"), QString::number(bps)); // the language file's text is no format string
-    TerminalWrite(platform::ToCp1252(line), boardlink::kLime);
-    TerminalWrite(QByteArray(), boardlink::kWhite);
-    TerminalWrite(QByteArray("Terminal @") + QByteArray::number(bps) + "\n\r", boardlink::kLime);
-    TerminalWrite(QByteArray(), boardlink::kWhite);
-    if (ComPort1.StopBits() == 1) {
-        TerminalWrite(platform::ToCp1252(GetText("compatible IO-Mode\n\r")), boardlink::kLime);
-        TerminalWrite(QByteArray(), boardlink::kWhite);
-    }
+    TerminalSay(platform::ToCp1252(line), boardlink::kLime);
+    TerminalSay(QByteArray("Terminal @") + QByteArray::number(bps) + "\n\r", boardlink::kLime);
+    if (ComPort1.StopBits() == 1)
+        TerminalSay(platform::ToCp1252(GetText("compatible IO-Mode\n\r")), boardlink::kLime);
 }
 
 void TFMain::BResetClick()
@@ -825,12 +823,8 @@ void TFMain::HubFormShow()
 
 void TFMain::SetDisplayLines(const QString &l1, const QString &l2, const QString &l3, const QString &l4)
 {
-    if (!FDebug)
-        return;
-    FDebug->LCD_Zeile1->SetText(l1);
-    FDebug->LCD_Zeile2->SetText(l2);
-    FDebug->LCD_Zeile3->SetText(l3);
-    FDebug->LCD_Zeile4->SetText(l4);
+    if (FDebug)
+        FDebug->SetDisplayLines(l1, l2, l3, l4);
 }
 
 void TFMain::TerminalWrite(const QByteArray &text, const QColor &color)

@@ -1,5 +1,7 @@
 #include "USplashScreen.h"
 
+#include "ProgramVersion.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -33,7 +35,7 @@ TFSplashScreen::TFSplashScreen(QWidget *parent)
     v->addWidget(Label1);
     v->addWidget(ProgressBar);
     v->addWidget(LInfo);
-    Label1->setText(QStringLiteral("Hovra - Tool ") + QStringLiteral("V2.22a"));
+    Label1->setText(QStringLiteral("Hovra - Tool ") + kProgramVersion);
     ProgressBar->setValue(0);
     FormCreate();
 }
