@@ -4,50 +4,29 @@
 // own, on a link without a port; settings and dialogs are the test's too.
 #include "Hub3dSupport.h"
 
-#include "hub/UDebug.h"
+#include "../hub/HubFixture.h"
+
 #include "hub/View3DBinding.h"
-#include "link/FrameLink.h"
-#include "platform/Delay.h"
-#include "platform/Dialogs.h"
-#include "platform/FormStorage.h"
 
 #include <QByteArray>
 
 namespace hub3d {
 
-struct NoPortEnv : boardlink::LinkEnvironment {
-    QString port;
-    QString PortChoice() const override { return port; }
-};
-
-class HubWith3D : public ::testing::Test {
+// The hub test fixture with the 3D binding switched on and no port chosen;
+// each test names its own program folder.
+class HubWith3D : public HubFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(settings.isValid());
-        platform::SetSettingsFileForTests(settings.filePath("settings.ini"));
-        platform::SetDelayScale(0.02);
-        hub::Seams() = hub::HubSeams{};
+        HubFixture::SetUp();
+        env.port.clear();
         hub::SetBindView3DAtCreation(true);
-        link = std::make_unique<boardlink::FrameLink>(&env);
     }
     void TearDown() override
     {
         hubWindow.reset();
-        link.reset();
         hub::SetBindView3DAtCreation(false);
-        platform::SetDelayScale(1.0);
-        platform::SetProgramFolderForTests(QString());
-        platform::SetSettingsFileForTests(QString());
-        hub::Seams() = hub::HubSeams{};
-    }
-    // The hub as the program makes it, up to its first paint.
-    TFDebug &makeHub()
-    {
-        hubWindow = std::make_unique<TFDebug>();
-        hubWindow->AttachLink(link.get());
-        hubWindow->FormPaint();
-        return *hubWindow;
+        HubFixture::TearDown();
     }
     // Warnings of the first paint that are about the 3D view.
     int view3DWarnings() const
@@ -58,11 +37,7 @@ protected:
         return n;
     }
 
-    QTemporaryDir settings;
-    platform::ScopedScriptedDialogs dialogs;
-    NoPortEnv env;
-    std::unique_ptr<boardlink::FrameLink> link;
-    std::unique_ptr<TFDebug> hubWindow;
+    QTemporaryDir &settings = dir;
 };
 
 // An attitude record: nick, roll, yaw in tenths of a degree, sticks, and the
