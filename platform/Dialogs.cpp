@@ -1,67 +1,31 @@
 #include "Dialogs.h"
 
-#include <QDesktopServices>
-#include <QFileDialog>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
-#include <QUrl>
+#include <cstdio>
 
 namespace platform {
 namespace {
 
-QMessageBox::Icon toQt(MsgIcon icon)
-{
-    switch (icon) {
-    case MsgIcon::Information: return QMessageBox::Information;
-    case MsgIcon::Warning: return QMessageBox::Warning;
-    case MsgIcon::Error: return QMessageBox::Critical;
-    case MsgIcon::Question: return QMessageBox::Question;
-    case MsgIcon::None: break;
-    }
-    return QMessageBox::NoIcon;
-}
-
-class QtDialogs : public DialogProvider {
+// Until the program installs its windowed dialogs (or a test its script),
+// nobody can answer: the text goes to standard error and the answer is the
+// cautious one (Cancel / No, no file, no page opened).
+class UnattendedDialogs : public DialogProvider {
 public:
-    int MessageBox(QWidget *owner, const ShownMessage &msg) override
+    int MessageBox(QWidget *, const ShownMessage &msg) override
     {
-        QMessageBox box(toQt(msg.icon), msg.caption, msg.text, QMessageBox::NoButton, owner);
-        struct B { QMessageBox::StandardButton qt; int id; };
-        std::vector<B> buttons;
+        std::fprintf(stderr, "%s: %s\n", qPrintable(msg.caption), qPrintable(msg.text));
         switch (msg.buttons) {
-        case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
-        case MB_ABORTRETRYIGNORE: buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}}; break;
-        case MB_YESNOCANCEL: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}}; break;
-        case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
-        case MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
-        default: buttons = {{QMessageBox::Ok, IDOK}}; break;
+        case MB_YESNO: return IDNO;
+        case MB_OK: return IDOK;
+        default: return IDCANCEL;
         }
-        for (const B &b : buttons)
-            box.addButton(b.qt);
-        if (msg.autoClose)
-            QTimer::singleShot(1500, &box, [&box] { box.done(QMessageBox::Ok); });
-        const int r = box.exec();
-        for (const B &b : buttons)
-            if (r == b.qt)
-                return b.id;
-        return msg.buttons == MB_OK ? IDOK : IDCANCEL;
     }
-    QString OpenFileName(QWidget *owner, const QString &caption, const QString &dir, const QString &filter) override
-    {
-        return QFileDialog::getOpenFileName(owner, caption, dir, filter);
-    }
-    QString SaveFileName(QWidget *owner, const QString &caption, const QString &dir, const QString &filter) override
-    {
-        return QFileDialog::getSaveFileName(owner, caption, dir, filter);
-    }
-    bool OpenUrl(const QString &url) override
-    {
-        return QDesktopServices::openUrl(QUrl::fromUserInput(url));
-    }
+    QString OpenFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString SaveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    bool OpenUrl(const QString &) override { return false; }
 };
 
-QtDialogs g_qt;
+UnattendedDialogs g_unattended;
+DialogProvider *g_default = &g_unattended;
 DialogProvider *g_provider = nullptr;
 
 // The next scripted file name; empty (cancelled) when none is left.
@@ -75,7 +39,8 @@ QString takeName(std::deque<QString> &names)
 }
 } // namespace
 
-DialogProvider &Dialogs() { return g_provider ? *g_provider : g_qt; }
+DialogProvider &Dialogs() { return g_provider ? *g_provider : *g_default; }
+void SetDefaultDialogProvider(DialogProvider *provider) { g_default = provider ? provider : &g_unattended; }
 void SetDialogProvider(DialogProvider *provider) { g_provider = provider; }
 
 int ShowMessage(QWidget *owner, const QString &text, const QString &caption, MsgIcon icon, int buttons)

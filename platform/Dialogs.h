@@ -37,8 +37,11 @@ public:
 };
 
 DialogProvider &Dialogs();
-// Replaces the provider (tests); nullptr restores the real Qt dialogs.
+// Replaces the provider (tests); nullptr restores the default one.
 void SetDialogProvider(DialogProvider *provider);
+// The provider used while none is set: the windowed dialogs once installed
+// (InstallQtDialogs), before that one that answers nothing.
+void SetDefaultDialogProvider(DialogProvider *provider);
 
 // Shortcuts used all over the program.
 int ShowMessage(QWidget *owner, const QString &text, const QString &caption, MsgIcon icon, int buttons = MB_OK);

@@ -503,3 +503,16 @@ void TMultiLang::ResetForTests()
     unit(Build::Program) = UnitState();
     unit(Build::Routedesk) = UnitState();
 }
+
+namespace {
+TMultiLang *g_programTranslator = nullptr;
+}
+
+TMultiLang *ProgramTranslator() { return g_programTranslator; }
+void SetProgramTranslator(TMultiLang *translator) { g_programTranslator = translator; }
+
+void TranslateWindow(QWidget *window)
+{
+    if (g_programTranslator && window)
+        g_programTranslator->TranslateForm(window);
+}

@@ -118,3 +118,10 @@ private:
     QStringList m_properties;
     QString m_forceLanguage;
 };
+
+// The program's translator (the main window's), for windows of every area to
+// translate themselves at creation. Null until the main window made it.
+TMultiLang *ProgramTranslator();
+void SetProgramTranslator(TMultiLang *translator);
+// Translates a window with the program's translator, when there is one.
+void TranslateWindow(QWidget *window);

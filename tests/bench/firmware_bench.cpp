@@ -4,8 +4,8 @@
 // lower bound, bytes on the wire / (bit rate / 11):
 //   ratio_total    - the whole command, from the click to the port given back
 //   ratio_transfer - erase and programming only
-#include "link/Bootloader.h"
-#include "link/FrameLink.h"
+#include "link/flash/Bootloader.h"
+#include "link/protocol/FrameLink.h"
 
 #include "SimBootloader.h"
 #include "platform/Delay.h"

@@ -1,6 +1,6 @@
 // Frame coding and dispatch must never be what limits the link: compare the
 // byte rates with a 1,000,000 baud line (100,000 bytes/s at 10 bits a byte).
-#include "link/FrameLink.h"
+#include "link/protocol/FrameLink.h"
 
 #include <QCoreApplication>
 

@@ -7,12 +7,12 @@
 // BM_HubScope runs the hub window's own path (UpdateScopeAxis, ShowDebugData,
 // the QCustomPlot chart drawn into an image); BM_QtCharts is the same work on
 // Qt Charts, kept as the measurement behind the choice of chart library.
-#include "hub/UDebug.h"
-#include "link/FrameLink.h"
+#include "hub/windows/UDebug.h"
+#include "link/protocol/FrameLink.h"
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
-#include "platform/FormStorage.h"
+#include "platform/widgets/FormStorage.h"
 
 #include <qcustomplot.h>
 

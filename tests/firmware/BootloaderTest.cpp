@@ -2,7 +2,7 @@
 // pseudo-terminal, judged by the bytes the simulator received.
 #include "FirmwareTestSupport.h"
 
-#include "link/RawDialogue.h"
+#include "link/protocol/RawDialogue.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

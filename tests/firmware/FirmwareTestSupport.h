@@ -3,8 +3,8 @@
 // Shared helpers of the firmware tests: the environments the bootloader
 // dialogue runs in, a simulated bootloader on a pseudo-terminal, and HEX
 // fixtures made by objcopy.
-#include "link/Bootloader.h"
-#include "link/FrameLink.h"
+#include "link/flash/Bootloader.h"
+#include "link/protocol/FrameLink.h"
 
 #include "SimBootloader.h"
 #include "platform/Delay.h"

@@ -1,7 +1,7 @@
 // The firmware-file reader, the CRC and the template filler.
-#include "link/Crc16.h"
-#include "link/HexFile.h"
-#include "link/TextFormat.h"
+#include "link/protocol/Crc16.h"
+#include "link/flash/HexFile.h"
+#include "platform/TextFormat.h"
 
 #include "FirmwareTestSupport.h"
 

@@ -5,8 +5,8 @@
 
 #include "FirmwareTestSupport.h"
 
-#include "hub/UDebug.h"
-#include "link/RawDialogue.h"
+#include "hub/windows/UDebug.h"
+#include "link/protocol/RawDialogue.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // checked by reading back the simulator's memory.
 #include "FirmwareTestSupport.h"
 
-#include "link/RawDialogue.h"
+#include "link/protocol/RawDialogue.h"
 
 #include <QTimer>
 

@@ -1,5 +1,5 @@
 // Version texts and what a version record does, by the sender's address.
-#include "hub/BoardVersions.h"
+#include "hub/model/BoardVersions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The live-data decoders on recorded payloads.
-#include "hub/LiveData.h"
+#include "hub/model/LiveData.h"
 
 #include <QTemporaryDir>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "hub/UDebug.h"
-#include "link/FrameLink.h"
+#include "hub/windows/UDebug.h"
+#include "link/protocol/FrameLink.h"
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
-#include "platform/FormStorage.h"
+#include "platform/widgets/FormStorage.h"
 #include "platform/ProgramFolder.h"
 
 #include <QTemporaryDir>

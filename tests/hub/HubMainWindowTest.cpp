@@ -1,8 +1,8 @@
 // The hub inside the started program: what it reads and ticks of the main
-// window when no other window stands in between.
+// window through the start-up's wiring.
 #include "../startup/StartupFixture.h"
 
-#include "hub/UDebug.h"
+#include "hub/windows/UDebug.h"
 
 #include <QAction>
 
@@ -14,7 +14,6 @@ protected:
         StartupFixture::SetUp();
         ASSERT_TRUE(startup::CreateWindows());
         ASSERT_TRUE(FDebug);
-        hub::Seams() = hub::HubSeams{};
     }
     void TearDown() override
     {

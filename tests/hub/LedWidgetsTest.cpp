@@ -1,5 +1,5 @@
 // The LED widgets: the dot-matrix line draws its text, the raster keeps its cells.
-#include "platform/LedMatrix.h"
+#include "platform/widgets/LedMatrix.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
 // The poll scheduler driven tick by tick with a recording sender.
-#include "hub/PollScheduler.h"
-#include "link/FrameCodec.h"
+#include "hub/model/PollScheduler.h"
+#include "link/protocol/FrameCodec.h"
 
 #include <QStringList>
 

@@ -1,5 +1,5 @@
 // The scope's export and import files.
-#include "hub/ScopeFiles.h"
+#include "hub/model/ScopeFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 //
 // The hub polls at the smallest intervals (debug data 50 ms, remote display
 // 250 ms) with the scope running, as a user watching everything would.
-#include "hub/UDebug.h"
-#include "link/FrameLink.h"
+#include "hub/windows/UDebug.h"
+#include "link/protocol/FrameLink.h"
 
 #include "platform/Dialogs.h"
-#include "platform/FormStorage.h"
+#include "platform/widgets/FormStorage.h"
 #include "platform/ProgramFolder.h"
 
 #include <QApplication>

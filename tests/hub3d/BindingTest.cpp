@@ -2,7 +2,7 @@
 // warning of the first paint, and which entries each interface version gets.
 #include "Hub3dSupport.h"
 
-#include "hub/View3DBinding.h"
+#include "hub/view3d/View3DBinding.h"
 #include "platform/Dialogs.h"
 
 #include <QCoreApplication>

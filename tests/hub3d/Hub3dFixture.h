@@ -6,7 +6,7 @@
 
 #include "../hub/HubFixture.h"
 
-#include "hub/View3DBinding.h"
+#include "hub/view3d/View3DBinding.h"
 
 #include <QByteArray>
 

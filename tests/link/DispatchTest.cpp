@@ -1,4 +1,4 @@
-#include "link/FrameLink.h"
+#include "link/protocol/FrameLink.h"
 
 #include "platform/Dialogs.h"
 

@@ -1,4 +1,4 @@
-#include "link/FrameCodec.h"
+#include "link/protocol/FrameCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The link against simulated boards on a real pseudo-terminal, through the
 // real port code.
-#include "link/FrameLink.h"
+#include "link/protocol/FrameLink.h"
 
 #include "SimBoards.h"
 #include "platform/Delay.h"

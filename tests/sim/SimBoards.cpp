@@ -1,16 +1,9 @@
 #include "SimBoards.h"
 
-#include "link/FrameCodec.h"
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
 namespace sim {
-
-QByteArray EncodeFrame(char letter, std::uint8_t address, const QByteArray &payload)
-{
-    return boardlink::BuildFrame(letter, address, payload);
-}
 
 void FrameReader::Feed(const QByteArray &bytes)
 {
@@ -28,20 +21,14 @@ void FrameReader::Feed(const QByteArray &bytes)
         }
         const QByteArray packet = m_buffer.mid(start + 1, stop - start - 1);
         m_buffer.remove(0, stop + 1);
-        if (packet.size() < 4 || !boardlink::CheckFrameChecksum(packet)) {
+        const std::optional<SimFrame> f = ParsePacket(packet);
+        if (!f) {
             if (!packet.isEmpty())
                 ++BadFrames;
             continue;
         }
-        SimFrame f;
-        f.address = std::uint8_t(packet[0] - 'a');
-        f.letter = packet[1];
-        QByteArray slot(((packet.size() - 2) / 4) * 3 + 3, '\0');
-        const int n = boardlink::DecodeFramePayload(packet.constData(), int(packet.size()), reinterpret_cast<std::uint8_t *>(slot.data()));
-        slot.truncate(n);
-        f.payload = slot;
         if (OnFrame)
-            OnFrame(f);
+            OnFrame(*f);
     }
 }
 

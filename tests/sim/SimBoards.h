@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PtyPeer.h"
+#include "SimFrameCodec.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -14,14 +15,8 @@
 
 namespace sim {
 
-struct SimFrame {
-    char letter = 0;
-    std::uint8_t address = 0;
-    QByteArray payload;
-};
-
-// Cuts "#...\r" packets out of a byte stream and decodes them (no checks
-// beyond the check characters: a bad packet is counted and dropped).
+// Cuts "#...\r" packets out of a byte stream and decodes them; a packet that
+// does not parse is counted and dropped.
 class FrameReader {
 public:
     std::function<void(const SimFrame &)> OnFrame;
@@ -31,8 +26,6 @@ public:
 private:
     QByteArray m_buffer;
 };
-
-QByteArray EncodeFrame(char letter, std::uint8_t address, const QByteArray &payload);
 
 // Simulated HelmBoard and WayBoard speaking the frame protocol on a
 // pseudo-terminal. Every frame received is logged; default answers can be

@@ -3,9 +3,9 @@
 #include "StartupFixture.h"
 
 #include "PtyPeer.h"
-#include "hub/UDebug.h"
-#include "link/LanguageFiles.h"
-#include "link/UUpdate.h"
+#include "hub/windows/UDebug.h"
+#include "common/translation/LanguageFiles.h"
+#include "link/windows/UUpdate.h"
 
 #include <QDateTime>
 #include <QSerialPortInfo>
@@ -40,7 +40,7 @@ TEST_F(FirstShow, FreshStoreAsksForTheTermsAndAcceptStoresTheVersion)
     EXPECT_TRUE(relaunched.isEmpty()) << "nothing stored and the automatic entry mean the same language";
     EXPECT_EQ(Stored("Languagefile").toString(), FAcceptLicense->CBLanguage->itemText(0));
     EXPECT_EQ(FMain->windowTitle(), "Hovra-Tool V2.22a");
-    EXPECT_FALSE(startup::QuitRequested());
+    EXPECT_FALSE(program::QuitRequested());
     EXPECT_TRUE(FMain->TimerStartDebug->isActive());
     FMain->TimerStartDebug->stop();
 }
@@ -55,7 +55,7 @@ TEST_F(FirstShow, AbortEndsTheProgramAndKeepsTheOldVersion)
     ASSERT_TRUE(startup::CreateWindows());
     FMain->show();
     EXPECT_EQ(modalShown, QStringList{"FAcceptLicense"});
-    EXPECT_TRUE(startup::QuitRequested());
+    EXPECT_TRUE(program::QuitRequested());
     EXPECT_TRUE(FMain->ClosedForGood);
     EXPECT_EQ(FMain->StoredValue(TFMain::InstallerVersion).toString(), "0");
     EXPECT_FALSE(FMain->TimerStartDebug->isActive());
@@ -112,7 +112,7 @@ TEST_F(FirstShow, OpensTheStoredPortWritesTheBannerAndHandsOverToTheHub)
     Store("CBBaudrate.Tag", 3);
     // A device path of the user's own is listed after the system's ports.
     Store("ComComboBox1.Tag", int(QSerialPortInfo::availablePorts().size()));
-    startup::SetArgumentsForTests({"/show_osd"});
+    program::SetArgumentsForTests({"/show_osd"});
     bool mainHiddenDuringHub = false;
     modal = [&](QDialog *d) {
         mainHiddenDuringHub = !FMain->isVisible();

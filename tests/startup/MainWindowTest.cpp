@@ -3,8 +3,8 @@
 
 #include "PtyPeer.h"
 
-#include "hub/UDebug.h"
-#include "platform/SetFromCode.h"
+#include "hub/windows/UDebug.h"
+#include "platform/widgets/SetFromCode.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -182,7 +182,7 @@ TEST_F(MainWindow, TheHubButtonWritesTheLinkStatusAfterTheHub)
     EXPECT_FALSE(FMain->ComPort1.Connected()) << "no port chosen: the hub runs without one";
 
     // One stop bit: "compatible IO-Mode"; the hub's abort leaves the main window hidden.
-    startup::SetArgumentsForTests({"/COMP_IO"});
+    program::SetArgumentsForTests({"/COMP_IO"});
     FMain->ComPort1BeforeOpen();
     FMain->hide();
     modal = [](QDialog *) { return int(platform::IDABORT); };

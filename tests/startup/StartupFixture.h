@@ -3,16 +3,16 @@
 // A program start in a temporary folder: settings in a temp INI file, the
 // program folder in a temp dir, scripted message boxes, modal windows and
 // relaunches caught.
-#include "link/Startup.h"
-#include "link/UAcceptLicense.h"
-#include "link/UMain.h"
-#include "link/USVToolConfig.h"
-#include "link/USplashScreen.h"
+#include "startup/Startup.h"
+#include "link/windows/UAcceptLicense.h"
+#include "link/windows/UMain.h"
+#include "link/windows/USVToolConfig.h"
+#include "link/windows/USplashScreen.h"
 
 #include "common/translation/MultiLang.h"
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
-#include "platform/FormStorage.h"
+#include "platform/widgets/FormStorage.h"
 #include "platform/ProgramFolder.h"
 
 #include <QApplication>
@@ -55,22 +55,22 @@ protected:
         TFAcceptLicense::FirstShow = true;
         TFAcceptLicense::TermsAccepted = false;
         TFSVToolConfig::FirstShow = true;
-        startup::ResetQuitForTests();
-        startup::SetArgumentsForTests({});
-        startup::SetModalHandlerForTests([this](QDialog *d) {
+        program::ResetQuitForTests();
+        program::SetArgumentsForTests({});
+        program::SetModalHandlerForTests([this](QDialog *d) {
             modalShown << d->objectName();
             return modal ? modal(d) : 1;
         });
-        startup::SetRelaunchHandlerForTests([this](const QString &path) { relaunched << path; });
+        program::SetRelaunchHandlerForTests([this](const QString &path) { relaunched << path; });
         // The 3D library lies beside the program unless a test says otherwise.
         WriteFile("libSkyvane.so", "x");
     }
     void TearDown() override
     {
         startup::DestroyWindows();
-        startup::SetModalHandlerForTests(nullptr);
-        startup::SetRelaunchHandlerForTests(nullptr);
-        startup::ResetArgumentsForTests();
+        program::SetModalHandlerForTests(nullptr);
+        program::SetRelaunchHandlerForTests(nullptr);
+        program::ResetArgumentsForTests();
         platform::SetSettingsFileForTests(QString());
         platform::SetProgramFolderForTests(QString());
         platform::SetDelayScale(1.0);

@@ -2,8 +2,8 @@
 // line and the teardown.
 #include "StartupFixture.h"
 
-#include "hub/UDebug.h"
-#include "navigation/UNav.h"
+#include "hub/windows/UDebug.h"
+#include "navigation/windows/UNav.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -88,7 +88,7 @@ TEST_F(Startup, CommandLine)
         dialogs.messages.clear();
         dialogs.splashExisted.clear();
         Store("Languagefile", c.storedLanguage);
-        startup::SetArgumentsForTests(c.args);
+        program::SetArgumentsForTests(c.args);
         ASSERT_TRUE(startup::CreateWindows());
         EXPECT_EQ(QFileInfo(TMultiLang::LangFileName()).fileName(), c.languageFile);
         if (c.lengthError) {

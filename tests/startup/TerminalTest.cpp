@@ -2,8 +2,8 @@
 // pseudo-terminal.
 #include "PtyPeer.h"
 
-#include "link/FrameLink.h"
-#include "platform/ComTerminal.h"
+#include "link/protocol/FrameLink.h"
+#include "platform/widgets/ComTerminal.h"
 #include "platform/Delay.h"
 
 #include <QCoreApplication>

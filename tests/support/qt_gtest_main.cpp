@@ -1,4 +1,6 @@
 // gtest main for tests that need a QApplication (widgets, timers, the port).
+#include "platform/widgets/QtDialogs.h"
+
 #include <QApplication>
 #include <QLocale>
 
@@ -10,6 +12,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale::c());
+    platform::InstallQtDialogs();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

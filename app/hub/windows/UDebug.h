@@ -1,0 +1,257 @@
+#pragma once
+
+#include "hub/model/BoardVersions.h"
+#include "HubSeams.h"
+#include "hub/model/LiveData.h"
+#include "hub/model/PollScheduler.h"
+#include "hub/model/ScopeFiles.h"
+#include "hub/model/View3D.h"
+#include "hub/view3d/View3DBinding.h"
+
+#include "platform/widgets/FormStorage.h"
+#include "platform/widgets/LedMatrix.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QSpinBox>
+#include <QStringList>
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QCustomPlot;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QScrollBar;
+class QSlider;
+class QTabWidget;
+class QWidget;
+
+#include "link/protocol/FrameLink.h"
+
+// The hub window: the user's working window with the boards' live data.
+class TFDebug : public QDialog, public hub::PollEnvironment {
+    Q_OBJECT
+public:
+    explicit TFDebug(QWidget *parent = nullptr);
+    ~TFDebug() override;
+
+    // The link the hub polls through and whose frames it decodes: the main
+    // window's link when FMain exists at creation; tests attach their own.
+    void AttachLink(boardlink::FrameLink *link);
+    boardlink::FrameLink *Link() const { return m_link; }
+    // The 3D view binding; none means the 3D view is absent.
+    void SetView3D(hub::View3D *view) { m_view3d = view; }
+    // The binding to the 3D view library, made at construction when the
+    // program asks for it (hub::SetBindView3DAtCreation); none otherwise.
+    hub::View3DBinding *Binding3D() const { return m_binding3d.get(); }
+
+    // The 50 ms poll timer; windows that wait for a board's answer switch it
+    // off before and on after.
+    QTimer *Timer1 = nullptr;
+    QTimer *Timer2 = nullptr;
+
+    platform::TVrMatrix *LCD_Zeile1 = nullptr;
+    platform::TVrMatrix *LCD_Zeile2 = nullptr;
+    platform::TVrMatrix *LCD_Zeile3 = nullptr;
+    platform::TVrMatrix *LCD_Zeile4 = nullptr;
+
+    QSpinBox *REDebugIntervall = nullptr;
+    QSpinBox *RERemoteDisplayIntervall = nullptr;
+
+    // Shared with the link and the scheduler.
+    hub::HubLinkState State;
+    hub::PollScheduler Scheduler{State, *this, [this](char l, std::uint8_t a, const std::uint8_t *p, unsigned n) { sendFrame(l, a, p, n); }};
+    std::uint8_t &FlashInProgress = State.FlashInProgress;
+    std::int32_t &NoDataTicks = State.NoDataTicks;
+    std::uint8_t ShowMapAtStart = 0;
+    bool ScopeRunning = false;
+
+    std::array<std::uint8_t, 10> LastVersionInfo{};
+    std::array<std::uint8_t, 10> VersionKey{};
+    QStringList AnalogNameLabels;   // the names of the 32 channels as shown
+    QStringList AnalogValueTexts;   // the 32 values shown
+    QStringList AnalogNames;        // as received, untranslated
+    int AnalogCount = hub::kAnalogCount;
+    float AttitudeRoll = 45, AttitudeNick = 45, AttitudeYaw = 45;
+
+    // Restarts the hub: paint set-up, poll timer on, analog names from index 0.
+    void FormShow();
+    void FormPaint();
+    void FormCloseQuery();
+    void FormClose();
+    void ShowDebugConsole();
+
+    // Poll scheduler tick (Timer1).
+    void RxSwitch17Click();
+    void Timer2Timer();
+    void GsmLinkChanged(bool carrier);
+
+    // Decoders
+    void ShowDebugData(boardlink::FramePayload p);
+    void UpdateScopeAxis();
+    void ShowAnalogLabel(std::uint8_t index, boardlink::FramePayload name);
+    void Show3DData(boardlink::FramePayload p);
+    void ShowDisplayText(boardlink::FramePayload p);
+    void ShowVersionInfo(boardlink::FramePayload p);
+    void SaveLabelCache();
+    bool LoadLabelCache() override;
+
+    // Scope
+    void BStartClick();
+    void BStopClick();
+    void SEAnzahlPunkteChange();
+    void GroupBox3Click();
+    void LWert1MouseDown(int channel, Qt::MouseButton button, Qt::KeyboardModifiers mods);
+    void UpdateAnalogNameLabels();
+    void ChartListBox1Exit();
+    void Chart1DblClick();
+    void BFullScreenClick();
+    void BExportCSVClick();
+    void BLoadCSVClick();
+    quint32 ActiveSeriesMask() const;
+    void SetSeriesActive(int i, bool on);
+    bool SeriesActive(int i) const;
+    QString SeriesTitle(int i) const;
+    void SetSeriesTitle(int i, const QString &title);
+    int SeriesPointCount(int i) const;
+    double SeriesValue(int i, int point) const;
+
+    // Buttons
+    void BTaste1MouseDown(int tag);
+    void BitBtn4Click();
+    void B_OpenGLClick();
+    void BitBtn5Click();
+    void LHBVersionClick();
+    void LSBVersionClick();
+
+    // Controls other code and tests reach
+    QTabWidget *PageControl1 = nullptr;
+    QWidget *TabStatusInfo = nullptr, *TabSheet1 = nullptr, *TabSheet4 = nullptr, *TabSheet10 = nullptr;
+    QGroupBox *GroupBox3 = nullptr;
+    QWidget *Panel4 = nullptr, *Panel1 = nullptr, *PDisplay = nullptr;
+    QLabel *LRxDaten = nullptr;
+    QSpinBox *SEAdresse = nullptr;
+    std::array<QPushButton *, 4> BTaste{};
+    platform::TLed *ComLed1 = nullptr;
+    std::array<platform::TLed *, 4> StatusLED{};
+    std::array<QPushButton *, 4> BStatusDetails{};
+    QLabel *LHBVersion = nullptr, *LSBVersion = nullptr, *LWBVersion = nullptr;
+    QLabel *ImgNewHBFirmware = nullptr, *ImgNewWBFirmware = nullptr;
+    QSpinBox *SEAnzahlPunkte = nullptr;
+    QListWidget *ChartListBox1 = nullptr;
+    QCheckBox *ChkMotorTest = nullptr;
+    QSlider *Slider_ALLE = nullptr;
+    QLabel *LMotAlle = nullptr;
+    QComboBox *CBMotorAddress = nullptr;
+    QGroupBox *GroupBox4 = nullptr, *GroupBox6 = nullptr, *GroupBox7 = nullptr, *GroupBox2 = nullptr;
+    QLabel *LVersion = nullptr;
+    QPushButton *BitBtn4 = nullptr, *BitBtn5 = nullptr, *BExportCSV = nullptr, *BLoadCSV = nullptr, *BSdCard = nullptr;
+    QPushButton *SV_WriteParam = nullptr, *BSwitchToNavi = nullptr, *BSwitchToHB = nullptr,
+                *BSwitchToNorthBoard = nullptr, *BSwitchToGPS = nullptr;
+    QLabel *SerialChannelIndicator = nullptr;
+    QPushButton *B_OpenGL = nullptr, *BOSD = nullptr, *BitBtn1 = nullptr;
+    QPushButton *BStart = nullptr, *BStop = nullptr, *BFullScreen = nullptr;
+    QCustomPlot *Chart1 = nullptr;
+    QScrollBar *ChartScrollBar1 = nullptr;
+    std::array<QLabel *, 32> AnalogValueLabels{};
+    std::array<QLabel *, 32> NameLabels{};
+    platform::TFormStorage FormStorage1{"Debug"};
+
+    // Unit state
+    bool SetUpPending = true;
+    bool ScopeReady = false;
+    bool ReturnToTerminal = false;
+    std::int32_t RxActivityStep = 0;
+    bool NamesMismatchReported = false;
+    std::int32_t ScopeSampleIndex = 1;
+    bool ScopeRecording = false;
+    bool ScopeClearOnStart = true;
+    bool StoreActiveSeries = true;
+    bool UpperChannelsShown = false;
+    bool LastCarrier = false, CarrierStateKnown = false;
+    bool ShowUpdateInfoPending = true;
+    std::array<bool, 6> UpdateOnceFlags{true, true, true, true, true, true};
+
+    // PollEnvironment
+    void ProcessMessages() override;
+    bool Terminating() const override;
+    bool PortChosen() const override;
+    bool GsmOn() const override;
+    bool GsmLinkMode() const override;
+    bool MapVisible() const override;
+    bool PortAt57600() const override;
+    bool ShowSBInfo() const override;
+    bool Show3DAlwaysOnTop() const override;
+    int DebugIntervalMs() const override;
+    int RemoteDisplayIntervalMs() const override;
+    int VersionAddress() const override;
+    bool MotorTestOn() const override;
+    int MotorIndex() const override;
+    int MotorSlider() const override;
+    bool EditorVisible() const override;
+    bool ParamSetValid() const override;
+    bool SerChannelActive() const override;
+    bool ExtCmdActive() const override;
+    bool UseExtCmdInsteadOfRC() const override;
+    std::array<std::uint8_t, 12> SerialChannels() const override;
+    std::array<std::uint8_t, 4> ExternSliders() const override;
+    bool JoystickAssignmentsValid() const override;
+    void SetSerialChannelIndicator(bool shown) override;
+    void SetDisplayLines(const QString &l1, const QString &l2, const QString &l3, const QString &l4) override;
+    hub::View3D *View() const override { return m_view3d; }
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+    void reject() override;
+
+private:
+    void buildForm();
+    void sendFrame(char letter, std::uint8_t address, const std::uint8_t *p, unsigned n);
+    QString tr_(const QString &text) const;
+    QString mainCaption() const;
+    std::uint8_t lastFrameAddress() const;
+    void refreshNameLabels();
+    void refreshSeriesList();
+    void applyNewestCheck(hub::NewestCheck which, const hub::BoardVersionInfo &v);
+    void askUpdate();
+    // Opens a page below the help site's address (stored, or the default).
+    void openHelpPage(const QString &page);
+    void setAxis(double min, double max);
+    void scheduleReplot();
+    // The value axis spans the points of the switched-on series.
+    struct ValueRange {
+        double min = 0, max = 0;
+        bool any = false;
+        void Add(double v)
+        {
+            min = any ? std::min(min, v) : v;
+            max = any ? std::max(max, v) : v;
+            any = true;
+        }
+    };
+    std::array<ValueRange, 32> m_valueRange{};
+    void fitValueAxis();
+    static constexpr int kReplotMs = 100;
+    QTimer *m_replotTimer = nullptr;
+    QColor seriesColor(int i) const;
+
+    QPointer<boardlink::FrameLink> m_link;
+    hub::View3D *m_view3d = nullptr;
+    std::unique_ptr<hub::View3DBinding> m_binding3d;
+    bool m_inTick = false;
+    bool m_closing = false;
+    bool m_fillingList = false;
+};
+
+extern TFDebug *FDebug;

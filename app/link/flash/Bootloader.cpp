@@ -1,0 +1,775 @@
+#include "Bootloader.h"
+
+#include "link/protocol/Crc16.h"
+#include "platform/TextFormat.h"
+
+#include "platform/Cp1252.h"
+#include "platform/Delay.h"
+#include "platform/Dialogs.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace boardlink {
+
+using platform::BaudRate;
+using platform::Delay;
+using platform::ProcessMessages;
+
+namespace {
+const QColor kRed(255, 0, 0);
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray out;
+    out.reserve(qsizetype(values.size()));
+    for (int v : values)
+        out.append(char(v & 0xFF));
+    return out;
+}
+} // namespace
+
+QString FlashEnvironment::ChooseFirmwareFile(const QString &initialDir)
+{
+    return platform::Dialogs().OpenFileName(nullptr, QString::fromUtf8("Über Bootloader updaten..."), initialDir,
+                                            QStringLiteral("HEX-Datei (*.hex,*.hcx) (*.hex *.hcx)"));
+}
+
+const QByteArray Bootloader::UartRedirectMagic = bytes({0x1B, 0x1B, 0x55, 0xAA, 0x00, 0x0D});
+
+Bootloader::Bootloader(FrameLink &link, FlashEnvironment *env)
+    : Link(link)
+    , FlashImage(kFlashImageSize, 0)
+    , m_env(env ? env : &m_defaultEnv)
+{
+}
+
+// ---------------------------------------------------------------- terminal
+
+void Bootloader::say(const QByteArray &text, const QColor &color)
+{
+    // Terminal output never stops a dialogue.
+    try {
+        Link.Env().TerminalSay(text, color);
+    } catch (...) {
+    }
+}
+
+void Bootloader::say(const QString &text, const QColor &color) { say(platform::ToCp1252(text), color); }
+
+void Bootloader::sayIfPort(const QByteArray &text, const QColor &color)
+{
+    if (portUsable())
+        say(text, color);
+}
+
+// ---------------------------------------------------------------- raw writes
+
+bool Bootloader::WriteRawByte(std::uint8_t byte)
+{
+    // Unlike a block write, a byte that is not written keeps the raw buffer.
+    if (Link.Env().ReadOnly() || !Link.ComPort1.Connected() || Link.PortFault)
+        return false;
+    const char c = char(byte);
+    return Link.WriteRawBytes(QByteArray::fromRawData(&c, 1));
+}
+
+bool Bootloader::WriteRawBytes(const QByteArray &data) { return Link.WriteRawBytes(data); }
+
+bool Bootloader::WaitBootloaderAck()
+{
+    const int limit = IsArmDevice(DeviceType) ? kAckPollsArm : kAckPollsAvr;
+    ProcessMessages();
+    int polls = 0;
+    while (Link.RawRxBuffer[0] != 0x0D && polls < limit) {
+        ++polls;
+        ProcessMessages();
+        Delay(kAckPollMs);
+        if (platform::Terminating())
+            break;
+        if (Link.RawRxBuffer[0] == 0x22) {
+            say(tr(".CRC-ERROR."), kLime);
+            break;
+        }
+        if (polls % kAckDotPolls == 0)
+            say(QByteArray("."), kLime);
+    }
+    return Link.RawRxBuffer[0] == 0x0D;
+}
+
+// ---------------------------------------------------------------- connection
+
+bool Bootloader::reopenAt(BaudRate rate)
+{
+    Link.ComPort1.Close();
+    Link.ComPort1.SetBaudRate(rate);
+    return Link.ComPort1.Open();
+}
+
+bool Bootloader::findZadu() const
+{
+    return std::strstr(reinterpret_cast<const char *>(Link.RawRxBuffer), "ZADU") != nullptr;
+}
+
+bool Bootloader::failConnect()
+{
+    // While the program closes nobody is there to read the message.
+    if (!platform::Terminating())
+        platform::ShowMessage(Link.Env().MessageOwner(), tr("Update failed."), tr("ERROR"), platform::MsgIcon::Error);
+    return false;
+}
+
+bool Bootloader::ConnectBootloader(bool CheckFileName)
+{
+    if (!m_dialogue)
+        m_dialogue.emplace();
+    std::uint8_t hint = 0;
+    if (FirmwareFileName.contains(QLatin1String("MEGA1284")))
+        hint = 1;
+    else if (FirmwareFileName.contains(QLatin1String("Way-Board")))
+        hint = 2;
+
+    m_env->SetButtonsEnabled(false);
+    platform::TComPort &port = Link.ComPort1;
+    if (!port.Connected()) {
+        if (port.Port().isEmpty())
+            port.SetPort(Link.Env().PortChoice());
+        if (!port.Open()) {
+            say(QByteArray("\n\r") + port.ErrorString().toLocal8Bit(), kLightRed);
+            return failConnect();
+        }
+    }
+    Link.ComDataPacket1.SetComPort(nullptr);
+    Delay(kResetPauseMs);
+    port.ClearBuffer(true, true);
+    WriteRawByte(0x0D);
+    Delay(kResetPauseMs);
+    Link.SendFrame('R', std::uint8_t(m_env->TargetAddress()), 0, nullptr);
+    Delay(kResetFramePauseMs);
+    m_env->BindTerminal(false);
+    m_env->SetDisplayLine(3, tr("Connecting..."));
+    say(tr("\r\nConnecting (try to reset hardware and start bootloader)."), kLime);
+    if (!reopenAt(BaudRate::br57600)) {
+        say(QByteArray("\n\r") + port.ErrorString().toLocal8Bit(), kLightRed);
+        return failConnect();
+    }
+    Link.RawRxCount = 0;
+
+    // Phase A: wake the bootloader until it names itself.
+    int n = 0;
+    for (;;) {
+        port.ClearBuffer(true, false);
+        for (;;) {
+            WriteRawByte(0x1B);
+            ProcessMessages();
+            Delay(kWakeEscPauseMs);
+            WriteRawByte(0xAA);
+            if (hint) {
+                Delay(kWakeAnswerPauseMs);
+                ProcessMessages();
+                if (Link.RawRxBuffer[0] == 'Z')
+                    break;
+                WriteRawByte(hint);
+            }
+            ProcessMessages();
+            Delay(kWakeAnswerPauseMs);
+            if (platform::Terminating())
+                break;
+            if (n % kWakeDotAttempts == 0)
+                say(QByteArray("."), kLime);
+            if (Link.RawRxBuffer[0] == 'Z')
+                break;
+            if (++n > kWakeAttempts)
+                break;
+        }
+        // A closing program must not be kept alive by the wake-up.
+        if (platform::Terminating())
+            break;
+        Delay(kWakePassPauseMs);
+        say(QByteArray("."), kLime);
+        if (findZadu())
+            break;
+        if (++n > kWakeAttempts)
+            break;
+    }
+    Delay(kWakePassPauseMs);
+    say(QByteArray("."), kLime);
+    if (!findZadu()) {
+        say(QByteArray("\n\rTIMEOUT!"), kLime);
+        return failConnect();
+    }
+    DeviceType = 0;
+    sayIfPort("OK", kYellow);
+    if (hint) {
+        for (int k = 0; k < 2; ++k) {
+            Delay(kSelectPauseMs);
+            WriteRawByte(0x1B);
+            Delay(kWakeEscPauseMs);
+            WriteRawByte(0xAA);
+            Delay(kWakeAnswerPauseMs);
+            WriteRawByte(hint);
+        }
+        port.ClearBuffer(true, false);
+    }
+    ProcessMessages();
+
+    // Phase B: which controller, does the firmware fit it.
+    auto reportFailure = [this](const QString &text) {
+        if (portUsable())
+            say(text, kLightRed);
+    };
+    const BootloaderDevice *device = nullptr;
+    std::uint8_t code = 0, variant = 0;
+    for (int tries = kDeviceQueryTries; DeviceType == 0 && tries > 0;) {
+        Link.RawRxCount = 0;
+        port.ClearBuffer(true, false);
+        Delay(kDeviceQueryPauseMs);
+        Link.RawRxCount = 0;
+        WriteRawByte('t');
+        Link.WaitRawBytes(2, kDeviceAnswerTries);
+        // Bytes that did not come read as zero, never as an older answer.
+        code = Link.RawRxCount >= 1 ? Link.RawRxBuffer[0] : 0;
+        variant = Link.RawRxCount >= 2 ? Link.RawRxBuffer[1] : 0;
+        device = FindBootloaderDevice(code, variant);
+        if (device) {
+            say(QByteArray(device->ControllerLine), kLime);
+            DeviceType = device->DeviceType;
+        } else {
+            say(QByteArray("."), kLime);
+            --tries;
+        }
+    }
+    if (DeviceType == 0) {
+        reportFailure(FormatText(tr("\n\rController: %02X %02X unknown - ABORT"), {(long long)code, (long long)variant}));
+    } else if (ProgramSize > device->MaxProgramSize) {
+        reportFailure(FormatText(tr("\n\rERROR: Programsize > %d Bytes !!!"), {(long long)device->MaxProgramSize}));
+        DeviceType = 0;
+    } else if (CheckFileName && !FileNameFitsDevice(*device, FirmwareFileName)) {
+        DeviceType = 0;
+        reportFailure(tr("\n\rERROR: Controllertype mismatch !"));
+    }
+
+    // Phase C: select, version, speed, block size.
+    if (DeviceType == 0)
+        return failConnect();
+    DeviceCode = code;
+    port.ClearBuffer(true, false);
+    Delay(kCommandPauseMs);
+    WriteRawByte('T');
+    WriteRawByte(DeviceCode);
+
+    port.ClearBuffer(true, false);
+    Delay(kCommandPauseMs);
+    WriteRawByte('V');
+    Link.WaitRawBytes(2, kAnswerTries);
+    if (Link.RawRxCount < 2) {
+        say(tr("\n\rBootloader version: no answer - ABORT"), kLime);
+        return failConnect();
+    }
+    const std::uint8_t v0 = Link.RawRxBuffer[0];
+    const std::uint8_t v1 = Link.RawRxBuffer[1];
+    say(QByteArray("\n\rBootloader V") + char(v0) + '.' + char(v1), kLime);
+    LoaderVersion = std::uint8_t(v0 - 48) * 10 + std::uint8_t(v1 - 48);
+
+    if (AnswersWordQuery(DeviceType) && LoaderVersion >= 5) {
+        port.ClearBuffer(true, true);
+        Delay(kCommandPauseMs);
+        WriteRawByte('c');
+        Link.WaitRawBytes(2, kAnswerTries);
+        if (Link.RawRxCount == 2) {
+            const int word = Link.RawRxBuffer[0] * 256 + Link.RawRxBuffer[1];
+            say(QStringLiteral(":%1").arg(word, 4, 16, QLatin1Char('0')).toUpper(), kLime);
+        }
+    }
+    if (m_env->HighestTransferSpeed() && DeviceType == 3 && v0 == '0' && v1 > '1')
+        switchSpeed('H', BaudRate::br115200);
+    if (m_env->HighestTransferSpeed() && (DeviceType == 3 || DeviceType == 13) && LoaderVersion >= 30)
+        switchSpeed('h', BaudRate::br256000);
+
+    port.ClearBuffer(true, false);
+    Delay(kCommandPauseMs);
+    WriteRawByte('b');
+    Link.WaitRawBytes(3, kAnswerTries);
+    if (Link.RawRxCount >= 3 && Link.RawRxBuffer[0] == 'Y') {
+        BlockSize = Link.RawRxBuffer[1] * 256 + Link.RawRxBuffer[2];
+        // A block must hold at least one byte, and its read-back must fit
+        // the raw receive buffer.
+        if (BlockSize >= 1 && BlockSize <= kMaxBlockSize) {
+            say(QByteArray("\n\rBuffer: ") + QByteArray::number(BlockSize) + " Bytes", kLime);
+            return true;
+        }
+    }
+    BlockSize = 0;
+    say(tr("\n\rTransmit-Buffer: not supportet - ABORT"), kLime);
+    return failConnect();
+}
+
+void Bootloader::switchSpeed(char command, BaudRate speed)
+{
+    platform::TComPort &port = Link.ComPort1;
+    say(tr("\n\rSwitching to higher baudrate..."), kLime);
+    port.ClearBuffer(true, false);
+    Delay(kCommandPauseMs);
+    WriteRawByte(std::uint8_t(command));
+    Delay(kSpeedSwitchPauseMs);
+    reopenAt(speed);
+    port.ClearBuffer(true, true);
+    Delay(kCommandPauseMs);
+    WriteRawByte('T');
+    WriteRawByte(DeviceCode);
+    if (WaitBootloaderAck()) {
+        sayIfPort("OK", kYellow);
+        return;
+    }
+    reopenAt(m_env->SavedBaud());
+    Delay(kCommandPauseMs);
+    port.ClearBuffer(true, true);
+    Delay(kCommandPauseMs);
+    sayIfPort("ERROR", kLightRed);
+}
+
+// ---------------------------------------------------------------- transfer
+
+bool Bootloader::EraseFlash()
+{
+    if (IsArmDevice(DeviceType)) {
+        WriteRawBytes(bytes({'X', int(ProgramSize >> 16), int(ProgramSize >> 8), int(ProgramSize)}));
+        if (!WaitBootloaderAck())
+            return false;
+    }
+    WriteRawByte('e');
+    return WaitBootloaderAck();
+}
+
+bool Bootloader::blockRangeFits(std::uint32_t size, bool atLeastOneBlock) const
+{
+    if (BlockSize < 1)
+        return false;
+    const std::uint64_t bs = std::uint64_t(BlockSize);
+    std::uint64_t blocks = (std::uint64_t(size) + bs - 1) / bs;
+    if (atLeastOneBlock && blocks == 0)
+        blocks = 1;
+    return blocks * bs <= FlashImage.size();
+}
+
+bool Bootloader::sendBlock(std::uint32_t index)
+{
+    const std::uint32_t bs = std::uint32_t(BlockSize);
+    QByteArray out;
+    out.reserve(qsizetype(bs) + 6);
+    out.append('B');
+    out.append(char(bs >> 8));
+    out.append(char(bs));
+    out.append(EepromMode ? 'E' : 'F');
+    const std::uint8_t *data = FlashImage.data() + std::size_t(index) * bs;
+    out.append(reinterpret_cast<const char *>(data), qsizetype(bs));
+    if (UsesBlockCrc(DeviceType)) {
+        const std::uint16_t crc = Crc16Ccitt(data, bs);
+        out.append(char(crc >> 8));
+        out.append(char(crc));
+    }
+    WriteRawBytes(out);
+    return WaitBootloaderAck();
+}
+
+bool Bootloader::ProgramFlash(std::uint32_t size)
+{
+    if (IsContainerFileName(FirmwareFileName) && !EepromMode)
+        return SendContainerImage(size);
+    // Whole blocks only, and every one of them inside the image.
+    if (!blockRangeFits(size, !EepromMode))
+        return false;
+    const std::uint32_t bs = std::uint32_t(BlockSize);
+    const std::uint32_t blocks = size / bs;
+    const QString progressText = tr("\r                              \rTransmitting data... %d%%");
+    const QString displayText = tr("Progress: %3d%%");
+
+    const std::uint32_t start = EepromMode ? 0 : bs;
+    WriteRawBytes(bytes({'A', int(start >> 8), int(start)}));
+    if (!WaitBootloaderAck())
+        return false;
+    say(QByteArray("\n"), kLime);
+    std::uint32_t i = EepromMode ? 0 : 1;
+    for (; i < blocks; ++i) {
+        const long long percent = (long long)i * 100 / blocks;
+        say(FormatText(progressText, {percent}), kLime);
+        if (!sendBlock(i))
+            return false;
+        if (i % kBlockDotEvery == 0)
+            say(QByteArray("."), kLime);
+        m_env->SetDisplayLine(4, FormatText(displayText, {percent}));
+    }
+    if (std::uint64_t(i) * bs < size) {
+        if (!sendBlock(i))
+            return false;
+        if (i % kBlockDotEvery == 0)
+            say(QByteArray("."), kLime);
+    }
+    if (EepromMode)
+        return true;
+    // Block 0 (the reset vector) last: a transfer that breaks off leaves the
+    // board in its bootloader.
+    WriteRawBytes(bytes({'A', 0, 0}));
+    if (!WaitBootloaderAck())
+        return false;
+    say(FormatText(progressText, {0LL}), kLime);
+    if (!sendBlock(0))
+        return false;
+    say(QByteArray("."), kLime);
+    m_env->SetDisplayLine(4, FormatText(displayText, {0LL}));
+    return true;
+}
+
+bool Bootloader::SendContainerImage(std::uint32_t size)
+{
+    WriteRawByte('C');
+    Delay(kContainerStartPauseMs);
+    if (!WaitBootloaderAck())
+        return false;
+    Link.ComPort1.ClearBuffer(true, false);
+    Delay(kCommandPauseMs);
+    const QString progressText = tr("\r                              \rTransmitting data... %d%%");
+    std::uint32_t offset = 0, acknowledged = 0;
+    int failures = 0;
+    while (offset < size) {
+        if (std::uint64_t(offset) + 2 > FlashImage.size())
+            return false;
+        const std::uint32_t length = std::uint32_t(FlashImage[offset] << 8 | FlashImage[offset + 1]) + 2;
+        if (std::uint64_t(offset) + length > FlashImage.size())
+            return false;
+        say(FormatText(progressText, {(long long)acknowledged * 100 / size}), kLime);
+        WriteRawBytes(QByteArray(reinterpret_cast<const char *>(FlashImage.data() + offset), qsizetype(length)));
+        if (WaitBootloaderAck()) {
+            acknowledged += length;
+            failures = 0;
+            offset += length;
+        } else if (++failures >= 2) {
+            say(tr("\n\rCRC error. File damaged.\n"), kLime);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Bootloader::waitReadback(std::uint32_t count, int *polls)
+{
+    int n = 0;
+    while (Link.RawRxCount < count && n < kReadbackPolls) {
+        ++n;
+        ProcessMessages();
+        Delay(kAckPollMs);
+        if (platform::Terminating())
+            break;
+    }
+    *polls = n;
+    // A block that is not complete is never compared or kept.
+    return n < kReadbackTimeoutPolls && Link.RawRxCount >= count;
+}
+
+bool Bootloader::CompareReadback(const std::uint8_t *expected, const std::uint8_t *received, std::uint32_t count)
+{
+    int polls = 0;
+    if (!waitReadback(count, &polls)) {
+        say(QByteArray("TIMEOUT"), kLime);
+        return false;
+    }
+    for (std::uint32_t k = 0; k < count; ++k) {
+        if (expected[k] != received[k]) {
+            say(FormatText(QStringLiteral(" Pos %d: %02X != %02X "),
+                           {(long long)k, (long long)expected[k], (long long)received[k]}), kLime);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Bootloader::VerifyFlash(std::uint32_t size)
+{
+    if (!blockRangeFits(size, false) || BlockSize > kMaxBlockSize)
+        return false;
+    const std::uint32_t bs = std::uint32_t(BlockSize);
+    const std::uint32_t blocks = size / bs;
+    WriteRawBytes(bytes({'A', 0, 0}));
+    if (!WaitBootloaderAck())
+        return false;
+    say(tr("\n\rVerifying data"), kLime);
+    const QString displayText = tr("Progress: %3d%%");
+    const QByteArray read = bytes({'g', int(bs >> 8), int(bs), 'F'});
+    std::uint32_t i = 0;
+    for (; i < blocks; ++i) {
+        WriteRawBytes(read);
+        if (i % kBlockDotEvery == 0)
+            say(QByteArray("."), kLime);
+        if (!CompareReadback(FlashImage.data() + std::size_t(i) * bs, Link.RawRxBuffer, bs))
+            return false;
+        m_env->SetDisplayLine(4, FormatText(displayText, {(long long)i * 100 / blocks}));
+    }
+    if (std::uint64_t(i) * bs < size) {
+        WriteRawBytes(read);
+        if (i % kBlockDotEvery == 0)
+            say(QByteArray("."), kLime);
+        if (!CompareReadback(FlashImage.data() + std::size_t(i) * bs, Link.RawRxBuffer, bs))
+            return false;
+    }
+    return true;
+}
+
+bool Bootloader::ReadFlashToFile(std::uint32_t size)
+{
+    if (BlockSize < 1 || BlockSize > kMaxBlockSize)
+        return false;
+    const std::uint32_t bs = std::uint32_t(BlockSize);
+    const std::uint32_t blocks = size / bs;
+    if (std::uint64_t(blocks) * bs > FlashImage.size())
+        return false;
+    WriteRawBytes(bytes({'A', 0, 0}));
+    if (!WaitBootloaderAck())
+        return false;
+    say(tr("\n\rReading data"), kLime);
+    const QString displayText = tr("Progress: %3d%%");
+    const QByteArray read = bytes({'g', int(bs >> 8), int(bs), 'E'});
+    for (std::uint32_t i = 0; i < blocks; ++i) {
+        WriteRawBytes(read);
+        say(QByteArray("."), kLime);
+        // Here only more polls than the time-out's fail (the comparison of
+        // the verify already fails at the time-out's own count).
+        int polls = 0;
+        waitReadback(bs, &polls);
+        if (polls > kReadbackTimeoutPolls || Link.RawRxCount < bs)
+            return false;
+        std::memcpy(FlashImage.data() + std::size_t(i) * bs, Link.RawRxBuffer, bs);
+        m_env->SetDisplayLine(4, FormatText(displayText, {(long long)i * 100 / blocks}));
+    }
+    const QString name = platform::Dialogs().SaveFileName(Link.Env().MessageOwner(), tr("Save Lens Board data file..."),
+                                                          QString(), tr("Lens Board data file (*.cid)"));
+    if (!name.isEmpty()) {
+        QFile f(name);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            f.write(reinterpret_cast<const char *>(FlashImage.data()), qint64(size));
+            f.close();
+            say(tr("\n\rFile saved: ") + name, kLime);
+        }
+    }
+    return true;
+}
+
+void Bootloader::LeaveBootloader()
+{
+    Delay(kLeavePauseMs);
+    WriteRawByte('E');
+    Delay(kLeaveExitPauseMs);
+    restoreSavedBaud();
+    m_env->BindTerminal(true);
+    Link.ComDataPacket1.SetComPort(&Link.ComPort1);
+    m_env->SetButtonsEnabled(true);
+    if (Link.Env().HubVisible()) {
+        Delay(kHubResumePauseMs);
+        m_env->SetHubEnabled(true);
+        Link.Env().SetHubTimer(true);
+    }
+    m_env->SetFlashInProgress(false);
+    m_dialogue.reset();
+}
+
+// ---------------------------------------------------------------- files and the update command
+
+bool Bootloader::ReadHexFile(const QString &fileName)
+{
+    HexReport report;
+    report.Write = [this](const QByteArray &text, const QColor &c) { say(text, c); };
+    report.Tr = [this](const QString &t) { return tr(t); };
+    report.CanReport = [this] { return portUsable(); };
+    return boardlink::ReadHexFile(fileName, FlashImage.data(), std::uint32_t(FlashImage.size()), ProgramSize, report);
+}
+
+std::int32_t Bootloader::FileAge(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return -1;
+    const QDateTime t = info.lastModified().toLocalTime();
+    const QDate d = t.date();
+    const QTime tm = t.time();
+    const std::uint32_t date = std::uint32_t((d.year() - 1980) & 0x7F) << 9 | std::uint32_t(d.month()) << 5 | std::uint32_t(d.day());
+    const std::uint32_t time = std::uint32_t(tm.hour()) << 11 | std::uint32_t(tm.minute()) << 5 | std::uint32_t(tm.second() / 2);
+    return std::int32_t(date << 16 | time);
+}
+
+void Bootloader::releaseHub()
+{
+    m_env->SetFlashInProgress(false);
+    if (Link.Env().HubVisible()) {
+        m_env->SetHubEnabled(true);
+        Link.Env().SetHubTimer(true);
+    }
+}
+
+void Bootloader::restoreSavedBaud()
+{
+    if (Link.ComPort1.GetBaudRate() != m_env->SavedBaud()) {
+        if (Link.ComPort1.Connected())
+            reopenAt(m_env->SavedBaud());
+        else
+            Link.ComPort1.SetBaudRate(m_env->SavedBaud());
+    }
+}
+
+void Bootloader::releasePortAfterException()
+{
+    // No waits here: give the port back to frames and terminal at once.
+    m_env->BindTerminal(true);
+    Link.ComDataPacket1.SetComPort(&Link.ComPort1);
+    m_env->SetButtonsEnabled(true);
+    releaseHub();
+    m_dialogue.reset();
+}
+
+void Bootloader::BFirmwareupdateClick()
+{
+    // The port belongs to one raw dialogue at a time.
+    if (RawDialogueActive())
+        return;
+    const RawDialogueScope dialogue;
+    if (Link.Env().PortChoice().isEmpty()) {
+        releaseHub();
+        return;
+    }
+    if (!m_env->FlashInProgress()) {
+        m_env->SetAutoUpdateTimer(false);
+        const QString name = m_env->ChooseFirmwareFile(FirmwareInitialDir);
+        if (name.isEmpty())
+            return;
+        FirmwareFileName = name;
+    }
+    try {
+        const QString file = FirmwareFileName;
+        if (file.contains(QLatin1String("Boot"))) {
+            platform::ShowMessage(Link.Env().MessageOwner(), tr("Ein Bootloader muss mit einem ISP-Programm übertragen werden!"),
+                                  tr("FEHLER"), platform::MsgIcon::Error);
+            releaseHub();
+            restoreSavedBaud();
+            return;
+        }
+        m_env->AddRecentFile(file);
+
+        auto uartSwitch = [this](int waitMs, std::uint8_t target, bool forgetAddress, bool forgetFirst) {
+            WriteRawBytes(UartRedirectMagic);
+            Delay(waitMs);
+            if (forgetFirst && forgetAddress)
+                Link.LastFrameAddress = 255;
+            for (int k = 0; k < 2; ++k) {
+                Link.SendFrame('u', WayBoard, QByteArray(1, char(target)));
+                Delay(kUartFramePauseMs);
+            }
+            if (!forgetFirst && forgetAddress)
+                Link.LastFrameAddress = 255;
+        };
+        if (file.contains(QLatin1String("Helm-Board")))
+            uartSwitch(kUartSwitchPauseMs, 0, true, false);
+        else if (file.contains(QLatin1String("Way-Board")))
+            uartSwitch(kWayBoardSwitchPauseMs, 255, true, true);
+        else if (file.contains(QLatin1String("RI-VOR")))
+            uartSwitch(kUartSwitchPauseMs, 2, false, false);
+        else if (file.contains(QLatin1String("NorthBoard")))
+            uartSwitch(kUartSwitchPauseMs, 1, true, false);
+
+        FirmwareInitialDir = QFileInfo(file).absolutePath();
+        m_env->ShowAndClearTerminal();
+        Link.Env().TerminalWrite(QByteArray(), kRed);
+        m_env->SetFlashInProgress(true);
+        FlashFileAge = FileAge(file);
+        if (portUsable()) {
+            say(QByteArray("Flashprogramm - Update"), kRed);
+            say(QByteArray("\n\r") + QByteArray(28, '='), kRed);
+        }
+        if (!ReadHexFile(file)) {
+            releaseHub();
+            restoreSavedBaud();
+            return;
+        }
+        say(FormatText(tr("\n\rProgramsize: %d Bytes"), {(long long)ProgramSize}), kLime);
+
+        if (ConnectBootloader(true)) {
+            say(tr("\n\rErasing flash..."), kLime);
+            m_env->SetDisplayLine(3, tr("Erasing..."));
+            if (!EraseFlash()) {
+                sayIfPort("ERROR", kLightRed);
+            } else {
+                sayIfPort("OK", kYellow);
+                m_env->SetDisplayLine(3, tr("Programming..."));
+                if (!ProgramFlash(ProgramSize)) {
+                    sayIfPort("ERROR", kLightRed);
+                } else {
+                    say(tr("\rTransmitting data........"), kLime);
+                    sayIfPort("OK", kYellow);
+                    bool verified = true;
+                    if (m_env->AvrProgramVerify() && VerifiesByReadback(DeviceType)) {
+                        m_env->SetDisplayLine(3, tr("Verifying..."));
+                        verified = VerifyFlash(ProgramSize);
+                        sayIfPort(verified ? "OK" : "ERROR", verified ? kYellow : kLightRed);
+                    }
+                    if (verified) {
+                        if (m_env->AutoUpdate())
+                            m_env->SetAutoUpdateTimer(true);
+                        UpdateSucceeded = true;
+                    }
+                }
+            }
+        }
+        say(QByteArray("\n\rReset..."), kLime);
+        LeaveBootloader();
+        restoreSavedBaud();
+    } catch (...) {
+        releasePortAfterException();
+        throw;
+    }
+}
+
+void Bootloader::MRUManager1Click(const QString &fileName)
+{
+    if (RawDialogueActive())
+        return;
+    const QFileInfo info(fileName);
+    if (info.exists() && info.isFile()) {
+        m_env->SetAutoUpdateTimer(false);
+        FirmwareFileName = fileName;
+        m_env->SetFlashInProgress(true);
+        BFirmwareupdateClick();
+        return;
+    }
+    platform::ShowMessage(Link.Env().MessageOwner(), tr("File does not exists anymore. Filename removed from list..."),
+                          tr("ERROR"), platform::MsgIcon::Error);
+    m_env->RemoveRecentFile(fileName);
+}
+
+void Bootloader::Timer1Timer()
+{
+    if (!UpdateSucceeded)
+        return;
+    // Never inside another raw dialogue: the change stays and a later tick
+    // takes it.
+    if (RawDialogueActive())
+        return;
+    const std::int32_t age = FileAge(FirmwareFileName);
+    if (age == -1 || age == FlashFileAge)
+        return;
+    m_env->SetAutoUpdateTimer(false);
+    m_env->SetFlashInProgress(true);
+    if (m_env->HubTimerRunning()) {
+        Link.Env().SetHubTimer(false);
+        Delay(kHubStopPauseMs);
+        m_env->SetHubEnabled(false);
+        m_env->SetDisplayLine(1, QStringLiteral("--= Skyvane      =--"));
+        m_env->SetDisplayLine(2, QString());
+        m_env->SetDisplayLine(3, QStringLiteral("[Firmware-Update...]"));
+        m_env->SetDisplayLine(4, QString());
+    }
+    say(tr("\n\rStarting firmware update.....\n\r"), kLime);
+    Delay(kReflashStartPauseMs);
+    BFirmwareupdateClick();
+}
+
+} // namespace boardlink

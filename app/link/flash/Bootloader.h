@@ -1,0 +1,171 @@
+#pragma once
+
+#include "BootloaderTable.h"
+#include "link/protocol/FrameLink.h"
+#include "HexFile.h"
+#include "link/protocol/RawDialogue.h"
+
+#include "platform/ComPort.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace boardlink {
+
+// What the firmware path needs of the windows around it, beyond the link's
+// own environment (terminal, "RX only", port choice, hub visibility and poll
+// timer). The main window supplies the real one; tests their own.
+class FlashEnvironment {
+public:
+    virtual ~FlashEnvironment() = default;
+    // The hub: a display line (1..4), the pause flag of its poll scheduler,
+    // whether its poll timer runs, and its window's Enabled state.
+    virtual void SetDisplayLine(int line, const QString &text) {}
+    virtual bool FlashInProgress() const { return m_flashInProgress; }
+    virtual void SetFlashInProgress(bool on) { m_flashInProgress = on; }
+    virtual bool HubTimerRunning() const { return false; }
+    virtual void SetHubEnabled(bool on) {}
+    // The main window: its buttons "FLASH Bootloader (ISP)...", "Update
+    // Software (serial)...", "to  DO-Ruzi..." and "Reset Controller...", the
+    // terminal's binding to the port, its panel, the auto-update watch and
+    // the recent-files list.
+    virtual void SetButtonsEnabled(bool on) {}
+    virtual void BindTerminal(bool on) {}
+    virtual void ShowAndClearTerminal() {}
+    virtual void SetAutoUpdateTimer(bool on) {}
+    virtual void AddRecentFile(const QString &name) {}
+    // The update dialog: the chosen firmware file, empty when cancelled.
+    virtual QString ChooseFirmwareFile(const QString &initialDir);
+    virtual void RemoveRecentFile(const QString &name) {}
+    // Settings: the speed the user chose, the reset address ("Extended
+    // Update"), and the terminal menu's "Highest Transfer Speed",
+    // "AVR Program Verify" and "Auto Update".
+    virtual platform::BaudRate SavedBaud() const { return platform::BaudRate::br57600; }
+    virtual int TargetAddress() const { return 0; }
+    virtual bool HighestTransferSpeed() const { return false; }
+    virtual bool AvrProgramVerify() const { return true; }
+    virtual bool AutoUpdate() const { return false; }
+
+private:
+    bool m_flashInProgress = false;
+};
+
+// The raw byte dialogue with a board's bootloader and the firmware update
+// built on it: connection (reset, wake-up, identification, speed switch,
+// block size), erase, block transfer with CRC-16, container transfer,
+// read-back verification, reading EEPROM to a file and leaving.
+class Bootloader {
+public:
+    explicit Bootloader(FrameLink &link, FlashEnvironment *env = nullptr);
+    Bootloader(const Bootloader &) = delete;
+    Bootloader &operator=(const Bootloader &) = delete;
+
+    void SetEnvironment(FlashEnvironment *env) { m_env = env ? env : &m_defaultEnv; }
+    FlashEnvironment &Env() const { return *m_env; }
+    FrameLink &Link;
+
+    // State shared with the callers.
+    std::vector<std::uint8_t> FlashImage;  // kFlashImageSize bytes, index = target address
+    std::uint32_t ProgramSize = 0;
+    std::uint8_t DeviceType = 0;           // 0 none, 1..13 (BootloaderDeviceTable)
+    std::uint8_t DeviceCode = 0;
+    std::int32_t BlockSize = 0;
+    int LoaderVersion = 0;
+    bool EepromMode = false;
+    bool UpdateSucceeded = false;
+    std::int32_t FlashFileAge = 0;
+    QString FirmwareFileName;              // the update dialog's chosen file
+    QString FirmwareInitialDir;            // ... and its start folder
+
+    // The bytes that make the WayBoard listen for a UART switch.
+    static const QByteArray UartRedirectMagic;
+
+    // Raw writes: nothing while "RX only" is ticked, the port is closed or a
+    // write failure is pending; a failed write reconnects. True when written.
+    bool WriteRawByte(std::uint8_t byte);
+    bool WriteRawBytes(const QByteArray &bytes);
+    bool WaitBootloaderAck();
+
+    bool ConnectBootloader(bool CheckFileName);
+    bool EraseFlash();
+    bool ProgramFlash(std::uint32_t size);
+    bool SendContainerImage(std::uint32_t size);
+    bool VerifyFlash(std::uint32_t size);
+    bool CompareReadback(const std::uint8_t *expected, const std::uint8_t *received, std::uint32_t count);
+    bool ReadFlashToFile(std::uint32_t size);
+    void LeaveBootloader();
+
+    bool ReadHexFile(const QString &fileName);
+
+    // The update command ("Update Software (serial)..."), the choice of a
+    // recent file, and one tick of the auto-update watch.
+    void BFirmwareupdateClick();
+    void MRUManager1Click(const QString &fileName);
+    void Timer1Timer();
+
+    // The file's last-write time packed like a FAT directory entry (local
+    // time, two-second steps); -1 when it does not exist or is a folder.
+    static std::int32_t FileAge(const QString &path);
+
+    // Waits and limits, named so tests can see them.
+    static constexpr int kAckPollMs = 5;
+    static constexpr int kAckPollsAvr = 200;
+    static constexpr int kAckPollsArm = 1000;
+    static constexpr int kAckDotPolls = 100;          // a dot every so many polls
+    static constexpr int kReadbackPolls = 150;
+    static constexpr int kReadbackTimeoutPolls = 140;
+    static constexpr int kWakeAttempts = 100;
+    static constexpr int kWakeDotAttempts = 10;       // a dot every so many wake-ups
+    static constexpr int kDeviceQueryTries = 5;
+    static constexpr int kDeviceAnswerTries = 20;     // pauses of the raw wait for 't'
+    static constexpr int kAnswerTries = 10;           // ... for 'V', 'c' and 'b'
+    static constexpr int kBlockDotEvery = 10;         // a dot every so many blocks
+    static constexpr std::int32_t kMaxBlockSize = kRawRxBufferSize - 1;
+
+    // The pauses of the dialogue, in milliseconds.
+    static constexpr int kResetPauseMs = 100;         // around the CR before the reset frame
+    static constexpr int kResetFramePauseMs = 50;     // after the reset frame
+    static constexpr int kWakeEscPauseMs = 20;        // between ESC and 0xAA
+    static constexpr int kWakeAnswerPauseMs = 80;     // after 0xAA and after the target byte
+    static constexpr int kWakePassPauseMs = 300;      // after a pass of wake-ups
+    static constexpr int kSelectPauseMs = 50;         // before each repeated target selection
+    static constexpr int kDeviceQueryPauseMs = 350;   // before each 't'
+    static constexpr int kCommandPauseMs = 50;        // after clearing the buffers, before a command
+    static constexpr int kSpeedSwitchPauseMs = 150;   // between 'H'/'h' and the new port speed
+    static constexpr int kContainerStartPauseMs = 250;
+    static constexpr int kLeavePauseMs = 100;         // before 'E'
+    static constexpr int kLeaveExitPauseMs = 200;     // after 'E'
+    static constexpr int kHubResumePauseMs = 500;     // before the hub polls again
+    static constexpr int kUartSwitchPauseMs = 250;    // after the redirect bytes
+    static constexpr int kWayBoardSwitchPauseMs = 2000;
+    static constexpr int kUartFramePauseMs = 150;     // after each 'u' frame
+    static constexpr int kHubStopPauseMs = 400;       // the watch, after stopping the hub
+    static constexpr int kReflashStartPauseMs = 150;  // the watch, before the update
+
+private:
+    void say(const QByteArray &text, const QColor &color);
+    void say(const QString &text, const QColor &color);
+    void sayIfPort(const QByteArray &text, const QColor &color);
+    QString tr(const QString &text) const { return Link.Tr(text); }
+    bool portUsable() const { return Link.ComPort1.Connected() && !Link.PortFault; }
+    bool reopenAt(platform::BaudRate rate);
+    bool failConnect();
+    bool findZadu() const;
+    void switchSpeed(char command, platform::BaudRate speed);
+    bool sendBlock(std::uint32_t index);
+    bool blockRangeFits(std::uint32_t size, bool atLeastOneBlock) const;
+    bool waitReadback(std::uint32_t count, int *polls);
+    void releaseHub();
+    void restoreSavedBaud();
+    void releasePortAfterException();
+
+    FlashEnvironment m_defaultEnv;
+    FlashEnvironment *m_env;
+    std::optional<RawDialogueScope> m_dialogue;
+};
+
+} // namespace boardlink

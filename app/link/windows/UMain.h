@@ -1,0 +1,217 @@
+#pragma once
+
+#include "link/flash/Bootloader.h"
+#include "link/protocol/FrameLink.h"
+#include "platform/widgets/MRUManager.h"
+
+#include "platform/widgets/ComTerminal.h"
+#include "platform/widgets/FormStorage.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <QVariant>
+
+class TMultiLang;
+
+// A file dialog's settings, kept between uses as in the form.
+struct TFileDialog {
+    QString FileName;
+    QString InitialDir;
+    QString Filter;     // "Text (*.x)|*.x" pairs
+    QString Title;
+    QString DefaultExt;
+    // Shows the dialog; true with FileName set when a file was chosen.
+    bool ExecuteOpen(QWidget *owner);
+    bool ExecuteSave(QWidget *owner);
+};
+
+// The main window: the terminal on the one port, the port chooser and speed,
+// and the buttons to the other windows. Its closing ends the program.
+class TFMain : public QMainWindow, public boardlink::LinkEnvironment {
+    Q_OBJECT
+public:
+    explicit TFMain(QWidget *parent = nullptr);
+    ~TFMain() override;
+
+    boardlink::FrameLink Link;
+    platform::TComPort &ComPort1 = Link.ComPort1;
+    platform::TComDataPacket &ComDataPacket1 = Link.ComDataPacket1;
+
+    // Controls
+    QWidget *PTerm = nullptr;
+    platform::TComTerminal *ComTerminal1 = nullptr;
+    QWidget *Panel1 = nullptr;
+    QToolButton *ComLed1 = nullptr;       // the port lamp, lit while the port is open
+    QComboBox *ComComboBox1 = nullptr;    // the port chooser; a device path may be typed
+    QComboBox *CBBaudrate = nullptr;
+    QPushButton *BDebug = nullptr;
+    QToolButton *BLanguage = nullptr;
+    QToolButton *BCheckUpdate = nullptr;
+    QToolButton *BReset = nullptr;
+    QPushButton *Button2 = nullptr;       // "Update Software (serial)..."
+    QPushButton *Button1 = nullptr;       // "FLASH Bootloader (ISP)...", hidden
+    QSpinBox *SEAdresse = nullptr;
+    QLabel *SLAdresse = nullptr;
+
+    // Components
+    TMultiLang *MultiLang = nullptr;
+    platform::TFormStorage FormStorage1{"Setup"};
+    TMRUManager *MRUManager1 = nullptr;
+    QTimer *Timer1 = nullptr;             // automatic re-flash watch, 1000 ms
+    QTimer *TimerStartDebug = nullptr;    // one shot, 1 ms
+    TFileDialog OpenDialog1;
+    TFileDialog OpenDialog2;
+    TFileDialog SaveDialog1;
+    TFileDialog OpenDialog3;
+
+    QMenu *PopupMenu1 = nullptr;
+    QAction *AutoUpdate1 = nullptr;
+    QAction *STRxspeedup1 = nullptr;
+    QAction *AVRVerify1 = nullptr;
+    QAction *ExtendedUpdate1 = nullptr;
+    QAction *N7 = nullptr;
+    QAction *LimitedDatalink1 = nullptr;
+    QAction *N8 = nullptr;
+    QAction *GSMconnecttoSV1 = nullptr;
+    QAction *GSMHangUp1 = nullptr;
+    QAction *GSMcommunication1 = nullptr;
+    QAction *N5 = nullptr;
+    QAction *Bigterminalwindow1 = nullptr;
+    QAction *AddLineFeed1 = nullptr;
+    QAction *N1 = nullptr;
+    QAction *Changelanguage1 = nullptr;
+    QAction *N2 = nullptr;
+    QAction *FLASHBootloaderISP1 = nullptr;
+    QAction *N4 = nullptr;
+    QAction *ActivateJetiupdatemode1 = nullptr;
+    QAction *JeitBoxemulation1 = nullptr;
+    QAction *N6 = nullptr;
+    QAction *ActivateHoTTupdatemode1 = nullptr;
+    QAction *N3 = nullptr;
+    QAction *ReadLensBoardData = nullptr;
+    QAction *WriteLensBoardData = nullptr;
+    QMenu *PopupMenu2 = nullptr;
+    QMenu *Lastopenedfiles1 = nullptr;
+
+    // Fields
+    std::uint8_t &LastFrameAddress = Link.LastFrameAddress;
+    std::uint8_t &LastLabelAddress = Link.LastLabelAddress;
+    QString VersionText;
+    bool GsmLinkMode = false;
+
+    // The four stored values, by index.
+    enum StoredValueIndex { InstallerVersion = 0, LastUpdateCheck = 1, Languagefile = 2, AlwaysExtendedSettings = 3 };
+    QVariant StoredValue(int index) const;
+    void SetStoredValue(int index, const QVariant &value);
+    // The stored properties of section "Setup" (port, folders, ticks, indexes).
+    void RestoreStoredProperties();
+    void SaveStoredProperties();
+
+    void SendFrame(char letter, std::uint8_t address, unsigned length, const std::uint8_t *payload)
+    {
+        Link.SendFrame(letter, address, length, payload);
+    }
+    void SendFrame(char letter, std::uint8_t address, const QByteArray &payload = QByteArray())
+    {
+        Link.SendFrame(letter, address, payload);
+    }
+
+    // Fills the chooser with the ports found; a typed device path stays.
+    void RefreshPorts();
+
+    // Handlers
+    void FormPaint();
+    void FormClose();
+    void ComLed1Click();
+    void ComComboBox1Change();
+    void CBBaudrateChange();
+    void ComPort1BeforeOpen();
+    void ComPort1Error(int errors);
+    void ComPort1Break();
+    void BDebugClick();
+    void TimerStartDebugTimer();
+    void BResetClick();
+    void BCheckUpdateClick();
+    void Changelanguage1Click();
+    void MRUManager1Click(const QString &fileName);
+    void AutoUpdate1Click();
+    void STRxspeedup1Click();
+    void AVRVerify1Click();
+    void ExtendedUpdate1Click();
+    void LimitedDatalink1Click();
+    void Bigterminalwindow1Click();
+    void AddLineFeed1Click();
+    void PopupMenu1Popup();
+    // Terminal sizes of the "Big Terminal" switch.
+    void ApplyTerminalSize(bool big);
+    // Shows the lamp's state.
+    void UpdateComLed();
+
+    // LinkEnvironment
+    QString PortChoice() const override;
+    bool ReadOnly() const override;
+    bool HubVisible() const override;
+    void SetHubTimer(bool on) override;
+    void HubFormShow() override;
+    void SetDisplayLines(const QString &l1, const QString &l2, const QString &l3, const QString &l4) override;
+    void TerminalWrite(const QByteArray &text, const QColor &color) override;
+    void StopAutoUpdateTimer() override;
+    QWidget *MessageOwner() const override { return const_cast<TFMain *>(this); }
+
+    QString GetText(const QString &text) const;
+
+    // Speed list index -> speed setting and the hub's smallest intervals.
+    struct SpeedEntry {
+        platform::BaudRate rate;
+        int debugMin;          // REDebugIntervall (0: unchanged)
+        int remoteDisplayMin;  // RERemoteDisplayIntervall (0: unchanged)
+    };
+    static SpeedEntry SpeedForIndex(int index);
+
+    // Set when the window has closed for good (the program ends).
+    bool ClosedForGood = false;
+
+    // ---- firmware update (added by its own unit) ----
+    // The bootloader dialogue and the update command (UMainFlash.cpp).
+    std::unique_ptr<boardlink::FlashEnvironment> FlashEnv;
+    std::unique_ptr<boardlink::Bootloader> Flash;
+    void InitFirmwareUpdate();
+    bool ConnectBootloader(bool CheckFileName);
+    void LeaveBootloader();
+    void BFirmwareupdateClick();
+    void Timer1Timer();
+    struct OpenDialog2Sync;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    bool m_settingsSaved = false;
+    bool m_settingsRestored = false;
+};
+
+extern TFMain *FMain;
+
+// Program-wide state of the main window's unit.
+extern bool StartupPending;             // the first show has not run yet
+extern bool AvrVerify;                  // copy of "AVR Program Verify"
+extern platform::BaudRate SavedBaud;    // the speed the user chose
+
+// The product's web address in the start banner.
+extern const char *const kProductWebAddress;
+
+// The daily online check: due when the key is not translated as "NO", the
+// box is ticked and more than one day passed since the last check (days as
+// a date-time counted in days).
+bool DailyCheckDue(const QString &checkKeyTranslation, bool checkBoxTicked, double nowDays, double lastCheckDays);
+// A date-time as days since 1899-12-30 (the stored form of LastUpdateCheck).
+double DateTimeToDays(const class QDateTime &dt);

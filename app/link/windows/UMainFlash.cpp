@@ -1,0 +1,121 @@
+// The main window's firmware commands: "Update Software (serial)...", the
+// recent-files list, the auto-update watch and the bootloader dialogue that
+// other commands (Lens-Board data) open through the main window.
+#include "UMain.h"
+
+#include "link/flash/Bootloader.h"
+
+#include "LinkNeeds.h"
+
+namespace {
+
+// The main window and the hub as the firmware path sees them.
+class MainFlashEnvironment : public boardlink::FlashEnvironment {
+public:
+    explicit MainFlashEnvironment(TFMain &m) : main(m) {}
+
+    void SetDisplayLine(int line, const QString &text) override
+    {
+        if (boardlink::Needs().SetDisplayLine)
+            boardlink::Needs().SetDisplayLine(line, text);
+    }
+    bool FlashInProgress() const override { return boardlink::Ask(boardlink::Needs().FlashInProgress, false); }
+    void SetFlashInProgress(bool on) override
+    {
+        if (boardlink::Needs().SetFlashInProgress)
+            boardlink::Needs().SetFlashInProgress(on);
+    }
+    bool HubTimerRunning() const override { return boardlink::Ask(boardlink::Needs().HubTimerRunning, false); }
+    void SetHubEnabled(bool on) override
+    {
+        if (boardlink::Needs().SetHubEnabled)
+            boardlink::Needs().SetHubEnabled(on);
+    }
+    void SetButtonsEnabled(bool on) override
+    {
+        for (QWidget *w : {static_cast<QWidget *>(main.Button1), static_cast<QWidget *>(main.Button2),
+                           static_cast<QWidget *>(main.BDebug), static_cast<QWidget *>(main.BReset)})
+            if (w)
+                w->setEnabled(on);
+    }
+    void BindTerminal(bool on) override { main.ComTerminal1->SetComPort(on ? &main.ComPort1 : nullptr); }
+    void ShowAndClearTerminal() override
+    {
+        main.PTerm->show();
+        main.ComTerminal1->ClearScreen();
+    }
+    void SetAutoUpdateTimer(bool on) override
+    {
+        if (on)
+            main.Timer1->start();
+        else
+            main.Timer1->stop();
+    }
+    void AddRecentFile(const QString &name) override { main.MRUManager1->Add(name); }
+    QString ChooseFirmwareFile(const QString &initialDir) override
+    {
+        main.OpenDialog2.InitialDir = initialDir;
+        return main.OpenDialog2.ExecuteOpen(&main) ? main.OpenDialog2.FileName : QString();
+    }
+    void RemoveRecentFile(const QString &name) override { main.MRUManager1->Remove(name); }
+    platform::BaudRate SavedBaud() const override { return ::SavedBaud; }
+    int TargetAddress() const override { return main.SEAdresse ? main.SEAdresse->value() : 0; }
+    bool HighestTransferSpeed() const override { return main.STRxspeedup1->isChecked(); }
+    bool AvrProgramVerify() const override { return ::AvrVerify; }
+    bool AutoUpdate() const override { return main.AutoUpdate1->isChecked(); }
+
+private:
+    TFMain &main;
+};
+
+} // namespace
+
+// The update dialog keeps the chosen file and its folder; the dialogue
+// works on its own copy for the time of a command.
+struct TFMain::OpenDialog2Sync {
+    TFMain &m;
+    explicit OpenDialog2Sync(TFMain &main) : m(main)
+    {
+        m.Flash->FirmwareFileName = m.OpenDialog2.FileName;
+        m.Flash->FirmwareInitialDir = m.OpenDialog2.InitialDir;
+    }
+    ~OpenDialog2Sync()
+    {
+        m.OpenDialog2.FileName = m.Flash->FirmwareFileName;
+        m.OpenDialog2.InitialDir = m.Flash->FirmwareInitialDir;
+    }
+};
+
+void TFMain::InitFirmwareUpdate()
+{
+    FlashEnv = std::make_unique<MainFlashEnvironment>(*this);
+    Flash = std::make_unique<boardlink::Bootloader>(Link, FlashEnv.get());
+    connect(Button2, &QPushButton::clicked, this, [this] { BFirmwareupdateClick(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+}
+
+bool TFMain::ConnectBootloader(bool CheckFileName)
+{
+    const OpenDialog2Sync sync(*this);
+    return Flash->ConnectBootloader(CheckFileName);
+}
+
+void TFMain::LeaveBootloader() { Flash->LeaveBootloader(); }
+
+void TFMain::BFirmwareupdateClick()
+{
+    const OpenDialog2Sync sync(*this);
+    Flash->BFirmwareupdateClick();
+}
+
+void TFMain::MRUManager1Click(const QString &fileName)
+{
+    const OpenDialog2Sync sync(*this);
+    Flash->MRUManager1Click(fileName);
+}
+
+void TFMain::Timer1Timer()
+{
+    const OpenDialog2Sync sync(*this);
+    Flash->Timer1Timer();
+}

@@ -1,0 +1,131 @@
+#include "USVToolConfig.h"
+
+#include "common/translation/LanguageFiles.h"
+#include "platform/widgets/ProgramControl.h"
+#include "UMain.h"
+#include "USplashScreen.h"
+
+#include "common/translation/MultiLang.h"
+
+#include "platform/InitSteps.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QPainter>
+
+TFSVToolConfig *FSVToolConfig = nullptr;
+bool TFSVToolConfig::FirstShow = true;
+
+TFSVToolConfig::TFSVToolConfig(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName("FSVToolConfig");
+    setWindowTitle("Settings");
+    auto *info = new QLabel("Language changes will take effect after NEXT restart.", this);
+    info->setObjectName("Label2");
+    auto *langLabel = new QLabel("Language file:", this);
+    langLabel->setObjectName("Label1");
+    CBLanguage = new QComboBox(this);
+    CBLanguage->setObjectName("CBLanguage");
+    CBLanguage->installEventFilter(this);
+    SpeedButton1 = new QToolButton(this);
+    SpeedButton1->setObjectName("SpeedButton1");
+    SpeedButton1->setText("...");
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName("PopupMenu");
+    PopupMenu->addAction("-")->setObjectName("Placeholder1");
+    LNoLangFile = new QLabel("--> No file for your local language found  -\r\ndefault will be english!", this);
+    LNoLangFile->setObjectName("LNoLangFile");
+    LNoLangFile->hide();
+    Button3 = new QPushButton("OK", this);
+    Button3->setObjectName("Button3");
+    Button1 = new QPushButton("Abort", this);
+    Button1->setObjectName("Button1");
+    Button2 = new QPushButton("RESTART", this);
+    Button2->setObjectName("Button2");
+    auto *g = new QGridLayout(this);
+    g->addWidget(info, 0, 0, 1, 4);
+    g->addWidget(langLabel, 1, 0);
+    g->addWidget(CBLanguage, 1, 1, 1, 2);
+    g->addWidget(SpeedButton1, 1, 3);
+    g->addWidget(LNoLangFile, 2, 1, 1, 3);
+    g->addWidget(Button3, 3, 1);
+    g->addWidget(Button1, 3, 2);
+    g->addWidget(Button2, 3, 3);
+    g->setColumnMinimumWidth(0, 110);
+    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { done(3); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(CBLanguage, &QComboBox::activated, this, [this] { CBLanguageChange(); });
+    FormCreate();
+}
+
+void TFSVToolConfig::FormCreate()
+{
+    if (FMain && FMain->MultiLang)
+        FMain->MultiLang->TranslateForm(this);
+    platform::ShowInitStep(4, "ToolConfig");
+}
+
+void TFSVToolConfig::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    FormShow();
+}
+
+void TFSVToolConfig::FormShow()
+{
+    if (FirstShow) {
+        FirstShow = false;
+        LocaleCode = ::LocaleCode();
+        const QString stored = FMain ? FMain->StoredValue(TFMain::Languagefile).toString() : QString();
+        FillLanguageList(CBLanguage, PopupMenu, LocaleCode, stored, [this] { CBLanguageChange(); });
+    }
+    CBLanguageChange();
+}
+
+void TFSVToolConfig::CBLanguageChange()
+{
+    UpdateNoLangFileHint(CBLanguage, LNoLangFile, LocaleCode);
+    update();
+    Button2->setFocus();
+}
+
+void TFSVToolConfig::paintEvent(QPaintEvent *e)
+{
+    QDialog::paintEvent(e);
+    QPainter p(this);
+    PaintLanguageFlag(p, CBLanguage, PopupMenu);
+}
+
+bool TFSVToolConfig::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == CBLanguage && e->type() == QEvent::KeyPress)
+        return true;
+    return QDialog::eventFilter(o, e);
+}
+
+void TFSVToolConfig::SpeedButton1Click()
+{
+    PopupMenu->popup(SpeedButton1->mapToGlobal(SpeedButton1->rect().center()));
+}
+
+void TFSVToolConfig::Button3Click()
+{
+    if (FMain)
+        FMain->SetStoredValue(TFMain::Languagefile, CBLanguage->currentText());
+    done(1);
+}
+
+void TFSVToolConfig::Button2Click()
+{
+    if (FMain)
+        FMain->SetStoredValue(TFMain::Languagefile, CBLanguage->currentText());
+    done(1);
+    // The settings are written while the main window closes, before the new
+    // instance starts.
+    if (FMain)
+        FMain->close();
+    program::Relaunch();
+}

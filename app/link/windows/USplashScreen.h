@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStringList>
+
+// The splash window shown while the program creates its windows.
+class TFSplashScreen : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFSplashScreen(QWidget *parent = nullptr);
+    ~TFSplashScreen() override;
+
+    QLabel *Label1 = nullptr;
+    QLabel *LInfo = nullptr;
+    QProgressBar *ProgressBar = nullptr;
+
+    // "Init " + name + "...", and the bar advanced by `step`; both repainted at once.
+    void ShowInitStep(int step, const QString &name);
+    void FormCreate();
+
+    // Every report in order (kept for the start-up's own checks and tests).
+    QStringList Reports;
+};
+
+extern TFSplashScreen *FSplashScreen;

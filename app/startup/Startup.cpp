@@ -1,0 +1,196 @@
+#include "Startup.h"
+
+#include "link/windows/UAcceptLicense.h"
+#include "link/windows/UDialUp.h"
+#include "link/windows/UMain.h"
+#include "link/windows/USVToolConfig.h"
+#include "link/windows/USplashScreen.h"
+#include "link/windows/UUpdate.h"
+
+#include "hub/windows/UDebug.h"
+#include "hub/windows/UDebugOutput.h"
+#include "hub/windows/UHottSpeak.h"
+#include "hub/windows/UJetiBox.h"
+#include "hub/windows/UJoystick.h"
+#include "hub/windows/UNickRoll.h"
+#include "hub/windows/USerChannel.h"
+#include "hub/windows/UStatusInfo.h"
+#include "hub/windows/UTelemetryDisplay.h"
+#include "missions/windows/UCameraTool.h"
+#include "missions/windows/UFTPServer.h"
+#include "missions/windows/UFlyTo.h"
+#include "missions/windows/USaveToSDcard.h"
+#include "missions/windows/USendPoints.h"
+#include "missions/windows/USimulator.h"
+#include "missions/windows/UWPGenerator.h"
+#include "missions/windows/UWaypointList.h"
+#include "navigation/windows/UDevMap.h"
+#include "navigation/windows/UGPS.h"
+#include "navigation/windows/UGeoTag.h"
+#include "settings/windows/USB_Config.h"
+#include "settings/windows/USV_Config.h"
+#include "settings/windows/USettingTemperature.h"
+#include "settings/windows/UWBParam.h"
+
+#include "platform/Delay.h"
+#include "platform/Dialogs.h"
+#include "platform/widgets/ProgramControl.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <cstdio>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace startup {
+namespace {
+
+
+struct Created {
+    QWidget *window;
+    void (*clear)();   // sets the window's global to nullptr
+};
+std::vector<Created> g_windows;
+QStringList g_order;
+QStringList g_reports;
+int g_barBeforeEnd = -1;
+QString g_failClass;
+
+// Creates a window the way the class library does: the global refers to the
+// window before its constructor runs; a constructor that throws leaves the
+// global cleared.
+template <class T>
+void CreateForm(T *&global, void (*clear)())
+{
+    void *memory = ::operator new(sizeof(T));
+    global = static_cast<T *>(memory);
+    try {
+        if (g_failClass == QLatin1String(T::staticMetaObject.className()))
+            throw std::runtime_error(std::string("Cannot create ") + T::staticMetaObject.className());
+        new (memory) T(nullptr);
+    } catch (...) {
+        global = nullptr;
+        ::operator delete(memory);
+        throw;
+    }
+    g_order << QString::fromLatin1(T::staticMetaObject.className());
+    g_windows.push_back({global, clear});
+}
+
+#define CREATE(cls, global) CreateForm<cls>(global, [] { global = nullptr; })
+
+
+} // namespace
+
+
+
+
+bool CreateWindows()
+{
+    g_order.clear();
+    g_reports.clear();
+    g_barBeforeEnd = -1;
+    StartupPending = true;
+    WireAreas();
+    try {
+        CREATE(TFMain, FMain);
+        CREATE(TFSplashScreen, FSplashScreen);
+        CREATE(TFWaypointList, FWaypointList);
+        CREATE(TFSB_Config, FSB_Config);
+        CREATE(TFNickRoll, FNickRoll);
+        CREATE(TFDebugOutput, FDebugOutput);
+        CREATE(TFSerChannel, FSerChannel);
+        CREATE(TFWPGenerator, FWPGenerator);
+        CREATE(TFUpdate, FUpdate);
+        CREATE(TFGPS, FGPS);
+        CREATE(TFFlyTo, FFlyTo);
+        CREATE(TFGeoTag, FGeoTag);
+        CREATE(TFSV_Config, FSV_Config);
+        CREATE(TFSaveToSDcard, FSaveToSDcard);
+        CREATE(TFSimulator, FSimulator);
+        CREATE(TFAcceptLicense, FAcceptLicense);
+        CREATE(TFWBParam, FWBParam);
+        CREATE(TFJoystick, FJoystick);
+        CREATE(TFStatusInfo, FStatusInfo);
+        CREATE(TFJetiBox, FJetiBox);
+        CREATE(TFDebug, FDebug);
+        CREATE(TFFTPServer, FFTPServer);
+        CREATE(TFSendPoints, FSendPoints);
+        CREATE(TFDevMap, FDevMap);
+        CREATE(TFSVToolConfig, FSVToolConfig);
+        CREATE(TFCameraTool, FCameraTool);
+        CREATE(TFHottSpeak, FHottSpeak);
+        CREATE(TFSettingTemperature, FSettingTemperature);
+        CREATE(TFDialUp, FDialUp);
+        CREATE(TFTelemetryDisplay, FTelemetryDisplay);
+    } catch (const std::exception &e) {
+        program::ShowException(QString::fromLocal8Bit(e.what()));
+        DestroyWindows();
+        return false;
+    } catch (...) {
+        program::ShowException(QStringLiteral("Unknown error"));
+        DestroyWindows();
+        return false;
+    }
+    // The splash window has done its work.
+    g_barBeforeEnd = FSplashScreen->ProgressBar->value();
+    FSplashScreen->ProgressBar->setValue(100);
+    FSplashScreen->ProgressBar->repaint();
+    g_reports = FSplashScreen->Reports;
+    for (auto it = g_windows.begin(); it != g_windows.end(); ++it)
+        if (it->window == FSplashScreen) {
+            g_windows.erase(it);
+            break;
+        }
+    delete FSplashScreen;
+    FSplashScreen = nullptr;
+    return true;
+}
+
+void DestroyWindows()
+{
+    while (!g_windows.empty()) {
+        Created c = g_windows.back();
+        g_windows.pop_back();
+        delete c.window;
+        c.clear();
+    }
+}
+
+void FailConstructionForTests(const QString &className) { g_failClass = className; }
+
+QStringList CreationOrder() { return g_order; }
+int SplashBarBeforeEnd() { return g_barBeforeEnd; }
+QStringList SplashReports() { return g_reports; }
+
+
+int RunProgram()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { platform::SetTerminating(true); });
+    try {
+        if (!CreateWindows())
+            return 0;
+        program::SetMessageLoopRunning(true);
+        FMain->show();
+        if (!program::QuitRequested())
+            QApplication::exec();
+        program::SetMessageLoopRunning(false);
+    } catch (const std::exception &e) {
+        program::SetMessageLoopRunning(false);
+        program::ShowException(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        program::SetMessageLoopRunning(false);
+        program::ShowException(QStringLiteral("Unknown error"));
+    }
+    DestroyWindows();
+    return 0;
+}
+
+} // namespace startup

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/widgets/ProgramControl.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+// The program start: the creation of every window in its fixed order while
+// the splash window shows the progress, the wiring between the areas, the
+// message loop and the teardown in reverse order.
+namespace startup {
+
+// Fills what each area needs of the others with the real windows. The
+// window creation does it first; tests that create windows by hand call it.
+void WireAreas();
+
+// Creates the windows in their order (steps 2 to 4 of the entry). False when a
+// constructor failed; the failure has been shown and the windows created so
+// far are destroyed again.
+bool CreateWindows();
+// Destroys every window created, the most recent first, the main window last.
+void DestroyWindows();
+// Test seam: the constructor of this window class fails with a standard
+// exception (empty: none fails).
+void FailConstructionForTests(const QString &className);
+// Class names of the windows in the order they were created.
+QStringList CreationOrder();
+// The splash bar's value just before it was set to 100; and every report.
+int SplashBarBeforeEnd();
+QStringList SplashReports();
+
+// The whole entry on an existing QApplication: create, run the loop, tear
+// down. Returns the program's result.
+int RunProgram();
+
+
+} // namespace startup

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/ComPort.h"
+
+#include <QAbstractScrollArea>
+#include <QColor>
+
+#include <deque>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace platform {
+
+// The terminal on the port: a VT100/ANSI screen (libvterm does the escape
+// sequences) that shows what the port receives while it is bound, writes typed
+// keys raw to the port (no local echo), and takes the program's own coloured
+// progress texts through WriteStr. Lines that scroll off the top are kept for
+// the scroll bar.
+class TComTerminal : public QAbstractScrollArea, public ComLink {
+    Q_OBJECT
+public:
+    explicit TComTerminal(QWidget *parent = nullptr);
+    ~TComTerminal() override;
+
+
+    // Opens or closes the port it is attached to.
+    bool Connected() const;
+    bool SetConnected(bool on);
+
+    // Shows text as if it had been received (escape sequences included).
+    void WriteStr(const QByteArray &text);
+    // Colour of the text written from now on (received text included, until an
+    // escape sequence changes it).
+    void SetTextColor(const QColor &c);
+    QColor TextColor() const { return m_color; }
+    void ClearScreen();
+
+    bool AppendLF = false; // a line feed after every received carriage return
+    int Rows = 25;
+    int Columns = 90;
+    void SetSize(int rows, int columns);
+
+    // Font size in points.
+    void SetFontSize(int points);
+
+    // Screen contents for tests and copying: the scrolled-off lines and the
+    // screen's rows, trailing blanks cut, lines joined with '\n'; trailing
+    // empty lines are dropped.
+    QString ScreenText() const;
+    // One visible row of the screen (0 = top), trailing blanks cut.
+    QString RowText(int row) const;
+    // Foreground colour of one screen cell (row, column from 0).
+    QColor CellColor(int row, int column) const;
+
+    void RxBuf(const char *data, int size) override;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    struct Cell {
+        char32_t ch = U' ';
+        QRgb fg = 0xffffffff;
+        QRgb bg = 0xff000000;
+    };
+    using Line = std::vector<Cell>;
+
+    void feed(const char *data, size_t size);
+    Cell cellAt(int row, int column) const;
+    QRgb toRgb(const void *color, bool foreground) const;
+    void updateScrollBars();
+    friend struct TerminalCallbacks;
+
+    VTerm *m_vt = nullptr;
+    VTermScreen *m_screen = nullptr;
+    QColor m_color = Qt::white;
+    std::deque<Line> m_scrollback;
+    static constexpr int kScrollbackLines = 2000;
+};
+
+} // namespace platform

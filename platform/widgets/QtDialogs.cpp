@@ -1,0 +1,71 @@
+#include "QtDialogs.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+#include <vector>
+
+namespace platform {
+namespace {
+
+QMessageBox::Icon toQt(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Warning: return QMessageBox::Warning;
+    case MsgIcon::Error: return QMessageBox::Critical;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+class QtDialogs : public DialogProvider {
+public:
+    int MessageBox(QWidget *owner, const ShownMessage &msg) override
+    {
+        QMessageBox box(toQt(msg.icon), msg.caption, msg.text, QMessageBox::NoButton, owner);
+        struct B { QMessageBox::StandardButton qt; int id; };
+        std::vector<B> buttons;
+        switch (msg.buttons) {
+        case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        case MB_ABORTRETRYIGNORE: buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}}; break;
+        case MB_YESNOCANCEL: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+        case MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        default: buttons = {{QMessageBox::Ok, IDOK}}; break;
+        }
+        for (const B &b : buttons)
+            box.addButton(b.qt);
+        if (msg.autoClose)
+            QTimer::singleShot(1500, &box, [&box] { box.done(QMessageBox::Ok); });
+        const int r = box.exec();
+        for (const B &b : buttons)
+            if (r == b.qt)
+                return b.id;
+        return msg.buttons == MB_OK ? IDOK : IDCANCEL;
+    }
+    QString OpenFileName(QWidget *owner, const QString &caption, const QString &dir, const QString &filter) override
+    {
+        return QFileDialog::getOpenFileName(owner, caption, dir, filter);
+    }
+    QString SaveFileName(QWidget *owner, const QString &caption, const QString &dir, const QString &filter) override
+    {
+        return QFileDialog::getSaveFileName(owner, caption, dir, filter);
+    }
+    bool OpenUrl(const QString &url) override
+    {
+        return QDesktopServices::openUrl(QUrl::fromUserInput(url));
+    }
+};
+
+QtDialogs g_qt;
+} // namespace
+
+void InstallQtDialogs() { SetDefaultDialogProvider(&g_qt); }
+
+} // namespace platform
