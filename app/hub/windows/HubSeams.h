@@ -53,4 +53,11 @@ struct HubSeams {
 
 HubSeams &Seams();
 
+// The row's answer, or `fallback` when the row is empty.
+template <typename F, typename R>
+R Ask(const F &row, R fallback)
+{
+    return row ? row() : fallback;
+}
+
 } // namespace hub

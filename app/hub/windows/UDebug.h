@@ -213,6 +213,7 @@ protected:
     void paintEvent(QPaintEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
+    bool motorTestKeyEvent(QObject *o, QEvent *e);
     void reject() override;
 
 private:

@@ -1,0 +1,335 @@
+// The hub's scope: series, value axis, recording, full-size view, CSV files.
+#include "UDebug.h"
+
+#include "link/protocol/FrameLink.h"
+#include "platform/widgets/ProgramControl.h"
+
+#include "common/translation/MultiLang.h"
+#include "platform/Delay.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
+#include "platform/widgets/SetFromCode.h"
+
+#include <qcustomplot.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+void TFDebug::UpdateScopeAxis()
+{
+    if (!ScopeReady)
+        return;
+    if (ScopeRecording)
+        ++ScopeSampleIndex;
+    const QCPRange r = Chart1->xAxis->range();
+    if (ScopeSampleIndex > r.upper) {
+        const double max = ScopeSampleIndex - 1;
+        const int shown = SEAnzahlPunkte->value();
+        setAxis(shown < max ? max - shown : r.lower, max);
+    }
+}
+
+void TFDebug::setAxis(double min, double max)
+{
+    Chart1->xAxis->setRange(min, max);
+    scheduleReplot();
+}
+
+void TFDebug::fitValueAxis()
+{
+    ValueRange all;
+    for (int i = 0; i < Chart1->graphCount() && i < 32; ++i) {
+        const ValueRange &r = m_valueRange[size_t(i)];
+        if (!r.any || !Chart1->graph(i)->visible())
+            continue;
+        all.Add(r.min);
+        all.Add(r.max);
+    }
+    if (!all.any)
+        return;
+    if (all.min == all.max) {
+        all.min -= 1;
+        all.max += 1;
+    }
+    Chart1->yAxis2->setRange(all.min, all.max);
+}
+
+void TFDebug::scheduleReplot()
+{
+    // The chart is drawn at most every kReplotMs however fast the data come.
+    if (!m_replotTimer->isActive())
+        m_replotTimer->start();
+}
+
+QString TFDebug::SeriesTitle(int i) const { return Chart1->graphCount() > i ? Chart1->graph(i)->name() : QString(); }
+
+void TFDebug::SetSeriesTitle(int i, const QString &title)
+{
+    if (i < 0 || i >= Chart1->graphCount())
+        return;
+    Chart1->graph(i)->setName(title);
+    AnalogNameLabels[i] = title;
+    if (QListWidgetItem *item = ChartListBox1->item(i)) {
+        m_fillingList = true;
+        item->setText(title);
+        m_fillingList = false;
+    }
+}
+
+bool TFDebug::SeriesActive(int i) const { return i >= 0 && i < Chart1->graphCount() && Chart1->graph(i)->visible(); }
+
+void TFDebug::SetSeriesActive(int i, bool on)
+{
+    if (i < 0 || i >= Chart1->graphCount())
+        return;
+    Chart1->graph(i)->setVisible(on);
+    if (QListWidgetItem *item = ChartListBox1->item(i)) {
+        m_fillingList = true;
+        item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+        m_fillingList = false;
+    }
+    scheduleReplot();
+}
+
+int TFDebug::SeriesPointCount(int i) const { return i < Chart1->graphCount() ? Chart1->graph(i)->dataCount() : 0; }
+
+double TFDebug::SeriesValue(int i, int point) const
+{
+    return Chart1->graph(i)->data()->at(point)->value;
+}
+
+quint32 TFDebug::ActiveSeriesMask() const
+{
+    quint32 mask = 0;
+    for (int i = 0; i < Chart1->graphCount() && i < 32; ++i)
+        if (Chart1->graph(i)->visible())
+            mask |= 1u << i;
+    return mask;
+}
+
+void TFDebug::refreshSeriesList()
+{
+    m_fillingList = true;
+    for (int i = 0; i < Chart1->graphCount() && i < ChartListBox1->count(); ++i) {
+        QListWidgetItem *item = ChartListBox1->item(i);
+        item->setText(Chart1->graph(i)->name());
+        item->setCheckState(Chart1->graph(i)->visible() ? Qt::Checked : Qt::Unchecked);
+        item->setHidden(!Chart1->graph(i)->property("inLegend").value<bool>() && Chart1->graph(i)->property("inLegend").isValid());
+    }
+    m_fillingList = false;
+}
+
+void TFDebug::UpdateAnalogNameLabels()
+{
+    const int first = UpperChannelsShown ? 16 : 0;
+    for (int b = first; b < first + 16 && b < Chart1->graphCount(); ++b)
+        if (QLabel *l = NameLabels[size_t(b - first)]) {
+            // A new style sheet polishes the label again: only on a change.
+            const QString sheet = SeriesActive(b) ? QStringLiteral("color: yellow;") : QStringLiteral("color: silver;");
+            if (l->styleSheet() != sheet)
+                l->setStyleSheet(sheet);
+        }
+    ChartListBox1->update();
+}
+
+void TFDebug::ChartListBox1Exit()
+{
+    const int first = UpperChannelsShown ? 16 : 0;
+    for (int i = 0; i < 16; ++i)
+        if (NameLabels[size_t(i)])
+            NameLabels[size_t(i)]->setText(SeriesTitle(first + i));
+    UpdateAnalogNameLabels();
+}
+
+void TFDebug::GroupBox3Click()
+{
+    UpperChannelsShown = !UpperChannelsShown;
+    const int first = UpperChannelsShown ? 16 : 0;
+    for (int i = 0; i < 16; ++i) {
+        if (NameLabels[size_t(i)])
+            NameLabels[size_t(i)]->setText(SeriesTitle(first + i));
+        if (AnalogValueLabels[size_t(i)])
+            AnalogValueLabels[size_t(i)]->setStyleSheet(QStringLiteral("color: %1;").arg(seriesColor(first + i).name()));
+    }
+    UpdateAnalogNameLabels();
+}
+
+void TFDebug::LWert1MouseDown(int tag, Qt::MouseButton button, Qt::KeyboardModifiers mods)
+{
+    const int channel = tag + (UpperChannelsShown ? 16 : 0);
+    if (button == Qt::RightButton && (mods & Qt::ControlModifier)) {
+        for (int i = 0; i < 32; ++i)
+            SetSeriesActive(i, false);
+    } else if (button == Qt::RightButton && channel >= 0 && channel < 32) {
+        SetSeriesActive(channel, !SeriesActive(channel));
+    }
+    UpdateAnalogNameLabels();
+}
+
+void TFDebug::BStartClick()
+{
+    if (BStart->text() == tr_("START")) {
+        ScopeRecording = true;
+        if (!StoreActiveSeries) {
+            State.NextLabelIndex = 0;
+            State.LabelFetchPending = true;
+            StoreActiveSeries = true;
+        }
+        if (ScopeClearOnStart) {
+            ScopeSampleIndex = 1;
+            for (int i = 0; i < Chart1->graphCount(); ++i) {
+                Chart1->graph(i)->data()->clear();
+                Chart1->graph(i)->setProperty("inLegend", true);
+            }
+            m_valueRange.fill({});
+            refreshSeriesList();
+        }
+        const int n = SEAnzahlPunkte->value();
+        if (n < ScopeSampleIndex)
+            setAxis(ScopeSampleIndex - n, ScopeSampleIndex);
+        else
+            setAxis(1, n);
+        ScopeRunning = true;
+        ChartScrollBar1->setEnabled(false);
+        ChartScrollBar1->setRange(1, ScopeSampleIndex + 1);
+        ChartScrollBar1->setValue(ScopeSampleIndex + 1);
+        BStart->setText(tr_("PAUSE"));
+    } else {
+        ScopeRecording = false;
+        BStart->setText(tr_("START"));
+        platform::ProcessMessages();
+        ScopeRunning = false;
+        ChartScrollBar1->setRange(1, ScopeSampleIndex + 1);
+        ChartScrollBar1->setValue(ScopeSampleIndex + 1);
+        ChartScrollBar1->setEnabled(true);
+        ScopeClearOnStart = false;
+    }
+}
+
+void TFDebug::BStopClick()
+{
+    ScopeRunning = false;
+    ChartScrollBar1->setRange(1, ScopeSampleIndex);
+    ChartScrollBar1->setValue(ScopeSampleIndex);
+    ChartScrollBar1->setEnabled(true);
+    ScopeClearOnStart = true;
+    BStart->setText(tr_("START"));
+    ScopeRecording = false;
+}
+
+void TFDebug::SEAnzahlPunkteChange()
+{
+    if (ScopeRunning || !Chart1)
+        return;
+    const int n = SEAnzahlPunkte->value();
+    const double max = Chart1->xAxis->range().upper;
+    if (n > max)
+        setAxis(1, n);
+    else
+        setAxis(max - n, max);
+}
+
+void TFDebug::Chart1DblClick()
+{
+    const bool full = Panel1->isVisible();
+    Panel1->setVisible(!full);
+    BFullScreen->setVisible(full);
+}
+
+void TFDebug::BFullScreenClick()
+{
+    Panel1->setVisible(true);
+    BFullScreen->setVisible(false);
+}
+
+void TFDebug::BExportCSVClick()
+{
+    if (ScopeSampleIndex < 2) {
+        platform::ShowMessage(this, tr_("No data to export."), tr_("ERROR"), platform::MsgIcon::Error);
+        return;
+    }
+    const QString file = platform::Dialogs().SaveFileName(this, QString(), QString(), QStringLiteral("*.csv;;*.*"));
+    if (file.isEmpty())
+        return;
+    const bool onlyActive = platform::ShowMessage(this, tr_("Save only active/visible data ? \nYES: only visible\nNO: all data"),
+                                                  tr_("Export CSV..."), platform::MsgIcon::Question, platform::MB_YESNO)
+                            == platform::IDYES;
+    std::vector<hub::ScopeSeriesData> series;
+    for (int i = 0; i < Chart1->graphCount(); ++i) {
+        if (onlyActive && !SeriesActive(i))
+            continue;
+        hub::ScopeSeriesData s;
+        s.title = SeriesTitle(i);
+        const auto data = Chart1->graph(i)->data();
+        s.values.reserve(size_t(data->size()));
+        for (auto it = data->constBegin(); it != data->constEnd(); ++it)
+            s.values.push_back(it->value);
+        series.push_back(std::move(s));
+    }
+    QFile f(QFileInfo(file).suffix().isEmpty() ? file + QStringLiteral(".csv") : file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(hub::ExportScopeCsv(series)) < 0)
+        platform::ShowMessage(this, f.errorString(), tr_("ERROR"), platform::MsgIcon::Error);
+}
+
+void TFDebug::BLoadCSVClick()
+{
+    ScopeSampleIndex = 1;
+    const QString file = platform::Dialogs().OpenFileName(this, QString(), QString(), QStringLiteral("*.csv;;*.*"));
+    if (file.isEmpty())
+        return;
+    QFile f(file);
+    const hub::ScopeImport im = hub::ImportScopeCsv(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+    if (im.enoughLines) {
+        BStopClick();
+        StoreActiveSeries = false;
+        for (int i = 0; i < Chart1->graphCount(); ++i) {
+            QCPGraph *g = Chart1->graph(i);
+            g->data()->clear();
+            const bool taken = i < im.titles.size();
+            g->setProperty("inLegend", taken);
+            g->setVisible(taken);
+            if (taken)
+                SetSeriesTitle(i, im.titles[i]);
+        }
+        UpdateAnalogNameLabels();
+        m_valueRange.fill({});
+        for (const auto &pt : im.points) {
+            Chart1->graph(pt.series)->addData(pt.x, pt.y);
+            m_valueRange[size_t(pt.series)].Add(pt.y);
+        }
+        ScopeSampleIndex = 1 + im.records;
+    }
+    setAxis(1, SEAnzahlPunkte->value());
+    fitValueAxis();
+    ChartScrollBar1->setRange(1, std::max(1, ScopeSampleIndex - 1));
+    ChartScrollBar1->setValue(1);
+    ChartScrollBar1->setEnabled(true);
+    QString report = tr_("%d records loaded.\n%d values skipped.");
+    for (int n : {ScopeSampleIndex - 1, im.skipped}) {
+        const int at = report.indexOf(QLatin1String("%d"));
+        if (at >= 0)
+            report.replace(at, 2, QString::number(n));
+    }
+    platform::ShowMessage(this, report,
+                          tr_("INFORMATION"), platform::MsgIcon::Information);
+    refreshSeriesList();
+    ChartListBox1Exit();
+}
