@@ -137,6 +137,69 @@ TFMain::TFMain(QWidget *parent)
     ComPort1.OnAfterOpen = [this] { UpdateComLed(); };
     ComPort1.OnAfterClose = [this] { UpdateComLed(); };
 
+    buildControls();
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(1000);
+    TimerStartDebug = new QTimer(this);
+    TimerStartDebug->setObjectName("TimerStartDebug");
+    TimerStartDebug->setInterval(1);
+    TimerStartDebug->setSingleShot(true);
+    OpenDialog2.Filter = "HEX-Datei (*.hex,*.hcx)|*.hex;*.hcx";
+    OpenDialog2.Title = QString::fromUtf8("Über Bootloader updaten...");
+    SaveDialog1.DefaultExt = "*.cid";
+    SaveDialog1.Filter = "Lens Board data file (*.cid)|*.cid";
+    SaveDialog1.Title = "Save Lens Board data file...";
+    OpenDialog3.DefaultExt = "*.cid";
+    OpenDialog3.Filter = "Lens-Board data file (*.cid)|*.cid";
+    OpenDialog3.Title = "Load Lens-Board data file...";
+
+    buildMenus();
+    connectHandlers();
+
+    // 2. The stored values are read straight from the store (StoredValue).
+    // 3. The version.
+    VersionText = kProgramVersion;
+
+    // 4. Language from the stored language file.
+    const QString s = StoredValue(Languagefile).toString();
+    if (!s.startsWith(QLatin1String("Auto")))
+        MultiLang->SetForceLang(s.mid(9, 2));
+
+    // 5. Command line.
+    bool extUpdate = false;
+    for (const QString &param : program::Arguments()) {
+        const QString p = param.toLower();
+        if (p.contains(QLatin1String("/debug_lang")))
+            MultiLang->SetLogTextOnly(false);
+        if (p.contains(QLatin1String("/ext_update")))
+            extUpdate = true;
+        if (p.contains(QLatin1String("/lang_"))) {
+            const QString u = param.toUpper();
+            if (u.size() == 8)
+                MultiLang->SetForceLang(u.mid(6, 2));
+            else
+                platform::ShowMessage(this, "Languagecode has to be 2 characters log. Example: /lang_DE", "ERROR",
+                                      platform::MsgIcon::Error, platform::MB_OK);
+        }
+    }
+    SetTag(SLAdresse, extUpdate ? 1 : 0);
+
+    // 6. Translate the window: the language file opens now.
+    MultiLang->TranslateForm(this);
+
+    // 7. The map window, its global set before its constructor runs.
+    if (boardlink::Needs().CreateMapWindow)
+        boardlink::Needs().CreateMapWindow(this);
+
+    // 8. No frame received yet.
+    LastFrameAddress = 255;
+    LastLabelAddress = 255;
+}
+
+// The terminal, the port lamp and chooser, the speed list and the buttons.
+void TFMain::buildControls()
+{
     PTerm = new QWidget(this);
     PTerm->setObjectName("PTerm");
     PTerm->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -209,23 +272,11 @@ TFMain::TFMain(QWidget *parent)
     setCentralWidget(PTerm);
     ComTerminal1->setFixedHeight(449);
     resize(769, 521);
+}
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName("Timer1");
-    Timer1->setInterval(1000);
-    TimerStartDebug = new QTimer(this);
-    TimerStartDebug->setObjectName("TimerStartDebug");
-    TimerStartDebug->setInterval(1);
-    TimerStartDebug->setSingleShot(true);
-    OpenDialog2.Filter = "HEX-Datei (*.hex,*.hcx)|*.hex;*.hcx";
-    OpenDialog2.Title = QString::fromUtf8("Über Bootloader updaten...");
-    SaveDialog1.DefaultExt = "*.cid";
-    SaveDialog1.Filter = "Lens Board data file (*.cid)|*.cid";
-    SaveDialog1.Title = "Save Lens Board data file...";
-    OpenDialog3.DefaultExt = "*.cid";
-    OpenDialog3.Filter = "Lens-Board data file (*.cid)|*.cid";
-    OpenDialog3.Title = "Load Lens-Board data file...";
-
+// The terminal's pop-up menu, the button's recent-files menu and its manager.
+void TFMain::buildMenus()
+{
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
     AutoUpdate1 = MenuItem(PopupMenu1, "AutoUpdate1", "Auto Update", true);
@@ -275,7 +326,10 @@ TFMain::TFMain(QWidget *parent)
     MRUManager1->setObjectName("MRUManager1");
     MRUManager1->SetRecentMenu(Lastopenedfiles1);
     MRUManager1->OnClick = [this](const QString &name) { MRUManager1Click(name); };
+}
 
+void TFMain::connectHandlers()
+{
     connect(PTerm, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
         PopupMenu1Popup();
         PopupMenu1->popup(PTerm->mapToGlobal(p));
@@ -311,45 +365,6 @@ TFMain::TFMain(QWidget *parent)
     VersionText.clear();
     GsmLinkMode = false;
     RefreshPorts();
-
-    // 2. The stored values are read straight from the store (StoredValue).
-    // 3. The version.
-    VersionText = kProgramVersion;
-
-    // 4. Language from the stored language file.
-    const QString s = StoredValue(Languagefile).toString();
-    if (!s.startsWith(QLatin1String("Auto")))
-        MultiLang->SetForceLang(s.mid(9, 2));
-
-    // 5. Command line.
-    bool extUpdate = false;
-    for (const QString &param : program::Arguments()) {
-        const QString p = param.toLower();
-        if (p.contains(QLatin1String("/debug_lang")))
-            MultiLang->SetLogTextOnly(false);
-        if (p.contains(QLatin1String("/ext_update")))
-            extUpdate = true;
-        if (p.contains(QLatin1String("/lang_"))) {
-            const QString u = param.toUpper();
-            if (u.size() == 8)
-                MultiLang->SetForceLang(u.mid(6, 2));
-            else
-                platform::ShowMessage(this, "Languagecode has to be 2 characters log. Example: /lang_DE", "ERROR",
-                                      platform::MsgIcon::Error, platform::MB_OK);
-        }
-    }
-    SetTag(SLAdresse, extUpdate ? 1 : 0);
-
-    // 6. Translate the window: the language file opens now.
-    MultiLang->TranslateForm(this);
-
-    // 7. The map window, its global set before its constructor runs.
-    if (boardlink::Needs().CreateMapWindow)
-        boardlink::Needs().CreateMapWindow(this);
-
-    // 8. No frame received yet.
-    LastFrameAddress = 255;
-    LastLabelAddress = 255;
 }
 
 TFMain::~TFMain()

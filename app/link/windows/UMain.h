@@ -195,6 +195,10 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    void buildControls();
+    void buildMenus();
+    void connectHandlers();
+
     bool m_settingsSaved = false;
     bool m_settingsRestored = false;
 };
