@@ -109,19 +109,6 @@ TFDebug::~TFDebug()
         m_view3d = nullptr;
         m_binding3d->Destroy();
     }
-    if (m_link) {
-        // Leave no handler behind that points at this window.
-        boardlink::FrameHandlers &h = m_link->Handlers;
-        h.ScopeRunning = nullptr;
-        h.UpdateScopeAxis = nullptr;
-        h.ShowDebugData = nullptr;
-        h.ShowAnalogLabel = nullptr;
-        h.Show3DData = nullptr;
-        h.ShowDisplayText = nullptr;
-        h.ShowVersionInfo = nullptr;
-        h.ResetNoDataTicks = nullptr;
-        h.ShowDebugConsole = nullptr;
-    }
     if (FDebug == this)
         FDebug = nullptr;
 }
@@ -129,19 +116,20 @@ TFDebug::~TFDebug()
 void TFDebug::AttachLink(boardlink::FrameLink *link)
 {
     m_link = link;
+    // The rows go again with this window (m_handlers is a member).
+    m_handlers.Attach(link);
     if (!link)
         return;
-    boardlink::FrameHandlers &h = link->Handlers;
-    h.ScopeRunning = [this] { return ScopeRunning; };
-    h.UpdateScopeAxis = [this] { UpdateScopeAxis(); };
-    h.ShowDebugData = [this](boardlink::FramePayload p) { ShowDebugData(p); };
-    h.ShowAnalogLabel = [this](std::uint8_t i, boardlink::FramePayload p) { ShowAnalogLabel(i, p); };
-    h.Show3DData = [this](boardlink::FramePayload p) { Show3DData(p); };
-    h.ShowDisplayText = [this](boardlink::FramePayload p) { ShowDisplayText(p); };
-    h.ShowVersionInfo = [this](boardlink::FramePayload p) { ShowVersionInfo(p); };
-    h.ResetNoDataTicks = [this] { State.NoDataTicks = 0; };
-    if (!h.ShowDebugConsole)
-        h.ShowDebugConsole = [this] { ShowDebugConsole(); };
+    using H = boardlink::FrameHandlers;
+    m_handlers.Set(&H::ScopeRunning, [this] { return ScopeRunning; });
+    m_handlers.Set(&H::UpdateScopeAxis, [this] { UpdateScopeAxis(); });
+    m_handlers.Set(&H::ShowDebugData, [this](boardlink::FramePayload p) { ShowDebugData(p); });
+    m_handlers.Set(&H::ShowAnalogLabel, [this](std::uint8_t i, boardlink::FramePayload p) { ShowAnalogLabel(i, p); });
+    m_handlers.Set(&H::Show3DData, [this](boardlink::FramePayload p) { Show3DData(p); });
+    m_handlers.Set(&H::ShowDisplayText, [this](boardlink::FramePayload p) { ShowDisplayText(p); });
+    m_handlers.Set(&H::ShowVersionInfo, [this](boardlink::FramePayload p) { ShowVersionInfo(p); });
+    m_handlers.Set(&H::ResetNoDataTicks, [this] { State.NoDataTicks = 0; });
+    m_handlers.SetIfEmpty(&H::ShowDebugConsole, [this] { ShowDebugConsole(); });
 }
 
 QString TFDebug::tr_(const QString &text) const { return m_link ? m_link->Tr(text) : text; }
@@ -172,6 +160,7 @@ void TFDebug::paintEvent(QPaintEvent *e)
 {
     QDialog::paintEvent(e);
     FormPaint();
+    program::HubPainted(this);   // start-up benchmark
 }
 
 void TFDebug::FormPaint()

@@ -35,6 +35,7 @@ class QTabWidget;
 class QWidget;
 
 #include "link/protocol/FrameLink.h"
+#include "link/protocol/HandlerRegistration.h"
 
 // The hub window: the user's working window with the boards' live data.
 class TFDebug : public QDialog, public hub::PollEnvironment {
@@ -248,6 +249,7 @@ private:
     QColor seriesColor(int i) const;
 
     QPointer<boardlink::FrameLink> m_link;
+    boardlink::HandlerRegistration m_handlers;
     hub::View3D *m_view3d = nullptr;
     std::unique_ptr<hub::View3DBinding> m_binding3d;
     bool m_inTick = false;
