@@ -1,8 +1,11 @@
 #include "ComDataPacket.h"
 
+#include <QLoggingCategory>
 #include <QMetaObject>
 
 namespace platform {
+
+Q_LOGGING_CATEGORY(lcSplitter, "port.splitter")
 
 TComDataPacket::TComDataPacket(QObject *parent)
     : QObject(parent)
@@ -52,18 +55,51 @@ void TComDataPacket::RxBuf(const char *data, int size)
         m_pending.push_back(m_buffer.left(stop));
         m_buffer.remove(0, stop + StopString.size());
         m_inPacket = false;
-        QMetaObject::invokeMethod(this, &TComDataPacket::deliverOne, Qt::QueuedConnection);
+        if (MaxPending > 0 && int(m_pending.size()) > MaxPending) {
+            m_pending.pop_front();
+            // Logged at 1, 2, 4, 8... drops: a stream that keeps the handlers
+            // busy must not flood the log as well.
+            if ((++m_dropped & (m_dropped - 1)) == 0)
+                qCWarning(lcSplitter, "%lld received packets dropped: the packet handlers are busy", m_dropped);
+        }
     }
+    schedule();
 }
 
-void TComDataPacket::deliverOne()
+bool TComDataPacket::mayDeliver() const
 {
-    if (m_pending.empty())
+    return m_depth == 0 || (!m_draining && (MaxNesting <= 0 || m_depth < MaxNesting));
+}
+
+void TComDataPacket::schedule()
+{
+    // One queued call at a time: it delivers every packet that may start.
+    if (m_posted || m_pending.empty() || !mayDeliver())
         return;
-    const QByteArray packet = std::move(m_pending.front());
-    m_pending.pop_front();
-    if (OnPacket)
-        OnPacket(packet);
+    m_posted = true;
+    QMetaObject::invokeMethod(this, &TComDataPacket::deliverPending, Qt::QueuedConnection);
+}
+
+void TComDataPacket::deliverPending()
+{
+    m_posted = false;
+    // A packet that may not start now is taken up by the outermost handler's
+    // loop here, when the handlers above it have returned.
+    while (!m_pending.empty() && mayDeliver()) {
+        const QByteArray packet = std::move(m_pending.front());
+        m_pending.pop_front();
+        // Once the ceiling is reached, every handler returns before the next
+        // packet starts: a stream of packets whose handlers wait would
+        // otherwise keep the outer handlers from ever returning.
+        if (++m_depth == MaxNesting)
+            m_draining = true;
+        // The next packet may arrive while this handler waits.
+        schedule();
+        if (OnPacket)
+            OnPacket(packet);
+        if (--m_depth == 0)
+            m_draining = false;
+    }
 }
 
 } // namespace platform

@@ -42,11 +42,14 @@ void ComLink::SetComPort(TComPort *port)
 {
     if (m_port == port)
         return;
-    if (m_port)
-        m_port->RemoveLink(this);
+    TComPort *const old = m_port;
+    if (old)
+        old->RemoveLink(this);
     m_port = port;
     if (m_port)
         m_port->AddLink(this);
+    if (old)
+        PortDetached();
 }
 
 TComPort::TComPort(QObject *parent)
@@ -54,15 +57,26 @@ TComPort::TComPort(QObject *parent)
     , m_serial(new QSerialPort(this))
 {
     connect(m_serial, &QSerialPort::readyRead, this, &TComPort::onReadyRead);
-    connect(m_serial, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if (e != QSerialPort::ReadError || !m_serial->isOpen())
+    connect(m_serial, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) { onSerialError(int(e)); });
+}
+
+void TComPort::onSerialError(int error)
+{
+    // A lost line shows as a failed read (a hung-up pty reads nothing, again
+    // and again) or as a resource error (EIO from a vanished adapter).
+    if ((error != QSerialPort::ReadError && error != QSerialPort::ResourceError) || !m_serial->isOpen()
+        || m_lineLostPending)
+        return;
+    m_lineLostPending = true;
+    // Closed from the event loop, not inside QSerialPort's own notification.
+    QMetaObject::invokeMethod(this, [this] {
+        m_lineLostPending = false;
+        if (!m_serial->isOpen())
             return;
-        // Not inside QSerialPort's own notification: the handler may close the port.
-        QMetaObject::invokeMethod(this, [this] {
-            if (OnError && m_serial->isOpen())
-                OnError(kErrorIO);
-        }, Qt::QueuedConnection);
-    });
+        Close();
+        if (OnLineLost)
+            OnLineLost();
+    }, Qt::QueuedConnection);
 }
 
 TComPort::~TComPort() = default;

@@ -36,6 +36,9 @@ public:
     TComPort *ComPort() const { return m_port; }
 
 protected:
+    // The consumer left its port (detached, or bound to another).
+    virtual void PortDetached() {}
+
     TComPort *m_port = nullptr;
 };
 
@@ -91,12 +94,16 @@ public:
     std::function<void()> OnBeforeOpen;
     std::function<void()> OnAfterOpen;
     std::function<void()> OnAfterClose;
-    // An error of the open port, as the classic error set (kErrorIO for a
-    // failed read). Raised from the event loop, after the failing call. A
-    // failed open is Open()'s result; Qt reports no parity, framing or break
-    // errors, and a vanished device shows at the next write.
+    // An error of the open port, as the classic error set. Errors are not
+    // among the watched events: nothing here raises it. A failed open is
+    // Open()'s result, and Qt reports no parity, framing or break errors.
     std::function<void(int errors)> OnError;
     static constexpr int kErrorIO = 0x10;
+    // The far end is gone (USB unplugged, pty closed): reads fail, and the
+    // device would report it on every read, thousands of times a second. The
+    // port stops reading at the first failure, closes and raises this once,
+    // from the event loop. Bringing the line back is the owner's business.
+    std::function<void()> OnLineLost;
 
     // Test seam: lets a test see how long writes may block.
     static int WriteTimeoutMs(int bytes) { return 500 + bytes; }
@@ -106,6 +113,7 @@ public:
 
 private:
     void onReadyRead();
+    void onSerialError(int error);
 
     QSerialPort *m_serial = nullptr;
     QString m_portName;
@@ -114,6 +122,7 @@ private:
     int m_stopBits = 2;
     QString m_error;
     std::vector<ComLink *> m_links;
+    bool m_lineLostPending = false;
 };
 
 } // namespace platform

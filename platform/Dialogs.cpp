@@ -39,6 +39,15 @@ QString takeName(std::deque<QString> &names)
 }
 } // namespace
 
+QString QtFileFilter(const QString &classic)
+{
+    const QStringList parts = classic.split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        out << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+    return out.join(";;");
+}
+
 DialogProvider &Dialogs() { return g_provider ? *g_provider : *g_default; }
 void SetDefaultDialogProvider(DialogProvider *provider) { g_default = provider ? provider : &g_unattended; }
 void SetDialogProvider(DialogProvider *provider) { g_provider = provider; }
@@ -59,7 +68,7 @@ void ShowTimedMessage(QWidget *owner, const QString &text, const QString &captio
     m.text = text;
     m.caption = caption;
     m.icon = MsgIcon::Information;
-    m.autoClose = ms > 0;
+    m.autoCloseMs = ms > 0 ? ms : 0;
     Dialogs().MessageBox(owner, m);
 }
 

@@ -23,7 +23,7 @@ struct ShownMessage {
     QString caption;
     MsgIcon icon = MsgIcon::None;
     int buttons = MB_OK;
-    bool autoClose = false; // closes itself after a while
+    int autoCloseMs = 0;    // closes itself after so many milliseconds; 0: stays until answered
 };
 
 class DialogProvider {
@@ -42,6 +42,9 @@ void SetDialogProvider(DialogProvider *provider);
 // The provider used while none is set: the windowed dialogs once installed
 // (InstallQtDialogs), before that one that answers nothing.
 void SetDefaultDialogProvider(DialogProvider *provider);
+
+// A classic filter "Text (*.x)|*.x;*.y|..." as Qt writes it: "Text (*.x *.y);;...".
+QString QtFileFilter(const QString &classic);
 
 // Shortcuts used all over the program.
 int ShowMessage(QWidget *owner, const QString &text, const QString &caption, MsgIcon icon, int buttons = MB_OK);

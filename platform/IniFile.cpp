@@ -10,23 +10,57 @@
 namespace platform {
 namespace {
 
-
-bool isHeader(const QByteArray &line, QByteArray *name)
+// White space as QString::trimmed() sees it in Windows-1252 text: ASCII white
+// space and the no-break space 0xA0. Lines and names in the file are trimmed
+// of it just as the caller's names are: a line "\xA0[S]" trimmed of ASCII
+// white space alone would be an entry whose key is listed as "[S]", and
+// writing that key back would turn the entry into a section header; a name
+// "\xA0Key" would be listed but never found again.
+bool isBlank(char c)
 {
-    const QByteArray t = line.trimmed();
+    return c == ' ' || (c >= '\t' && c <= '\r') || c == char(0xA0);
+}
+
+QByteArrayView trimmedBytes(QByteArrayView b)
+{
+    while (!b.isEmpty() && isBlank(b.front()))
+        b = b.sliced(1);
+    while (!b.isEmpty() && isBlank(b.back()))
+        b.chop(1);
+    return b;
+}
+
+QString nameOf(QByteArrayView raw)
+{
+    return FromCp1252(trimmedBytes(raw));
+}
+
+bool isHeader(const QByteArray &line, QByteArrayView *name)
+{
+    const QByteArrayView t = trimmedBytes(line);
     if (t.size() < 2 || t.front() != '[')
         return false;
-    const int close = t.indexOf(']');
+    const qsizetype close = t.indexOf(']');
     if (close < 0)
         return false;
     if (name)
-        *name = t.mid(1, close - 1).trimmed();
+        *name = t.sliced(1, close - 1);
     return true;
 }
 
-bool sameName(const QByteArray &a, const QString &b)
+bool sameName(const QString &name, const QString &wanted)
 {
-    return FromCp1252(a).compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    return name.compare(wanted.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// The key name of an entry line; false for comments and lines without '='.
+bool entryKey(const QByteArray &line, QString *key)
+{
+    const int eq = line.indexOf('=');
+    if (eq < 0)
+        return false;
+    *key = nameOf(QByteArrayView(line).first(eq));
+    return !key->startsWith(';');
 }
 
 QString unquote(QString v)
@@ -68,9 +102,9 @@ TIniFile::~TIniFile()
 
 int TIniFile::findSection(const QString &section) const
 {
-    QByteArray name;
+    QByteArrayView name;
     for (int i = 0; i < m_lines.size(); ++i)
-        if (isHeader(m_lines[i], &name) && sameName(name, section))
+        if (isHeader(m_lines[i], &name) && sameName(nameOf(name), section))
             return i;
     return -1;
 }
@@ -86,17 +120,10 @@ int TIniFile::sectionEnd(int header) const
 int TIniFile::findKey(int header, const QString &key) const
 {
     const int end = sectionEnd(header);
-    for (int i = header + 1; i < end; ++i) {
-        const QByteArray &l = m_lines[i];
-        const int eq = l.indexOf('=');
-        if (eq < 0)
-            continue;
-        const QByteArray k = l.left(eq).trimmed();
-        if (k.startsWith(';'))
-            continue;
-        if (sameName(k, key))
+    QString k;
+    for (int i = header + 1; i < end; ++i)
+        if (entryKey(m_lines[i], &k) && sameName(k, key))
             return i;
-    }
     return -1;
 }
 
@@ -144,10 +171,10 @@ bool TIniFile::ReadBool(const QString &section, const QString &key, bool def) co
 
 bool TIniFile::changed()
 {
+    // One sync of the whole file per value made saving a parameter set of
+    // 150 values 151 file writes; the file is written once when asked for.
     m_dirty = true;
-    if (m_batch > 0)
-        return true;
-    return UpdateFile();
+    return true;
 }
 
 bool TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
@@ -155,7 +182,7 @@ bool TIniFile::WriteString(const QString &section, const QString &key, const QSt
     const QByteArray line = ToCp1252(key.trimmed()) + '=' + ToCp1252(value);
     int h = findSection(section);
     if (h < 0) {
-        if (!m_lines.isEmpty() && !m_lines.back().trimmed().isEmpty())
+        if (!m_lines.isEmpty() && !trimmedBytes(m_lines.back()).isEmpty())
             m_lines.append(QByteArray());
         m_lines.append('[' + ToCp1252(section.trimmed()) + ']');
         m_lines.append(line);
@@ -168,7 +195,7 @@ bool TIniFile::WriteString(const QString &section, const QString &key, const QSt
     }
     // New key: behind the last non-empty line of its section.
     int insertAt = sectionEnd(h);
-    while (insertAt - 1 > h && m_lines[insertAt - 1].trimmed().isEmpty())
+    while (insertAt - 1 > h && trimmedBytes(m_lines[insertAt - 1]).isEmpty())
         --insertAt;
     m_lines.insert(insertAt, line);
     return changed();
@@ -204,24 +231,20 @@ QStringList TIniFile::ReadSection(const QString &section) const
     if (h < 0)
         return keys;
     const int end = sectionEnd(h);
-    for (int i = h + 1; i < end; ++i) {
-        const int eq = m_lines[i].indexOf('=');
-        if (eq < 0)
-            continue;
-        const QByteArray k = m_lines[i].left(eq).trimmed();
-        if (!k.isEmpty() && !k.startsWith(';'))
-            keys << FromCp1252(k);
-    }
+    QString k;
+    for (int i = h + 1; i < end; ++i)
+        if (entryKey(m_lines[i], &k) && !k.isEmpty())
+            keys << k;
     return keys;
 }
 
 QStringList TIniFile::ReadSections() const
 {
     QStringList out;
-    QByteArray name;
+    QByteArrayView name;
     for (const QByteArray &l : m_lines)
         if (isHeader(l, &name))
-            out << FromCp1252(name);
+            out << nameOf(name);
     return out;
 }
 
@@ -258,17 +281,16 @@ bool TIniFile::EndUpdate()
 
 bool TIniFile::UpdateFile()
 {
-    QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly)) {
-        m_lastWriteOk = false;
-        return false;
-    }
+    if (!m_dirty)
+        return true;
     const QByteArray eol = m_crlf ? "\r\n" : "\n";
-    for (const QByteArray &l : m_lines) {
-        f.write(l);
-        f.write(eol);
-    }
-    m_lastWriteOk = f.commit();
+    QByteArray text;
+    for (const QByteArray &l : m_lines)
+        text += l + eol;
+    // QSaveFile writes a temporary file and renames it over the old one.
+    QSaveFile f(m_fileName);
+    m_lastWriteOk = f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit();
+    ++m_fileWrites;
     if (m_lastWriteOk)
         m_dirty = false;
     return m_lastWriteOk;

@@ -8,8 +8,12 @@
 // An INI file reader/writer that behaves like the classic Windows profile
 // functions: section and key names are found without regard to case, values
 // are trimmed, and writing a key replaces its value in place and keeps the rest
-// of the file (comments, order, blank lines) as it was. Every write goes to the
-// disk at once unless a batch is open (BeginUpdate/EndUpdate).
+// of the file (comments, order, blank lines) as it was. Names are trimmed as
+// text, in the file as in the calls.
+// Writes change the text in memory; the file is written once for all of them,
+// by UpdateFile(), by the close of the outermost BeginUpdate/EndUpdate or when
+// the object goes, always to a temporary file that then replaces the old one,
+// so a failure never leaves half a file.
 // Files are Windows-1252 text; lines end in CR LF unless the file used LF.
 namespace platform {
 
@@ -25,7 +29,7 @@ public:
     double ReadFloat(const QString &section, const QString &key, double def) const;
     bool ReadBool(const QString &section, const QString &key, bool def) const;
 
-    // Return false when the file could not be written.
+    // Return true: a failed file write shows in UpdateFile() and LastWriteOk().
     bool WriteString(const QString &section, const QString &key, const QString &value);
     bool WriteInteger(const QString &section, const QString &key, int value);
     bool WriteFloat(const QString &section, const QString &key, double value);
@@ -40,11 +44,13 @@ public:
 
     void BeginUpdate();
     bool EndUpdate();
-    // Writes the file now; false on failure.
+    // Writes the file now if anything changed since its last write; false on failure.
     bool UpdateFile();
 
     // Whether the last write reached the disk.
     bool LastWriteOk() const { return m_lastWriteOk; }
+    // How often this object wrote (or tried to write) its file.
+    int FileWrites() const { return m_fileWrites; }
 
 private:
     int findSection(const QString &section) const;             // line index of the header, -1
@@ -58,6 +64,7 @@ private:
     int m_batch = 0;
     bool m_dirty = false;
     bool m_lastWriteOk = true;
+    int m_fileWrites = 0;
 };
 
 } // namespace platform

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace boardlink {
+namespace platform {
 
 QString FormatText(const QString &templ, std::initializer_list<FormatArg> args)
 {
@@ -63,4 +63,4 @@ QString FormatText(const QString &templ, std::initializer_list<FormatArg> args)
     return out;
 }
 
-} // namespace boardlink
+} // namespace platform

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <variant>
 
-namespace boardlink {
+namespace platform {
 
 // Fills a printf-style template whose text may come from a language file.
 // Only the forms the program uses are filled (%d, %3d, %c, %02X, %X, %s, %%);
@@ -15,4 +15,4 @@ namespace boardlink {
 using FormatArg = std::variant<long long, QString>;
 QString FormatText(const QString &templ, std::initializer_list<FormatArg> args);
 
-} // namespace boardlink
+} // namespace platform

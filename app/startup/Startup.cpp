@@ -34,6 +34,7 @@
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "platform/widgets/OnScreen.h"
 #include "platform/widgets/ProgramControl.h"
 
 #include <QApplication>
@@ -98,6 +99,8 @@ bool CreateWindows()
     g_barBeforeEnd = -1;
     StartupPending = true;
     WireAreas();
+    // Stored positions and designed sizes come from other screens.
+    platform::KeepWindowsOnScreen();
     try {
         CREATE(TFMain, FMain);
         CREATE(TFSplashScreen, FSplashScreen);

@@ -6,13 +6,30 @@
 
 #include "hub/windows/HubSeams.h"
 #include "hub/windows/UDebug.h"
+#include "hub/windows/UDebugOutput.h"
+#include "hub/windows/UNickRoll.h"
+#include "hub/windows/USerChannel.h"
+#include "hub/windows/UTelemetryDisplay.h"
 #include "link/windows/LinkNeeds.h"
 #include "link/windows/UMain.h"
+#include "link/windows/UUpdate.h"
+#include "missions/windows/UFTPServer.h"
+#include "navigation/windows/UGPS.h"
 #include "navigation/windows/UNav.h"
+#include "settings/windows/USB_Config.h"
+#include "settings/windows/USV_Config.h"
+#include "settings/windows/USettingTemperature.h"
+#include "settings/model/SettingsNeeds.h"
+
+#include "common/translation/MultiLang.h"
 
 #include "platform/widgets/LedMatrix.h"
+#include "platform/widgets/ProgramControl.h"
+#include "platform/widgets/SetFromCode.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -122,6 +139,150 @@ void wireHub()
             if (item)
                 item->setVisible(on);
     };
+    s.MainGeometry = [] { return FMain ? FMain->frameGeometry() : QRect(); };
+    s.AttachTerminalToPort = [] {
+        if (FMain && FMain->ComTerminal1)
+            FMain->ComTerminal1->SetComPort(&FMain->ComPort1);
+    };
+    s.StoredLanguageFile = [] { return FMain ? FMain->StoredValue(TFMain::Languagefile).toString() : QString(); };
+    s.ShowTelemetry = [] {
+        if (!FTelemetryDisplay)
+            return;
+        FTelemetryDisplay->show();
+        FTelemetryDisplay->raise();
+        FTelemetryDisplay->activateWindow();
+    };
+    s.MapGeometry = [] { return FNav ? FNav->frameGeometry() : QRect(); };
+    // The map window's two announcement items, found by their names there.
+    auto mapItemTicked = [](const char *name) {
+        const QAction *item = FNav ? FNav->findChild<QAction *>(QLatin1String(name)) : nullptr;
+        return item && item->isChecked();
+    };
+    s.ShowHottSpeech = [mapItemTicked] { return mapItemTicked("ShowHottSpeech_"); };
+    s.SpeakTelemetryData = [mapItemTicked] { return mapItemTicked("SpeakTelemetryData"); };
+}
+
+// The hub's console, and the windows the hub opens once the link reaches
+// their board. Controls of another area's window are found by their names
+// there; a window that has not got them yet just opens.
+void wireHubWindows()
+{
+    hub::HubSeams &s = hub::Seams();
+    // Serial channels, external control and the stick and balance window.
+    s.SerChannelActive = [] { return FSerChannel && FSerChannel->ChkSerChannelActive->isChecked(); };
+    s.ExtCmdActive = [] { return FSerChannel && FSerChannel->ChkExtCmdActive->isChecked(); };
+    s.UseExtCmdInsteadOfRC = [] { return FSerChannel && FSerChannel->ChkBoxUseExtCmdInsteadOfRC->isChecked(); };
+    s.JoystickAssignmentsValid = [] { return FSerChannel && FSerChannel->JoystickAssignmentsValid(); };
+    s.SerialChannels = [] { return FSerChannel ? FSerChannel->SerialChannels() : std::array<std::uint8_t, 12>{}; };
+    s.ExternSliders = [] { return FSerChannel ? FSerChannel->ExternSliders() : std::array<std::uint8_t, 4>{}; };
+    s.RestoreJoystickSetup = [] {
+        if (FSerChannel)
+            FSerChannel->RestoreJoystickSetup();
+    };
+    s.ShowSerChannel = [] {
+        if (!FSerChannel)
+            return;
+        FSerChannel->show();
+        FSerChannel->raise();
+    };
+    s.ShowBalance = [](const QString &caption, int yaw, int row, int column, std::uint32_t rgb) {
+        if (FNickRoll)
+            FNickRoll->ShowBalance(caption, yaw, row, column, rgb);
+    };
+    s.ShowSticks = [](int gas, int yaw, int nick, int roll) {
+        if (!FNickRoll)
+            return;
+        FNickRoll->setWindowTitle(QStringLiteral("Sticks"));
+        FNickRoll->ShowSticks(std::int8_t(gas), std::int8_t(yaw), std::int8_t(roll), std::int8_t(nick));
+    };
+    s.ShowNickRoll = [](bool balancePage) {
+        if (FNickRoll)
+            FNickRoll->ShowPage(balancePage);
+    };
+    s.ShowDebugConsole = [] {
+        if (FDebugOutput)
+            FDebugOutput->show();
+    };
+    s.AlwaysExtendedSettings = [] { return FMain && FMain->StoredValue(TFMain::AlwaysExtendedSettings).toBool(); };
+    s.SetEditorExpertView = [](bool on) {
+        if (auto *box = FSV_Config ? FSV_Config->findChild<QCheckBox *>("CBExpertView") : nullptr)
+            platform::SetChecked(box, on);
+    };
+    s.EditorVisible = [] { return FSV_Config && FSV_Config->isVisible(); };
+    s.ParamSetValid = [] { return FSV_Config && FSV_Config->Model.ParamSetValid != 0; };
+    s.ShowSettingsEditor = [] {
+        if (FSV_Config)
+            program::ShowModal(FSV_Config);
+    };
+    s.SetMotorSelectorEnabled = [](bool on) {
+        if (!FSB_Config)
+            return;
+        if (auto *selector = FSB_Config->findChild<QComboBox *>("CBMotorAddress")) {
+            selector->setEnabled(on);
+            if (!on)
+                platform::SetComboIndex(selector, 0);
+        }
+        if (auto *label = FSB_Config->findChild<QWidget *>("LAddress"))
+            label->setEnabled(on);
+    };
+    s.ShowMotorSettings = [] {
+        if (FSB_Config)
+            program::ShowModal(FSB_Config);
+    };
+    s.ShowTemperatureSettings = [] {
+        if (FSettingTemperature)
+            program::ShowModal(FSettingTemperature);
+    };
+    s.ShowMemoryCard = [] {
+        if (FFTPServer)
+            program::ShowModal(FFTPServer);
+    };
+    s.ShowGps = [] {
+        if (FGPS)
+            program::ShowModal(FGPS);
+    };
+    s.ShowMap = [] {
+        if (!FNav)
+            return;
+        FNav->show();
+        if (FNav->isMinimized())
+            FNav->showNormal();
+    };
+    // Version checks against the downloaded version list.
+    s.CheckNewestVersion = [](const QString &product, int major, int minor, int patch) {
+        return !FUpdate || FUpdate->CheckNewestVersion(product, major, minor, patch);
+    };
+    s.ShowFirmwareNotice = [](const QString &board, int major, int minor, int patch) {
+        return FUpdate && FUpdate->ShowFirmwareNotice(board, major, minor, patch);
+    };
+    s.ShowUpdateInfoTicked = [] { return !FUpdate || FUpdate->CBShowUpdateInfo->isChecked(); };
+    s.ShowUpdateList = [] {
+        if (FUpdate)
+            program::ShowModal(FUpdate);
+    };
+}
+
+void wireSettings()
+{
+    settings::SettingsNeeds &n = settings::Needs();
+    n = settings::SettingsNeeds{};
+    n.Link = []() -> boardlink::FrameLink * { return FMain ? &FMain->Link : nullptr; };
+    n.SetHubPollTimer = [](bool on) {
+        if (!FDebug || !FDebug->Timer1)
+            return;
+        if (on)
+            FDebug->Timer1->start();
+        else
+            FDebug->Timer1->stop();
+    };
+    n.SetAlwaysExtendedSettings = [](bool on) {
+        if (FMain)
+            FMain->SetStoredValue(TFMain::AlwaysExtendedSettings, on);
+    };
+    n.GetText = [](const QString &text) {
+        TMultiLang *tr = ProgramTranslator();
+        return tr ? tr->GetText(text) : text;
+    };
 }
 
 } // namespace
@@ -130,6 +291,8 @@ void WireAreas()
 {
     wireLink();
     wireHub();
+    wireHubWindows();
+    wireSettings();
 }
 
 } // namespace startup

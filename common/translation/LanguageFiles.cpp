@@ -31,9 +31,11 @@ QString AutomaticItem(const QString &localeCode) { return "Automatic (" + locale
 #include "platform/widgets/SetFromCode.h"
 
 #include <QBitmap>
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QToolButton>
 
 void FillLanguageList(QComboBox *combo, QMenu *menu, const QString &localeCode, const QString &stored,
                       const std::function<void()> &changed)
@@ -86,4 +88,64 @@ void PaintLanguageFlag(QPainter &p, const QComboBox *combo, const QMenu *menu)
     const QPoint at = combo->mapTo(combo->window(), QPoint(0, 0));
     if (!pm.isNull())
         p.drawPixmap(at.x() - 20, at.y() + 3, pm);
+}
+
+TLanguageDialog::TLanguageDialog(QWidget *parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags)
+{
+}
+
+void TLanguageDialog::BuildLanguageRow()
+{
+    CBLanguage = new QComboBox(this);
+    CBLanguage->setObjectName("CBLanguage");
+    CBLanguage->installEventFilter(this);
+    SpeedButton1 = new QToolButton(this);
+    SpeedButton1->setObjectName("SpeedButton1");
+    SpeedButton1->setText("...");
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName("PopupMenu");
+    LNoLangFile = new QLabel("--> No file for your local language found  -\r\ndefault will be english!", this);
+    LNoLangFile->setObjectName("LNoLangFile");
+    LNoLangFile->hide();
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(CBLanguage, &QComboBox::activated, this, [this] { CBLanguageChange(); });
+}
+
+void TLanguageDialog::FillLanguages(const QString &stored)
+{
+    LocaleCode = ::LocaleCode();
+    FillLanguageList(CBLanguage, PopupMenu, LocaleCode, stored, [this] { CBLanguageChange(); });
+}
+
+void TLanguageDialog::CBLanguageChange()
+{
+    UpdateNoLangFileHint(CBLanguage, LNoLangFile, LocaleCode);
+    update();
+}
+
+void TLanguageDialog::SpeedButton1Click()
+{
+    PopupMenu->popup(SpeedButton1->mapToGlobal(SpeedButton1->rect().center()));
+}
+
+void TLanguageDialog::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    FormShow();
+}
+
+void TLanguageDialog::paintEvent(QPaintEvent *e)
+{
+    QDialog::paintEvent(e);
+    QPainter p(this);
+    PaintLanguageFlag(p, CBLanguage, PopupMenu);
+}
+
+bool TLanguageDialog::eventFilter(QObject *o, QEvent *e)
+{
+    // CBLanguageKeyPress: typing does not choose a language.
+    if (o == CBLanguage && e->type() == QEvent::KeyPress)
+        return true;
+    return QDialog::eventFilter(o, e);
 }

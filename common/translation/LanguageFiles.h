@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDialog>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,7 @@ QString AutomaticItem(const QString &localeCode);
 class QLabel;
 class QMenu;
 class QPainter;
+class QToolButton;
 class QWidget;
 
 // Fills the language combo and the flag menu: the non-empty language files
@@ -36,3 +38,36 @@ void FillLanguageList(QComboBox *combo, QMenu *menu, const QString &localeCode, 
 void UpdateNoLangFileHint(const QComboBox *combo, QLabel *hint, const QString &localeCode);
 // Draws the chosen entry's flag left of the combo (nothing for item 0).
 void PaintLanguageFlag(QPainter &p, const QComboBox *combo, const QMenu *menu);
+
+// A dialog with the language row, the terms-of-use and the tool-settings
+// windows: the combo of language files (typing chooses nothing; its list and
+// the flag menu do), the "..." button with the flag menu, the hint for a
+// missing local language file and the chosen entry's flag left of the combo.
+// The dialog lays the row out itself.
+class TLanguageDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TLanguageDialog(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+
+    QComboBox *CBLanguage = nullptr;
+    QToolButton *SpeedButton1 = nullptr;
+    QMenu *PopupMenu = nullptr;
+    QLabel *LNoLangFile = nullptr;
+    QString LocaleCode;
+
+    // Runs at every show.
+    virtual void FormShow() = 0;
+    // The hint follows the chosen entry; the flag is drawn anew.
+    virtual void CBLanguageChange();
+    void SpeedButton1Click();
+
+protected:
+    // Creates the row's controls (in the dialog's tab order: call it where
+    // the row comes).
+    void BuildLanguageRow();
+    // The list of the first show, `stored` selected.
+    void FillLanguages(const QString &stored);
+    void showEvent(QShowEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+};

@@ -32,10 +32,11 @@ struct TerminalCallbacks {
     }
     static void output(const char *s, size_t len, void *user)
     {
-        // Keys typed by the user go raw to the port; nothing is echoed.
+        // Only a typed key goes out; the emulation's own answers to queries
+        // in the received text (ESC[c, ESC[6n ...) would talk to the board.
         auto *t = static_cast<TComTerminal *>(user);
-        if (t->m_port && t->m_port->Connected())
-            t->m_port->Write(s, int(len));
+        if (t->m_typing)
+            t->sendTyped(QByteArray(s, qsizetype(len)));
     }
 };
 
@@ -65,8 +66,10 @@ TComTerminal::TComTerminal(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The viewport fills with the Base role, white in most styles.
     QPalette p = viewport()->palette();
     p.setColor(QPalette::Window, Qt::black);
+    p.setColor(QPalette::Base, Qt::black);
     viewport()->setPalette(p);
     viewport()->setAutoFillBackground(true);
     QFont f("Courier New");
@@ -272,12 +275,21 @@ void TComTerminal::paintEvent(QPaintEvent *)
     }
 }
 
+void TComTerminal::sendTyped(const QByteArray &bytes)
+{
+    if (!m_port || bytes.isEmpty())
+        return;
+    if (WriteHook)
+        WriteHook(bytes);
+    else if (m_port->Connected())
+        m_port->Write(bytes);
+}
+
 void TComTerminal::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Backspace && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         // The backspace key sends BS (8), as on a VT100, not DEL.
-        if (m_port && m_port->Connected())
-            m_port->Write("\b", 1);
+        sendTyped(QByteArray("\b", 1));
         return;
     }
     VTermModifier mod = VTERM_MOD_NONE;
@@ -308,7 +320,9 @@ void TComTerminal::keyPressEvent(QKeyEvent *e)
         break;
     }
     if (key != VTERM_KEY_NONE) {
+        m_typing = true;
         vterm_keyboard_key(m_vt, key, mod);
+        m_typing = false;
         return;
     }
     const QByteArray bytes = ToCp1252(e->text());
@@ -317,8 +331,7 @@ void TComTerminal::keyPressEvent(QKeyEvent *e)
         return;
     }
     // Control characters and 8-bit characters go out as they are.
-    if (m_port && m_port->Connected())
-        m_port->Write(bytes);
+    sendTyped(bytes);
 }
 
 } // namespace platform

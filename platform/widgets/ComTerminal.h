@@ -6,6 +6,7 @@
 #include <QColor>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 struct VTerm;
@@ -14,10 +15,10 @@ struct VTermScreen;
 namespace platform {
 
 // The terminal on the port: a VT100/ANSI screen (libvterm does the escape
-// sequences) that shows what the port receives while it is bound, writes typed
-// keys raw to the port (no local echo), and takes the program's own coloured
-// progress texts through WriteStr. Lines that scroll off the top are kept for
-// the scroll bar.
+// sequences), white on black, that shows what the port receives while it is
+// bound, sends typed keys (no local echo), and takes the program's own
+// coloured progress texts through WriteStr. Lines that scroll off the top are
+// kept for the scroll bar.
 class TComTerminal : public QAbstractScrollArea, public ComLink {
     Q_OBJECT
 public:
@@ -36,6 +37,13 @@ public:
     void SetTextColor(const QColor &c);
     QColor TextColor() const { return m_color; }
     void ClearScreen();
+
+    // Typed keys (and the key sequences of the emulation) while the terminal
+    // is bound to a port. The program sets its raw writer here, so that keys
+    // obey the same rules as every raw write; unset, they go straight to the
+    // open port. Answers the emulation would give to a query of its own
+    // (device attributes, cursor position) are never sent.
+    std::function<void(const QByteArray &)> WriteHook;
 
     bool AppendLF = false; // a line feed after every received carriage return
     int Rows = 25;
@@ -70,6 +78,7 @@ private:
     using Line = std::vector<Cell>;
 
     void feed(const char *data, size_t size);
+    void sendTyped(const QByteArray &bytes);
     Cell cellAt(int row, int column) const;
     QRgb toRgb(const void *color, bool foreground) const;
     void updateScrollBars();
@@ -78,6 +87,8 @@ private:
     VTerm *m_vt = nullptr;
     VTermScreen *m_screen = nullptr;
     QColor m_color = Qt::white;
+    // Set while a key is translated: the emulation's output is then the key.
+    bool m_typing = false;
     std::deque<Line> m_scrollback;
     static constexpr int kScrollbackLines = 2000;
 };

@@ -3,6 +3,7 @@
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -101,10 +102,11 @@ void ShowException(const QString &what)
                           platform::MB_OK);
 }
 
-bool FirstPaintDone()
+namespace {
+
+// Prints "<what>-first-paint-ms" and "rss-kb"; true when the benchmark runs.
+bool reportFirstPaint(const char *what)
 {
-    // Start-up timing for the benchmark script: the time since the process
-    // began (the script passes its clock), and the resident memory.
     const QByteArray t0 = qgetenv("CUBELOGIC_BENCH_T0_NS");
     if (t0.isEmpty())
         return false;
@@ -112,10 +114,43 @@ bool FirstPaintDone()
     clock_gettime(CLOCK_REALTIME, &now);
     const double nowNs = double(now.tv_sec) * 1e9 + double(now.tv_nsec);
     const double ms = (nowNs - t0.toDouble()) / 1e6;
-    std::printf("first-paint-ms %.1f\nrss-kb %ld\n", ms, ResidentKb());
+    std::printf("%s-ms %.1f\nrss-kb %ld\n", what, ms, ResidentKb());
     std::fflush(stdout);
-    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     return true;
+}
+
+bool benchEndsAt(const char *window)
+{
+    const QByteArray until = qgetenv("CUBELOGIC_BENCH_UNTIL");
+    return until.isEmpty() ? qstrcmp(window, "main") == 0 : until == window;
+}
+
+void endProgram() { QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection); }
+
+} // namespace
+
+bool FirstPaintDone()
+{
+    if (!reportFirstPaint("first-paint") || !benchEndsAt("main"))
+        return false;
+    endProgram();
+    return true;
+}
+
+void HubPainted(QWidget *hub)
+{
+    static bool painted = false;
+    if (painted)
+        return;
+    painted = true;
+    if (!reportFirstPaint("hub-first-paint"))
+        return;
+    // Pressed after the paint, as a user would.
+    const QString button = qEnvironmentVariable("CUBELOGIC_BENCH_CLICK");
+    if (auto *b = button.isEmpty() ? nullptr : hub->findChild<QAbstractButton *>(button))
+        QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
+    if (benchEndsAt("hub"))
+        endProgram();
 }
 
 } // namespace program

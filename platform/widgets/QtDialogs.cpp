@@ -41,8 +41,9 @@ public:
         }
         for (const B &b : buttons)
             box.addButton(b.qt);
-        if (msg.autoClose)
-            QTimer::singleShot(1500, &box, [&box] { box.done(QMessageBox::Ok); });
+        // Precise: a coarse timer may end a longer box up to 5 % early.
+        if (msg.autoCloseMs > 0)
+            QTimer::singleShot(msg.autoCloseMs, Qt::PreciseTimer, &box, [&box] { box.done(QMessageBox::Ok); });
         const int r = box.exec();
         for (const B &b : buttons)
             if (r == b.qt)

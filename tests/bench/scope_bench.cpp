@@ -1,25 +1,31 @@
-// The scope's worst case: 32 series of 100,000 points each; one sample is
-// added to every series and the chart is drawn again, as on every debug-data
-// frame. It must stay well inside one 50 ms poll tick.
+// The scope: what one debug-data sample costs, from its arrival to the chart
+// drawn on screen, with all 32 series recording and the hub's own window of
+// points on the time axis (its "points" setting), at the chart's size in the
+// hub window. Beside it, the floor: QCustomPlot fed as its documentation
+// recommends for a scrolling window (addData, removeBefore, setRange, replot),
+// and Qt Charts fed as its documentation recommends (append, removePoints on a
+// bounded window, the axis range), each drawing into a shown widget of the
+// same size. Also the scope's memory: resident-memory growth per recorded
+// sample through the hub's own path.
 //
-//   scope_bench                      (QT_QPA_PLATFORM=offscreen is set when empty)
+//   scope_bench [benchmark flags]     (QT_QPA_PLATFORM=offscreen when empty)
 //
-// BM_HubScope runs the hub window's own path (UpdateScopeAxis, ShowDebugData,
-// the QCustomPlot chart drawn into an image); BM_QtCharts is the same work on
-// Qt Charts, kept as the measurement behind the choice of chart library.
+// Closes with one summary line: figures and ratios.
+#include "BenchSummary.h"
+
 #include "hub/windows/UDebug.h"
 #include "link/protocol/FrameLink.h"
 
-#include "platform/Delay.h"
 #include "platform/Dialogs.h"
 #include "platform/widgets/FormStorage.h"
 
 #include <qcustomplot.h>
 
 #include <QApplication>
-#include <QImage>
-#include <QPainter>
+#include <QFile>
+#include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
@@ -28,46 +34,74 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <memory>
 
 namespace {
 
 constexpr int kSeries = 32;
-constexpr int kPoints = 100000;
-constexpr int kShown = 200;
+constexpr int kPollMs = 50;           // the hub's smallest debug-data interval
+constexpr int kHourOfSamples = 3600 * 1000 / kPollMs;
+constexpr int kMemorySamples = 24000; // 20 minutes at 50 ms
+
+// Filled in main() from the hub window as it is shown.
+QSize g_chartSize;
+int g_window = 0;
 
 double sample(int s, int x) { return std::round(100.0 * std::sin(0.01 * x + s)); }
 
-void BM_HubScope_AddSampleAndRedraw(benchmark::State &state)
+long residentKb()
 {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Counts the paints a widget receives: each sample must reach the screen.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Settings of its own for the hub window, before the window reads them.
+struct PrivateSettings {
     QTemporaryDir dir;
-    platform::SetSettingsFileForTests(dir.filePath("settings.ini"));
+    PrivateSettings() { platform::SetSettingsFileForTests(dir.filePath("settings.ini")); }
+    ~PrivateSettings() { platform::SetSettingsFileForTests(QString()); }
+};
+
+// The hub window shown at its own size, polling stopped, the scope recording
+// every series.
+struct ShownHub {
+    PrivateSettings settings;
     platform::ScopedScriptedDialogs dialogs;
     boardlink::FrameLink link;
     TFDebug hub;
-    hub.AttachLink(&link);
-    hub.resize(1000, 800);
-    hub.FormPaint();
-    for (int i = 0; i < kSeries; ++i)
-        hub.SetSeriesActive(i, true);
-    hub.BStartClick();
-    for (int s = 0; s < kSeries; ++s) {
-        QVector<double> keys, values;
-        keys.reserve(kPoints);
-        values.reserve(kPoints);
-        for (int x = 1; x <= kPoints; ++x) {
-            keys << x;
-            values << sample(s, x);
-        }
-        hub.Chart1->graph(s)->setData(keys, values, true);
+    QByteArray record = QByteArray(2 + 2 * kSeries, '\0');
+
+    ShownHub()
+    {
+        hub.AttachLink(&link);
+        hub.show();
+        QCoreApplication::processEvents();
+        hub.Timer1->stop();   // no port: nothing to poll
+        for (int i = 0; i < kSeries; ++i)
+            hub.SetSeriesActive(i, true);
+        hub.BStartClick();
+        record[0] = 0x0F;
     }
-    hub.ScopeSampleIndex = kPoints;
-    hub.SEAnzahlPunkte->setValue(kShown);
-    QImage img(hub.Chart1->size(), QImage::Format_ARGB32_Premultiplied);
-    QByteArray record(66, '\0');
-    record[0] = 0x0F;
-    int x = kPoints;
-    for (auto _ : state) {
-        ++x;
+    // A debug-data frame as the link delivers it: the axis moves, the sample is added.
+    void Receive(int x)
+    {
         for (int s = 0; s < kSeries; ++s) {
             const auto v = std::int16_t(sample(s, x));
             record[2 + 2 * s] = char(v & 0xFF);
@@ -75,50 +109,149 @@ void BM_HubScope_AddSampleAndRedraw(benchmark::State &state)
         }
         hub.UpdateScopeAxis();
         hub.ShowDebugData({reinterpret_cast<const std::uint8_t *>(record.constData()), int(record.size())});
-        hub.Chart1->replot(QCustomPlot::rpImmediateRefresh);
-        QPainter p(&img);
-        hub.Chart1->render(&p);
     }
-    state.counters["points_per_series"] = hub.SeriesPointCount(0);
-    platform::SetSettingsFileForTests(QString());
-}
-BENCHMARK(BM_HubScope_AddSampleAndRedraw)->Unit(benchmark::kMillisecond)->Iterations(300);
+};
 
-void BM_QtCharts_AddSampleAndRedraw(benchmark::State &state)
+// The hub's own path; range(0): samples recorded before (the hub keeps them all).
+void BM_Scope_Hub(benchmark::State &state)
+{
+    ShownHub h;
+    const int history = int(state.range(0));
+    if (history > 0) {
+        for (int s = 0; s < kSeries; ++s) {
+            QVector<QCPGraphData> points;
+            points.reserve(history);
+            for (int x = 1; x <= history; ++x)
+                points.append(QCPGraphData(x, sample(s, x)));
+            h.hub.Chart1->graph(s)->data()->set(points, true);
+        }
+        h.hub.ScopeSampleIndex = history;
+    }
+    PaintCounter counter;
+    h.hub.Chart1->installEventFilter(&counter);
+    int x = history;
+    for (auto _ : state) {
+        h.Receive(++x);
+        h.hub.Chart1->replot(QCustomPlot::rpImmediateRefresh);
+        QCoreApplication::processEvents();   // the value labels and the rest of the window
+    }
+    state.counters["paints_per_sample"] = double(counter.paints) / double(state.iterations());
+    state.counters["points_per_series"] = h.hub.SeriesPointCount(0);
+}
+BENCHMARK(BM_Scope_Hub)->Arg(0)->Arg(kHourOfSamples)->Unit(benchmark::kMillisecond)->Iterations(400);
+
+// QCustomPlot as documented for a scrolling window, set up as the hub's chart.
+void BM_Scope_QCustomPlot(benchmark::State &state)
+{
+    QCustomPlot plot;
+    plot.setBackground(Qt::black);
+    plot.axisRect()->setBackground(Qt::black);
+    plot.xAxis->setBasePen(QPen(Qt::gray));
+    plot.xAxis->setTickLabelColor(Qt::gray);
+    plot.yAxis->setVisible(false);
+    plot.yAxis2->setVisible(true);
+    plot.yAxis2->setBasePen(QPen(Qt::gray));
+    plot.yAxis2->setTickLabelColor(Qt::gray);
+    plot.yAxis2->setRange(-110, 110);
+    plot.setNotAntialiasedElements(QCP::aeAll);
+    plot.setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
+    for (int s = 0; s < kSeries; ++s) {
+        QCPGraph *g = plot.addGraph(plot.xAxis, plot.yAxis2);
+        g->setPen(QPen(QColor::fromHsv(s * 360 / kSeries, 255, 255)));
+        g->setAdaptiveSampling(true);
+        for (int x = 1; x <= g_window; ++x)
+            g->addData(x, sample(s, x));
+    }
+    plot.resize(g_chartSize);
+    plot.show();
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    plot.installEventFilter(&counter);
+    int x = g_window;
+    for (auto _ : state) {
+        ++x;
+        for (int s = 0; s < kSeries; ++s) {
+            plot.graph(s)->addData(x, sample(s, x));
+            plot.graph(s)->data()->removeBefore(x - g_window);
+        }
+        plot.xAxis->setRange(x, g_window, Qt::AlignRight);
+        plot.replot(QCustomPlot::rpImmediateRefresh);
+        QCoreApplication::processEvents();
+    }
+    state.counters["paints_per_sample"] = double(counter.paints) / double(state.iterations());
+    state.counters["points_per_series"] = plot.graph(0)->dataCount();
+}
+BENCHMARK(BM_Scope_QCustomPlot)->Unit(benchmark::kMillisecond)->Iterations(400);
+
+// Qt Charts as documented: a bounded window of points per series.
+void BM_Scope_QtCharts(benchmark::State &state)
 {
     auto *chart = new QChart;
+    chart->legend()->hide();
+    chart->setBackgroundBrush(Qt::black);
+    chart->setAnimationOptions(QChart::NoAnimation);
     auto *axisX = new QValueAxis;
     auto *axisY = new QValueAxis;
     chart->addAxis(axisX, Qt::AlignBottom);
     chart->addAxis(axisY, Qt::AlignRight);
+    axisY->setRange(-110, 110);
+    axisX->setRange(1, g_window);
     std::vector<QLineSeries *> series;
     for (int s = 0; s < kSeries; ++s) {
         auto *ls = new QLineSeries;
-        QList<QPointF> pts;
-        pts.reserve(kPoints);
-        for (int x = 1; x <= kPoints; ++x)
-            pts.append(QPointF(x, sample(s, x)));
-        ls->replace(pts);
+        ls->setPen(QPen(QColor::fromHsv(s * 360 / kSeries, 255, 255)));
+        QList<QPointF> points;
+        for (int x = 1; x <= g_window; ++x)
+            points.append(QPointF(x, sample(s, x)));
+        ls->replace(points);
         chart->addSeries(ls);
         ls->attachAxis(axisX);
         ls->attachAxis(axisY);
         series.push_back(ls);
     }
-    axisY->setRange(-120, 120);
     QChartView view(chart);
-    view.resize(1000, 500);
-    QImage img(view.size(), QImage::Format_ARGB32_Premultiplied);
-    int x = kPoints;
+    view.resize(g_chartSize);
+    view.show();
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    view.viewport()->installEventFilter(&counter);
+    int x = g_window;
     for (auto _ : state) {
         ++x;
-        for (int s = 0; s < kSeries; ++s)
-            series[size_t(s)]->append(x, sample(s, x));
-        axisX->setRange(x - kShown, x);
-        QPainter p(&img);
-        view.render(&p);
+        for (int s = 0; s < kSeries; ++s) {
+            QLineSeries *ls = series[size_t(s)];
+            ls->append(x, sample(s, x));
+            if (ls->count() > g_window)
+                ls->removePoints(0, ls->count() - g_window);
+        }
+        axisX->setRange(x - g_window + 1, x);
+        // The scene is drawn from the event loop.
+        const int before = counter.paints;
+        for (int i = 0; i < 10 && counter.paints == before; ++i)
+            QCoreApplication::processEvents();
+    }
+    state.counters["paints_per_sample"] = double(counter.paints) / double(state.iterations());
+    state.counters["points_per_series"] = series[0]->count();
+}
+BENCHMARK(BM_Scope_QtCharts)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// Resident-memory growth while the scope records, through the hub's own path.
+void BM_Scope_Memory(benchmark::State &state)
+{
+    for (auto _ : state) {
+        ShownHub h;
+        QCoreApplication::processEvents();
+        const long before = residentKb();
+        for (int x = 1; x <= kMemorySamples; ++x)
+            h.Receive(x);
+        const long after = residentKb();
+        const double perSample = double(after - before) * 1024.0 / kMemorySamples;
+        state.counters["bytes_per_sample"] = perSample;
+        state.counters["kB_per_min"] = perSample * (60000.0 / kPollMs) / 1024.0;
+        state.counters["points_per_series"] = h.hub.SeriesPointCount(0);
     }
 }
-BENCHMARK(BM_QtCharts_AddSampleAndRedraw)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Scope_Memory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -127,7 +260,33 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    {
+        ShownHub h;
+        g_chartSize = h.hub.Chart1->size();
+        g_window = h.hub.SEAnzahlPunkte->value();
+    }
+    std::printf("hub chart %dx%d, %d series, %d points in view\n", g_chartSize.width(), g_chartSize.height(), kSeries,
+                g_window);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    const auto *hub = reporter.Find("BM_Scope_Hub/" + std::to_string(kHourOfSamples) + "/iterations:400");
+    const auto *qcp = reporter.Find("BM_Scope_QCustomPlot/iterations:400");
+    const auto *charts = reporter.Find("BM_Scope_QtCharts/iterations:100");
+    const auto *memory = reporter.Find("BM_Scope_Memory/iterations:1");
+    if (!hub || !qcp || !charts || !memory) {
+        std::printf("summary: not every scope benchmark ran\n");
+        return 0;
+    }
+    const double bytes = memory->counters.at("bytes_per_sample");
+    std::printf("scope per sample (%d series, %d points in view, chart %dx%d): hub %.3f ms with 1 h recorded "
+                "(%.1f %% of the %d ms tick), QCustomPlot as documented %.3f ms, Qt Charts as documented %.3f ms; "
+                "ratio hub/QCustomPlot %.2f, Qt Charts/QCustomPlot %.2f; scope memory %.0f bytes per sample "
+                "(%d points of 16 bytes: %d), %.0f kB per minute at %d ms\n",
+                kSeries, g_window, g_chartSize.width(), g_chartSize.height(), hub->seconds * 1e3,
+                100.0 * hub->seconds * 1e3 / kPollMs, kPollMs, qcp->seconds * 1e3, charts->seconds * 1e3,
+                hub->seconds / qcp->seconds, charts->seconds / qcp->seconds, bytes, kSeries, kSeries * 16,
+                memory->counters.at("kB_per_min"), kPollMs);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 using namespace boardlink;
+using platform::FormatText;
 
 TEST(Crc16, MatchesCcittFalseAndTheBlockTrailer)
 {

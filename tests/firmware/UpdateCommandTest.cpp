@@ -306,3 +306,34 @@ TEST_F(UpdateCommand, APortThatWillNotOpenOrALostLineEndsInAFreePort)
     EXPECT_FALSE(link->PortFault);
     expectReleased();
 }
+
+TEST_F(UpdateCommand, AnExceptionStillLeavesTheBootloaderAtTheUsersSpeed)
+{
+    // The environment fails in the middle of the dialogue, at the raised speed.
+    struct FailingEnv : fwtest::FlashEnv {
+        void SetDisplayLine(int line, const QString &text) override
+        {
+            fwtest::FlashEnv::SetDisplayLine(line, text);
+            if (text == "Programming...")
+                throw std::runtime_error("out of memory");
+        }
+    } env;
+    env.highest = true;
+    env.hubTimer = &linkEnv.hubTimer;
+    boot->SetEnvironment(&env);
+    attach(3, 255).version = "30";
+    dialogs.openNames.push_back(hexFile("Way-Board_V3.hex", fwtest::randomBytes(20000, 3)));
+
+    EXPECT_THROW(boot->BFirmwareupdateClick(), std::runtime_error);
+
+    ASSERT_EQ(sim->LastOf('e') ? sim->LastOf('e')->lineSpeed : 0, 256000);
+    EXPECT_TRUE(letters().endsWith('E')) << letters().toStdString();
+    EXPECT_EQ(sim->Pty.LineSpeed(), 57600);
+    EXPECT_EQ(link->ComPort1.GetBaudRate(), env.saved);
+    EXPECT_TRUE(link->ComPort1.HasLink(&link->ComDataPacket1));
+    EXPECT_TRUE(env.terminalBound);
+    EXPECT_TRUE(env.buttons);
+    EXPECT_FALSE(env.FlashInProgress());
+    EXPECT_FALSE(RawDialogueActive());
+    boot->SetEnvironment(&flashEnv);
+}

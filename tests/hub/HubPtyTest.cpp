@@ -72,7 +72,7 @@ TEST_F(HubPty, LearnsVersionsNamesLiveValuesAndShutsDown)
     ASSERT_TRUE(waitUntil([&] { return !h.State.LabelFetchPending; }, 5000));
     EXPECT_EQ(h.SeriesTitle(0), "W Analog 00");
     EXPECT_EQ(h.SeriesTitle(31), "W Analog 31");
-    EXPECT_EQ(h.NameLabels[5]->text(), "W Analog 05");
+    EXPECT_EQ(h.AnalogNameLabels[5]->text(), "W Analog 05");
     EXPECT_EQ(countSince('a', 0), 32);
     // The WayBoard relays the HelmBoard's version after its wait.
     ASSERT_TRUE(waitUntil([&] { return h.LHBVersion->text() == "V2.05a"; }, 5000));

@@ -171,7 +171,7 @@ TEST_F(HubFixture, StrayNameFrameHintOnlyOnce)
     h.ShowAnalogLabel(0, payload(QByteArray("  Speed   ")));
     EXPECT_EQ(h.State.NextLabelIndex, 1);
     EXPECT_EQ(h.SeriesTitle(0), "Speed");
-    EXPECT_EQ(h.NameLabels[0]->text(), "Speed");
+    EXPECT_EQ(h.AnalogNameLabels[0]->text(), "Speed");
 }
 
 TEST_F(HubFixture, DisplayLampsAndValues)

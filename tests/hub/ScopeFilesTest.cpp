@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace hub;
 
 TEST(ScopeFiles, ExportLayout)
@@ -78,4 +80,20 @@ TEST(ScopeFiles, ShortFilesAndWideHeaders)
     EXPECT_EQ(im.titles.size(), 32);
     EXPECT_EQ(im.points.size(), 32u);
     EXPECT_EQ(im.skipped, 2);
+}
+
+// A file of 50,000 columns and 50,000 lines: every value past the 32 series
+// taken is skipped, more than an int counts. Only the columns taken are read
+// (the import once walked every header column on every line).
+TEST(ScopeFiles, HugeFilesCountSkippedValuesWithoutOverflow)
+{
+    const int columns = 50000, lines = 50000;
+    QByteArray file = "Index" + QByteArray(";S").repeated(columns - 1) + "\n";
+    file += QByteArray("0;1\n").repeated(lines);
+    const ScopeImport im = ImportScopeCsv(file);
+    EXPECT_EQ(im.titles.size(), 32);
+    EXPECT_EQ(im.records, lines);
+    EXPECT_EQ(im.points.size(), size_t(lines));
+    // 50,000 x 49,998 skipped values, held at the largest count.
+    EXPECT_EQ(im.skipped, std::numeric_limits<int>::max());
 }

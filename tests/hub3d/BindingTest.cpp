@@ -93,9 +93,16 @@ TEST_F(View3DBindingTest, VersionRulesAndWarningAtFirstPaint)
 }
 
 // The executable's own folder may hold a libSkyvane.so (the build puts the
-// real one there): only the program folder counts, no search path.
+// real one there), and ctest also runs this case with a stand-in on the
+// loader's search path: only the program folder counts.
 TEST_F(View3DBindingTest, LooksOnlyInTheProgramFolder)
 {
+    if (qEnvironmentVariableIsSet("SKYVANE_ON_SEARCH_PATH")) {
+        // The stand-in really is where a load by bare name would find it.
+        QLibrary bare(QStringLiteral("Skyvane"));
+        ASSERT_TRUE(bare.load()) << qPrintable(bare.errorString());
+        bare.unload();
+    }
     MakeProgramFolder(nullptr);
     platform::ScopedScriptedDialogs dialogs;
     View3DBinding binding;

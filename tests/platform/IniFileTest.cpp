@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -67,6 +68,116 @@ TEST(IniFile, EraseDeleteAndUnwritableFile)
     ini.EraseSection("S");
     EXPECT_FALSE(ini.SectionExists("S"));
 
+    // The failure shows when the file is written.
     TIniFile bad(dir.filePath("no/such/folder/x.ini"));
-    EXPECT_FALSE(bad.WriteString("S", "K", "v"));
+    bad.WriteString("S", "K", "v");
+    EXPECT_FALSE(bad.UpdateFile());
+    EXPECT_FALSE(bad.LastWriteOk());
+}
+
+// A no-break space (0xA0) at either end of a name is white space to the caller's
+// names: listed names must be found again, and writing one replaces its entry.
+TEST(IniFile, NamesWithNoBreakSpacesAreFoundAsListed)
+{
+    struct Case { QByteArray file; QString section, key; };
+    const Case cases[] = {
+        {"[S]\r\n\xA0Key=1\r\n", "S", "Key"},
+        {"[S]\r\nKey\xA0\xA0=1\r\n", "S", "Key"},
+        {"[\xA0S]\r\nKey=1\r\n", "S", "Key"},
+        {"[S\xA0 ]\r\n \xA0Key \xA0=1\r\n", "S", "Key"},
+        {"[S]\r\nK\xA0y=1\r\n", "S", QString::fromUtf8("K\u00A0y")},   // inside a name it stays
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    for (const Case &c : cases) {
+        writeAll(path, c.file);
+        TIniFile ini(path);
+        EXPECT_EQ(ini.ReadSections(), QStringList({c.section})) << c.file.toHex().constData();
+        const QStringList keys = ini.ReadSection(c.section);
+        EXPECT_EQ(keys, QStringList({c.key})) << c.file.toHex().constData();
+        for (const QString &k : keys) {
+            EXPECT_TRUE(ini.ValueExists(c.section, k));
+            EXPECT_EQ(ini.ReadInteger(c.section, k, 0), 1);
+            ini.WriteInteger(c.section, k, 2);
+            EXPECT_EQ(ini.ReadSection(c.section).size(), 1) << c.file.toHex().constData();
+        }
+    }
+    // The fuzzer's reproducer: a section without a name, a key that is a
+    // no-break space alone.
+    writeAll(path, "[]\n\xA0=");
+    TIniFile ini(path);
+    for (const QString &k : ini.ReadSection(""))
+        EXPECT_TRUE(ini.ValueExists("", k)) << k.toStdString();
+}
+
+// Writing a value under every listed name keeps the sections and keys as they
+// were listed: a no-break space in front of "[T]" makes the line a header, not
+// an entry "[T]" that a write would turn into a header.
+TEST(IniFile, WritingListedKeysKeepsTheLayout)
+{
+    const QByteArray files[] = {
+        "[]\n\xA0[]=",                                   // the fuzzer's reproducer
+        "[S]\r\n\xA0[T]=1\r\nK=2\r\n",
+        "[S]\r\n\xA0\xA0[T] = 1\r\n[U]\r\n\xA0K\xA0=2\r\n",
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    for (const QByteArray &file : files) {
+        writeAll(path, file);
+        TIniFile ini(path);
+        const QStringList sections = ini.ReadSections();
+        QList<QStringList> keys;
+        for (const QString &s : sections)
+            keys << ini.ReadSection(s);
+        for (int i = 0; i < sections.size(); ++i)
+            for (const QString &k : keys[i])
+                ini.WriteString(sections[i], k, "7");
+        ASSERT_TRUE(ini.UpdateFile());
+        TIniFile again(path);
+        EXPECT_EQ(again.ReadSections(), sections) << file.toHex().constData();
+        for (int i = 0; i < sections.size(); ++i) {
+            EXPECT_EQ(again.ReadSection(sections[i]), keys[i]) << file.toHex().constData();
+            for (const QString &k : keys[i])
+                EXPECT_EQ(again.ReadString(sections[i], k, ""), "7");
+        }
+    }
+}
+
+// Writes collect in memory: 150 values reach the disk in one write, through a
+// temporary file, on UpdateFile() or when the object goes.
+TEST(IniFile, WritesCollectAndReachTheDiskOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    const QByteArray before = "; keep\r\n[Keep]\r\nA=1\r\n";
+    writeAll(path, before);
+    {
+        TIniFile ini(path);
+        for (int i = 0; i < 150; ++i)
+            EXPECT_TRUE(ini.WriteInteger("Values", QStringLiteral("V%1").arg(i), i * 3));
+        EXPECT_EQ(ini.ReadInteger("values", "v149", 0), 447);
+        EXPECT_EQ(readAll(path), before);
+        EXPECT_EQ(ini.FileWrites(), 0);
+        EXPECT_TRUE(ini.UpdateFile());
+        EXPECT_EQ(ini.FileWrites(), 1);
+        EXPECT_TRUE(ini.UpdateFile());   // nothing new: nothing written
+        EXPECT_EQ(ini.FileWrites(), 1);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"a.ini"}));
+    }
+    {
+        TIniFile again(path);
+        const QStringList keys = again.ReadSection("Values");
+        ASSERT_EQ(keys.size(), 150);
+        for (int i = 0; i < 150; ++i) {
+            EXPECT_EQ(keys[i], QStringLiteral("V%1").arg(i));
+            EXPECT_EQ(again.ReadInteger("Values", keys[i], -1), i * 3);
+        }
+        EXPECT_TRUE(readAll(path).startsWith(before + "\r\n[Values]\r\nV0=0\r\n"));
+        again.WriteString("Keep", "A", "changed");
+        again.DeleteKey("Values", "V0");
+    }
+    TIniFile last(path);
+    EXPECT_EQ(last.ReadString("Keep", "A", ""), "changed");
+    EXPECT_FALSE(last.ValueExists("Values", "V0"));
+    EXPECT_EQ(last.FileWrites(), 0);
 }

@@ -151,6 +151,10 @@ void SimBoards::answer(const SimFrame &f)
     if (!b)
         return;
     const std::uint8_t from = b->address;
+    if (b == &Helm && HelmParams.Handle(f, [this, from](char letter, const QByteArray &p) { Send(letter, from, p); }))
+        return;
+    if (b == &Way && WayMenu.Handle(f, [this, from](char letter, const QByteArray &p) { Send(letter, from, p); }))
+        return;
     switch (f.letter) {
     case 'v':
         // 'v' with one byte asks for the board behind the sender: the WayBoard

@@ -2,6 +2,8 @@
 
 #include "PtyPeer.h"
 #include "SimFrameCodec.h"
+#include "SimHelmParams.h"
+#include "SimTelemetryMenu.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -56,6 +58,10 @@ public:
     PtyPeer Pty;
     Board Helm;
     Board Way;
+    // The HelmBoard's parameter sets and mixer exchange ('q', 'n', 's', 'm').
+    SimHelmParams HelmParams{Helm.paramSets, Helm.mixer};
+    // The WayBoard's telemetry menus ('n' with a payload).
+    SimTelemetryMenu WayMenu;
 
     // Behaviour switches.
     bool Silent = false;                                     // answer nothing

@@ -1,22 +1,50 @@
 // Simulated boards on a pseudo-terminal, for trying the program without an
-// aircraft: start it, then point the program's port at the path it prints.
+// aircraft: start it, then point the program's port at the path it prints
+// (--configure does that in the program's settings).
 #include "SimBoards.h"
+#include "SimPassThrough.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QSettings>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    QString link = args.size() > 1 ? args[1] : QDir::home().filePath(".cubelogic-sim-tty");
+    QStringList args = app.arguments().mid(1);
+    const bool configure = args.removeAll(QStringLiteral("--configure")) > 0;
+    // --pass-through: the link reaches the HelmBoard only through the
+    // WayBoard's pass-through, the boards send debug texts and report errors.
+    const bool passThrough = args.removeAll(QStringLiteral("--pass-through")) > 0;
+    const QString link = QFileInfo(args.isEmpty() ? QDir::home().filePath(".cubelogic-sim-tty") : args[0])
+                             .absoluteFilePath();
     sim::SimBoards boards(link);
     if (!boards.Start()) {
         std::fprintf(stderr, "could not open a pseudo-terminal\n");
         return 1;
+    }
+    std::unique_ptr<sim::SimPassThrough> pass;
+    QTimer debugTexts;
+    if (passThrough) {
+        pass = std::make_unique<sim::SimPassThrough>(boards);
+        // Lamps: HelmBoard, SpinBoard and WayBoard present, HelmBoard and WayBoard in error.
+        boards.Helm.statusBits = boards.Way.statusBits = 0x0507;
+        boards.Helm.version[5] = 0x21;
+        boards.Helm.version[6] = 0x08;
+        boards.Way.version[5] = 0x05;
+        QObject::connect(&debugTexts, &QTimer::timeout, [&pass, line = 0]() mutable {
+            static const std::uint8_t kFlags[] = {0x00, 0x08, 0x02, 0x04};
+            static const char *const kTexts[] = {"GPS fix 3D, 9 sats", "Baro 1013.2 hPa", "Compass not calibrated",
+                                                 "Low voltage 10.9 V"};
+            pass->SendDebugText(kFlags[line % 4], QByteArray("#") + QByteArray::number(line) + " " + kTexts[line % 4]);
+            ++line;
+        });
+        debugTexts.start(1500);
     }
     // A slow attitude swing so the live views have something to show.
     QTimer attitude;
@@ -28,6 +56,14 @@ int main(int argc, char *argv[])
     });
     attitude.start(100);
     std::printf("Simulated boards on %s (device %s)\n", qPrintable(boards.DevicePath()), qPrintable(boards.Pty.SlavePath()));
+    if (configure) {
+        // The program's own store: the port it opens and the chooser's choice.
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Cubelogic_Downloader", "Cubelogic_Downloader");
+        settings.setValue("Setup/ComPort1.Port", boards.DevicePath());
+        settings.setValue("Setup/ComComboBox1.Text", boards.DevicePath());
+        settings.sync();
+        std::printf("Port set in %s\n", qPrintable(settings.fileName()));
+    }
     std::fflush(stdout);
     return app.exec();
 }

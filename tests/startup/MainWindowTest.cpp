@@ -121,13 +121,15 @@ TEST_F(MainWindow, FirstStartDefaultsAndMenuSwitches)
 TEST_F(MainWindow, PortLampErrorsAndTheirReports)
 {
     auto lit = [] { return FMain->ComLed1->property("Lit").toBool(); };
-    // A port that will not open: the port component's message, the port closed.
+    // A port that will not open: the port component's message naming the
+    // port, the port closed.
     FMain->ComComboBox1->setEditText(dir.filePath("no-such-tty"));
     FMain->ComLed1Click();
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].icon, platform::MsgIcon::Error);
-    EXPECT_EQ(dialogs.messages[0].text, FMain->ComPort1.ErrorString());
-    EXPECT_FALSE(dialogs.messages[0].text.isEmpty());
+    EXPECT_FALSE(FMain->ComPort1.ErrorString().isEmpty());
+    EXPECT_TRUE(dialogs.messages[0].text.contains(FMain->ComPort1.ErrorString())) << dialogs.messages[0].text.toStdString();
+    EXPECT_TRUE(dialogs.messages[0].text.contains(dir.filePath("no-such-tty"))) << dialogs.messages[0].text.toStdString();
     EXPECT_FALSE(FMain->ComPort1.Connected());
     EXPECT_FALSE(lit());
 

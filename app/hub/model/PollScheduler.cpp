@@ -89,8 +89,18 @@ void PollScheduler::countNoData()
 
 void PollScheduler::Tick()
 {
+    if (!MayTick())
+        return;
+    ++m_depth;
+    runTick();
+    --m_depth;
+}
+
+void PollScheduler::runTick()
+{
+    const std::uint64_t tick = ++m_started;
     m_env.ProcessMessages();
-    if (m_env.Terminating() || m_state.FlashInProgress)
+    if (overtaken(tick) || m_env.Terminating() || m_state.FlashInProgress)
         return;
     if (m_state.LabelFetchPending && m_env.LoadLabelCache())
         m_state.LabelFetchPending = false;
@@ -115,11 +125,16 @@ void PollScheduler::Tick()
 
     // Link start: the version first, then the analog names.
     if (!m_env.MotorTestOn() && !m_state.VersionKnown) {
-        if (PollTick % 10 == 0)
+        if (PollTick % 10 == 0) {
             send('v', std::uint8_t(m_env.VersionAddress()));
+            if (overtaken(tick))
+                return;
+        }
     } else if (!m_env.MotorTestOn() && m_state.LabelFetchPending) {
         const std::uint8_t index = m_state.NextLabelIndex;
         send('a', 0, &index, 1);
+        if (overtaken(tick))
+            return;
         // A board that never answers must still end in "no connection".
         countNoData();
         return;
@@ -130,8 +145,11 @@ void PollScheduler::Tick()
         const auto motors = MotorRecord();
         if (motorOn)
             MotorStopPending = true;
-        if (motorOn || MotorStopPending)
+        if (motorOn || MotorStopPending) {
             send('t', 1, motors.data(), kMotorCount);
+            if (overtaken(tick))
+                return;
+        }
         if (!motorOn)
             MotorStopPending = false;
     }
@@ -179,12 +197,14 @@ void PollScheduler::Tick()
                 send('p', 1);
         }
     } else {
-        serialChannels();
+        serialChannels(tick);
     }
+    if (overtaken(tick))
+        return;
     countNoData();
 }
 
-void PollScheduler::serialChannels()
+void PollScheduler::serialChannels(std::uint64_t tick)
 {
     if (m_env.SerChannelActive()) {
         ++SerialChannelSendCount;
@@ -197,8 +217,11 @@ void PollScheduler::serialChannels()
                 changed = true;
             }
         }
-        if (changed && !m_env.GsmLinkMode())
+        if (changed && !m_env.GsmLinkMode()) {
             send('y', 1, channels.data(), unsigned(channels.size()));
+            if (overtaken(tick))
+                return;
+        }
     }
     if (m_env.ExtCmdActive() && m_env.JoystickAssignmentsValid()) {
         const auto ex = m_env.ExternSliders();

@@ -63,11 +63,33 @@ constexpr int kNoDataLimit = 30;
 constexpr int kNoDataLimitGsm = 120;
 
 // The hub's 50 ms poll scheduler: one call of Tick() is one timer tick.
+//
+// A tick processes events (and so does every frame it sends); a timer event
+// among them starts no second tick. Only a long wait inside a tick, the
+// version decoder's, lets the schedule go on: it holds a WaitWithTicks, the
+// ticks due meanwhile run inside it (again one at a time), and the tick it
+// interrupted ends when the wait is over instead of sending stale requests.
+// Nested that way, ticks go only as deep as the waits that let them in.
 class PollScheduler {
 public:
     PollScheduler(HubLinkState &state, PollEnvironment &env, FrameSender send);
 
     void Tick();
+    bool Ticking() const { return m_depth > 0; }
+    // A tick would start now (none running, or inside a wait that lets ticks in).
+    bool MayTick() const { return m_depth == m_floor; }
+
+    class WaitWithTicks {
+    public:
+        explicit WaitWithTicks(PollScheduler &s) : m_s(s), m_savedFloor(s.m_floor) { s.m_floor = s.m_depth; }
+        ~WaitWithTicks() { m_s.m_floor = m_savedFloor; }
+        WaitWithTicks(const WaitWithTicks &) = delete;
+        WaitWithTicks &operator=(const WaitWithTicks &) = delete;
+
+    private:
+        PollScheduler &m_s;
+        int m_savedFloor;
+    };
     void SendDisplayKeys();
     void ShowNoConnection();
 
@@ -88,12 +110,19 @@ public:
 
 private:
     void send(char letter, std::uint8_t address, const std::uint8_t *p = nullptr, unsigned n = 0) { m_send(letter, address, p, n); }
+    void runTick();
+    // A tick started inside the current one's wait: the current one is over.
+    bool overtaken(std::uint64_t tick) const { return m_started != tick; }
     void countNoData();
     bool mapAtOtherSpeed() const { return m_env.MapVisible() && !m_env.PortAt57600(); }
     // An interval byte as the link can carry it: at least 500 ms over GSM,
     // none while the map polls at another speed.
     std::uint8_t linkInterval(std::uint8_t b) const;
-    void serialChannels();
+    void serialChannels(std::uint64_t tick);
+
+    int m_depth = 0;              // ticks running
+    int m_floor = 0;              // a tick starts only while m_depth == m_floor
+    std::uint64_t m_started = 0;  // ticks started so far
 
     HubLinkState &m_state;
     PollEnvironment &m_env;

@@ -2,8 +2,10 @@
 
 #include "platform/Cp1252.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace hub {
 
@@ -44,20 +46,25 @@ QByteArray ExportScopeCsv(const std::vector<ScopeSeriesData> &series)
 }
 
 namespace {
-QList<QByteArray> fields(const QByteArray &line)
+// The non-empty fields of a line, split at ';' and ',': the first `limit` of
+// them, all when no limit is given.
+QList<QByteArray> fields(const QByteArray &line, qsizetype limit = std::numeric_limits<qsizetype>::max())
 {
     QList<QByteArray> out;
     QByteArray cur;
     for (char c : line) {
         if (c == ';' || c == ',') {
-            if (!cur.isEmpty())
+            if (!cur.isEmpty()) {
                 out << cur;
+                if (out.size() >= limit)
+                    return out;
+            }
             cur.clear();
         } else if (c != '\r') {
             cur += c;
         }
     }
-    if (!cur.isEmpty())
+    if (!cur.isEmpty() && out.size() < limit)
         out << cur;
     return out;
 }
@@ -75,25 +82,30 @@ ScopeImport ImportScopeCsv(const QByteArray &file, int maxSeries)
     QByteArray header = lines[0];
     header.replace('"', QByteArray());
     const QList<QByteArray> head = fields(header);
-    const int n = int(head.size());
-    for (int i = 1; i < n && i <= maxSeries; ++i)
+    const qsizetype columns = std::max<qsizetype>(0, head.size() - 1);   // after the index
+    const int taken = int(std::clamp<qsizetype>(maxSeries, 0, columns));
+    for (int i = 1; i <= taken; ++i)
         im.titles << platform::FromCp1252(head[i]);
+    // Only the columns taken are read; every other column of a line counts as
+    // skipped without a look at it, so a wide file costs its size, not its
+    // columns times its lines.
+    qint64 skipped = 0;
     for (int l = 1; l < lines.size(); ++l) {
-        const QList<QByteArray> f = fields(lines[l]);
+        const QList<QByteArray> f = fields(lines[l], taken + 1);
         const int x = l;
-        for (int i = 0; i < n - 1; ++i) {
+        qsizetype read = 0;
+        for (int i = 0; i < taken && i + 1 < f.size(); ++i) {
             bool ok = false;
-            double v = 0;
-            if (i + 1 < f.size())
-                v = QString::fromLatin1(f[i + 1].trimmed()).toDouble(&ok);
-            if (!ok || i >= maxSeries) {
-                ++im.skipped;
+            const double v = QString::fromLatin1(f[i + 1].trimmed()).toDouble(&ok);
+            if (!ok)
                 continue;
-            }
             im.points.push_back({i, x, double(float(v))});
+            ++read;
         }
+        skipped += columns - read;
         ++im.records;
     }
+    im.skipped = int(std::min<qint64>(skipped, std::numeric_limits<int>::max()));
     return im;
 }
 

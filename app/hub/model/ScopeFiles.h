@@ -24,7 +24,7 @@ struct ScopeImport {
     QStringList titles;          // one per series taken (at most 32)
     std::vector<Point> points;   // x from 1, in file order
     int records = 0;             // data lines read
-    int skipped = 0;             // values missing or unreadable
+    int skipped = 0;             // values missing, unreadable or past the series taken (at most INT_MAX)
     bool enoughLines = false;    // at least a header and one line
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 namespace boardlink { class FrameLink; }
@@ -23,6 +24,9 @@ struct HubSeams {
     std::function<QString()> MainCaption;            // (the hub keeps its caption)
     std::function<void()> CloseMain;                 // closes the main window, ending the program
     std::function<void(bool)> SetLensBoardItemsVisible;
+    std::function<QRect()> MainGeometry;             // its frame on the screen (the JetiBox centres over it)
+    std::function<void()> AttachTerminalToPort;      // ComTerminal1 takes the port's bytes again
+    std::function<QString()> StoredLanguageFile;     // stored value "Languagefile" ("")
     // Board debug console
     std::function<void()> ShowDebugConsole;
     // Serial channels and external control
@@ -38,8 +42,19 @@ struct HubSeams {
     // Map window
     std::function<bool()> MapVisible, ShowSBInfo, Show3DAlwaysOnTop;
     std::function<void()> ShowMapModal, ShowMap, BringMapToFront;
+    std::function<QRect()> MapGeometry;              // its frame (announcements pop up in its corner)
+    std::function<bool()> ShowHottSpeech, SpeakTelemetryData;   // the announcement items ticked (false)
     // Settings editor
     std::function<bool()> EditorVisible, ParamSetValid;
+    // Windows opened modally once the link reaches their board
+    std::function<bool()> AlwaysExtendedSettings;         // the main window's stored value (false)
+    std::function<void(bool)> SetEditorExpertView;        // the editor's "Expert view"
+    std::function<void()> ShowSettingsEditor;
+    std::function<void(bool)> SetMotorSelectorEnabled;    // false: one motor controller, "ALL" selected
+    std::function<void()> ShowMotorSettings;
+    std::function<void()> ShowTemperatureSettings;
+    std::function<void()> ShowMemoryCard;                 // the WayBoard's memory card
+    std::function<void()> ShowGps;
     // Telemetry menu
     std::function<void()> ShowTelemetry;
     // Online versions: false when the list knows a newer version (true)

@@ -67,7 +67,21 @@ TFDebug::TFDebug(QWidget *parent)
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(50);
     Timer1->setTimerType(Qt::PreciseTimer);
-    connect(Timer1, &QTimer::timeout, this, [this] { RxSwitch17Click(); });
+    // The tick runs from a queued call, not inside the timer's own event: Qt
+    // delivers no timer event inside the handler of the same timer, and the
+    // version decoder's wait inside a tick must see the next ticks. A timer
+    // event while no tick may start is dropped, as are the ones while a tick
+    // is queued, and a tick queued before the timer stopped.
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        if (m_tickQueued || !Scheduler.MayTick())
+            return;
+        m_tickQueued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_tickQueued = false;
+            if (Timer1->isActive())
+                RxSwitch17Click();
+        }, Qt::QueuedConnection);
+    });
     m_replotTimer = new QTimer(this);
     m_replotTimer->setSingleShot(true);
     m_replotTimer->setInterval(kReplotMs);
@@ -80,7 +94,6 @@ TFDebug::TFDebug(QWidget *parent)
     Timer2->setInterval(1000);
     connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
     for (int i = 0; i < 32; ++i) {
-        AnalogNameLabels << QStringLiteral("Analog%1").arg(i);
         AnalogValueTexts << QString();
         AnalogNames << QString();
     }
@@ -145,6 +158,16 @@ std::uint8_t TFDebug::lastFrameAddress() const { return m_link ? m_link->LastFra
 
 void TFDebug::sendFrame(char letter, std::uint8_t address, const std::uint8_t *p, unsigned n)
 {
+    // From the start of the close the shutdown frames are the last ones: a
+    // tick or a decoder that runs inside their sends stays quiet.
+    if (m_closing)
+        return;
+    if (m_link)
+        m_link->SendFrame(letter, address, n, p);
+}
+
+void TFDebug::sendShutdownFrame(char letter, std::uint8_t address, const std::uint8_t *p, unsigned n)
+{
     if (m_link)
         m_link->SendFrame(letter, address, n, p);
 }
@@ -160,7 +183,7 @@ void TFDebug::paintEvent(QPaintEvent *e)
 {
     QDialog::paintEvent(e);
     FormPaint();
-    program::HubPainted(this);   // start-up benchmark
+    program::HubPainted(this);   // the benchmarks' hook
 }
 
 void TFDebug::FormPaint()
@@ -204,7 +227,7 @@ void TFDebug::FormPaint()
             name->setStyleSheet("color: silver;");
             name->installEventFilter(this);
             AnalogValueLabels[size_t(i)] = value;
-            NameLabels[size_t(i)] = name;
+            AnalogNameLabels[size_t(i)] = name;
             if (i < 16) {
                 grid->addWidget(name, i, 0);
                 grid->addWidget(value, i, 1);
@@ -236,7 +259,7 @@ void TFDebug::FormPaint()
         LVersion->setText(version);
     if (GsmOn())
         caption += QStringLiteral(" (GSM Mode) ");
-    if (windowTitle() != caption && !caption.isEmpty() && !State.LabelFetchPending)
+    if (windowTitle() != caption && !caption.isEmpty())
         setWindowTitle(caption);
     if (!BSwitchToGPS->isEnabled() && program::HasSwitch(QStringLiteral("/no_sv")))
         BSwitchToGPS->setEnabled(true);
@@ -264,15 +287,19 @@ void TFDebug::FormCloseQuery()
     FormStorage1.WriteInteger("SEAdresse", SEAdresse->value());
     FormStorage1.SavePlacement(this);
     FormStorage1.Flush();
+    // The send processes events: a tick inside it would follow the zero
+    // frame with the slider's values and leave the motors running.
+    Timer1->stop();
+    ChkMotorTest->setChecked(false);
     const std::array<std::uint8_t, hub::kMotorCount> off{};
-    sendFrame('t', 1, off.data(), hub::kMotorCount);
+    sendShutdownFrame('t', 1, off.data(), hub::kMotorCount);
 }
 
 void TFDebug::FormClose()
 {
     Timer1->stop();
     const std::uint8_t zero = 0;
-    sendFrame('d', 0, &zero, 1);
+    sendShutdownFrame('d', 0, &zero, 1);
     Scheduler.ShowNoConnection();
     platform::Delay(100);
     State.VersionKnown = false;
@@ -297,6 +324,18 @@ void TFDebug::closeEvent(QCloseEvent *e)
 }
 
 void TFDebug::reject() { close(); }
+
+void TFDebug::keyPressEvent(QKeyEvent *e)
+{
+    // Esc stops the motor test where that test takes it (the slider and the
+    // motor list); anywhere else it does nothing. A dialog would close on it,
+    // and closing the hub ends the program.
+    if (e->matches(QKeySequence::Cancel)) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
 
 void TFDebug::BitBtn4Click()
 {
@@ -418,12 +457,9 @@ void TFDebug::GsmLinkChanged(bool carrier)
 
 void TFDebug::RxSwitch17Click()
 {
-    // A tick processes events; a timer event inside it does not start another.
-    if (m_inTick)
-        return;
-    m_inTick = true;
+    // A tick processes events; a timer event inside it starts no other tick,
+    // except inside the version decoder's wait (the scheduler keeps that rule).
     Scheduler.Tick();
-    m_inTick = false;
 }
 
 void TFDebug::ProcessMessages() { platform::ProcessMessages(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hub/model/BoardSwitching.h"
 #include "hub/model/BoardVersions.h"
 #include "HubSeams.h"
 #include "hub/model/LiveData.h"
@@ -33,6 +34,9 @@ class QScrollBar;
 class QSlider;
 class QTabWidget;
 class QWidget;
+class QAction;
+class QMenu;
+class QToolButton;
 
 #include "link/protocol/FrameLink.h"
 #include "link/protocol/HandlerRegistration.h"
@@ -77,7 +81,6 @@ public:
 
     std::array<std::uint8_t, 10> LastVersionInfo{};
     std::array<std::uint8_t, 10> VersionKey{};
-    QStringList AnalogNameLabels;   // the names of the 32 channels as shown
     QStringList AnalogValueTexts;   // the 32 values shown
     QStringList AnalogNames;        // as received, untranslated
     int AnalogCount = hub::kAnalogCount;
@@ -133,6 +136,24 @@ public:
     void LHBVersionClick();
     void LSBVersionClick();
 
+    // Board switching, and the windows opened once the link reaches their board
+    void SendUartRedirect();
+    void BSwitchToHBClick();
+    void BSwitchToNaviClick();
+    void BSwitchToNorthBoardClick();
+    void BSwitchToGPSClick();
+    void BOSDClick();
+    void SV_WriteParamMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers mods);
+    void PopupMenuSettingsPopup();
+    void HelmBoard1Click();
+    void SpinBoard1Click();
+    void TemperatureSettings1Click();
+    void BStatusDetails1Click(int tag);
+    void BSdCardClick();
+    QToolButton *RxSpeedButton1 = nullptr;
+    QMenu *PopupMenuSettings = nullptr;
+    QAction *HelmBoard1 = nullptr, *SpinBoard1 = nullptr, *TemperatureSettings1 = nullptr;
+
     // Controls other code and tests reach
     QTabWidget *PageControl1 = nullptr;
     QWidget *TabStatusInfo = nullptr, *TabSheet1 = nullptr, *TabSheet4 = nullptr, *TabSheet10 = nullptr;
@@ -163,7 +184,8 @@ public:
     QCustomPlot *Chart1 = nullptr;
     QScrollBar *ChartScrollBar1 = nullptr;
     std::array<QLabel *, 32> AnalogValueLabels{};
-    std::array<QLabel *, 32> NameLabels{};
+    // The name labels (the shown half uses the first 16); the map window's log reads their texts.
+    std::array<QLabel *, 32> AnalogNameLabels{};
     platform::TFormStorage FormStorage1{"Debug"};
 
     // Unit state
@@ -216,10 +238,21 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
     bool motorTestKeyEvent(QObject *o, QEvent *e);
     void reject() override;
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     void buildForm();
+    void connectSwitching();
+    void writeRaw(const QByteArray &bytes);
+    void restartAfterSwitch();
+    bool switchTo(hub::PassThrough target, int pauseMs);
+    void showShortInfo(const QString &text, const QString &caption);
+    void switchToHelmBoardForSettings();
+    void openSettingsEditor(bool expertView);
+    void spinBoardSettings();
     void sendFrame(char letter, std::uint8_t address, const std::uint8_t *p, unsigned n);
+    // The two frames of the close, sent while every other send is held.
+    void sendShutdownFrame(char letter, std::uint8_t address, const std::uint8_t *p, unsigned n);
     QString tr_(const QString &text) const;
     QString mainCaption() const;
     std::uint8_t lastFrameAddress() const;
@@ -252,8 +285,8 @@ private:
     boardlink::HandlerRegistration m_handlers;
     hub::View3D *m_view3d = nullptr;
     std::unique_ptr<hub::View3DBinding> m_binding3d;
-    bool m_inTick = false;
     bool m_closing = false;
+    bool m_tickQueued = false;
     bool m_fillingList = false;
 };
 

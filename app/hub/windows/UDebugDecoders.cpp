@@ -34,6 +34,38 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <optional>
+
+namespace {
+
+// A box opened by a frame: one of a kind at a time. A modal box runs its own
+// event loop, and every further frame of the kind would open another inside.
+class OneBoxOfAKind {
+public:
+    explicit OneBoxOfAKind(bool &open) : m_open(open), m_mine(!open) { m_open = true; }
+    ~OneBoxOfAKind()
+    {
+        if (m_mine)
+            m_open = false;
+    }
+    OneBoxOfAKind(const OneBoxOfAKind &) = delete;
+    OneBoxOfAKind &operator=(const OneBoxOfAKind &) = delete;
+    // False while another box of the kind is open: show none.
+    bool Mine() const { return m_mine; }
+
+private:
+    bool &m_open;
+    bool m_mine;
+};
+
+// The pause before a board is asked for the version of the board behind it.
+constexpr int kVersionFollowUpMs = 5000;
+
+bool g_incompatibleBoxOpen = false;
+bool g_firmwareNoticeOpen = false;
+
+} // namespace
+
 void TFDebug::ShowDebugData(boardlink::FramePayload p)
 {
     const auto rec = hub::DebugDataRecord::Parse(p);
@@ -182,6 +214,11 @@ void TFDebug::ShowVersionInfo(boardlink::FramePayload p)
     const std::uint8_t a = lastFrameAddress();
     auto &seams = hub::Seams();
     const auto showInfoTicked = [&] { return hub::Ask(seams.ShowUpdateInfoTicked, true); };
+    // The warning of an incompatible board is claimed from the start: frames
+    // handled while this one processes events show none of their own.
+    std::optional<OneBoxOfAKind> incompatibleBox;
+    if (hub::PlanVersion(a, v, GsmLinkMode()).incompatible)
+        incompatibleBox.emplace(g_incompatibleBoxOpen);
     LastVersionInfo = v.bytes;
     if (!showInfoTicked())
         ShowUpdateInfoPending = false;
@@ -193,11 +230,12 @@ void TFDebug::ShowVersionInfo(boardlink::FramePayload p)
         && UpdateOnceFlags[0]) {
         UpdateOnceFlags[0] = false;
         if (ShowUpdateInfoPending && showInfoTicked()) {
+            // Cleared before the box: frames handled while it is open ask nothing more.
+            ShowUpdateInfoPending = false;
             if (platform::ShowMessage(this, tr_("There is a DO-Ruzi update available !\n\nOpen version list ?"),
                                       tr_("INFORMATION"), platform::MsgIcon::Information, platform::MB_YESNO) == platform::IDYES
                 && seams.ShowUpdateList)
                 seams.ShowUpdateList();
-            ShowUpdateInfoPending = false;
         }
     }
 
@@ -206,8 +244,9 @@ void TFDebug::ShowVersionInfo(boardlink::FramePayload p)
         Timer1->stop();
         SetDisplayLines(QStringLiteral("--=  Hovra Tool  =--"), QString(20, ' '), QStringLiteral("   INCOMPATIBLE     "), QString(20, ' '));
         SV_WriteParam->setEnabled(false);
-        platform::ShowMessage(this, tr_("Hardware is NOT compatible to Hovra-Tool !\n\n\rPlease update to the lastest Hovra-Tool AND firmware versions.\n\rUpdate functions are still active... !"),
-                              tr_("WARNING"), platform::MsgIcon::Error);
+        if (incompatibleBox && incompatibleBox->Mine())
+            platform::ShowMessage(this, tr_("Hardware is NOT compatible to Hovra-Tool !\n\n\rPlease update to the lastest Hovra-Tool AND firmware versions.\n\rUpdate functions are still active... !"),
+                                  tr_("WARNING"), platform::MsgIcon::Error);
     }
     if (plan.settingsEnabled)
         SV_WriteParam->setEnabled(*plan.settingsEnabled);
@@ -233,14 +272,21 @@ void TFDebug::ShowVersionInfo(boardlink::FramePayload p)
             LSBVersion->setStyleSheet(plan.sbWarned ? "color: red;" : "color: black;");
     }
     const int flag = plan.spinNoticeDirect ? 4 : 5;
-    if ((plan.spinNoticeDirect || plan.spinNoticeRelayed) && UpdateOnceFlags[size_t(flag)] && seams.ShowFirmwareNotice
-        && seams.ShowFirmwareNotice(QStringLiteral("SB"), v.SpinBoard() / 100, v.SpinBoard() % 100, 0))
-        UpdateOnceFlags[size_t(flag)] = false;
+    if ((plan.spinNoticeDirect || plan.spinNoticeRelayed) && UpdateOnceFlags[size_t(flag)] && seams.ShowFirmwareNotice) {
+        const OneBoxOfAKind notice(g_firmwareNoticeOpen);
+        if (notice.Mine() && seams.ShowFirmwareNotice(QStringLiteral("SB"), v.SpinBoard() / 100, v.SpinBoard() % 100, 0))
+            UpdateOnceFlags[size_t(flag)] = false;
+    }
     applyNewestCheck(plan.newest, v);
     if (plan.saveToSdShown && seams.ShowSaveToSdItems)
         seams.ShowSaveToSdItems();
     if (plan.followUp) {
-        platform::Delay(5000);
+        {
+            // The schedule goes on while the decoder waits, also when the
+            // frame came inside a tick.
+            const hub::PollScheduler::WaitWithTicks ticks(Scheduler);
+            platform::Delay(kVersionFollowUpMs);
+        }
         if (platform::Terminating())
             return;
         const std::uint8_t which = plan.followUp->second;
@@ -271,9 +317,11 @@ void TFDebug::askUpdate()
 {
     if (!ShowUpdateInfoPending || !hub::Ask(hub::Seams().ShowUpdateInfoTicked, true))
         return;
+    // Cleared before the box: at most one question per run, also when frames
+    // are handled while it is open.
+    ShowUpdateInfoPending = false;
     if (platform::ShowMessage(this, tr_("Your Hovra is using an old firmware.\nThere is an update available !\n\nOpen version list ?"),
                               tr_("INFORMATION"), platform::MsgIcon::Information, platform::MB_YESNO) == platform::IDYES
         && hub::Seams().ShowUpdateList)
         hub::Seams().ShowUpdateList();
-    ShowUpdateInfoPending = false;
 }

@@ -139,7 +139,6 @@ void TFDebug::buildForm()
     for (QWidget *w : std::initializer_list<QWidget *>{SerialChannelIndicator, B_OpenGL, BOSD, BitBtn1})
         g7->addWidget(w);
     connect(B_OpenGL, &QPushButton::clicked, this, [this] { B_OpenGLClick(); });
-    connect(BOSD, &QPushButton::clicked, this, [] { if (hub::Seams().ShowMap) hub::Seams().ShowMap(); });
     connect(BitBtn1, &QPushButton::clicked, this, [] { if (hub::Seams().ShowSerChannel) hub::Seams().ShowSerChannel(); });
     right->addWidget(GroupBox7);
     top->addLayout(right, 3);
@@ -392,6 +391,8 @@ void TFDebug::buildForm()
 
     PageControl1->setCurrentWidget(TabStatusInfo);
     resize(900, 760);
+    // The switch buttons, "Settings..." with its menu, "Details...", "SD Card...", "Map".
+    connectSwitching();
 }
 
 QColor TFDebug::seriesColor(int i) const

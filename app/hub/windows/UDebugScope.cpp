@@ -2,6 +2,7 @@
 #include "UDebug.h"
 
 #include "link/protocol/FrameLink.h"
+#include "platform/TextFormat.h"
 #include "platform/widgets/ProgramControl.h"
 
 #include "common/translation/MultiLang.h"
@@ -86,7 +87,6 @@ void TFDebug::SetSeriesTitle(int i, const QString &title)
     if (i < 0 || i >= Chart1->graphCount())
         return;
     Chart1->graph(i)->setName(title);
-    AnalogNameLabels[i] = title;
     if (QListWidgetItem *item = ChartListBox1->item(i)) {
         m_fillingList = true;
         item->setText(title);
@@ -141,7 +141,7 @@ void TFDebug::UpdateAnalogNameLabels()
 {
     const int first = UpperChannelsShown ? 16 : 0;
     for (int b = first; b < first + 16 && b < Chart1->graphCount(); ++b)
-        if (QLabel *l = NameLabels[size_t(b - first)]) {
+        if (QLabel *l = AnalogNameLabels[size_t(b - first)]) {
             // A new style sheet polishes the label again: only on a change.
             const QString sheet = SeriesActive(b) ? QStringLiteral("color: yellow;") : QStringLiteral("color: silver;");
             if (l->styleSheet() != sheet)
@@ -154,8 +154,8 @@ void TFDebug::ChartListBox1Exit()
 {
     const int first = UpperChannelsShown ? 16 : 0;
     for (int i = 0; i < 16; ++i)
-        if (NameLabels[size_t(i)])
-            NameLabels[size_t(i)]->setText(SeriesTitle(first + i));
+        if (AnalogNameLabels[size_t(i)])
+            AnalogNameLabels[size_t(i)]->setText(SeriesTitle(first + i));
     UpdateAnalogNameLabels();
 }
 
@@ -164,8 +164,8 @@ void TFDebug::GroupBox3Click()
     UpperChannelsShown = !UpperChannelsShown;
     const int first = UpperChannelsShown ? 16 : 0;
     for (int i = 0; i < 16; ++i) {
-        if (NameLabels[size_t(i)])
-            NameLabels[size_t(i)]->setText(SeriesTitle(first + i));
+        if (AnalogNameLabels[size_t(i)])
+            AnalogNameLabels[size_t(i)]->setText(SeriesTitle(first + i));
         if (AnalogValueLabels[size_t(i)])
             AnalogValueLabels[size_t(i)]->setStyleSheet(QStringLiteral("color: %1;").arg(seriesColor(first + i).name()));
     }
@@ -322,12 +322,8 @@ void TFDebug::BLoadCSVClick()
     ChartScrollBar1->setRange(1, std::max(1, ScopeSampleIndex - 1));
     ChartScrollBar1->setValue(1);
     ChartScrollBar1->setEnabled(true);
-    QString report = tr_("%d records loaded.\n%d values skipped.");
-    for (int n : {ScopeSampleIndex - 1, im.skipped}) {
-        const int at = report.indexOf(QLatin1String("%d"));
-        if (at >= 0)
-            report.replace(at, 2, QString::number(n));
-    }
+    const QString report = platform::FormatText(tr_("%d records loaded.\n%d values skipped."),
+                                                {(long long)(ScopeSampleIndex - 1), (long long)im.skipped});
     platform::ShowMessage(this, report,
                           tr_("INFORMATION"), platform::MsgIcon::Information);
     refreshSeriesList();

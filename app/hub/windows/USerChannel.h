@@ -1,11 +1,96 @@
 #pragma once
 
+#include "hub/model/SerialChannels.h"
+
 #include <QDialog>
 
+#include <array>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QSlider;
+class QSpinBox;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+
+// Twelve serial channels and four external-control values for the HelmBoard,
+// set by hand or driven by up to two joysticks. The hub's scheduler reads the
+// sliders and sends them; this window sends nothing.
 class TFSerChannel : public QDialog {
     Q_OBJECT
 public:
-    explicit TFSerChannel(QWidget *parent = nullptr);
+    // `reader` null: the joysticks are read through SDL.
+    explicit TFSerChannel(QWidget *parent = nullptr, std::unique_ptr<hub::JoystickReader> reader = nullptr);
+    ~TFSerChannel() override;
+
+    static constexpr int kRows = 12, kExternalRows = 4;
+    static constexpr int kFirstInterval = 50, kReadInterval = 100;   // ms
+
+    QTabWidget *PageControl = nullptr;
+    std::array<QSpinBox *, kRows> ECh{};
+    std::array<QSlider *, kRows> An{};
+    std::array<QSlider *, kRows> VrTrackBar{};   // null for rows 5 and 6
+    std::array<QComboBox *, kRows> CBChannel{};
+    std::array<QToolButton *, kRows> SpeedButton{};
+    std::array<QSpinBox *, kExternalRows> ExCh{};
+    std::array<QSlider *, kExternalRows> ExAn{};
+    std::array<QComboBox *, kExternalRows> EXTChannel{};
+    std::array<QToolButton *, kExternalRows> SpeedButtonExt{};
+    QCheckBox *ChkSerChannelActive = nullptr;
+    QCheckBox *ChkExtCmdActive = nullptr;
+    QCheckBox *ChkBoxUseExtCmdInsteadOfRC = nullptr;
+    QLabel *LInfoLink = nullptr;
+    QLabel *LJoystickWarning = nullptr;
+    QAction *Debug1 = nullptr, *Usedeadzone1 = nullptr, *Calibrate1 = nullptr;
+    QMenu *PopupMenu = nullptr, *PopupMenuExtCmd = nullptr;
+    QTimer *JoyTimer = nullptr;
+
+    // Read by the joystick monitor.
+    std::array<hub::JoyInfo, 2> JoyInfo{};
+    std::array<hub::JoyCaps, 2> JoyCaps{};
+    std::array<hub::JoyResult, 2> JoyResult{};
+    std::array<bool, 2> JoystickReadable{};
+    std::array<bool, 2> ExternalUsesJoystick{};
+
+    // Read by the hub's scheduler.
+    bool JoystickAssignmentsValid() const;
+    std::array<std::uint8_t, 12> SerialChannels() const;
+    std::array<std::uint8_t, 4> ExternSliders() const;   // ExAn1..ExAn4
+
+    void RestoreJoystickSetup();
+    void JoyTimerTimer();
+    void SetJoystickActive(bool active);
+    bool JoystickActive() const;   // the serial rows follow the joystick
+    void FormKeyPress(char key);
+    void FormCloseQuery();
+    // What a click on a pop-up item does.
+    void ChannelSourceItemClick(int row, int code);
+    void ExternalSourceItemClick(int row, int code);
+    // Enter in a value field.
+    void CommitRow(int row);
+    void CommitExternalRow(int row);
+    void Usedeadzone1Click();
+    void Calibrate1Click();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QWidget *buildSerialPage();
+    QWidget *buildExternalPage();
+    void buildMenus();
+    void openPopup(QMenu *menu, int row, bool external, const QPoint &global);
+    void writeRow(int row, int value);
+    bool restorePending_ = true;
+    int popupRow_ = 0;
+    bool popupExternal_ = false;
+    std::unique_ptr<hub::JoystickReader> reader_;
 };
 
 extern TFSerChannel *FSerChannel;

@@ -16,6 +16,7 @@
 namespace boardlink {
 
 using platform::BaudRate;
+using platform::FormatText;
 using platform::Delay;
 using platform::ProcessMessages;
 
@@ -34,8 +35,8 @@ QByteArray bytes(std::initializer_list<int> values)
 
 QString FlashEnvironment::ChooseFirmwareFile(const QString &initialDir)
 {
-    return platform::Dialogs().OpenFileName(nullptr, QString::fromUtf8("Über Bootloader updaten..."), initialDir,
-                                            QStringLiteral("HEX-Datei (*.hex,*.hcx) (*.hex *.hcx)"));
+    return platform::Dialogs().OpenFileName(nullptr, FirmwareDialogTitle(), initialDir,
+                                            platform::QtFileFilter(kFirmwareFileFilter));
 }
 
 const QByteArray Bootloader::UartRedirectMagic = bytes({0x1B, 0x1B, 0x55, 0xAA, 0x00, 0x0D});
@@ -619,7 +620,18 @@ void Bootloader::restoreSavedBaud()
 
 void Bootloader::releasePortAfterException()
 {
-    // No waits here: give the port back to frames and terminal at once.
+    // Even this way out leaves a connected bootloader (the board would stay
+    // in it) and comes back at the user's speed. A second failure on the way
+    // must not hide the first.
+    try {
+        if (m_dialogue) {
+            Delay(kLeavePauseMs);
+            WriteRawByte('E');
+            Delay(kLeaveExitPauseMs);
+        }
+        restoreSavedBaud();
+    } catch (...) {
+    }
     m_env->BindTerminal(true);
     Link.ComDataPacket1.SetComPort(&Link.ComPort1);
     m_env->SetButtonsEnabled(true);

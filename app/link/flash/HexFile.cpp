@@ -14,6 +14,8 @@
 
 namespace boardlink {
 
+using platform::FormatText;
+
 bool IsContainerFileName(const QString &path)
 {
     return path.contains(QLatin1String(".svx")) || path.contains(QLatin1String(".SVX"));

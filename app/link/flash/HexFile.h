@@ -23,6 +23,10 @@ struct HexReport {
     std::function<bool()> CanReport;
 };
 
+// The firmware-file dialog: its title and the files it offers.
+inline constexpr const char *kFirmwareFileFilter = "HEX-Datei (*.hex,*.hcx)|*.hex;*.hcx";
+inline QString FirmwareDialogTitle() { return QString::fromUtf8("\xC3\x9C" "ber Bootloader updaten..."); }
+
 // Container files are recognised by ".svx" or ".SVX" anywhere in the path.
 bool IsContainerFileName(const QString &path);
 

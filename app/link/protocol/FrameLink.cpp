@@ -1,5 +1,6 @@
 #include "FrameLink.h"
 
+#include "platform/TextFormat.h"
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
 
@@ -32,10 +33,15 @@ FrameLink::FrameLink(LinkEnvironment *env, QObject *parent)
     ComDataPacket1.StartString = "#";
     ComDataPacket1.StopString = "\r";
     ComDataPacket1.MaxBufferSize = 2048;
+    // Handlers that wait receive further frames inside their wait; the
+    // receive slots keep an outer payload intact for kMaxNestedFrames only.
+    ComDataPacket1.MaxNesting = 1 + kMaxNestedFrames;
+    ComDataPacket1.MaxPending = kMaxHeldFrames;
     ComDataPacket1.OnPacket = [this](const QByteArray &p) { ComDataPacket1Packet(p); };
     ComDataPacket1.SetComPort(&ComPort1);
     ComPort1.OnRxChar = [this](int count) { ComPort1RxChar(count); };
     ComPort1.OnRx80Full = [this] { ComPort1Rx80Full(); };
+    ComPort1.OnLineLost = [this] { ComPort1LineLost(); };
 }
 
 FrameLink::~FrameLink()
@@ -260,12 +266,16 @@ void FrameLink::ComDataPacket1Packet(const QByteArray &packet)
             break;
         }
         const QString msg = Tr("Helm-Board is NOT compatible to this Skyvane-Tool ! (HB:%d, PC:%d) \n\n\rPlease update to the lastest Skyvane-Tool AND firmware versions.\n\rSETTING dialog deactivated!\n\rUpdate functions are still active... !");
-        QString filled = msg;
-        filled.replace(filled.indexOf("%d"), 2, QString::number(p[1]));
-        filled.replace(filled.indexOf("%d"), 2, QString::number(expected));
+        const QString filled = platform::FormatText(msg, {(long long)p[1], (long long)expected});
         call(Handlers.ClearParamSetValid);
         m_env->StopAutoUpdateTimer();
-        platform::ShowMessage(m_env->MessageOwner(), Tr(filled), Tr("WARNING"), platform::MsgIcon::Error);
+        // One warning at a time: the box runs its own event loop, and every
+        // further 'Q' would open another inside it.
+        if (m_revisionWarningOpen)
+            break;
+        m_revisionWarningOpen = true;
+        platform::ShowMessage(m_env->MessageOwner(), filled, Tr("WARNING"), platform::MsgIcon::Error);
+        m_revisionWarningOpen = false;
         call(Handlers.AfterRevisionWarning);
         break;
     }
@@ -323,6 +333,15 @@ bool FrameLink::WriteRawBytes(const QByteArray &bytes)
 void FrameLink::ComPort1Rx80Full()
 {
     ComPort1.ClearBuffer(true, false);
+}
+
+void FrameLink::ComPort1LineLost()
+{
+    // The port has stopped reading and closed; the line comes back as after a
+    // failed write. A reconnect already under way finds the port closed itself.
+    if (PortFault)
+        return;
+    ReconnectComPort();
 }
 
 void FrameLink::ReconnectComPort()

@@ -96,7 +96,7 @@ class LinkEnvironment {
 public:
     virtual ~LinkEnvironment() = default;
     // Text of the port chooser; empty: no port chosen, nothing is sent.
-    virtual QString PortChoice() const { return QStringLiteral("port"); }
+    virtual QString PortChoice() const { return QString(); }
     // The map window's "RX only".
     virtual bool ReadOnly() const { return false; }
     virtual bool HubVisible() const { return false; }
@@ -118,6 +118,12 @@ inline const QColor kWhite(255, 255, 255);
 
 constexpr int kRawRxBufferSize = 2100;
 constexpr int kReceiveSlots = 5;
+// Frames received inside a waiting handler: as many as the other slots keep
+// the outer payload intact for. A frame that would nest deeper waits until
+// the handlers have returned; of the frames waiting, the oldest beyond
+// kMaxHeldFrames are dropped.
+constexpr int kMaxNestedFrames = kReceiveSlots - 1;
+constexpr int kMaxHeldFrames = 64;
 
 // Speed setting -> bits per second, as the terminal shows it (0: no entry).
 int BaudRateValue(int rate);
@@ -163,6 +169,8 @@ public:
     // True when the bytes were written.
     bool WriteRawBytes(const QByteArray &bytes);
     void ComPort1Rx80Full();
+    // The far end went: the port closed itself; reconnect as after a failed write.
+    void ComPort1LineLost();
 
     // Failure
     bool PortFault = false;
@@ -192,6 +200,7 @@ private:
     // seen before, so sending allocates nothing in the steady state.
     QByteArray m_sendBuffer;
     int m_sendLength = 0;
+    bool m_revisionWarningOpen = false;
 };
 
 } // namespace boardlink

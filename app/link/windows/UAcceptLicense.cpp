@@ -5,11 +5,10 @@
 #include "UMain.h"
 
 #include "platform/Dialogs.h"
+#include "platform/widgets/PortChooser.h"
 #include "platform/widgets/SetFromCode.h"
 
-#include <QEvent>
 #include <QGridLayout>
-#include <QPainter>
 
 TFAcceptLicense *FAcceptLicense = nullptr;
 bool TFAcceptLicense::TermsAccepted = false;
@@ -27,7 +26,7 @@ const char *const kBuiltInTerms =
 }
 
 TFAcceptLicense::TFAcceptLicense(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
+    : TLanguageDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint)
 {
     setObjectName("FAcceptLicense");
     setWindowTitle("Important");
@@ -47,20 +46,13 @@ TFAcceptLicense::TFAcceptLicense(QWidget *parent)
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setPlainText(QString::fromLatin1(kBuiltInTerms));
     auto *langLabel = new QLabel("Language file:", this);
-    CBLanguage = new QComboBox(this);
-    CBLanguage->setObjectName("CBLanguage");
-    CBLanguage->installEventFilter(this);
-    SpeedButton1 = new QToolButton(this);
-    SpeedButton1->setObjectName("SpeedButton1");
-    SpeedButton1->setText("...");
-    PopupMenu = new QMenu(this);
-    PopupMenu->setObjectName("PopupMenu");
-    LNoLangFile = new QLabel("--> No file for your local language found  -\r\ndefault will be english!", this);
-    LNoLangFile->setObjectName("LNoLangFile");
-    LNoLangFile->hide();
+    BuildLanguageRow();
     auto *portLabel = new QLabel("Comport:", this);
     CBComport = new QComboBox(this);
     CBComport->setObjectName("CBComport");
+    // As in the main window's chooser, a device path may be typed.
+    CBComport->setEditable(true);
+    CBComport->setInsertPolicy(QComboBox::InsertAtBottom);
     Button1 = new QPushButton("Akzeptieren / Accept", this);
     Button1->setObjectName("Button1");
     Button1->setEnabled(false);
@@ -88,8 +80,6 @@ TFAcceptLicense::TFAcceptLicense(QWidget *parent)
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
-    connect(CBLanguage, &QComboBox::activated, this, [this] { CBLanguageChange(); });
     Timer1->start();
 }
 
@@ -99,58 +89,26 @@ void TFAcceptLicense::Timer1Timer()
     Timer1->stop();
 }
 
-void TFAcceptLicense::showEvent(QShowEvent *e)
-{
-    QDialog::showEvent(e);
-    FormShow();
-}
-
 void TFAcceptLicense::FormShow()
 {
     if (FirstShow) {
         FirstShow = false;
-        LocaleCode = ::LocaleCode();
-        const QString stored = FMain ? FMain->StoredValue(TFMain::Languagefile).toString() : QString();
-        FillLanguageList(CBLanguage, PopupMenu, LocaleCode, stored, [this] { CBLanguageChange(); });
+        FillLanguages(FMain ? FMain->StoredValue(TFMain::Languagefile).toString() : QString());
         QStringList ports;
         if (FMain)
             for (int i = 0; i < FMain->ComComboBox1->count(); ++i)
                 ports << FMain->ComComboBox1->itemText(i);
         platform::SetComboItems(CBComport, ports);
-        const int tag = FMain ? FMain->ComComboBox1->property("Tag").toInt() : -1;
-        platform::SetComboIndex(CBComport, tag < CBComport->count() ? tag : -1);
+        platform::SetComboIndex(CBComport, -1);
+        if (FMain)
+            platform::SelectStoredPort(CBComport, FMain->ComComboBox1->property("Text").toString(),
+                                       FMain->ComComboBox1->property("Tag").toInt());
         if (CBComport->count() > 0 && CBComport->currentIndex() < 0)
             platform::SetComboIndex(CBComport, 0);
         CBLanguageChange();
     }
     raise();
     activateWindow();
-}
-
-void TFAcceptLicense::CBLanguageChange()
-{
-    UpdateNoLangFileHint(CBLanguage, LNoLangFile, LocaleCode);
-    update();
-}
-
-void TFAcceptLicense::paintEvent(QPaintEvent *e)
-{
-    QDialog::paintEvent(e);
-    QPainter p(this);
-    PaintLanguageFlag(p, CBLanguage, PopupMenu);
-}
-
-bool TFAcceptLicense::eventFilter(QObject *o, QEvent *e)
-{
-    // CBLanguageKeyPress: typing does not choose a language.
-    if (o == CBLanguage && e->type() == QEvent::KeyPress)
-        return true;
-    return QDialog::eventFilter(o, e);
-}
-
-void TFAcceptLicense::SpeedButton1Click()
-{
-    PopupMenu->popup(SpeedButton1->mapToGlobal(SpeedButton1->rect().center()));
 }
 
 void TFAcceptLicense::Button1Click()
@@ -182,14 +140,19 @@ bool TFAcceptLicense::FormCloseQuery()
             RestartRequested = 1;
         FMain->SetStoredValue(TFMain::Languagefile, CBLanguage->currentText());
     }
-    if (CBComport->currentIndex() < 0 || CBComport->currentText().isEmpty())
+    // A typed path counts as chosen, whether or not Enter put it into the list.
+    const QString port = CBComport->currentText().trimmed();
+    if (port.isEmpty())
         platform::ShowMessage(this,
                               FMain ? FMain->GetText("No comport selected/installed.\n\nThe Zevaveruvoz will not run without a comport !")
                                     : QString("No comport selected/installed.\n\nThe Zevaveruvoz will not run without a comport !"),
                               FMain ? FMain->GetText("INFORMATION") : QString("INFORMATION"),
                               platform::MsgIcon::Information, platform::MB_OK);
-    if (FMain)
-        FMain->ComComboBox1->setProperty("Tag", CBComport->currentIndex());
+    if (FMain) {
+        // The path is the choice; the index is kept for older settings.
+        FMain->ComComboBox1->setProperty("Tag", port.isEmpty() ? -1 : FMain->ComComboBox1->findText(port));
+        FMain->ComComboBox1->setProperty("Text", port);
+    }
     return true;
 }
 

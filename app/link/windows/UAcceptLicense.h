@@ -1,30 +1,25 @@
 #pragma once
 
+#include "common/translation/LanguageFiles.h"
+
 #include <QComboBox>
-#include <QDialog>
 #include <QLabel>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QToolButton>
 
 #include <cstdint>
 
 // The terms of use, shown at the first start of a new version; the user also
 // picks the language and the port here. Its texts are bilingual and are not
 // translated.
-class TFAcceptLicense : public QDialog {
+class TFAcceptLicense : public TLanguageDialog {
     Q_OBJECT
 public:
     explicit TFAcceptLicense(QWidget *parent = nullptr);
 
     QLabel *Label1 = nullptr;
     QPlainTextEdit *Memo1 = nullptr;
-    QComboBox *CBLanguage = nullptr;
-    QToolButton *SpeedButton1 = nullptr;
-    QMenu *PopupMenu = nullptr;
-    QLabel *LNoLangFile = nullptr;
     QComboBox *CBComport = nullptr;
     QPushButton *Button1 = nullptr;   // "Akzeptieren / Accept", modal result 1
     QPushButton *Button2 = nullptr;   // "Abbrechen / Abort", modal result 3
@@ -36,25 +31,17 @@ public:
 
     static bool TermsAccepted;
     static bool FirstShow;
-    QString LocaleCode;
 
     static constexpr int kAcceptDelayMs = 3000;
 
-    void FormShow();
+    void FormShow() override;
     // False keeps the window open (never, here).
     bool FormCloseQuery();
     void Button1Click();
     void Button2Click();
-    void CBLanguageChange();
-    void SpeedButton1Click();
     void Timer1Timer();
 
     void done(int result) override;
-
-protected:
-    void showEvent(QShowEvent *e) override;
-    void paintEvent(QPaintEvent *e) override;
-    bool eventFilter(QObject *o, QEvent *e) override;
 };
 
 extern TFAcceptLicense *FAcceptLicense;

@@ -1,6 +1,7 @@
 #include "UMain.h"
 
 #include "link/protocol/ProgramVersion.h"
+#include "platform/TextFormat.h"
 #include "platform/widgets/ProgramControl.h"
 #include "UAcceptLicense.h"
 #include "USVToolConfig.h"
@@ -11,7 +12,9 @@
 #include "platform/Cp1252.h"
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "platform/PortList.h"
 #include "platform/ProgramFolder.h"
+#include "platform/widgets/PortChooser.h"
 #include "platform/widgets/SetFromCode.h"
 
 #include <QCloseEvent>
@@ -19,7 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QSerialPortInfo>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -36,6 +38,13 @@ namespace {
 
 constexpr int kCloseWaitMs = 1000;
 const char *const kDefaultPort = "/dev/ttyUSB0";
+
+// The port's reason alone ("No such file or directory") does not say which
+// of the user's devices it is about.
+QString PortOpenError(const platform::TComPort &port)
+{
+    return QStringLiteral("Can't open comport %1: %2").arg(port.Port(), port.ErrorString());
+}
 
 int Tag(const QObject *o) { return o->property("Tag").toInt(); }
 void SetTag(QObject *o, int v) { o->setProperty("Tag", v); }
@@ -55,16 +64,6 @@ QAction *Separator(QMenu *menu, const char *name)
     return a;
 }
 
-// "Text (*.x)|*.x|..." -> "Text (*.x);;..."
-QString QtFilter(const QString &filter)
-{
-    const QStringList parts = filter.split('|');
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        out << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
-    return out.join(";;");
-}
-
 } // namespace
 
 // Shows one of the provider's file dialogs with the settings of `d`; a chosen
@@ -73,7 +72,7 @@ template <typename Ask>
 static bool ExecuteFileDialog(TFileDialog &d, QWidget *owner, Ask ask)
 {
     const QString name = (platform::Dialogs().*ask)(owner, d.Title, d.FileName.isEmpty() ? d.InitialDir : d.FileName,
-                                                    QtFilter(d.Filter));
+                                                    platform::QtFileFilter(d.Filter));
     if (name.isEmpty())
         return false;
     d.FileName = name;
@@ -145,8 +144,8 @@ TFMain::TFMain(QWidget *parent)
     TimerStartDebug->setObjectName("TimerStartDebug");
     TimerStartDebug->setInterval(1);
     TimerStartDebug->setSingleShot(true);
-    OpenDialog2.Filter = "HEX-Datei (*.hex,*.hcx)|*.hex;*.hcx";
-    OpenDialog2.Title = QString::fromUtf8("Über Bootloader updaten...");
+    OpenDialog2.Filter = boardlink::kFirmwareFileFilter;
+    OpenDialog2.Title = boardlink::FirmwareDialogTitle();
     SaveDialog1.DefaultExt = "*.cid";
     SaveDialog1.Filter = "Lens Board data file (*.cid)|*.cid";
     SaveDialog1.Title = "Save Lens Board data file...";
@@ -206,6 +205,9 @@ void TFMain::buildControls()
     ComTerminal1 = new platform::TComTerminal(PTerm);
     ComTerminal1->setObjectName("ComTerminal1");
     ComTerminal1->SetComPort(&ComPort1);
+    // Typed keys are raw bytes like any other: "RX only", a pending write
+    // failure and the reconnect after a failed write apply to them too.
+    ComTerminal1->WriteHook = [this](const QByteArray &bytes) { Link.WriteRawBytes(bytes); };
     ComTerminal1->SetSize(25, 90);
     ComTerminal1->setContextMenuPolicy(Qt::CustomContextMenu);
     Panel1 = new QWidget(PTerm);
@@ -429,6 +431,14 @@ void TFMain::RestoreStoredProperties()
     AddLineFeed1->setChecked(FormStorage1.ReadBool("AddLineFeed1.Checked", AddLineFeed1->isChecked()));
     SetTag(CBBaudrate, FormStorage1.ReadInteger("CBBaudrate.Tag", 0));
     SetTag(ComComboBox1, FormStorage1.ReadInteger("ComComboBox1.Tag", 0));
+    // The chosen port by path; settings of older versions have only the
+    // index, and their port name stands for a choice (-1: none was made).
+    QVariant chosen;
+    if (FormStorage1.Contains("ComComboBox1.Text"))
+        chosen = FormStorage1.ReadString("ComComboBox1.Text");
+    else if (FormStorage1.Contains("ComPort1.Port") && Tag(ComComboBox1) >= 0)
+        chosen = ComPort1.Port();
+    ComComboBox1->setProperty("Text", chosen);
     MRUManager1->LoadFrom(FormStorage1);
     RefreshPorts();
     m_settingsRestored = true;
@@ -448,6 +458,8 @@ void TFMain::SaveStoredProperties()
     FormStorage1.WriteBool("AddLineFeed1.Checked", AddLineFeed1->isChecked());
     FormStorage1.WriteInteger("CBBaudrate.Tag", Tag(CBBaudrate));
     FormStorage1.WriteInteger("ComComboBox1.Tag", Tag(ComComboBox1));
+    if (ComComboBox1->property("Text").isValid())
+        FormStorage1.WriteString("ComComboBox1.Text", ComComboBox1->property("Text").toString());
     MRUManager1->SaveTo(FormStorage1);
     FormStorage1.Flush();
     m_settingsSaved = true;
@@ -566,10 +578,13 @@ void TFMain::FormPaint()
 
     // 10. - 12. Port selection and opening.
     try {
-        const int index = Tag(ComComboBox1);
-        if (index < ComComboBox1->count())
-            platform::SetComboIndex(ComComboBox1, index);
+        // By its path: an index names another device once ports come and go.
+        platform::SelectStoredPort(ComComboBox1, ComComboBox1->property("Text").toString(), Tag(ComComboBox1));
         ComComboBox1Change();
+        // With no port name stored yet the design default is no one's choice:
+        // the first start opens the port chosen in the terms window.
+        if (!FormStorage1.Contains("ComPort1.Port") && !PortChoice().isEmpty())
+            ComPort1.SetPort(PortChoice());
         if (!ComPort1.Open())
             throw std::runtime_error(ComPort1.ErrorString().toStdString());
     } catch (const std::exception &) {
@@ -619,9 +634,7 @@ void TFMain::RefreshPorts()
     const QString typed = ComComboBox1->currentText();
     const int index = ComComboBox1->currentIndex();
     const QSignalBlocker block(ComComboBox1);
-    QStringList names;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        names << info.systemLocation();
+    QStringList names = platform::ListPorts();
     // A device path of the user's own (a pseudo-terminal, say) stays listed.
     if (!ComPort1.Port().isEmpty() && !names.contains(ComPort1.Port()) && ComPort1.Port() != kDefaultPort)
         names << ComPort1.Port();
@@ -635,7 +648,11 @@ void TFMain::RefreshPorts()
         ComComboBox1->setEditText(typed);
 }
 
-void TFMain::ComComboBox1Change() { SetTag(ComComboBox1, ComComboBox1->currentIndex()); }
+void TFMain::ComComboBox1Change()
+{
+    SetTag(ComComboBox1, ComComboBox1->currentIndex());
+    ComComboBox1->setProperty("Text", ComComboBox1->currentText().trimmed());
+}
 
 void TFMain::UpdateComLed()
 {
@@ -656,7 +673,7 @@ void TFMain::ComLed1Click()
         ComTerminal1->SetConnected(false);
     } else if (!ComTerminal1->SetConnected(true)) {
         // Reported like any error of a command: the port component's message.
-        program::ShowException(ComPort1.ErrorString());
+        program::ShowException(PortOpenError(ComPort1));
     }
     UpdateComLed();
 }
@@ -692,7 +709,7 @@ void TFMain::CBBaudrateChange()
         boardlink::Needs().SetHubMinimumIntervals(e.debugMin, e.remoteDisplayMin);
     SavedBaud = ComPort1.GetBaudRate();
     if (wasOpen && !ComPort1.Open())
-        program::ShowException(ComPort1.ErrorString());
+        program::ShowException(PortOpenError(ComPort1));
     UpdateComLed();
 }
 
@@ -731,10 +748,10 @@ void TFMain::BDebugClick()
     case 2: line = GetText("Connected to Way-Board.\n\r"); break;
     case 3: line = GetText("Connected to NorthBoard.\n\r"); break;
     case 5: line = GetText("Connected to Spin-Board.\n\r"); break;
-    default: line = QString::asprintf("Connected to address %d\n\r", int(LastFrameAddress)); break;
+    default: line = platform::FormatText("Connected to address %d\n\r", {(long long)LastFrameAddress}); break;
     }
     if (LastFrameAddress == 1 || LastFrameAddress == 2 || LastFrameAddress == 3 || LastFrameAddress == 5)
-        line.replace(QLatin1String("%d"), QString::number(bps)); // the language file's text is no format string
+        line = platform::FormatText(line, {(long long)bps});
     TerminalSay(platform::ToCp1252(line), boardlink::kLime);
     TerminalSay(QByteArray("Terminal @") + QByteArray::number(bps) + "\n\r", boardlink::kLime);
     if (ComPort1.StopBits() == 1)

@@ -92,6 +92,14 @@ void TFMain::InitFirmwareUpdate()
     Flash = std::make_unique<boardlink::Bootloader>(Link, FlashEnv.get());
     connect(Button2, &QPushButton::clicked, this, [this] { BFirmwareupdateClick(); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    // A new speed, another port or the lamp would close the port under a
+    // running transfer: they wait until the dialogue ends.
+    boardlink::WatchRawDialogue(this, [this](bool active) {
+        for (QWidget *w : {static_cast<QWidget *>(ComComboBox1), static_cast<QWidget *>(CBBaudrate),
+                           static_cast<QWidget *>(ComLed1)})
+            if (w)
+                w->setEnabled(!active);
+    });
 }
 
 bool TFMain::ConnectBootloader(bool CheckFileName)

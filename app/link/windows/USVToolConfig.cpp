@@ -9,15 +9,13 @@
 
 #include "platform/InitSteps.h"
 
-#include <QEvent>
 #include <QGridLayout>
-#include <QPainter>
 
 TFSVToolConfig *FSVToolConfig = nullptr;
 bool TFSVToolConfig::FirstShow = true;
 
 TFSVToolConfig::TFSVToolConfig(QWidget *parent)
-    : QDialog(parent)
+    : TLanguageDialog(parent)
 {
     setObjectName("FSVToolConfig");
     setWindowTitle("Settings");
@@ -25,18 +23,8 @@ TFSVToolConfig::TFSVToolConfig(QWidget *parent)
     info->setObjectName("Label2");
     auto *langLabel = new QLabel("Language file:", this);
     langLabel->setObjectName("Label1");
-    CBLanguage = new QComboBox(this);
-    CBLanguage->setObjectName("CBLanguage");
-    CBLanguage->installEventFilter(this);
-    SpeedButton1 = new QToolButton(this);
-    SpeedButton1->setObjectName("SpeedButton1");
-    SpeedButton1->setText("...");
-    PopupMenu = new QMenu(this);
-    PopupMenu->setObjectName("PopupMenu");
+    BuildLanguageRow();
     PopupMenu->addAction("-")->setObjectName("Placeholder1");
-    LNoLangFile = new QLabel("--> No file for your local language found  -\r\ndefault will be english!", this);
-    LNoLangFile->setObjectName("LNoLangFile");
-    LNoLangFile->hide();
     Button3 = new QPushButton("OK", this);
     Button3->setObjectName("Button3");
     Button1 = new QPushButton("Abort", this);
@@ -56,8 +44,6 @@ TFSVToolConfig::TFSVToolConfig(QWidget *parent)
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
     connect(Button1, &QPushButton::clicked, this, [this] { done(3); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
-    connect(CBLanguage, &QComboBox::activated, this, [this] { CBLanguageChange(); });
     FormCreate();
 }
 
@@ -68,47 +54,19 @@ void TFSVToolConfig::FormCreate()
     platform::ShowInitStep(4, "ToolConfig");
 }
 
-void TFSVToolConfig::showEvent(QShowEvent *e)
-{
-    QDialog::showEvent(e);
-    FormShow();
-}
-
 void TFSVToolConfig::FormShow()
 {
     if (FirstShow) {
         FirstShow = false;
-        LocaleCode = ::LocaleCode();
-        const QString stored = FMain ? FMain->StoredValue(TFMain::Languagefile).toString() : QString();
-        FillLanguageList(CBLanguage, PopupMenu, LocaleCode, stored, [this] { CBLanguageChange(); });
+        FillLanguages(FMain ? FMain->StoredValue(TFMain::Languagefile).toString() : QString());
     }
     CBLanguageChange();
 }
 
 void TFSVToolConfig::CBLanguageChange()
 {
-    UpdateNoLangFileHint(CBLanguage, LNoLangFile, LocaleCode);
-    update();
+    TLanguageDialog::CBLanguageChange();
     Button2->setFocus();
-}
-
-void TFSVToolConfig::paintEvent(QPaintEvent *e)
-{
-    QDialog::paintEvent(e);
-    QPainter p(this);
-    PaintLanguageFlag(p, CBLanguage, PopupMenu);
-}
-
-bool TFSVToolConfig::eventFilter(QObject *o, QEvent *e)
-{
-    if (o == CBLanguage && e->type() == QEvent::KeyPress)
-        return true;
-    return QDialog::eventFilter(o, e);
-}
-
-void TFSVToolConfig::SpeedButton1Click()
-{
-    PopupMenu->popup(SpeedButton1->mapToGlobal(SpeedButton1->rect().center()));
 }
 
 void TFSVToolConfig::Button3Click()

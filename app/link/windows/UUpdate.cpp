@@ -1,40 +1,581 @@
 #include "UUpdate.h"
 
+#include "UMain.h"
 #include "USplashScreen.h"
 
-#include "platform/InitSteps.h"
+#include "link/online/HttpRules.h"
+#include "link/online/PasswordStore.h"
 
+#include "common/translation/MultiLang.h"
+#include "platform/Cp1252.h"
+#include "platform/Dialogs.h"
+#include "platform/InitSteps.h"
+#include "platform/ProgramFolder.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHostInfo>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 TFUpdate *FUpdate = nullptr;
 
+const QString TFUpdate::kVersionListFile = QStringLiteral("SV-Versions.txt");
+const QString TFUpdate::kFirmwareNoticeFile = QStringLiteral("SV-Firmware-Notice.txt");
+
+namespace {
+online::PasswordStore *g_testStore = nullptr;
+
+// The language folder of the help pages; its English translation contains
+// "/en". The same key as the help links of the hub's windows.
+const QString kHelpPathKey = QStringLiteral("help/en/");
+
+const char *const kUsageNotice[] = {
+    "Use the downloaded files only with the boards and the program they were made for.",
+    "Check the description above before you install a firmware.",
+};
+
+QStringList ReadLines(const QString &path, bool *ok = nullptr)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (ok)
+            *ok = false;
+        return {};
+    }
+    if (ok)
+        *ok = true;
+    QString all = platform::FromCp1252(f.readAll());
+    all.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QStringList lines = all.split('\n');
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+} // namespace
+
+void TFUpdate::SetPasswordStoreForTests(online::PasswordStore *store)
+{
+    g_testStore = store;
+}
+
+QString TFUpdate::DownloadsFolder()
+{
+    return platform::WritableProgramFolder() + QStringLiteral("Downloads/");
+}
+
 TFUpdate::TFUpdate(QWidget *parent)
     : QDialog(parent)
 {
+    platform::ShowInitStep(4, "Update");
     setObjectName("FUpdate");
     setWindowTitle("Online-Versions");
+    resize(760, 560);
     auto *v = new QVBoxLayout(this);
+    Tabs = new QTabBar(this);
+    Tabs->setObjectName("Tabs");
+    Tabs->setExpanding(false);
+    LBVersions = new QListWidget(this);
+    LBVersions->setObjectName("LBVersions");
+    LBVersions->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    MText = new QPlainTextEdit(this);
+    MText->setObjectName("MText");
+    MText->setReadOnly(true);
+    MText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName("ProgressBar");
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+    auto *buttons = new QHBoxLayout;
+    const auto button = [this, buttons](const char *name, const char *caption) {
+        auto *b = new QPushButton(QString::fromLatin1(caption), this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+        return b;
+    };
+    BCheckForUpdates = button("BCheckForUpdates", "Update Version-List...");
+    BDownload = button("BDownload", "Download");
+    BDownload->setEnabled(false);
+    BExplorer = button("BExplorer", "Open Downloads...");
+    BInfoUrl = button("BInfoUrl", "Open in WebBrowser...");
+    BInfoUrl->setVisible(false);
+    buttons->addStretch(1);
+    SpeedButton1 = button("SpeedButton1", "Close");
     CBCheckForUpdates = new QCheckBox("Check for Updates Automatically", this);
     CBCheckForUpdates->setObjectName("CBCheckForUpdates");
     CBCheckForUpdates->setChecked(true);
-    CBShowUpdateInfo = new QCheckBox("Show Update Info", this);
+    CBShowUpdateInfo = new QCheckBox("Show \"New Firmware available\" message", this);
     CBShowUpdateInfo->setObjectName("CBShowUpdateInfo");
     CBShowUpdateInfo->setChecked(true);
-    v->addWidget(CBCheckForUpdates);
-    v->addWidget(CBShowUpdateInfo);
-    platform::ShowInitStep(4, "Update");
+    auto *boxes = new QHBoxLayout;
+    boxes->addWidget(CBCheckForUpdates);
+    boxes->addWidget(CBShowUpdateInfo);
+    boxes->addStretch(1);
+    v->addWidget(Tabs);
+    v->addWidget(LBVersions, 3);
+    v->addWidget(MText, 2);
+    v->addWidget(ProgressBar);
+    v->addLayout(buttons);
+    v->addLayout(boxes);
+
+    connect(BCheckForUpdates, &QPushButton::clicked, this, &TFUpdate::BCheckForUpdatesClick);
+    connect(BDownload, &QPushButton::clicked, this, &TFUpdate::BDownloadClick);
+    connect(BExplorer, &QPushButton::clicked, this, &TFUpdate::BExplorerClick);
+    connect(BInfoUrl, &QPushButton::clicked, this, &TFUpdate::BInfoUrlClick);
+    connect(SpeedButton1, &QPushButton::clicked, this, &QDialog::close);
+    connect(Tabs, &QTabBar::currentChanged, this, &TFUpdate::TabsChange);
+    connect(LBVersions, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            LBVersionsClick();
+    });
+    connect(LBVersions, &QListWidget::itemDoubleClicked, this, [this] { BDownloadClick(); });
+    LBVersions->installEventFilter(this);   // Enter acts as "Download"
+
+    HttpCli1.OnDocBegin = [this] { HttpCli1DocBegin(); };
+    HttpCli1.OnDocData = [this](qint64 n) { HttpCli1DocData(n); };
+    HttpCli2.OnDocBegin = [this] { HttpCli2DocBegin(); };
+
+    TranslateWindow(this);
+
+    QDir().mkpath(DownloadsFolder());
+    bool ok = false;
+    VersionList = ReadLines(DownloadsFolder() + kVersionListFile, &ok);
+    if (ok)
+        ParseVersionList();
+    FirmwareNoticeList = ReadLines(DownloadsFolder() + kFirmwareNoticeFile);
 }
+
+TFUpdate::~TFUpdate()
+{
+    HttpCli1.Abort();
+    HttpCli2.Abort();
+    if (m_lookupId >= 0)
+        QHostInfo::abortHostLookup(m_lookupId);
+}
+
+QString TFUpdate::text(const QString &key) const
+{
+    TMultiLang *t = ProgramTranslator();
+    return t ? t->GetText(key) : key;
+}
+
+// ---- stored settings ----
 
 void TFUpdate::RestoreFormStorage()
 {
     CBCheckForUpdates->setChecked(FormStorage1.ReadBool("CBCheckForUpdates.Checked", CBCheckForUpdates->isChecked()));
     CBShowUpdateInfo->setChecked(FormStorage1.ReadBool("CBShowUpdateInfo.Checked", CBShowUpdateInfo->isChecked()));
+    m_username = FormStorage1.ReadString("HttpCli1.Username");
+    m_proxyHost = FormStorage1.ReadString("HttpCli1.Proxy");
+    m_proxyPort = FormStorage1.ReadString("HttpCli1.ProxyPort", QStringLiteral("80"));
+    m_proxyUser = FormStorage1.ReadString("HttpCli1.ProxyUsername");
+    online::KeychainStore keychain;
+    online::PasswordStore &store = g_testStore ? *g_testStore : static_cast<online::PasswordStore &>(keychain);
+    const auto password = [this, &store](const char *key, const QString &user) {
+        const QString k = QString::fromLatin1(key);
+        // The keychain is asked only when the password can be used, or a
+        // clear value waits to be moved there.
+        if (user.isEmpty() && !FormStorage1.Contains(k))
+            return QString();
+        return online::LoadPassword(store, FormStorage1.Section() + '/' + k,
+                                    {[this, k] { return FormStorage1.Contains(k); },
+                                     [this, k] { return FormStorage1.ReadString(k); },
+                                     [this, k] {
+                                         FormStorage1.Remove(k);
+                                         FormStorage1.Flush();
+                                     }});
+    };
+    m_password = password("HttpCli1.Password", m_username);
+    m_proxyPassword = password("HttpCli1.ProxyPassword", m_proxyUser);
+    applyConnectionSettings();
 }
 
 void TFUpdate::SaveFormStorage()
 {
     FormStorage1.WriteBool("CBCheckForUpdates.Checked", CBCheckForUpdates->isChecked());
     FormStorage1.WriteBool("CBShowUpdateInfo.Checked", CBShowUpdateInfo->isChecked());
+    FormStorage1.WriteString("HttpCli1.Username", m_username);
+    FormStorage1.WriteString("HttpCli1.Proxy", m_proxyHost);
+    FormStorage1.WriteString("HttpCli1.ProxyPort", m_proxyPort);
+    FormStorage1.WriteString("HttpCli1.ProxyUsername", m_proxyUser);
 }
 
-void TFUpdate::BCheckForUpdatesClick() { ++CheckRequests; }
+void TFUpdate::applyConnectionSettings()
+{
+    HttpCli1.Username = m_username;
+    HttpCli1.Password = m_password;
+    HttpCli1.AuthOrigin = QUrl(FormStorage1.ReadString("VersionListUrl"));
+    if (m_proxyHost.isEmpty()) {
+        HttpCli1.SetProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    } else {
+        HttpCli1.SetProxy(QNetworkProxy(QNetworkProxy::HttpProxy, m_proxyHost, quint16(m_proxyPort.toUShort()),
+                                        m_proxyUser, m_proxyPassword));
+    }
+    HttpCli2.SetProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+}
+
+// ---- the check ----
+
+void TFUpdate::addLine(const QString &line)
+{
+    MText->appendPlainText(line);
+}
+
+void TFUpdate::BCheckForUpdatesClick()
+{
+    ++CheckRequests;
+    // One check at a time: a second start while one runs does nothing.
+    if (m_checkRunning)
+        return;
+    m_checkRunning = true;
+    applyConnectionSettings();
+    const QString host = text(FormStorage1.ReadString("WebHost"));
+    MText->clear();
+    addLine("Trying to resolve http://" + host + " ...");
+    m_lookupId = QHostInfo::lookupHost(host, this, [this](const QHostInfo &info) { Ping1DnsLookupDone(info); });
+}
+
+void TFUpdate::Ping1DnsLookupDone(const QHostInfo &info)
+{
+    m_lookupId = -1;
+    if (CBCheckForUpdates->isChecked()) {
+        if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
+            addLine("Error!");
+        } else {
+            addLine("IP: " + info.addresses().first().toString());
+            RequestVersionList();
+            RequestFirmwareNotice();
+        }
+    }
+    m_checkRunning = false;
+}
+
+bool TFUpdate::fetch(online::HttpClient &client, bool listDocument)
+{
+    m_fetchingList = listDocument;
+    m_file.reset();
+    client.RcvdStream = nullptr;
+    const bool ok = client.Get();
+    if (m_file) {
+        // The saved file changes only when the whole document arrived: it is
+        // written beside its place and renamed over it at the end.
+        const QString temp = m_file->fileName();
+        m_file->close();
+        m_file.reset();
+        if (ok) {
+            QFile::remove(m_finalPath);
+            QFile::rename(temp, m_finalPath);
+        } else {
+            QFile::remove(temp);
+        }
+    }
+    client.RcvdStream = nullptr;
+    m_fetchingList = false;
+    return ok;
+}
+
+void TFUpdate::RequestVersionList()
+{
+    if (HttpCli1.Busy())
+        return;
+    HttpCli1.URL = QUrl(FormStorage1.ReadString("VersionListUrl"));
+    addLine("Requesting version list...");
+    LBVersions->clear();
+    BDownload->setEnabled(false);
+    if (!fetch(HttpCli1, true)) {
+        HttpCli1.Abort();
+        addLine("ERROR");
+        return;
+    }
+    MText->clear();
+    VersionList.clear();
+    LBVersions->clear();
+    const double now = DateTimeToDays(QDateTime::currentDateTime());
+    if (FMain) {
+        FMain->SetStoredValue(TFMain::LastUpdateCheck, now);
+    } else {
+        // The main window's section, also before that window exists.
+        platform::TFormStorage setup(QStringLiteral("Setup"));
+        setup.WriteFloat(QStringLiteral("LastUpdateCheck"), now);
+        setup.Flush();
+    }
+    bool ok = false;
+    const QStringList lines = ReadLines(DownloadsFolder() + HttpCli1.DocName, &ok);
+    if (!ok)
+        return;
+    VersionList = lines;
+    VersionList << QString();
+    ParseVersionList();
+}
+
+void TFUpdate::RequestFirmwareNotice()
+{
+    if (HttpCli2.Busy())
+        return;
+    HttpCli2.URL = QUrl(FormStorage1.ReadString("FirmwareNoticeUrl"));
+    if (!fetch(HttpCli2, true))
+        return;
+    bool ok = false;
+    const QStringList lines = ReadLines(DownloadsFolder() + HttpCli2.DocName, &ok);
+    if (ok)
+        FirmwareNoticeList = lines;
+}
+
+// ---- transfers ----
+
+void TFUpdate::HttpCli1DocBegin()
+{
+    DownloadFileName = HttpCli1.DocName;
+    if (!m_fetchingList) {
+        DownloadFileName = online::WithPdfExtension(DownloadFileName, HttpCli1.ContentType);
+        HttpCli1.DocName = DownloadFileName;
+        addLine("Downloading " + DownloadFileName + "... (" + QString::number(HttpCli1.ContentLength / 1024) + "kB)");
+        setWindowTitle("Downloading " + DownloadFileName + " ");
+    }
+    ProgressBar->setRange(0, int(qBound<qint64>(0, HttpCli1.ContentLength, qint64(INT_MAX))));
+    ProgressBar->setValue(0);
+    openReceiveFile(HttpCli1, DownloadsFolder() + DownloadFileName);
+}
+
+void TFUpdate::openReceiveFile(online::HttpClient &client, const QString &path)
+{
+    m_finalPath = path;
+    m_file = std::make_unique<QFile>(path + QStringLiteral(".part"));
+    if (m_file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        client.RcvdStream = m_file.get();
+}
+
+void TFUpdate::HttpCli1DocData(qint64 length)
+{
+    if (ProgressBar->maximum() > 0)
+        ProgressBar->setValue(int(qMin<qint64>(ProgressBar->value() + length, ProgressBar->maximum())));
+}
+
+void TFUpdate::HttpCli2DocBegin()
+{
+    openReceiveFile(HttpCli2, DownloadsFolder() + HttpCli2.DocName);
+}
+
+// ---- the list ----
+
+void TFUpdate::ParseVersionList()
+{
+    NewestVersion = online::ReadNewestVersions(VersionList);
+    const QSignalBlocker block(Tabs);
+    while (Tabs->count() > 0)
+        Tabs->removeTab(0);
+    for (const QString &name : online::MakeTabs(VersionList, userNameSet()))
+        Tabs->addTab(name);
+    if (Tabs->count() > 0) {
+        Tabs->setCurrentIndex(0);
+        FillVersionList(0);
+    }
+}
+
+void TFUpdate::TabsChange(int tab)
+{
+    FillVersionList(tab);
+}
+
+void TFUpdate::FillVersionList(int tab)
+{
+    const QSignalBlocker block(LBVersions);
+    LBVersions->clear();
+    MText->clear();
+    EntryLines.clear();
+    for (const online::Row &row : online::RowsForTab(VersionList, Tabs->tabText(tab), userNameSet())) {
+        LBVersions->addItem(row.text);
+        EntryLines.push_back(row.headerLine);
+    }
+    if (EntryLines.empty()) {
+        addLine("No version data available.");
+        return;
+    }
+    BDownload->setEnabled(true);
+    LBVersions->setCurrentRow(0);
+    LBVersionsClick();
+}
+
+void TFUpdate::LBVersionsClick()
+{
+    const int r = LBVersions->currentRow();
+    if (r < 0 || r >= int(EntryLines.size()))
+        return;
+    BInfoUrl->setVisible(false);
+    MText->clear();
+    const online::EntryText e = online::DescribeEntry(VersionList, EntryLines[size_t(r)]);
+    for (const QString &line : e.lines)
+        addLine(line);
+    InfoUrl = e.infoUrl;
+    // Only web pages are opened; any other address gets no button.
+    if (!InfoUrl.isEmpty() && online::IsOpenableAddress(InfoUrl)) {
+        BInfoUrl->setToolTip(InfoUrl);
+        BInfoUrl->setVisible(true);
+    }
+    MText->moveCursor(QTextCursor::Start);
+}
+
+void TFUpdate::addErrorLines(const online::HttpClient &client)
+{
+    addLine("Error " + QString::number(client.StatusCode));
+    if (client.StatusCode == 401)
+        addLine("Permission denied !");
+    else if (client.StatusCode == 404)
+        addLine("File not found !");
+    addLine("URL: " + client.URL.toString());
+}
+
+void TFUpdate::BDownloadClick()
+{
+    const int r = LBVersions->currentRow();
+    if (r < 0 || r >= int(EntryLines.size()) || HttpCli1.Busy())
+        return;
+    const int h = EntryLines[size_t(r)];
+    HttpCli1.URL = QUrl(online::LineAt(VersionList, h + 1).trimmed());
+    BDownload->setEnabled(false);
+    MText->clear();
+    addLine("Connecting to host...");
+    if (!fetch(HttpCli1, false)) {
+        addErrorLines(HttpCli1);
+        return;
+    }
+    addLine(QString());
+    addLine("File: " + DownloadFileName);
+    addLine("Location: " + QDir::toNativeSeparators(DownloadsFolder()));
+    addLine("Size: " + QString::number(QFileInfo(DownloadsFolder() + DownloadFileName).size() / 1024) + "kB");
+    DownloadRequiredTool();
+    BDownload->setEnabled(true);
+    addLine(QString());
+    for (const char *line : kUsageNotice)
+        addLine(QString::fromLatin1(line));
+    setWindowTitle("Online Versions ");
+}
+
+void TFUpdate::DownloadRequiredTool()
+{
+    const int r = LBVersions->currentRow();
+    if (r < 0 || r >= int(EntryLines.size()))
+        return;
+    const int h = EntryLines[size_t(r)];
+    const QString required = online::RequiredToolVersion(VersionList, h);
+    if (required.trimmed().isEmpty())
+        return;
+    const QString name = online::SafeDocumentName(online::RequiredToolFileName(VersionList, h), QUrl());
+    if (FMain && FMain->windowTitle().contains(required)) {
+        addLine(QString());
+        addLine("You are already running the required Skyvane-Tool-Version.  No need to download...");
+        return;
+    }
+    if (QFileInfo::exists(DownloadsFolder() + name)) {
+        addLine(QString());
+        addLine(name + " already exists. No need to download...");
+        return;
+    }
+    if (platform::ShowMessage(this, "Do you want to download the required Skyvane-Tool ?", "Online-Update",
+                              platform::MsgIcon::Question, platform::MB_YESNO) != platform::IDYES)
+        return;
+    HttpCli1.URL = QUrl(online::LineAt(VersionList, h + 3).trimmed());
+    BDownload->setEnabled(false);
+    addLine(QString());
+    if (!fetch(HttpCli1, false)) {
+        addErrorLines(HttpCli1);
+        return;
+    }
+    addLine("Location: " + QDir::toNativeSeparators(DownloadsFolder()));
+    addLine("Size: " + QString::number(QFileInfo(DownloadsFolder() + DownloadFileName).size() / 1024) + "kB");
+    BDownload->setEnabled(true);
+}
+
+void TFUpdate::BExplorerClick()
+{
+    platform::Dialogs().OpenUrl(QUrl::fromLocalFile(DownloadsFolder()).toString());
+}
+
+void TFUpdate::BInfoUrlClick()
+{
+    if (online::IsOpenableAddress(InfoUrl))
+        platform::Dialogs().OpenUrl(InfoUrl);
+}
+
+void TFUpdate::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!QFileInfo::exists(DownloadsFolder() + kVersionListFile)) {
+        MText->clear();
+        addLine(QString());
+        addLine("No previous version-data found. Please press 'Update'-Button...");
+    }
+}
+
+bool TFUpdate::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == LBVersions && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            BDownloadClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void TFUpdate::closeEvent(QCloseEvent *e)
+{
+    HttpCli1.Abort();
+    HttpCli2.Abort();
+    if (m_lookupId >= 0) {
+        QHostInfo::abortHostLookup(m_lookupId);
+        m_lookupId = -1;
+        m_checkRunning = false;
+    }
+    QDialog::closeEvent(e);
+}
+
+// ---- version checks for the boards ----
+
+online::CheckContext TFUpdate::checkContext() const
+{
+    online::CheckContext ctx;
+    ctx.checkKeyTranslation = text(QStringLiteral("CheckForOnlineUpdates"));
+    ctx.english = text(kHelpPathKey).contains(QLatin1String("/en"));
+    ctx.questionTranslation = text(QStringLiteral("\n\nOpen Skyvane-Website for more information ?"));
+    return ctx;
+}
+
+online::NoticeUi TFUpdate::noticeUi()
+{
+    online::NoticeUi ui;
+    ui.showRaw = [this](const QString &line) { platform::ShowMessage(this, line, QString(), platform::MsgIcon::None); };
+    ui.askWarning = [this](const QString &t) {
+        return platform::ShowMessage(this, t, QStringLiteral("WARNING"), platform::MsgIcon::Warning, platform::MB_YESNO)
+               == platform::IDYES;
+    };
+    // The address comes from a downloaded file: only web pages are opened.
+    ui.open = [](const QString &address) {
+        if (online::IsOpenableAddress(address))
+            platform::Dialogs().OpenUrl(address.trimmed());
+    };
+    return ui;
+}
+
+bool TFUpdate::CheckNewestVersion(const QString &product, int major, int minor, int patch)
+{
+    return online::CheckNewestVersion(NewestVersion, FirmwareNoticeList, checkContext(), noticeUi(), product, major,
+                                      minor, patch);
+}
+
+bool TFUpdate::ShowFirmwareNotice(const QString &boardCode, int major, int minor, int patch)
+{
+    return online::ShowFirmwareNotice(FirmwareNoticeList, checkContext(), noticeUi(), boardCode, major, minor, patch);
+}

@@ -1,27 +1,118 @@
 #pragma once
 
+#include "link/online/HttpClient.h"
+#include "link/online/VersionChecks.h"
+#include "link/online/VersionList.h"
+
 #include "platform/widgets/FormStorage.h"
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QStringList>
 
-// The online versions window "Online-Versions".
+#include <memory>
+#include <vector>
+
+class QHostInfo;
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QFile;
+class QTabBar;
+
+namespace online {
+class PasswordStore;
+}
+
+// The online versions window "Online-Versions": the maker's version list,
+// one tab per product, downloads into "Downloads" beside the program, and
+// the version checks the hub asks when a board reports its version.
 class TFUpdate : public QDialog {
     Q_OBJECT
 public:
     explicit TFUpdate(QWidget *parent = nullptr);
+    ~TFUpdate() override;
 
     platform::TFormStorage FormStorage1{"Update"};
+    QListWidget *LBVersions = nullptr;
+    QTabBar *Tabs = nullptr;
+    QPlainTextEdit *MText = nullptr;
+    QProgressBar *ProgressBar = nullptr;
+    QPushButton *BCheckForUpdates = nullptr, *BDownload = nullptr, *BExplorer = nullptr, *SpeedButton1 = nullptr,
+                *BInfoUrl = nullptr;
     QCheckBox *CBCheckForUpdates = nullptr;
     QCheckBox *CBShowUpdateInfo = nullptr;
+    online::HttpClient HttpCli1, HttpCli2;
 
-    // Loads the stored states of the window's check boxes.
+    // The stored settings of section "Update"; the passwords come from the
+    // keychain (a clear value left in the section is moved there).
     void RestoreFormStorage();
     void SaveFormStorage();
-    // Starts the online check without showing the window.
+
     void BCheckForUpdatesClick();
-    // Times the check was started (the online check itself comes later).
+    void RequestVersionList();
+    void RequestFirmwareNotice();
+    void ParseVersionList();
+    void FillVersionList(int tab);
+    void TabsChange(int tab);
+    void LBVersionsClick();
+    void BDownloadClick();
+    void DownloadRequiredTool();
+    void BExplorerClick();
+    void BInfoUrlClick();
+
+    bool CheckNewestVersion(const QString &product, int major, int minor, int patch);
+    bool ShowFirmwareNotice(const QString &boardCode, int major, int minor, int patch);
+
+    // Unit state.
+    QStringList VersionList;
+    QStringList FirmwareNoticeList;
+    std::vector<int> EntryLines;
+    QString DownloadFileName;
+    QString InfoUrl;
+    online::NewestVersions NewestVersion{};
+
+    // The folder downloads go to, with a trailing '/'.
+    static QString DownloadsFolder();
+    static const QString kVersionListFile;
+    static const QString kFirmwareNoticeFile;
+
+    // Times a check was asked for (the button or the daily check).
     int CheckRequests = 0;
+    // A version check is between its start and the end of its fetches.
+    bool CheckRunning() const { return m_checkRunning; }
+
+    // Test seam: the password store (nullptr: the desktop keychain).
+    static void SetPasswordStoreForTests(online::PasswordStore *store);
+
+protected:
+    void showEvent(QShowEvent *e) override;     // FormActivate
+    void closeEvent(QCloseEvent *e) override;   // FormClose
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    void Ping1DnsLookupDone(const QHostInfo &info);
+    void HttpCli1DocBegin();
+    void HttpCli1DocData(qint64 length);
+    void HttpCli2DocBegin();
+    bool fetch(online::HttpClient &client, bool listDocument);
+    void addErrorLines(const online::HttpClient &client);
+    void addLine(const QString &line);
+    void applyConnectionSettings();
+    QString text(const QString &key) const;
+    bool userNameSet() const { return !m_username.isEmpty(); }
+    online::CheckContext checkContext() const;
+    online::NoticeUi noticeUi();
+
+    void openReceiveFile(online::HttpClient &client, const QString &path);
+    std::unique_ptr<QFile> m_file;
+    QString m_finalPath;
+    bool m_fetchingList = false;
+    bool m_checkRunning = false;
+    int m_lookupId = -1;
+    QString m_username, m_password, m_proxyHost, m_proxyPort = QStringLiteral("80"), m_proxyUser, m_proxyPassword;
 };
 
 extern TFUpdate *FUpdate;

@@ -1,12 +1,609 @@
+// The parameter editor: showing, page list, closing, live channels, help,
+// reset and the corrections before a set leaves the window.
 #include "USV_Config.h"
+#include "ValueUpDown.h"
 
+#include "settings/model/SettingsNeeds.h"
+
+#include "platform/Delay.h"
+#include "platform/Dialogs.h"
 #include "platform/InitSteps.h"
+#include "platform/widgets/HelpPages.h"
+#include "platform/widgets/SetFromCode.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
 
 TFSV_Config *FSV_Config = nullptr;
 
-TFSV_Config::TFSV_Config(QWidget *parent)
-    : QDialog(parent)
+using settings::Tr;
+
+namespace {
+
+// The language folder of the help pages: its translation points a language
+// file at its own pages.
+const QString kHelpPathText = QStringLiteral("help/en/");
+
+int selectedIndex(const QComboBox *c)
+{
+    // Typed text that differs from the picked item counts as no selection,
+    // as in the classic combo box.
+    const int i = c->currentIndex();
+    if (i < 0)
+        return -1;
+    if (c->isEditable() && c->currentText() != c->itemText(i))
+        return -1;
+    return i;
+}
+
+} // namespace
+
+TFSV_Config::TFSV_Config(QWidget *parent, boardlink::FrameLink *link)
+    : QDialog(parent), Model(link)
 {
     setObjectName("FSV_Config");
     platform::ShowInitStep(4, "Settings");
+    buildForm();
+    connectRules();
+    FormCreate();
+
+    settings::EditorView &v = Model.View;
+    v.MessageOwner = [this] { return static_cast<QWidget *>(this); };
+    v.SetCaption = [this](const QString &t) { setWindowTitle(t); };
+    v.Repaint = [this] { repaint(); };
+    v.SetWriteButtonEnabled = [this](bool on) { SV_WriteParam->setEnabled(on); };
+    v.StartNoDataTimer = [this] { Timer1->start(); };
+    v.ShowSettingPages = [this] { ShowSettingPages(); };
+    v.AfterRevisionWarning = [this] {
+        PageControl1->hide();
+        Panel3->hide();
+        Panel4->hide();
+        raise();
+        activateWindow();
+    };
+    v.CheckParamConsistency = [this] {
+        CheckParamConsistency();
+        pullFromWidgets();
+    };
+    v.RefreshDependentDisplays = [this] {
+        pushToWidgets();
+        UpdateDependentControls();
+        CBUnterSpannungChange();
+        CBHoverChange();
+        CBReceiverChange();
+        TabEasySetupShow();
+    };
+    v.AfterParamFileLoad = [this] {
+        UpdateDependentControls();
+        TabEasySetupShow();
+    };
+    v.CheckSetFromCode = [this](const settings::CheckControl &c) {
+        if (QAbstractButton *b = Box(c.Name))
+            platform::SetChecked(b, c.Checked);
+    };
+    attachLink(Model.Link());
+    pushToWidgets();
+}
+
+TFSV_Config::~TFSV_Config()
+{
+    if (FSV_Config == this)
+        FSV_Config = nullptr;
+}
+
+void TFSV_Config::attachLink(boardlink::FrameLink *link)
+{
+    if (link != Model.Link())
+        Model.AttachLink(link);
+    m_handlers.Attach(link);
+    m_handlers.Set(&boardlink::FrameHandlers::OnChannelsReceived,
+                   [this](boardlink::FramePayload p) { OnChannelsReceived(p); });
+}
+
+// ---- Model and widgets -------------------------------------------------------
+
+QWidget *TFSV_Config::W(const QString &name) const { return m_widgets.value(name); }
+
+QComboBox *TFSV_Config::Field(const QString &name) const { return qobject_cast<QComboBox *>(W(name)); }
+
+QAbstractButton *TFSV_Config::Box(const QString &name) const { return qobject_cast<QAbstractButton *>(W(name)); }
+
+bool TFSV_Config::checked(const char *name) const
+{
+    const QAbstractButton *b = Box(QLatin1String(name));
+    return b && b->isChecked();
+}
+
+void TFSV_Config::setChecked(const char *name, bool on)
+{
+    if (QAbstractButton *b = Box(QLatin1String(name)))
+        platform::SetChecked(b, on);
+}
+
+void TFSV_Config::setEnabled(const char *name, bool on)
+{
+    if (QWidget *w = W(QLatin1String(name)))
+        w->setEnabled(on);
+}
+
+void TFSV_Config::setVisible(const char *name, bool on)
+{
+    if (QWidget *w = W(QLatin1String(name)))
+        w->setVisible(on);
+}
+
+void TFSV_Config::pushCombo(const settings::ComboControl &c, QComboBox *w)
+{
+    if (!w)
+        return;
+    const QSignalBlocker block(w);
+    QStringList items;
+    for (int i = 0; i < w->count(); ++i)
+        items << w->itemText(i);
+    if (items != c.Items) {
+        w->clear();
+        w->addItems(c.Items);
+    }
+    if (c.Style != settings::ComboStyle::ChannelList)
+        w->setEditable(true);
+    if (c.ItemIndex >= 0) {
+        w->setCurrentIndex(c.ItemIndex);
+    } else {
+        w->setCurrentIndex(-1);
+        if (w->isEditable())
+            w->setEditText(c.Text);
+    }
+}
+
+void TFSV_Config::pullCombo(settings::ComboControl &c, const QComboBox *w) const
+{
+    if (!w)
+        return;
+    c.ItemIndex = selectedIndex(w);
+    c.Text = w->currentText();
+}
+
+void TFSV_Config::pushToWidgets()
+{
+    for (int i = 0; i < settings::kValueCount; ++i) {
+        const settings::ComboControl &c = Model.ValueControls[std::size_t(i)];
+        pushCombo(c, m_value[std::size_t(i)]);
+        if (settings::ValueUpDown *u = m_upDowns[std::size_t(i)])
+            u->SetPosition(c.UpDownPosition);
+    }
+    for (int j = 0; j < settings::kChannelCount; ++j)
+        pushCombo(Model.ChannelCombos[std::size_t(j)], m_channel[std::size_t(j)]);
+    pushCombo(Model.CBReceiver, CBReceiver);
+    pushCombo(Model.CBCHOrientation, CBCHOrientation);
+    pushCombo(Model.SE_ParamSet2, SE_ParamSet2);
+    if (EName->text() != Model.EName)
+        EName->setText(Model.EName);
+    for (const settings::CheckControl &c : Model.Checks)
+        if (QAbstractButton *b = Box(c.Name); b && b->isChecked() != c.Checked)
+            platform::SetChecked(b, c.Checked);
+}
+
+void TFSV_Config::pullFromWidgets()
+{
+    for (int i = 0; i < settings::kValueCount; ++i)
+        pullCombo(Model.ValueControls[std::size_t(i)], m_value[std::size_t(i)]);
+    for (int j = 0; j < settings::kChannelCount; ++j)
+        pullCombo(Model.ChannelCombos[std::size_t(j)], m_channel[std::size_t(j)]);
+    pullCombo(Model.CBReceiver, CBReceiver);
+    pullCombo(Model.CBCHOrientation, CBCHOrientation);
+    pullCombo(Model.SE_ParamSet2, SE_ParamSet2);
+    Model.EName = EName->text();
+    for (settings::CheckControl &c : Model.Checks)
+        if (const QAbstractButton *b = Box(c.Name))
+            c.Checked = b->isChecked();
+}
+
+void TFSV_Config::onCheckToggled(QAbstractButton *b, bool on)
+{
+    // The model's copy follows at once, so a state set by code and one
+    // clicked by the user are the same to it.
+    Model.Check(b->objectName()).Checked = on;
+    const QString n = b->objectName();
+    const bool filling = Model.FillingControls != 0;
+    if (n == "CBAltitudeControl" || n == "CBCompass" || n == "CBOrientationFixed" || n == "CBGPS"
+        || n == "CBSensitiveReceiver" || n == "CBRotationrateLimiter" || n == "CBHeadingHold") {
+        CBConfigChange();
+    } else if (n == "CBGPS1" || n == "CBGPS2") {
+        if (filling)
+            return;
+        setChecked("CBGPS", on);
+        CBConfigChange();
+    } else if (n == "CBRotationrateLimiter2") {
+        if (filling)
+            return;
+        setChecked("CBRotationrateLimiter", on);
+        CBConfigChange();
+    } else if (n == "ChkAltitudeControl") {
+        if (filling)
+            return;
+        setChecked("CBAltitudeControl", on);
+        Action1Execute();
+        UpdateDependentControls();
+    } else if (n == "RGHeightLimitation" || n == "RGVarioAltitude" || n == "ChkUseSwitchSetpoint") {
+        if (!filling)
+            UpdateDependentControls();
+    } else if (n == "CBVarioFailsafe") {
+        CBVarioFailsafeClick();
+    } else if (n.startsWith("CBServo") && (n.endsWith("Out1") || n.endsWith("Out2"))) {
+        servoOutClick(n.mid(7, 1).toInt(), n.right(1).toInt());
+    } else if (n == "CBExpertView") {
+        BuildTabList();
+    } else if (n == "J16_Pegel" || n == "J17_Pegel" || n == "ChkBlinkMotorActive" || n == "ChkBlinkMotorActive2"
+               || n == "ChkOut1Automatic" || n == "CBWarnOut1Active" || n == "CBWarnOut2Active") {
+        Action1Execute();
+    }
+}
+
+// ---- Creation, showing, closing ----------------------------------------------
+
+void TFSV_Config::FormCreate()
+{
+    // TabCaptions were kept untranslated while the pages were built; the
+    // texts on the form went through the translation as they were made.
+}
+
+bool TFSV_Config::NoSvGiven()
+{
+    const QStringList args = CommandLine.isEmpty() ? QCoreApplication::arguments() : CommandLine;
+    return std::any_of(args.begin() + std::min<qsizetype>(1, args.size()), args.end(),
+                       [](const QString &a) { return a.toLower() == QLatin1String("/no_sv"); });
+}
+
+void TFSV_Config::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TFSV_Config::FormShow()
+{
+    if (!Model.Link() && settings::Needs().Link)
+        attachLink(settings::Needs().Link());
+
+    // 1-3
+    Model.ParamSetValid = 0;
+    PageControl1->hide();
+    Panel3->hide();
+    Panel4->hide();
+    LNoDataRecevied->show();
+    Model.FillShowLists();
+    pushCombo(Model.CBReceiver, CBReceiver);
+    pushCombo(Model.CBCHOrientation, CBCHOrientation);
+    // 4
+    if (NoSvGiven())
+        ShowSettingPages();
+    // 5: fields, lists and up-downs, once
+    if (Model.FirstShow) {
+        pullFromWidgets();
+        Model.BuildFirstShowLists();
+        pushToWidgets();
+        for (int i = 0; i < settings::kValueCount; ++i) {
+            const settings::ComboControl &c = Model.ValueControls[std::size_t(i)];
+            QComboBox *w = m_value[std::size_t(i)];
+            w->setEditable(c.Style != settings::ComboStyle::ChannelList);
+            if (!c.HasUpDown || m_upDowns[std::size_t(i)])
+                continue;
+            auto *u = new settings::ValueUpDown(w, c.UpDownMin, c.UpDownMax, c.UpDownStep, w->parentWidget());
+            u->setObjectName(c.Name + "_UpDown");
+            if (auto *h = qobject_cast<QHBoxLayout *>(w->parentWidget()->layout()))
+                h->addWidget(u);
+            u->OnClick = [this](settings::ValueUpDown *ud) { ValueUpDownClick(ud); };
+            m_upDowns[std::size_t(i)] = u;
+        }
+    }
+    // 6
+    BuildTabList();
+    // 7
+    if (settings::Needs().SetHubPollTimer)
+        settings::Needs().SetHubPollTimer(false);
+    Model.SetReceivedFlag = 0;
+    platform::Delay(kShowPauseMs);
+    // 8
+    setWindowTitle(QString());
+    LBTabs->setCurrentRow(-1);
+    LBTabsClick();
+    platform::SetComboIndex(CBReceiver, 0);
+    // 9
+    if (boardlink::FrameLink *link = Model.Link()) {
+        const std::uint8_t active = 255;
+        link->SendFrame('q', settings::ParamEditorModel::kBoard, 1, &active);
+    }
+    // 10
+    platform::Delay(kShowPauseMs);
+    if (settings::Needs().SetHubPollTimer)
+        settings::Needs().SetHubPollTimer(true);
+    // 11
+    CBUnterSpannungChange();
+    CBHoverChange();
+    TabEasySetupShow();
+}
+
+void TFSV_Config::ShowSettingPages()
+{
+    LNoDataRecevied->hide();
+    PageControl1->show();
+    Panel3->show();
+    Panel4->show();
+}
+
+bool TFSV_Config::FormCloseQuery()
+{
+    if (!Model.ParamSetValid)
+        return true;
+    pullFromWidgets();
+    Model.StoreParamsFromControls();
+    if (Model.ParamSetCrc() == Model.StoredParamCrc)
+        return true;
+    const int answer = platform::ShowMessage(
+        this, Tr("Settings changed, but configuration was not written to Hovra.\n\nClose settings dialog ?"),
+        Tr("WARNING"), platform::MsgIcon::Question, platform::MB_YESNO);
+    return answer != platform::IDNO;
+}
+
+void TFSV_Config::FormClose()
+{
+    PageControl1->hide();
+    if (settings::Needs().SetAlwaysExtendedSettings)
+        settings::Needs().SetAlwaysExtendedSettings(CBExpertView->isChecked());
+}
+
+void TFSV_Config::done(int r)
+{
+    if (!FormCloseQuery())
+        return;
+    FormClose();
+    QDialog::done(r);
+}
+
+// ---- Pages -------------------------------------------------------------------
+
+void TFSV_Config::BuildTabList()
+{
+    const int active = PageControl1->currentIndex();
+    const bool wasVisible = PageControl1->isVisibleTo(this);
+    PageControl1->hide();
+    const bool expert = CBExpertView->isChecked();
+    for (int p = 0; p < kPageCount; ++p)
+        m_tabVisible[std::size_t(p)] = true;
+    m_tabVisible[TabLooping] = false;
+    for (int p : {TabAltitude, TabMotorMixer, TabUser, TabStick, TabNavi1, TabNavi2, TabCoupling, TabGyro, TabMisc,
+                  TabConfiguration})
+        m_tabVisible[std::size_t(p)] = expert;
+    for (const char *n : {"PVoltageReference", "LSerialChannels", "SerChannels", "BevelSerialChannels",
+                          "CBSensitiveReceiver", "LMotorSafetySwitch", "CBMotorSafetySwitch", "CBMotorSwitchMode"})
+        setVisible(n, expert);
+    for (int k = 0; k < 12; ++k) {
+        setVisible(QString("LSerialCh%1").arg(k + 1).toLatin1().constData(), expert);
+        SerChannels[std::size_t(k)]->setVisible(expert);
+    }
+    if (QWidget *cell = W("CBMotorSafetySwitch"))
+        cell->parentWidget()->setVisible(expert);
+
+    const QSignalBlocker block(LBTabs);
+    LBTabs->clear();
+    for (int p = 0; p < kPageCount; ++p) {
+        if (!m_tabVisible[std::size_t(p)])
+            continue;
+        auto *item = new QListWidgetItem(Tr(TabCaptions[p]), LBTabs);
+        item->setData(Qt::UserRole, p);
+        if (p == active)
+            LBTabs->setCurrentItem(item);
+    }
+    LBTabsClick();
+    PageControl1->setVisible(wasVisible);
+    Panel3->setVisible(wasVisible);
+    Panel4->setVisible(wasVisible);
+}
+
+void TFSV_Config::LBTabsClick()
+{
+    if (LBTabs->count() == 0)
+        return;
+    if (LBTabs->currentRow() < 0) {
+        const QSignalBlocker block(LBTabs);
+        LBTabs->setCurrentRow(0);
+    }
+    const int page = LBTabs->currentItem()->data(Qt::UserRole).toInt();
+    const bool changed = PageControl1->currentIndex() != page;
+    PageControl1->setCurrentIndex(page);
+    LTabs->setText(LBTabs->currentItem()->text());
+    if (!changed)
+        return;
+    if (page == TabConfiguration)
+        UpdateDependentControls();
+    else if (page == TabMisc)
+        TabMiscShow();
+    else if (page == TabEasySetup)
+        TabEasySetupShow();
+}
+
+int TFSV_Config::ActivePage() const { return PageControl1->currentIndex(); }
+
+void TFSV_Config::Label112Click()
+{
+    const QString camera = Tr(TabCaptions[TabCamera]);
+    for (int r = 0; r < LBTabs->count(); ++r)
+        if (LBTabs->item(r)->text() == camera) {
+            const QSignalBlocker block(LBTabs);
+            LBTabs->setCurrentRow(r);
+        }
+    LBTabsClick();
+}
+
+void TFSV_Config::TabMiscShow() { Action1Execute(); }
+
+void TFSV_Config::Action1Execute()
+{
+    // The output LED rows and the mixer page follow the option boxes; they
+    // hook in here.
+}
+
+void TFSV_Config::ValueUpDownClick(settings::ValueUpDown *upDown) { CBStick_PExit(upDown->Associate()); }
+
+// ---- Live channels -----------------------------------------------------------
+
+namespace {
+// The live value a channel-list item stands for.
+int channelSelectionValue(int index, const std::array<int, 28> &values)
+{
+    if (index >= 1 && index <= 28)
+        return values[std::size_t(index - 1)];
+    if (index == 31)
+        return 127;
+    if (index == 32)
+        return 0;
+    return -127;
+}
+} // namespace
+
+void TFSV_Config::OnChannelsReceived(boardlink::FramePayload p)
+{
+    if (!isVisible())
+        return;
+    constexpr int kValues = 28;
+    if (p.size < 2 + 2 * kValues)
+        return;
+    std::array<int, kValues> v{};
+    for (int k = 0; k < kValues; ++k) {
+        const auto raw = std::int16_t(std::uint16_t(p[std::size_t(2 + 2 * k)] | (p[std::size_t(3 + 2 * k)] << 8)));
+        v[std::size_t(k)] = std::clamp(int(raw), -127, 127);
+        if (k < 16) {
+            RxChannels[std::size_t(k)]->setValue(v[std::size_t(k)]);
+            LCh[std::size_t(k)]->setText(QString::number(v[std::size_t(k)] + 127));
+        } else {
+            SerChannels[std::size_t(k - 16)]->setValue(v[std::size_t(k)]);
+        }
+    }
+    // The Easy Setup bars come with that page.
+    for (int n = 0; n < 8; ++n) {
+        const QComboBox *c = m_channel[std::size_t(n + 4)];
+        const int index = selectedIndex(c);
+        if (index < 0)
+            continue;
+        const int value = channelSelectionValue(index, v);
+        PBar_Poti[std::size_t(n)]->setValue(value);
+        LPoti_Bar[std::size_t(n)]->setText(QString("P%1 [%2]=%3").arg(n + 1).arg(c->currentText()).arg(value + 127));
+    }
+    auto stick = [&](int combo) -> int {
+        const int index = selectedIndex(m_channel[std::size_t(combo - 1)]);
+        return index >= 0 && index < 16 ? v[std::size_t(index)] : INT32_MIN;
+    };
+    if (const int gas = stick(3); gas != INT32_MIN) {
+        VrBarGas->setValue(gas);
+        BarGas->setValue(gas);
+        LGasWert->setText(QString::number(gas + 127));
+    }
+    if (const int yaw = stick(4); yaw != INT32_MIN)
+        BarYaw->setValue((127 - yaw) * kScannerLeds / 254);
+    if (const int roll = stick(2); roll != INT32_MIN)
+        BarRoll->setValue((127 - roll) * kScannerLeds / 254);
+    if (const int nick = stick(1); nick != INT32_MIN)
+        BarNick->setValue(nick);
+}
+
+// ---- Help, reset, consistency ------------------------------------------------
+
+namespace {
+void openHelp(bool pagesVisible, const QString &page)
+{
+    QString address = platform::HelpPageAddress(kHelpPathText, page, [](const QString &t) { return Tr(t); });
+    address = address.replace('#', ' ').trimmed();
+    if (!pagesVisible)
+        address.clear();
+    // Part of the address comes from a language file: only web pages open.
+    if (address.isEmpty() || !platform::IsWebAddress(address))
+        return;
+    platform::Dialogs().OpenUrl(address);
+}
+} // namespace
+
+void TFSV_Config::BHelpClick()
+{
+    openHelp(PageControl1->isVisibleTo(this), "SV-Parameter/" + TabCaptions.value(ActivePage()));
+}
+
+void TFSV_Config::Label134Click() { openHelp(PageControl1->isVisibleTo(this), "UndervoltageSettings/"); }
+
+void TFSV_Config::BResetClick()
+{
+    // Only sets 1 to 5 have reset codes; "ALL" or nothing chosen resets nothing.
+    const int i = selectedIndex(SE_ParamSet2);
+    if (i < 0 || i > 4)
+        return;
+    const int answer = platform::ShowMessage(
+        this,
+        Tr("You are going to reset the value of this parameter set to DEFAULT values.\n\n\rDo you also want to reset "
+           "to channel mapping (YES) or keep the actual channel mapping (NO) ?"),
+        Tr("WARNING"), platform::MsgIcon::Question, platform::MB_YESNOCANCEL);
+    if (answer == platform::IDYES)
+        Model.RequestParamSet(std::uint8_t(21 + i));
+    else if (answer == platform::IDNO)
+        Model.RequestParamSet(std::uint8_t(11 + i));
+}
+
+void TFSV_Config::CheckParamConsistency()
+{
+    auto info = [this](const char *text) {
+        platform::ShowMessage(this, Tr(text), Tr("INFORMATION"), platform::MsgIcon::Information);
+    };
+    auto arrowsOff = [this] {
+        for (const char *n : {"LoopUp", "LoopDown", "LoopLeft", "LoopRight"})
+            setChecked(n, false);
+    };
+    bool looping = checked("LoopUp") || checked("LoopDown") || checked("LoopLeft") || checked("LoopRight");
+    const int carefreeIndex = selectedIndex(Field("CBOrientationModeControl"));
+    const bool carefree = carefreeIndex != 0 && carefreeIndex != 30;
+    if (looping && Model.CDirection != 0) {
+        info("SV Orientation is not to front --> Looping feature disabled.");
+        arrowsOff();
+        looping = false;
+    }
+    if (looping && carefree) {
+        info("CareFree feature active --> Looping feature disabled.");
+        arrowsOff();
+    }
+    QComboBox *refresh = Field("CBServoNickRefresh");
+    bool ok = false;
+    int r = refresh->currentText().trimmed().toInt(&ok);
+    if (ok) {
+        const int before = r;
+        const int s4 = selectedIndex(Field("CBServo4"));
+        const int s3 = selectedIndex(Field("CBServo3"));
+        if (r <= 3 && (s4 == 8 || s4 == 9))
+            r = 4;
+        if (r <= 2 && (s3 == 8 || s3 == 9))
+            r = 3;
+        if (r != before) {
+            info("Servo refresh rate adjusted, because outputs are mapped to servos.");
+            platform::SetComboText(refresh, QString::number(r));
+        }
+    }
+    QComboBox *descend = Field("CBDescendRange");
+    bool okD = false, okM = false;
+    const int d = descend->currentText().trimmed().toInt(&okD);
+    const int m = Field("CBMaxFlyingRange")->currentText().trimmed().toInt(&okM);
+    if (okD && okM && d != 0 && d < m) {
+        info("Descend range was too low - now adjusted to max. flying range + 10m.");
+        platform::SetComboText(descend, QString::number(m == 2550 ? m : m + 10));
+    }
 }

@@ -1,0 +1,102 @@
+#include "HttpRules.h"
+
+#include <QNetworkRequest>
+
+namespace online {
+
+void PrepareRequest(QNetworkRequest &request)
+{
+    request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(kUserAgent));
+    request.setRawHeader("Accept", kAcceptList);
+    request.setRawHeader("Cache-Control", "no-cache");
+    request.setRawHeader("Pragma", "no-cache");
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // Redirects are followed by the client itself, which decides per hop
+    // whether the credentials go along.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+}
+
+bool SameOrigin(const QUrl &a, const QUrl &b)
+{
+    const QString scheme = a.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
+    return scheme == b.scheme().toLower() && !a.host().isEmpty()
+           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort) == b.port(defaultPort);
+}
+
+QString DispositionFileName(const QByteArray &header)
+{
+    QString plain;
+    QString extended;
+    for (const QByteArray &rawPart : header.split(';')) {
+        const QByteArray part = rawPart.trimmed();
+        const qsizetype eq = part.indexOf('=');
+        if (eq < 0)
+            continue;
+        const QByteArray key = part.left(eq).trimmed().toLower();
+        QByteArray value = part.mid(eq + 1).trimmed();
+        if (key == "filename*") {
+            // charset'language'percent-encoded
+            const qsizetype q = value.indexOf('\'');
+            const qsizetype q2 = q < 0 ? -1 : value.indexOf('\'', q + 1);
+            if (q2 >= 0) {
+                const QByteArray decoded = QByteArray::fromPercentEncoding(value.mid(q2 + 1));
+                extended = value.left(q).toLower() == "utf-8" ? QString::fromUtf8(decoded) : QString::fromLatin1(decoded);
+            }
+        } else if (key == "filename") {
+            if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) {
+                QByteArray unq;
+                for (qsizetype i = 1; i + 1 < value.size(); ++i) {
+                    if (value[i] == '\\' && i + 2 < value.size())
+                        ++i;
+                    unq += value[i];
+                }
+                value = unq;
+            }
+            plain = QString::fromUtf8(value);
+        }
+    }
+    return extended.isEmpty() ? plain : extended;
+}
+
+namespace {
+QString CleanComponent(const QString &name)
+{
+    QString last = name.mid(std::max(name.lastIndexOf('/'), name.lastIndexOf('\\')) + 1);
+    QString clean;
+    for (QChar c : last)
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7f)
+            clean += c;
+    clean = clean.trimmed();
+    if (clean == QLatin1String(".") || clean == QLatin1String(".."))
+        return QString();
+    return clean;
+}
+} // namespace
+
+QString SafeDocumentName(const QString &reported, const QUrl &url)
+{
+    QString name = CleanComponent(reported);
+    if (name.isEmpty())
+        name = CleanComponent(url.path(QUrl::FullyDecoded));
+    return name.isEmpty() ? QStringLiteral("download") : name;
+}
+
+QString WithPdfExtension(const QString &name, const QString &contentType)
+{
+    const QString type = contentType.section(';', 0, 0).trimmed();
+    if (type.compare(QLatin1String("application/pdf"), Qt::CaseInsensitive) == 0 && !name.contains('.'))
+        return name + QStringLiteral(".pdf");
+    return name;
+}
+
+bool IsOpenableAddress(const QString &address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+} // namespace online

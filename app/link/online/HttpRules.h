@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+class QNetworkRequest;
+
+// How the program talks to the maker's file server.
+namespace online {
+
+inline const QByteArray kUserAgent = QByteArrayLiteral("Skyvane-Tool");
+inline const QByteArray kAcceptList = QByteArrayLiteral("image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/pdf, */*");
+// Redirects followed per fetch.
+constexpr int kMaxRedirects = 10;
+
+// Agent, accept list, no-cache; never a cached copy or an if-modified-since date.
+void PrepareRequest(QNetworkRequest &request);
+
+// Same scheme, host and port (default ports filled in).
+bool SameOrigin(const QUrl &a, const QUrl &b);
+
+// The file name of a Content-Disposition header (filename* before filename),
+// empty when it names none.
+QString DispositionFileName(const QByteArray &header);
+
+// The name a document is saved under in "Downloads": the last path component
+// of the reported name, without control characters; an empty, "." or ".."
+// result falls back to the URL's last segment, else "download".
+QString SafeDocumentName(const QString &reported, const QUrl &url);
+
+// A PDF document whose name has no point gets ".pdf".
+QString WithPdfExtension(const QString &name, const QString &contentType);
+
+// Addresses from the downloaded files are opened only when they are web pages.
+bool IsOpenableAddress(const QString &address);
+
+} // namespace online

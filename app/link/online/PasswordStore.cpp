@@ -1,0 +1,79 @@
+#include "PasswordStore.h"
+
+#include <qt6keychain/keychain.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+namespace online {
+
+KeychainStore::KeychainStore(QString service)
+    : m_service(std::move(service))
+{
+}
+
+namespace {
+// Runs a job to its end; the keychain answers over D-Bus.
+QKeychain::Error RunJob(QKeychain::Job &job)
+{
+    job.setAutoDelete(false);
+    bool finished = false;
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    job.start();
+    if (!finished)
+        loop.exec();
+    return job.error();
+}
+} // namespace
+
+std::optional<QString> KeychainStore::Read(const QString &key)
+{
+    QKeychain::ReadPasswordJob job(m_service);
+    job.setInsecureFallback(false);
+    job.setKey(key);
+    if (RunJob(job) != QKeychain::NoError)
+        return std::nullopt;
+    return job.textData();
+}
+
+bool KeychainStore::Write(const QString &key, const QString &value)
+{
+    QKeychain::WritePasswordJob job(m_service);
+    job.setInsecureFallback(false);
+    job.setKey(key);
+    job.setTextData(value);
+    if (RunJob(job) != QKeychain::NoError)
+        return false;
+    // Written is not enough: only a value that reads back counts as kept.
+    return Read(key) == value;
+}
+
+bool KeychainStore::Available()
+{
+    // A missing entry is an answer; no backend or a locked store is not.
+    QKeychain::ReadPasswordJob job(m_service);
+    job.setInsecureFallback(false);
+    job.setKey(QStringLiteral("availability-probe"));
+    const QKeychain::Error e = RunJob(job);
+    return e == QKeychain::NoError || e == QKeychain::EntryNotFound;
+}
+
+QString LoadPassword(PasswordStore &store, const QString &key, const ClearValueAccess &settings)
+{
+    const bool available = store.Available();
+    if (settings.contains && settings.contains()) {
+        const QString clear = settings.read();
+        if (available && store.Write(key, clear) && settings.remove)
+            settings.remove();
+        return clear;
+    }
+    if (!available)
+        return QString();
+    return store.Read(key).value_or(QString());
+}
+
+} // namespace online

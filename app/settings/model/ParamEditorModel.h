@@ -1,0 +1,175 @@
+#pragma once
+
+#include "EditorControls.h"
+#include "ParamRecords.h"
+
+#include "link/protocol/HandlerRegistration.h"
+
+#include <QImage>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace settings {
+
+// What the model asks of the editor window. Every row may be empty (no
+// window: nothing happens).
+struct EditorView {
+    std::function<QWidget *()> MessageOwner;
+    std::function<void(const QString &)> SetCaption;
+    std::function<void()> Repaint;
+    std::function<void(bool on)> SetWriteButtonEnabled;
+    std::function<void()> StartNoDataTimer;         // the editor's one-second timer after a read
+    std::function<void()> ShowSettingPages;         // a set was accepted: pages usable, LED rows refreshed
+    std::function<void()> AfterRevisionWarning;     // a set of another revision: pages hidden, window in front
+    std::function<void()> CheckParamConsistency;    // corrections before a set leaves the window
+    std::function<void()> RefreshDependentDisplays; // after a set was shown: LED rows, labels, dependent controls, Easy Setup
+    std::function<void()> AfterParamFileLoad;       // dependent controls and the Easy Setup page once more
+    std::function<void()> CheckMixerSums;
+    std::function<void()> MixerPictureChanged;      // MixerPicture was loaded or cleared
+    std::function<void()> Beep;
+    // A check box or radio button changed state by code; its click handler
+    // runs as it would for a click (guarded by FillingControls).
+    std::function<void(const CheckControl &)> CheckSetFromCode;
+};
+
+// One bounded exchange: up to `tries` requests, each followed by a wait and up
+// to `polls` looks at the answer flag with a wait before each further look.
+struct ExchangeTiming {
+    int tries;
+    int waitAfterSendMs;   // 0: the flag is looked at right after the send
+    int polls;
+    int pollWaitMs;
+};
+
+// The HelmBoard's parameter editor without its window: the records, the
+// answer flags, the state of every control the conversions touch, the
+// exchange with the board and the parameter and mixer files.
+class ParamEditorModel {
+public:
+    explicit ParamEditorModel(boardlink::FrameLink *link = nullptr);
+    ~ParamEditorModel();
+    ParamEditorModel(const ParamEditorModel &) = delete;
+    ParamEditorModel &operator=(const ParamEditorModel &) = delete;
+
+    // Sends through `link` and fills its rows for 'Q', 'N', 'S' and 'M'; the
+    // rows are emptied again when the model goes or another link is attached.
+    void AttachLink(boardlink::FrameLink *link);
+    boardlink::FrameLink *Link() const { return m_handlers.Link(); }
+
+    EditorView View;
+
+    // Records and state.
+    std::uint8_t ExpectedRevision = ParamSetRevision;
+    std::uint8_t ParamSetValid = 0;
+    ParamSet ParamSetBuffer{};
+    MixerTable MixerBuffer{};
+    std::uint8_t SetWrittenFlag = 0;
+    std::uint8_t MixerWrittenFlag = 0;
+    std::uint8_t SetReceivedFlag = 0;
+    std::uint8_t MixerReceivedFlag = 0;
+    std::uint16_t StoredParamCrc = 0;
+    std::uint8_t FillingControls = 0;
+    bool FirstShow = true;
+
+    // Controls.
+    std::array<ComboControl, kValueCount> ValueControls;
+    std::array<ComboControl, kChannelCount> ChannelCombos;
+    ComboControl CBReceiver;
+    ComboControl CBCHOrientation;
+    ComboControl SE_ParamSet2;       // "1".."5", "ALL"
+    int SE_ParamSet = 1;             // the number of the set shown
+    std::vector<CheckControl> Checks;
+    QString EName;
+    QString EMixerName;
+    QString EMixerNameEasy;
+    static constexpr int kMixerEditCount = 64;
+    static constexpr int kMixerEditMin = -125;
+    static constexpr int kMixerEditMax = 125;
+    std::array<int, kMixerEditCount> MixerEdits{};   // index 4 * (motor - 1) + column
+    int CDirection = 0;                              // dials, in degrees
+    int CCamDirection = 0;
+    // The picture of ImageMixer, ImageMixer2 and ImageMixerEasy; null: cleared.
+    QImage MixerPicture;
+
+    CheckControl &Check(const QString &name);
+    const CheckControl &Check(const QString &name) const;
+    ComboControl &Value(const char *name);
+
+    // Item lists: those built at every showing and those of the first one.
+    void FillShowLists();
+    void BuildFirstShowLists();
+
+    // Conversions between ParamSetBuffer and the controls.
+    void StoreParamsFromControls();
+    void ShowParamsInControls();
+    std::uint16_t ParamSetCrc() const { return settings::ParamSetCrc(ParamSetBuffer); }
+
+    // Exchange with the HelmBoard.
+    void RequestParamSet(std::uint8_t code);
+    void SV_ReadParamClick();
+    void SV_WriteParamClick();
+    bool SendParamSet(std::uint8_t set);
+    void OnParamSetAccepted(boardlink::FramePayload payload);   // the receiver's row for a 'Q' of our revision
+    void OnParamSetReceived(boardlink::FramePayload payload);
+    void OnMixerReceived(boardlink::FramePayload payload);
+    void OnParamSetWritten(boardlink::FramePayload payload);
+    void OnMixerWritten(boardlink::FramePayload payload);
+
+    // Parameter files.
+    void BParamLoadClick();
+    void BParamSaveClick();
+    void LoadParamFile(const QString &path);   // into ParamSetBuffer only
+    bool SaveParamFile(const QString &path);   // from ParamSetBuffer
+
+    // Mixer files and the mixer picture.
+    void BloadMixerClick();
+    void BsaveMixerClick();
+    bool LoadMixerFile(const QString &path);   // false: refused, nothing changed
+    bool SaveMixerFile(const QString &path);
+    // The picture file for a mixer name; empty when the name names none.
+    static QString MixerPicturePath(const QString &mixerName);
+    void ShowMixerPicture();
+
+    // Waits and tries.
+    static constexpr int kBoard = 1;                                   // the HelmBoard's address
+    static constexpr ExchangeTiming kReadSetTiming{10, 200, 5, 200};   // 'q': at most 12 s
+    static constexpr ExchangeTiming kReadMixerTiming{10, 100, 5, 100}; // 'n': at most 6 s
+    static constexpr ExchangeTiming kWriteMixerTiming{5, 0, 5, 100};   // 'm': at most 2.5 s
+    static constexpr ExchangeTiming kWriteSetTiming{15, 200, 5, 100};  // 's': at most 10.5 s
+    static constexpr int kReadPauseMs = 100;       // before a read and before the poll timer returns
+    static constexpr int kWritePauseMs = 150;      // after the poll timer stopped for a write
+    static constexpr int kSendSetPauseMs = 100;    // before the first 's' of a set
+    static constexpr std::uint8_t kDefaultReadSet = 3;                 // "ALL" or nothing chosen
+    static constexpr std::array<std::uint8_t, 5> kWriteAllOrder{1, 2, 4, 5, 3};
+    static constexpr int kMixerFileVersion = 1;
+
+    // One bounded exchange: true when `flag` was set in the end.
+    static bool Exchange(const ExchangeTiming &timing, const std::function<void()> &send, const std::uint8_t &flag);
+
+private:
+    void fillLinkRows();
+    void send(char letter, const std::uint8_t *payload, unsigned length);
+    void setChecked(CheckControl &c, bool on);
+    void setChecked(const QString &name, bool on) { setChecked(Check(name), on); }
+    void setCaption(const QString &text);
+    QWidget *messageOwner() const;
+    void errorMessage(const QString &text);
+    // A message from an answer handler: one at a time, since a modal box lets
+    // further frames in.
+    void handlerErrorMessage(const QString &text);
+    bool storeValue(int index);   // false: the text was no number, the byte kept
+    void showValue(int index);
+    void buildMixerFromControls();
+
+    boardlink::HandlerRegistration m_handlers;
+    bool m_handlerBoxOpen = false;
+    CheckControl m_noCheck;
+};
+
+} // namespace settings

@@ -1,0 +1,202 @@
+// Parameter files (".svp") and mixer files (".svm").
+#include "ParamEditorModel.h"
+
+#include "SettingsNeeds.h"
+
+#include "platform/Cp1252.h"
+#include "platform/Dialogs.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramFolder.h"
+#include "platform/TextFormat.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+
+namespace settings {
+namespace {
+
+const char *const kMixerColumns[mixbyte::Columns] = {"Gas", "Nick", "Roll", "Yaw"};
+
+// The dialogs' default extension: added when the user typed a name without one.
+QString withExtension(const QString &path, const QString &extension)
+{
+    return QFileInfo(path).suffix().isEmpty() ? path + '.' + extension : path;
+}
+
+QString motorKey(int motor) { return QStringLiteral("Motor") + QString::number(motor); }
+
+} // namespace
+
+// ---- Parameter files -------------------------------------------------------
+
+void ParamEditorModel::LoadParamFile(const QString &path)
+{
+    platform::TIniFile ini(path);
+    ParamSet &b = ParamSetBuffer;
+
+    // The name: up to 11 characters and a zero; bytes behind the zero stay.
+    const QByteArray name = platform::ToCp1252(
+        QStringView(ini.ReadString("Setup", "Name", "<unbenannt>")).left(setbyte::NameChars));
+    std::memcpy(b.data() + setbyte::Name, name.constData(), std::size_t(name.size()));
+    b[std::size_t(setbyte::Name + name.size())] = 0;
+
+    const int version = ini.ReadInteger("Setup", "IniVersion", 0);
+    if (version != kParamFileVersion)
+        platform::ShowMessage(messageOwner(),
+                              Tr("You are going to read a settingsfile created with an incompatible version of the "
+                                 "DO-Ruzi.\n\n\rTrying to import the selected settingsfile, but please CHECK ALL "
+                                 "values carefully !"),
+                              Tr("Warning"), platform::MsgIcon::Warning);
+
+    auto readByte = [&](const char *section, const char *key, int def) {
+        return std::uint8_t(ini.ReadInteger(section, key, def) & 0xFF);
+    };
+    // Files without a version hold the sticks in the old order Gas, Gier, Nick, Roll.
+    static const int currentOrder[4] = {0, 1, 2, 3};
+    static const int oldOrder[4] = {2, 3, 0, 1};
+    const int *order = version != 0 ? currentOrder : oldOrder;
+    for (int j = 0; j < 4; ++j) {
+        const ParamByteRow &row = ChannelTable[std::size_t(order[j])];
+        b[std::size_t(setbyte::ChannelMap + j)] = readByte(row.section, row.key, row.def);
+    }
+    for (int j = 4; j < kChannelCount; ++j) {
+        const ParamByteRow &row = ChannelTable[std::size_t(j)];
+        b[std::size_t(row.byte)] = readByte(row.section, row.key, row.def);
+    }
+    for (const FileKey &k : ParamFileLayout) {
+        if (k.byte < 0 || k.writeOnlySection || (k.byte >= setbyte::ChannelMap && k.byte < setbyte::GlobalConfig))
+            continue;
+        const ParamByteRow *row = FindParamByte(k.byte);
+        b[std::size_t(k.byte)] = readByte(row->section, row->key, row->def);
+    }
+}
+
+bool ParamEditorModel::SaveParamFile(const QString &path)
+{
+    const ParamSet &b = ParamSetBuffer;
+    platform::TIniFile ini(path);
+    for (const FileKey &k : ParamFileLayout) {
+        if (k.byte == kFileName) {
+            const char *name = reinterpret_cast<const char *>(b.data() + setbyte::Name);
+            const auto end = std::find(name, name + setbyte::NameChars + 1, '\0');
+            ini.WriteString("Setup", "Name", platform::FromCp1252(QByteArrayView(name, end - name)));
+        } else if (k.byte == kFileIniVersion) {
+            ini.WriteString("Setup", "IniVersion", QString::number(kParamFileVersion));
+        } else {
+            const ParamByteRow *row = FindParamByte(k.byte);
+            ini.WriteInteger(k.writeOnlySection ? k.writeOnlySection : row->section, row->key, b[std::size_t(k.byte)]);
+        }
+    }
+    return ini.UpdateFile();
+}
+
+void ParamEditorModel::BParamLoadClick()
+{
+    const QString file = platform::Dialogs().OpenFileName(messageOwner(), Tr("Read parameters"), QString(),
+                                                          Tr("Parameterfile") + " (*.svp)");
+    if (!file.isEmpty())
+        LoadParamFile(file);
+    // Also after a cancel: the controls show the set as it is.
+    ShowParamsInControls();
+    if (View.AfterParamFileLoad)
+        View.AfterParamFileLoad();
+}
+
+void ParamEditorModel::BParamSaveClick()
+{
+    if (View.CheckParamConsistency)
+        View.CheckParamConsistency();
+    StoreParamsFromControls();
+    const QString file = platform::Dialogs().SaveFileName(messageOwner(), Tr("Write parameters..."), QString(),
+                                                          Tr("Parameterfile") + " (*.svp)");
+    if (file.isEmpty())
+        return;
+    const QString path = withExtension(file, "svp");
+    if (!SaveParamFile(path))
+        errorMessage(platform::FormatText(Tr("Unable to write to %s"), {path}));
+}
+
+// ---- Mixer files ---------------------------------------------------------------
+
+bool ParamEditorModel::LoadMixerFile(const QString &path)
+{
+    platform::TIniFile ini(path);
+    if (ini.ReadInteger("Info", "Version", 0) != kMixerFileVersion) {
+        errorMessage(Tr("Mixer file not compatible !"));
+        return false;
+    }
+    MixerBuffer[mixbyte::Revision] = kMixerFileVersion;
+    EMixerName = ini.ReadString("Info", "Name", "leer");
+    EMixerNameEasy = EMixerName;
+    for (int c = 0; c < mixbyte::Columns; ++c) {
+        for (int m = 1; m <= mixbyte::MotorCount; ++m) {
+            const int v = ini.ReadInteger(kMixerColumns[c], motorKey(m), 0);
+            const int kept = std::clamp(v, kMixerEditMin, kMixerEditMax);
+            if (kept != v && View.Beep)
+                View.Beep();
+            MixerEdits[std::size_t(4 * (m - 1) + c)] = kept;
+        }
+    }
+    ShowMixerPicture();
+    if (View.CheckMixerSums)
+        View.CheckMixerSums();
+    return true;
+}
+
+bool ParamEditorModel::SaveMixerFile(const QString &path)
+{
+    platform::TIniFile ini(path);
+    ini.WriteString("Info", "Name", EMixerName);
+    // Always the version of the layout written here, so the file loads again
+    // even when no mixer was received or loaded before.
+    ini.WriteInteger("Info", "Version", kMixerFileVersion);
+    for (int c = 0; c < mixbyte::Columns; ++c)
+        for (int m = 1; m <= mixbyte::MotorCount; ++m)
+            ini.WriteInteger(kMixerColumns[c], motorKey(m), MixerEdits[std::size_t(4 * (m - 1) + c)]);
+    return ini.UpdateFile();
+}
+
+void ParamEditorModel::BloadMixerClick()
+{
+    const QString file = platform::Dialogs().OpenFileName(messageOwner(), Tr("Load Motorsetup..."),
+                                                          platform::WritableProgramFolder(),
+                                                          Tr("Motorsetup") + " (*.svm)");
+    if (!file.isEmpty())
+        LoadMixerFile(file);
+}
+
+void ParamEditorModel::BsaveMixerClick()
+{
+    const QString file = platform::Dialogs().SaveFileName(messageOwner(), Tr("Save Motorsetup..."),
+                                                          platform::WritableProgramFolder(),
+                                                          Tr("Motorsetup") + " (*.svm)");
+    if (file.isEmpty())
+        return;
+    const QString path = withExtension(file, "svm");
+    if (!SaveMixerFile(path))
+        errorMessage(platform::FormatText(Tr("Unable to write to %s"), {path}));
+    ShowMixerPicture();
+}
+
+QString ParamEditorModel::MixerPicturePath(const QString &mixerName)
+{
+    // Only the program's own folder is searched.
+    if (mixerName.contains('\\') || mixerName.contains('/') || mixerName.contains(':') || mixerName.contains(".."))
+        return QString();
+    const int dot = mixerName.lastIndexOf('.');
+    return platform::BesideProgramForRead((dot < 0 ? mixerName : mixerName.left(dot)) + ".bmp");
+}
+
+void ParamEditorModel::ShowMixerPicture()
+{
+    const QString path = MixerPicturePath(EMixerName);
+    MixerPicture = QImage();
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        MixerPicture.load(path);
+    if (View.MixerPictureChanged)
+        View.MixerPictureChanged();
+}
+
+} // namespace settings

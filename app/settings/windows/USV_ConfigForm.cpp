@@ -1,0 +1,518 @@
+// The editor's form: sixteen pages, the page list, the bottom bar and the
+// poti strip, built in code from the tables below (the value fields are one
+// table with the model's, so a field cannot be forgotten on a page).
+#include "USV_Config.h"
+#include "ValueUpDown.h"
+
+#include "settings/model/SettingsNeeds.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using settings::Tr;
+
+namespace {
+
+struct FieldSpec {
+    const char *name;
+    const char *caption;
+    const char *note = "";
+    const char *labelName = "";   // the caption label's own name, where rules address it
+    const char *noteName = "";
+};
+struct CheckSpec {
+    const char *name;
+    const char *caption;
+};
+struct PageSpec {
+    const char *caption;
+    const char *master = "";         // check box above the panel
+    const char *masterCaption = "";
+    const char *panel = "";          // panel holding the fields (shown and hidden by the rules)
+    std::vector<FieldSpec> fields;
+    std::vector<CheckSpec> checks;
+};
+
+const std::vector<PageSpec> &pageSpecs()
+{
+    static const std::vector<PageSpec> specs = {
+        {"Easy Setup"},
+        {"Channels", "", "", "", {
+            {"CBChannel3", "GAS:"}, {"CBChannel4", "YAW:"}, {"CBChannel1", "NICK:"}, {"CBChannel2", "ROLL:"},
+            {"CBChannel5", "Poti1:"}, {"CBChannel6", "Poti2:"}, {"CBChannel7", "Poti3:"}, {"CBChannel8", "Poti4:"},
+            {"CBChannel9", "Poti5:"}, {"CBChannel10", "Poti6:"}, {"CBChannel11", "Poti7:"}, {"CBChannel12", "Poti8:"},
+            {"CBReceiver", "Select receiver:"},
+            {"CBMotorSafetySwitch", "Motor safety switch:", "", "LMotorSafetySwitch"}},
+         {{"CBMotorSwitchMode", "motor start/stop -> gas 0 && motor switch on/off"},
+          {"ChkSpeakAll", "Telemetry: Speak all events"}}},
+        {"Camera", "", "", "", {
+            {"CBServoNickControl", "Servo control:", "Nick"}, {"CBServoRollControl", "Servo control:", "Roll"},
+            {"CBServoNickComp", "Compensation:"}, {"CBServoRollComp", "Compensation:"},
+            {"CBServoNickFailsafe", "Failsafe value:", "0 - OFF"}, {"CBServoRollFailsafe", "Failsafe value:", "0 - OFF"},
+            {"CBServoNickMin", "Servo min:"}, {"CBServoRollMin", "Servo min:"},
+            {"CBServoNickMax", "Servo max:"}, {"CBServoRollMax", "Servo max:"},
+            {"CBServoFilterNick", "Servo filter:", "0 - OFF"}, {"CBServoFilterRoll", "Servo filter:", "0 - OFF"},
+            {"CBServoNickRefresh", "Servo refresh rate:", "2-fastest"},
+            {"CBServoManualSpeedControl", "Manual control speed:", "1-fastest"},
+            {"CBServo3", "Servo 3:", "", "LServo3"}, {"CBServo3Failsafe", "Failsafe value:"},
+            {"CBServo3OnValue", "on:"}, {"CBServo3OffValue", "off:"},
+            {"CBServo4", "Servo 4:", "", "LServo4"}, {"CBServo4Failsafe", "Failsafe value:"},
+            {"CBServo4OnValue", "on:"}, {"CBServo4OffValue", "off:"},
+            {"CBServo5", "Servo 5:", "", "LServo5"}, {"CBServo5Failsafe", "Failsafe value:"}},
+         {{"ChkServoNickInvert", "invert direction"}, {"ChkServoRollInvert", "invert direction"},
+          {"ChkServoNickCompOFF", "Compensation OFF"}, {"ChkServoNickReleative", "Servo relative"},
+          {"CBServo3Out1", "->Out1"}, {"CBServo3Out2", "->Out2"},
+          {"CBServo4Out1", "->Out1"}, {"CBServo4Out2", "->Out2"}}},
+        {"LensBoard", "", "", "", {
+            {"CBLensBoardModeChannel", "Mode Channel:", "LensBoard"}, {"CBLensBoardZoomChannel", "Zoom Channel:"},
+            {"CBPivotBoardYawChannel", "Yaw Channel:", "PivotBoard"}, {"CBPivotBoardOUT1", "OUT1:"},
+            {"CBPivotBoardOUT2", "OUT2:"}}},
+        {"Output", "", "", "", {
+            {"CB_J16_Timing", "Out1 Timing:", "[in 10ms]"}, {"CB_J17_Timing", "Out2 Timing:", "[in 10ms]"},
+            {"CBOut1AutomaticParameter", "AutoTrigger every:", "[meter] in Distance"},
+            {"CBAutoTriggerAltitude", "AutoTrigger every:", "[meter] in Altitude"}},
+         {{"ChkOut1Automatic", "combine with WP-Event"}, {"J16_Pegel", "Out1 active low"}, {"J17_Pegel", "Out2 active low"},
+          {"ChkBlinkMotorActive", "Out1 only with motors on"}, {"ChkBlinkMotorActive2", "Out2 only with motors on"},
+          {"CBWarnOut1Active", "Out1 warning"}, {"CBWarnOut2Active", "Out2 warning"}}},
+        {"Configuration", "", "", "", {},
+         {{"CBAltitudeControl", "Altitude control"}, {"CBCompass", "Compass"},
+          {"CBOrientationFixed", "Orientation fixed (Carefree)"}, {"CBGPS", "GPS"},
+          {"CBSensitiveReceiver", "Sensitive receiver signal validation"},
+          {"CBRotationrateLimiter", "Rotationrate limiter"}, {"CBHeadingHold", "Heading Hold (Nick/Roll)"}}},
+        {"Stick", "", "", "", {
+            {"CBStick_P", "Nick/Roll P:"}, {"CBStick_D", "Nick/Roll D:"}, {"CBGier_P", "Yaw P:"},
+            {"CBExternalControl", "External Control:", "0 - OFF, above 128 - ON"}}},
+        {"Looping", "", "", "PLoopingSettings", {
+            {"CBLoopGasLimit", "Gas limit:"}, {"CBLoopThreshold", "Response threshold:"},
+            {"CBLoopHysteresis", "Hysteresis"}, {"CBTurnOverNick", "TurnOver Nick"}, {"CBTurnOverRoll", "TurnOver Roll"}}},
+        {"Altitude", "ChkAltitudeControl", "Enable Altitude control", "PAltitudeSettings", {
+            {"CBMaxHoehe", "Setpoint:"}, {"CBHoeheMinSchub", "Min. Gas:"}, {"CBHoehe_P", "Altitude P:"},
+            {"CBLuftdruck_P", "Barometric D:"}, {"CBAccWirkung", "Z-ACC:"},
+            {"CBHoeheGain", "Gain / Rate:", "", "LHeightGain"}, {"CBHover", "Hover variation:", "", "", "LHoverValue"},
+            {"CBTiltCompensation", "Tilt compensation:", "%"},
+            {"CBStickNeutralPoint", "Stick neutral:\r\npoint", "0 - automatic\n127 - middle position", "LStickNeutralPoint",
+             "LInfoStickNeutralPoint"},
+            {"CBMaxAltitude", "Max. Altitude:", "[m]"}, {"CBStartLandChannel", "Auto Start/Land Channel:"},
+            {"CBLandingSpeed", "Landing speed:", "[0.1m/s]"}, {"CBLandingPulse", "ACC Z Landing puls:", "0 - disabled"},
+            {"CBLaserAltitudeChannel", "Laser Altitude Channel:"}, {"CBLaserAltitudeParameter", "Laser Altitude Parameter:"}},
+         {{"ChkUseSwitchSetpoint", "Use switch setpoint"}, {"ChkAcousticVario", "Acoustic vario"}}},
+        {"Way-Board", "CBGPS1", "Enable GPS", "PWayBoard1", {
+            {"CB_GPS_ModeControl", "GPS Mode Control:"}, {"CB_GPS_Gain", "GPS Gain:", "[%]"},
+            {"CB_StickThreshold", "GPS Stick Threshold:", "0- PostionHold by Mode Control"}, {"CB_GPS_MinSat", "Min. Sat."},
+            {"CB_GPS_P", "GPS-P:"}, {"CB_GPS_P_Limit", "Limit:"}, {"CB_GPS_I", "GPS-I:"}, {"CB_GPS_I_Limit", "Limit:"},
+            {"CB_GPS_D", "GPS-D:"}, {"CB_GPS_D_Limit", "Limit:"}, {"CB_GPS_Acc", "GPS Acc:"},
+            {"CBExternalGPS", "Channel:", "Use external GPS (NMEA input) for flight"}}},
+        {"Way-Board 2", "CBGPS2", "Enable GPS", "PWayBoard2", {
+            {"CBWindCorrection", "GPS Wind Correction:", "[%]"}, {"CBSpeedCompensation", "ACC Compensation:"},
+            {"CBMaxFlyingRange", "Max. Flying Range:", "[m]  0 - disabled"}, {"CBGPSAngleLimit", "GPS Angle Limit:"},
+            {"CBGPS_PH_Login_time", "PositionHold\r\nLogin time:", "[s] "},
+            {"CBCH_Altitude", "ComingHome Altitude:", "[m]  0 - disabled"}, {"CBCHOrientation", "ComingHome Orientation:"},
+            {"CBSingleWPControlChannel", "Single WP control channel:", "uses Single WP #1 for storage"},
+            {"CBMenuKeyChannel", "Next WP channel:"}, {"CBSingleWPSpeed", "Single WP speed:", "[0.1m/s]"},
+            {"CBDescendRange", "Descend range:", "[m]  0 - disabled"}},
+         {{"CBShiftablePH", "Dynamic PostionHold (dPH)"}, {"ChkGainAltitudeWP", "Gain altitude (up to 20m) before 1st Waypoint"}}},
+        {"Misc", "", "", "", {
+            {"CBSchubMin", "Min. Gas:"}, {"CBSchubMax", "Max. Gas:"}, {"CBKompassWirkung", "Compass effect:"},
+            {"CBCompassOffset", "Compass offset [\u00b0]"}, {"CBOrientationModeControl", "Carefree control:"},
+            {"CBUnterSpannung", "Under voltage [0.1V]:", "", "", "LUnderVoltage"},
+            {"CBCHVoltage", "CH voltage [0.1V]:", "", "", "LCHVoltage"},
+            {"CBAutoLandingVoltage", "Autoland. voltage [0.1V]:", "", "", "LAutoLandingVoltage"},
+            {"CBRxTimeout", "Emergency time [0.1s]:", "Sender signal lost:"},
+            {"CBNotSchub", "Emergency-Gas:", "%", "", "LNotGasProzent"},
+            {"CBFailsafeTime", "Failsafe CH time:", "[s] 0 - OFF, 255 - no limit"},
+            {"CBFailsafeChannel", "Failsafe channel", "0 - OFF"}, {"CBFailsafeAltitude", "Failsafe altitude", "0 - no change"}},
+         {{"CBTeachableCF", "Teachable Carefree"}, {"CBDisableDeclinationCalc", "Disable declination calc."},
+          {"CBErrorBeepRCLostOff", "No beep without \r\nactive sender"}, {"CBVarioFailsafe", ""},
+          {"CBIgnoreMagError", "ignore magnet error at startup"}, {"CBNoSD_NoStart", "not start without SD card"},
+          {"CBNoGPSFix", "not start without GPS fix"}, {"CBFlyZoneRequired", "not start without defined FlyZone"},
+          {"CBFlyZoneLand", "land, if not possible to return to FlyZone"}}},
+        {"Gyro", "", "", "", {
+            {"CBGyro_P", "Gyro P:"}, {"CBGyro_I", "Gyro I:"}, {"CBGyro_D", "Gyro D:"}, {"CBGyroGier_P", "Yaw P:"},
+            {"CBGyroGier_I", "Yaw I:"}, {"CBDynStability", "Dynamic stability:"},
+            {"CBACC_Gyro_Faktor", "ACC / Gyro - Factor:"}, {"CBKoppel_ACC_Wirkung", "ACC / Gyro - Comp:"},
+            {"CB_I_Faktor", "Main I:"}, {"CBDriftkomp", "Drift-Compensation"}, {"CBGyroStability", "Gyro stability"},
+            {"CBMotorSmooth", "Motor smooth"}},
+         {{"CBRotationrateLimiter2", "Rotationrate limiter"}}},
+        {"User", "", "", "", {
+            {"CBUserParam1", "Parameter 1:"}, {"CBUserParam2", "Parameter 2:"}, {"CBUserParam3", "Parameter 3:"},
+            {"CBUserParam4", "Parameter 4:"}, {"CBUserParam5", "Parameter 5:"}, {"CBUserParam6", "Parameter 6:"},
+            {"CBUserParam7", "Parameter 7:"}, {"CBUserParam8", "Parameter 8:"}}},
+        {"Coupling", "", "", "PCouping", {
+            {"CBNickRollMitkopplung", "Yaw\r\n pos. feedback:"}, {"CBNickRollFeedBack", "Nick / Roll\r\nfeedback:"},
+            {"CBYawCorrection", "Yaw correction:"}}},
+        {"Mixer-SETUP"},
+    };
+    return specs;
+}
+
+const char *const kPageNames[TFSV_Config::kPageCount] = {
+    "TabEasySetup", "TabSheet6", "TabCamera", "TabLensBoard", "TabSheet13", "TabConfiguration", "TabStick", "TabLooping",
+    "TabAltitude", "TabNavi1", "TabNavi2", "TabMisc", "TabGyro", "TabUser", "TabCoupling", "TabMotorMixer"};
+
+// Texts with the classic "\r\n" line breaks show one break.
+QString formText(const char *t) { return Tr(QString::fromUtf8(t)).replace("\r\n", "\n"); }
+
+constexpr int kRowsPerColumn = 14;
+
+QProgressBar *bar(QWidget *parent, const QString &name, int min, int max, Qt::Orientation o)
+{
+    auto *b = new QProgressBar(parent);
+    b->setObjectName(name);
+    b->setRange(min, max);
+    b->setValue(0);
+    b->setTextVisible(false);
+    b->setOrientation(o);
+    if (o == Qt::Vertical)
+        b->setFixedWidth(14);
+    return b;
+}
+
+} // namespace
+
+void TFSV_Config::buildForm()
+{
+    setWindowTitle(QString());
+    resize(913, 768);
+    setMinimumSize(590, 500);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+
+    // The page list and the pages, with the "no data" label behind them.
+    auto *middle = new QWidget(this);
+    auto *middleLayout = new QHBoxLayout(middle);
+    middleLayout->setContentsMargins(0, 0, 0, 0);
+    Panel3 = new QWidget(middle);
+    Panel3->setObjectName("Panel3");
+    auto *p3 = new QVBoxLayout(Panel3);
+    p3->setContentsMargins(0, 0, 0, 0);
+    LBTabs = new QListWidget(Panel3);
+    LBTabs->setObjectName("LBTabs");
+    LBTabs->setFixedWidth(150);
+    p3->addWidget(LBTabs);
+    Panel4 = new QWidget(middle);
+    Panel4->setObjectName("Panel4");
+    auto *p4 = new QVBoxLayout(Panel4);
+    p4->setContentsMargins(0, 0, 0, 0);
+    LTabs = new QLabel(Panel4);
+    LTabs->setObjectName("LTabs");
+    QFont f = LTabs->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 4);
+    LTabs->setFont(f);
+    p4->addWidget(LTabs);
+    PageControl1 = new QStackedWidget(Panel4);
+    PageControl1->setObjectName("PageControl1");
+    p4->addWidget(PageControl1, 1);
+    LNoDataRecevied = new QLabel(Tr("! No data received !"), middle);
+    LNoDataRecevied->setObjectName("LNoDataRecevied");
+    LNoDataRecevied->setAlignment(Qt::AlignCenter);
+    QFont nf = LNoDataRecevied->font();
+    nf.setPointSize(nf.pointSize() + 8);
+    nf.setBold(true);
+    LNoDataRecevied->setFont(nf);
+    middleLayout->addWidget(Panel3);
+    middleLayout->addWidget(Panel4, 1);
+    middleLayout->addWidget(LNoDataRecevied, 1);
+    outer->addWidget(middle, 1);
+
+    for (int p = 0; p < kPageCount; ++p) {
+        TabCaptions << QString::fromLatin1(pageSpecs()[std::size_t(p)].caption);
+        m_pages[std::size_t(p)] = buildPage(p);
+        PageControl1->addWidget(m_pages[std::size_t(p)]);
+    }
+    // Value fields on no page (hidden fields and those of the output and
+    // Easy Setup pages' own controls) still exist, hidden, on the output page.
+    for (int i = 0; i < settings::kValueCount; ++i) {
+        if (m_value[std::size_t(i)])
+            continue;
+        auto *c = new QComboBox(m_pages[TabSheet13]);
+        c->setObjectName(QString::fromLatin1(settings::ValueTable[std::size_t(i)].control));
+        c->setEditable(true);
+        c->hide();
+        m_value[std::size_t(i)] = c;
+        m_widgets.insert(c->objectName(), c);
+    }
+
+    // The poti strip.
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName("Panel2");
+    auto *p2 = new QHBoxLayout(Panel2);
+    p2->setContentsMargins(0, 0, 0, 0);
+    for (int n = 0; n < 8; ++n) {
+        auto *cell = new QWidget(Panel2);
+        auto *v = new QVBoxLayout(cell);
+        v->setContentsMargins(0, 0, 0, 0);
+        PBar_Poti[std::size_t(n)] = bar(cell, QString("PBar_Poti%1").arg(n + 1), -127, 127, Qt::Horizontal);
+        PBar_Poti[std::size_t(n)]->setFixedHeight(10);
+        LPoti_Bar[std::size_t(n)] = new QLabel(QString("P%1").arg(n + 1), cell);
+        LPoti_Bar[std::size_t(n)]->setObjectName(QString("LPoti%1_Bar").arg(n + 1));
+        v->addWidget(LPoti_Bar[std::size_t(n)]);
+        v->addWidget(PBar_Poti[std::size_t(n)]);
+        p2->addWidget(cell);
+    }
+    outer->addWidget(Panel2);
+
+    // The bottom bar.
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName("Panel1");
+    auto *p1 = new QHBoxLayout(Panel1);
+    p1->setContentsMargins(0, 0, 0, 0);
+    p1->addWidget(new QLabel(Tr("Parameterset:"), Panel1));
+    SE_ParamSet2 = new QComboBox(Panel1);
+    SE_ParamSet2->setObjectName("SE_ParamSet2");
+    SE_ParamSet2->addItems(Model.SE_ParamSet2.Items);
+    p1->addWidget(SE_ParamSet2);
+    auto button = [&](QPushButton *&b, const char *name, const char *text, const char *hint) {
+        b = new QPushButton(Tr(text), Panel1);
+        b->setObjectName(name);
+        b->setToolTip(Tr(hint));
+        b->setAutoDefault(false);
+        p1->addWidget(b);
+    };
+    button(SV_ReadParam, "SV_ReadParam", "Read", "Read parameters from HelmBoard");
+    button(SV_WriteParam, "SV_WriteParam", "Write", "Write parameters to HelmBoard");
+    p1->addWidget(new QLabel(Tr("Reset:"), Panel1));
+    BReset = new QToolButton(Panel1);
+    BReset->setObjectName("BReset");
+    BReset->setText("\u21ba");
+    BReset->setToolTip(Tr("Reset values to DEFAULT..."));
+    p1->addWidget(BReset);
+    p1->addSpacing(12);
+    button(BParamLoad, "BParamLoad", "Load...", "Read parameter from file");
+    button(BParamSave, "BParamSave", "Save...", "Save paramters to file");
+    button(BHelp, "BHelp", "Help", "");
+    p1->addStretch(1);
+    CBExpertView = new QCheckBox(Tr("Expert view"), Panel1);
+    CBExpertView->setObjectName("CBExpertView");
+    p1->addWidget(CBExpertView);
+    button(BitBtn1, "BitBtn1", "OK", "");
+    outer->addWidget(Panel1);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(1000);
+
+    for (QWidget *w : findChildren<QWidget *>())
+        if (!w->objectName().isEmpty())
+            m_widgets.insert(w->objectName(), w);
+}
+
+QWidget *TFSV_Config::buildPage(int p)
+{
+    const PageSpec &spec = pageSpecs()[std::size_t(p)];
+    auto *page = new QWidget;
+    page->setObjectName(kPageNames[p]);
+    auto *pageLayout = new QVBoxLayout(page);
+
+    if (p == TabEasySetup || p == TabMotorMixer) {
+        // Their controls come with the Easy Setup and mixer pages.
+        pageLayout->addStretch(1);
+        return page;
+    }
+    if (p == TabLensBoard)
+        pageLayout->addWidget(new QLabel(
+            Tr("Configuration of external hardware (LensBoard) for controlling Sony cameras and camcoders."), page));
+    if (p == TabLooping) {
+        auto *arrows = new QWidget(page);
+        auto *h = new QHBoxLayout(arrows);
+        const std::pair<const char *, Qt::ArrowType> loops[] = {
+            {"LoopUp", Qt::UpArrow}, {"LoopDown", Qt::DownArrow}, {"LoopRight", Qt::RightArrow}, {"LoopLeft", Qt::LeftArrow}};
+        for (const auto &[name, arrow] : loops) {
+            auto *b = new QToolButton(arrows);
+            b->setObjectName(name);
+            b->setArrowType(arrow);
+            b->setCheckable(true);
+            b->setToolTip(Tr("loop, while stick up"));
+            h->addWidget(b);
+            m_widgets.insert(name, b);
+        }
+        h->addStretch(1);
+        pageLayout->addWidget(arrows);
+    }
+    if (*spec.master)
+        pageLayout->addWidget(addCheck(page, spec.master, spec.masterCaption));
+    QWidget *holder = page;
+    if (*spec.panel) {
+        holder = new QWidget(page);
+        holder->setObjectName(spec.panel);
+        m_widgets.insert(spec.panel, holder);
+    }
+    auto *grid = new QGridLayout;
+    int row = 0;
+    int col = 0;
+    if (p == TabAltitude) {
+        auto *group = new QGroupBox(holder);
+        auto *g = new QHBoxLayout(group);
+        g->addWidget(addCheck(group, "RGHeightLimitation", "Height limitation", true));
+        g->addWidget(addCheck(group, "RGVarioAltitude", "Vario altitude", true));
+        grid->addWidget(group, row++, 0, 1, 3);
+    }
+    for (const FieldSpec &f : spec.fields) {
+        if (row == kRowsPerColumn) {
+            row = 0;
+            col += 3;
+        }
+        addValueField(holder, grid, row, col, QString::fromLatin1(f.name), formText(f.caption), formText(f.note));
+        if (*f.labelName)
+            grid->itemAtPosition(row - 1, col)->widget()->setObjectName(f.labelName);
+        if (*f.noteName)
+            grid->itemAtPosition(row - 1, col + 2)->widget()->setObjectName(f.noteName);
+    }
+    auto *checks = new QVBoxLayout;
+    for (const CheckSpec &c : spec.checks) {
+        QAbstractButton *b = addCheck(holder, c.name, c.caption);
+        checks->addWidget(b);
+        if (QLatin1String(c.name) == "CBVarioFailsafe") {
+            auto *l = new QLabel(formText("Use vario control \r\nfor failsafe altitude"), holder);
+            l->setObjectName("LVarioFailsafe");
+            checks->addWidget(l);
+        }
+    }
+    if (p == TabMisc) {
+        auto *ref = new QGroupBox(holder);
+        ref->setObjectName("PVoltageReference");
+        auto *v = new QVBoxLayout(ref);
+        v->addWidget(new QLabel(Tr("Voltage reference:") + "\n" + "HB 2.1 - IC7", ref));
+        v->addWidget(addCheck(ref, "RB_Ref_30", "3,0V CRxx (Standard) ", true));
+        v->addWidget(addCheck(ref, "RB_Ref_33", "3,3V CSxx  ", true));
+        checks->addWidget(ref);
+        auto *help = new QLabel("<a href=\"#\">" + Tr("Help") + "</a>", holder);
+        help->setObjectName("Label134");
+        checks->addWidget(help);
+    }
+    if (p == TabSheet13) {
+        auto *go = new QLabel("<a href=\"#\">" + Tr("Go to servo output configuration...") + "</a>", holder);
+        go->setObjectName("Label112");
+        checks->addWidget(go);
+    }
+    if (p == TabConfiguration) {
+        auto *name = new QHBoxLayout;
+        name->addWidget(new QLabel(Tr("Name of configuration:"), holder));
+        EName = new QLineEdit(holder);
+        EName->setObjectName("EName");
+        EName->setMaxLength(11);
+        name->addWidget(EName);
+        pageLayout->addLayout(name);
+        auto *group = new QGroupBox(Tr("Active Components / Functions"), holder);
+        group->setLayout(checks);
+        pageLayout->addWidget(group);
+        pageLayout->addStretch(1);
+        return page;
+    }
+    checks->addStretch(1);
+    grid->addLayout(checks, 0, col + 3, kRowsPerColumn, 1);
+    grid->setColumnStretch(col + 4, 1);
+    if (p == TabSheet6) {
+        // Receiver bars with their value labels, serial bars and the sticks.
+        auto *bars = new QGridLayout;
+        auto *rxLabel = new QLabel(Tr("Channel 1 - 16:"), holder);
+        bars->addWidget(rxLabel, 0, 0, 1, 16);
+        for (int k = 0; k < 16; ++k) {
+            RxChannels[std::size_t(k)] = bar(holder, QString("RxChannel%1").arg(k + 1), -128, 127, Qt::Vertical);
+            RxChannels[std::size_t(k)]->setFixedHeight(80);
+            LCh[std::size_t(k)] = new QLabel("127", holder);
+            LCh[std::size_t(k)]->setObjectName(QString("LCh%1").arg(k + 1));
+            bars->addWidget(RxChannels[std::size_t(k)], 1, k);
+            bars->addWidget(LCh[std::size_t(k)], 2, k);
+        }
+        auto *serLabel = new QLabel(Tr("Serial Channel 1 - 12:"), holder);
+        serLabel->setObjectName("LSerialChannels");
+        bars->addWidget(serLabel, 3, 0, 1, 16);
+        for (int k = 0; k < 12; ++k) {
+            SerChannels[std::size_t(k)] = bar(holder, QString("SerChannel%1").arg(k + 1), -128, 127, Qt::Vertical);
+            SerChannels[std::size_t(k)]->setFixedHeight(60);
+            auto *l = new QLabel(QString::number(k + 1), holder);
+            l->setObjectName(QString("LSerialCh%1").arg(k + 1));
+            bars->addWidget(SerChannels[std::size_t(k)], 4, k);
+            bars->addWidget(l, 5, k);
+        }
+        auto *serWidget = new QWidget(holder);
+        serWidget->setObjectName("SerChannels");
+        serWidget->hide();
+        auto *bevel = new QWidget(holder);
+        bevel->setObjectName("BevelSerialChannels");
+        bevel->hide();
+        auto *sticks = new QHBoxLayout;
+        BarGas = bar(holder, "BarGas", -127, 127, Qt::Vertical);
+        VrBarGas = bar(holder, "VrBarGas", -127, 127, Qt::Vertical);
+        BarNick = bar(holder, "BarNick", -127, 127, Qt::Vertical);
+        BarYaw = bar(holder, "BarYaw", 0, kScannerLeds, Qt::Horizontal);
+        BarRoll = bar(holder, "BarRoll", 0, kScannerLeds, Qt::Horizontal);
+        LGasWert = new QLabel("0", holder);
+        LGasWert->setObjectName("LGasWert");
+        for (QWidget *w : {static_cast<QWidget *>(VrBarGas), static_cast<QWidget *>(BarGas),
+                           static_cast<QWidget *>(LGasWert), static_cast<QWidget *>(BarYaw),
+                           static_cast<QWidget *>(BarNick), static_cast<QWidget *>(BarRoll)})
+            sticks->addWidget(w);
+        sticks->addStretch(1);
+        pageLayout->addLayout(grid);
+        pageLayout->addLayout(bars);
+        pageLayout->addLayout(sticks);
+        pageLayout->addStretch(1);
+        return page;
+    }
+    if (holder != page) {
+        holder->setLayout(grid);
+        pageLayout->addWidget(holder);
+    } else {
+        pageLayout->addLayout(grid);
+    }
+    pageLayout->addStretch(1);
+    return page;
+}
+
+void TFSV_Config::addValueField(QWidget *parent, QGridLayout *grid, int &row, int col, const QString &name,
+                                const QString &caption, const QString &note)
+{
+    auto *label = new QLabel(caption, parent);
+    auto *cell = new QWidget(parent);
+    auto *h = new QHBoxLayout(cell);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(2);
+    auto *c = new QComboBox(cell);
+    c->setObjectName(name);
+    c->setMinimumWidth(90);
+    h->addWidget(c);
+    cell->setObjectName(name + "_Cell");
+    auto *n = new QLabel(note, parent);
+    grid->addWidget(label, row, col);
+    grid->addWidget(cell, row, col + 1);
+    grid->addWidget(n, row, col + 2);
+    ++row;
+    m_widgets.insert(name, c);
+    const int i = settings::ValueIndex(name.toLatin1().constData());
+    if (i >= 0) {
+        m_value[std::size_t(i)] = c;
+        c->setEditable(Model.ValueControls[std::size_t(i)].Style != settings::ComboStyle::ChannelList);
+    }
+    for (int j = 0; j < settings::kChannelCount; ++j)
+        if (Model.ChannelCombos[std::size_t(j)].Name == name)
+            m_channel[std::size_t(j)] = c;
+    if (name == "CBReceiver")
+        CBReceiver = c;
+    if (name == "CBCHOrientation")
+        CBCHOrientation = c;
+    c->setMaxVisibleItems(13);
+}
+
+QAbstractButton *TFSV_Config::addCheck(QWidget *parent, const QString &name, const QString &caption, bool radio)
+{
+    QAbstractButton *b = radio ? static_cast<QAbstractButton *>(new QRadioButton(formText(caption.toUtf8()), parent))
+                               : static_cast<QAbstractButton *>(new QCheckBox(formText(caption.toUtf8()), parent));
+    b->setObjectName(name);
+    m_widgets.insert(name, b);
+    return b;
+}

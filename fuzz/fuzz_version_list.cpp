@@ -1,0 +1,46 @@
+// The downloaded version list, firmware notices and the document names a
+// server reports: every tab lists its rows within the row table, every entry
+// reads without running past the list, and a saved name never leaves its folder.
+
+#include "FuzzSupport.h"
+
+#include "link/online/HttpRules.h"
+#include "link/online/VersionChecks.h"
+#include "link/online/VersionList.h"
+
+#include "platform/Cp1252.h"
+
+#include <QUrl>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QStringList lines = platform::FromCp1252(bytes).split('\n');
+    for (bool user : {false, true}) {
+        for (const QString &tab : online::MakeTabs(lines, user)) {
+            const auto rows = online::RowsForTab(lines, tab, user);
+            FUZZ_CHECK(rows.size() <= size_t(online::kMaxRows));
+            for (const online::Row &row : rows) {
+                FUZZ_CHECK(row.headerLine > 0 && row.headerLine <= lines.size());
+                (void)online::DescribeEntry(lines, row.headerLine);
+                (void)online::RequiredToolFileName(lines, row.headerLine);
+            }
+        }
+    }
+    const online::NewestVersions newest = online::ReadNewestVersions(lines);
+    const online::CheckContext ctx{QStringLiteral("x"), true, QStringLiteral("?")};
+    int shown = 0;
+    const online::NoticeUi ui{[](const QString &) {}, [&shown](const QString &) { ++shown; return true; },
+                              [](const QString &) {}};
+    for (const char *product : {"HelmBoard", "WayBoard", "DO-Ruzi"})
+        (void)online::CheckNewestVersion(newest, lines, ctx, ui, QLatin1String(product), 2, 22, 0);
+    (void)online::ShowFirmwareNotice(lines, ctx, ui, QStringLiteral("SB"), 1, 23, 0);
+    FUZZ_CHECK(shown <= 3);
+
+    const QString name = online::SafeDocumentName(online::DispositionFileName(bytes), QUrl(QString::fromLatin1(bytes)));
+    FUZZ_CHECK(!name.isEmpty() && name != QLatin1String(".") && name != QLatin1String(".."));
+    FUZZ_CHECK(!name.contains('/') && !name.contains('\\'));
+    for (QChar c : name)
+        FUZZ_CHECK(c.unicode() >= 0x20 && c.unicode() != 0x7f);
+    return 0;
+}

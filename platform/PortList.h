@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The serial ports a user chooses from, by path. Lists change when adapters
+// come and go, so a choice is kept by its path, never by its place here.
+namespace platform {
+
+// Adapters first: ttyUSB*, ttyACM*, the stable names under /dev/serial/by-id,
+// then any other port, legacy ttyS* last; numbers in numeric order (ttyUSB2
+// before ttyUSB10); each path once.
+QStringList OrderedPorts(const QStringList &paths);
+
+// The links of a by-id folder as full paths (none when there is no folder).
+QStringList PortLinksIn(const QString &folder);
+
+// This machine's ports in that order: what the system reports and the links
+// of /dev/serial/by-id.
+QStringList ListPorts();
+
+// Test seam: the unordered ports a test pretends the machine has (nullptr:
+// the machine's own).
+void SetSystemPortsForTests(std::function<QStringList()> ports);
+
+} // namespace platform

@@ -1,0 +1,190 @@
+#include "OnScreen.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QLayout>
+#include <QMainWindow>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+const char *const kScrollsProperty = "platformScrollsContents";
+const char *const kPendingProperty = "platformOnScreenPending";
+
+bool IsProgramWindow(const QWidget *w)
+{
+    if (!w->isWindow())
+        return false;
+    switch (w->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Drawer:
+    case Qt::Tool:
+    case Qt::SplashScreen:
+        return true;
+    default:
+        return false;   // menus, tool tips, combo lists place themselves
+    }
+}
+
+QScrollArea *NewScrollArea(QWidget *contents)
+{
+    auto *area = new QScrollArea;
+    area->setObjectName("OnScreenScrollArea");
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(contents);
+    return area;
+}
+
+// Puts the window's contents into a scroll area that fills the window.
+void MakeScrollable(QWidget *w)
+{
+    if (w->property(kScrollsProperty).toBool())
+        return;
+    if (auto *main = qobject_cast<QMainWindow *>(w)) {
+        QWidget *central = main->takeCentralWidget();
+        if (!central)
+            return;
+        main->setCentralWidget(NewScrollArea(central));
+    } else {
+        auto *inner = new QWidget;
+        inner->setObjectName("OnScreenContents");
+        if (QLayout *layout = w->layout()) {
+            // Takes the layout over together with the widgets it manages.
+            inner->setLayout(layout);
+        } else {
+            // Placed by coordinates: the children move over as they stand.
+            const QRect used = w->childrenRect();
+            const QList<QWidget *> children = w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+            for (QWidget *c : children) {
+                if (c->isWindow())
+                    continue;
+                const bool hidden = c->isHidden();
+                const QRect g = c->geometry();
+                c->setParent(inner);
+                c->setGeometry(g);
+                c->setVisible(!hidden);
+            }
+            inner->setMinimumSize(used.right() + 1, used.bottom() + 1);
+        }
+        auto *outer = new QVBoxLayout(w);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(NewScrollArea(inner));
+    }
+    // The window itself may now be as small as the screen needs.
+    w->setMinimumSize(0, 0);
+    w->setProperty(kScrollsProperty, true);
+}
+
+QScreen *ScreenOf(const QWidget *w)
+{
+    if (QScreen *s = QGuiApplication::screenAt(w->frameGeometry().center()))
+        return s;
+    if (QScreen *s = w->screen())
+        return s;
+    return QGuiApplication::primaryScreen();
+}
+
+class OnScreenFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        // Show comes before the window's own handler (no visible jump),
+        // ShowToParent after it (a stored position or a size set there), and
+        // a Resize when contents filled in later make the layout grow the
+        // window past the screen's edge.
+        const QEvent::Type type = e->type();
+        if (type != QEvent::Show && type != QEvent::ShowToParent && type != QEvent::Resize)
+            return false;
+        if (!o->isWidgetType() || !IsProgramWindow(static_cast<QWidget *>(o)))
+            return false;
+        auto *w = static_cast<QWidget *>(o);
+        if (type != QEvent::Resize) {
+            KeepOnScreen(w);
+        } else if (w->isVisible() && !w->property(kPendingProperty).toBool() && !Fits(w)) {
+            // Later, not inside the layout run that resized the window: its
+            // contents may move into a scroll area.
+            w->setProperty(kPendingProperty, true);
+            QMetaObject::invokeMethod(
+                w,
+                [w] {
+                    w->setProperty(kPendingProperty, false);
+                    if (w->isVisible())
+                        KeepOnScreen(w);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    static bool Fits(const QWidget *w)
+    {
+        const QScreen *screen = ScreenOf(w);
+        return !screen || screen->availableGeometry().contains(w->frameGeometry());
+    }
+};
+
+QPointer<OnScreenFilter> g_filter;
+
+} // namespace
+
+void KeepOnScreen(QWidget *w)
+{
+    if (!w || !w->isWindow())
+        return;
+    // A layout not yet run would grow the window past the screen after this check.
+    if (QLayout *layout = w->layout())
+        layout->activate();
+    const QScreen *screen = ScreenOf(w);
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = w->frameGeometry();
+    const QRect client = w->geometry();
+    // The frame's edges around the client area (none before the window
+    // manager framed the window).
+    const int extraW = std::max(0, frame.width() - client.width());
+    const int extraH = std::max(0, frame.height() - client.height());
+    const QSize room(area.width() - extraW, area.height() - extraH);
+    if (client.width() > room.width() || client.height() > room.height()) {
+        const QSize fit(std::min(client.width(), room.width()), std::min(client.height(), room.height()));
+        w->resize(fit);
+        // A layout keeps the window from shrinking; without one, the
+        // children placed by coordinates would be cut off.
+        const QRect used = w->layout() || qobject_cast<QMainWindow *>(w) ? QRect() : w->childrenRect();
+        if (w->width() > fit.width() || w->height() > fit.height() || used.right() >= fit.width()
+            || used.bottom() >= fit.height()) {
+            MakeScrollable(w);
+            w->resize(fit);
+        }
+    }
+    const QRect now = w->frameGeometry();
+    const int x = std::clamp(now.x(), area.left(), std::max(area.left(), area.right() + 1 - now.width()));
+    const int y = std::clamp(now.y(), area.top(), std::max(area.top(), area.bottom() + 1 - now.height()));
+    if (x != now.x() || y != now.y())
+        w->move(x, y);   // move() places the frame
+}
+
+void KeepWindowsOnScreen()
+{
+    if (g_filter || !qApp)
+        return;
+    g_filter = new OnScreenFilter(qApp);
+    qApp->installEventFilter(g_filter);
+}
+
+} // namespace platform

@@ -1,0 +1,17 @@
+#pragma once
+
+class QWidget;
+
+namespace platform {
+
+// Moves a top-level window so that its frame lies within the available area
+// of its screen (the desktop without panels). A window larger than that area
+// is shrunk to it; where its contents can't shrink that far they scroll.
+void KeepOnScreen(QWidget *window);
+
+// Applies KeepOnScreen to every window of the program each time one is shown
+// (also after the window's own show handler has moved or resized it). Needs
+// the QApplication; calling it again does nothing more.
+void KeepWindowsOnScreen();
+
+} // namespace platform

@@ -1,0 +1,212 @@
+// Closing the hub and its keys: the motors end switched off, Esc closes
+// nothing, and the caption follows the main window's from the first paint.
+#include "HubFixture.h"
+
+#include "SimBoards.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QSlider>
+#include <QTabWidget>
+
+namespace {
+
+void processFor(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void pressKey(QWidget *target, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+}
+
+// A frame as the board took it, its payload cut to the record's length
+// (payloads travel in groups of three bytes).
+struct Sent {
+    char letter;
+    int address;
+    QByteArray payload;
+    bool operator==(const Sent &) const = default;
+};
+void PrintTo(const Sent &s, std::ostream *os)
+{
+    *os << s.letter << '@' << s.address << ':' << s.payload.toHex().toStdString();
+}
+
+class HubClose : public HubFixture {
+protected:
+    void SetUp() override
+    {
+        HubFixture::SetUp();
+        hub::Seams().CloseMain = [this] { ++mainCloses; };
+    }
+    int mainCloses = 0;
+};
+
+// Runs a test's step as the link writes its next bytes (once).
+struct WatchedEnv : HubTestEnv {
+    mutable std::function<void()> beforeWrite;
+    bool ReadOnly() const override
+    {
+        if (auto f = std::exchange(beforeWrite, nullptr))
+            f();
+        return false;
+    }
+};
+
+class HubClosePty : public HubClose {
+protected:
+    void SetUp() override
+    {
+        HubClose::SetUp();
+        sim = std::make_unique<sim::SimBoards>(dir.filePath("tty"));
+        ASSERT_TRUE(sim->Start());
+        watched.port = sim->DevicePath();
+        link->SetEnvironment(&watched);
+        link->ComPort1.SetPort(watched.port);
+        ASSERT_TRUE(link->ComPort1.Open()) << link->ComPort1.ErrorString().toStdString();
+    }
+    void TearDown() override
+    {
+        hubWindow.reset();
+        link.reset();
+        sim.reset();
+        HubClose::TearDown();
+    }
+    // A hub whose motor test runs all motors at `speed`, seen by the board.
+    TFDebug &hubWithMotorsRunning(std::uint8_t speed)
+    {
+        hubWindow = std::make_unique<TFDebug>();
+        hubWindow->AttachLink(link.get());
+        hubWindow->Timer1->setInterval(10);
+        hubWindow->show();
+        hubWindow->PageControl1->setCurrentWidget(hubWindow->TabSheet10);
+        hubWindow->CBMotorAddress->setCurrentIndex(hub::kMotorAll);
+        hubWindow->Slider_ALLE->setValue(speed);
+        hubWindow->ChkMotorTest->setChecked(true);
+        const QByteArray running(hub::kMotorCount, char(speed));
+        EXPECT_TRUE(waitUntil([&] { return sim->LastMotors.left(hub::kMotorCount) == running; }, 3000));
+        return *hubWindow;
+    }
+    std::vector<Sent> sentSince(std::size_t since) const
+    {
+        std::vector<Sent> out;
+        for (std::size_t i = since; i < sim->Received.size(); ++i) {
+            const sim::SimFrame &f = sim->Received[i];
+            const int length = f.letter == 't' ? hub::kMotorCount : f.letter == 'd' ? 1 : int(f.payload.size());
+            out.push_back({f.letter, f.address, f.payload.left(length)});
+        }
+        return out;
+    }
+    WatchedEnv watched;
+    std::unique_ptr<sim::SimBoards> sim;
+};
+
+} // namespace
+
+TEST_F(HubClosePty, TheLastMotorFrameIsAllZeroAndNothingFollowsTheShutdown)
+{
+    // The close's own sends process events: a poll tick can fall due inside
+    // them, or the close itself can run inside a tick's event processing.
+    struct Case {
+        const char *name;
+        std::function<void(TFDebug &)> close;
+    };
+    const Case cases[] = {
+        {"a tick falls due inside the close",
+         [this](TFDebug &h) {
+             h.Scheduler.PollTick = 1;   // the next tick sends the motors
+             // The poll timer's event is waiting when the first frame of the
+             // close has been written.
+             watched.beforeWrite = [&h] {
+                 QMetaObject::invokeMethod(&h, [&h] {
+                     if (h.Timer1->isActive())
+                         h.RxSwitch17Click();
+                 }, Qt::QueuedConnection);
+             };
+             h.close();
+         }},
+        {"the close runs inside a tick",
+         [](TFDebug &h) {
+             h.Timer1->stop();
+             h.Scheduler.PollTick = 1;
+             QMetaObject::invokeMethod(&h, [&h] { h.close(); }, Qt::QueuedConnection);
+             h.RxSwitch17Click();        // its first event processing closes the hub
+         }},
+    };
+    const Sent motorsOff{'t', 1, QByteArray(hub::kMotorCount, '\0')};
+    const Sent dataOff{'d', 0, QByteArray(1, '\0')};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TFDebug &h = hubWithMotorsRunning(120);
+        const std::size_t before = sim->Received.size();
+        c.close(h);
+        ASSERT_TRUE(sim->WaitFor('d', 2000, before));
+        processFor(250);   // anything sent late arrives too
+        EXPECT_EQ(sentSince(before), (std::vector<Sent>{motorsOff, dataOff}));
+        EXPECT_FALSE(h.ChkMotorTest->isChecked()) << "a later show must not start the motors";
+        EXPECT_FALSE(h.Timer1->isActive());
+        hubWindow.reset();
+    }
+}
+
+TEST_F(HubClose, EscClosesNothingAndStopsOnlyTheMotorTest)
+{
+    TFDebug &h = makeHub();
+    h.show();
+    h.Timer1->stop();
+    const QByteArray frameBefore = link->LastBuiltFrame();
+    struct Case {
+        const char *name;
+        QWidget *target;
+        bool stopsMotorTest;
+    };
+    const Case cases[] = {
+        {"the window", &h, false},
+        {"the interval box", h.REDebugIntervall, false},
+        {"the pages", h.PageControl1, false},
+        {"the motor test box", h.ChkMotorTest, false},
+        {"the slider", h.Slider_ALLE, true},
+        {"the motor list", h.CBMotorAddress, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        h.ChkMotorTest->setChecked(true);
+        pressKey(c.target, Qt::Key_Escape);
+        EXPECT_TRUE(h.isVisible());
+        EXPECT_NE(h.ChkMotorTest->isChecked(), c.stopsMotorTest);
+    }
+    EXPECT_EQ(mainCloses, 0);
+    EXPECT_EQ(link->LastBuiltFrame(), frameBefore) << "no shutdown frames";
+}
+
+TEST_F(HubClose, TheCaptionIsTheMainWindowsWhileTheNamesAreStillComing)
+{
+    hub::Seams().MainCaption = [] { return QStringLiteral("Hovra-Tool V2.22a"); };
+    TFDebug &h = makeHub();
+    h.show();
+    h.Timer1->stop();
+    ASSERT_TRUE(h.State.LabelFetchPending);
+    QPaintEvent e(h.rect());
+    QCoreApplication::sendEvent(&h, &e);
+    EXPECT_EQ(h.windowTitle().toStdString(), "Hovra-Tool V2.22a");
+}

@@ -1,0 +1,270 @@
+// The hub against boards that send more than it asked for: version frames in
+// bursts and streams, incompatible boards, and the schedule while the version
+// decoder waits.
+#include "HubFixture.h"
+
+#include "SimBoards.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// A box that stays open a while, as a modal box does, counting how many are open at once.
+struct SlowBoxes : platform::ScriptedDialogs {
+    int open = 0, maxOpen = 0;
+    int MessageBox(QWidget *owner, const platform::ShownMessage &msg) override
+    {
+        maxOpen = std::max(maxOpen, ++open);
+        platform::Delay(200);
+        --open;
+        return ScriptedDialogs::MessageBox(owner, msg);
+    }
+};
+
+// A hub that lets the test act at the start of the next tick, where the
+// scheduler processes events.
+struct ProbeHub : TFDebug {
+    std::function<void()> atNextTick;
+    void ProcessMessages() override
+    {
+        if (auto f = std::exchange(atNextTick, nullptr))
+            f();
+        TFDebug::ProcessMessages();
+    }
+};
+
+class HubFaults : public HubFixture {
+protected:
+    void SetUp() override
+    {
+        HubFixture::SetUp();
+        sim = std::make_unique<sim::SimBoards>(dir.filePath("tty"));
+        ASSERT_TRUE(sim->Start());
+        env.port = sim->DevicePath();
+        link->ComPort1.SetPort(env.port);
+        ASSERT_TRUE(link->ComPort1.Open()) << link->ComPort1.ErrorString().toStdString();
+        sim->OnFrame = [this](const sim::SimFrame &f) {
+            arrivals.push_back(clock.elapsed());
+            return silent || (f.letter == 'v' && !f.payload.isEmpty());
+        };
+        clock.start();
+    }
+    void TearDown() override
+    {
+        platform::SetDialogProvider(&dialogs);
+        hubWindow.reset();
+        link.reset();
+        sim.reset();
+        HubFixture::TearDown();
+    }
+    template <class Hub = TFDebug>
+    Hub &startHub()
+    {
+        auto *hub = new Hub;
+        hubWindow.reset(hub);
+        hubWindow->AttachLink(link.get());
+        hubWindow->Timer1->setInterval(kTickMs);
+        hubWindow->show();
+        // Count the decoder's nesting around the hub's own handler.
+        auto decoder = link->Handlers.ShowVersionInfo;
+        link->Handlers.ShowVersionInfo = [this, decoder](boardlink::FramePayload p) {
+            maxDepth = std::max(maxDepth, ++depth);
+            ++handled;
+            decoder(p);
+            --depth;
+        };
+        return *hub;
+    }
+    void receive(const QByteArray &bytes) { link->ComDataPacket1.RxBuf(bytes.constData(), int(bytes.size())); }
+    // Follow-up requests for the board behind the WayBoard: 'v' {1} to address 2.
+    int followUps() const
+    {
+        int n = 0;
+        for (const sim::SimFrame &f : sim->Received)
+            n += f.letter == 'v' && f.address == boardlink::WayBoard && !f.payload.isEmpty() && f.payload[0] == 1;
+        return n;
+    }
+    static constexpr int kTickMs = 10;
+    std::unique_ptr<sim::SimBoards> sim;
+    QElapsedTimer clock;
+    std::vector<qint64> arrivals;   // when each frame reached the boards
+    bool silent = true;             // the boards answer nothing
+    int depth = 0, maxDepth = 0, handled = 0;
+};
+
+} // namespace
+
+TEST_F(HubFaults, TwoThousandVersionFramesInOneReadNestNoDeeperThanTheSlots)
+{
+    platform::SetDelayScale(0.002);   // the decoder's 5000 ms wait takes 10 ms
+    TFDebug &h = startHub();
+    QByteArray burst;
+    for (int i = 0; i < 2000; ++i)
+        burst += sim::EncodeFrame('V', boardlink::WayBoard, sim->Way.version);
+    const std::uint32_t ticksBefore = h.Scheduler.PollTick;
+    receive(burst);
+    ASSERT_TRUE(waitUntil([&] { return link->ComDataPacket1.PendingPackets() == 0 && depth == 0; }, 30000))
+        << "handled " << handled;
+    EXPECT_EQ(maxDepth, 1 + boardlink::kMaxNestedFrames);
+    EXPECT_EQ(handled, boardlink::kMaxHeldFrames);
+    EXPECT_EQ(link->ComDataPacket1.DroppedPackets(), 2000 - boardlink::kMaxHeldFrames);
+    // Every frame handled finished its wait and asked for the board behind.
+    ASSERT_TRUE(waitUntil([&] { return followUps() == handled; }, 3000)) << followUps();
+    EXPECT_GT(h.Scheduler.PollTick - ticksBefore, 10u) << "the hub stopped ticking";
+    EXPECT_TRUE(h.Timer1->isActive());
+}
+
+TEST_F(HubFaults, AVersionStreamLeavesTheHubResponsive)
+{
+    platform::SetDelayScale(0.01);    // the decoder's 5000 ms wait takes 50 ms
+    TFDebug &h = startHub();
+    QTimer stream;
+    stream.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&stream, &QTimer::timeout, [&] { sim->Send('V', boardlink::WayBoard, sim->Way.version); });
+    // 1.5 s of stream: thirty times the wait, as 150 s would be at full length.
+    QElapsedTimer t;
+    qint64 streamed = -1;
+    std::uint32_t ticks = 0;
+    const std::uint32_t ticksBefore = h.Scheduler.PollTick;
+    QTimer::singleShot(1500, [&] {
+        stream.stop();
+        streamed = t.elapsed();
+        ticks = h.Scheduler.PollTick - ticksBefore;
+    });
+    t.start();
+    stream.start(4);
+    ASSERT_TRUE(waitUntil([&] { return streamed >= 0; }, 10000));
+    EXPECT_LE(maxDepth, 1 + boardlink::kMaxNestedFrames);
+    EXPECT_GT(handled, 20);
+    EXPECT_GT(ticks, std::uint32_t(streamed / kTickMs / 4)) << "ticks " << ticks << " in " << streamed << " ms";
+    // The stack unwinds once the stream ends, and the waits were not starved.
+    ASSERT_TRUE(waitUntil([&] { return depth == 0; }, 3000)) << "depth " << depth;
+    EXPECT_GE(followUps(), 10);
+    EXPECT_TRUE(h.Timer1->isActive());
+}
+
+TEST_F(HubFaults, IncompatibleBoardsShowOneWarningAtATime)
+{
+    SlowBoxes boxes;
+    platform::SetDialogProvider(&boxes);
+    TFDebug &h = startHub();
+    QByteArray old = sim->Helm.version;
+    old[2] = 10;   // protocol major 10
+    QByteArray burst;
+    for (int i = 0; i < 20; ++i)
+        burst += sim::EncodeFrame('V', boardlink::HelmBoard, old);
+    receive(burst);
+    ASSERT_TRUE(waitUntil([&] { return handled == 20 && depth == 0; }, 5000)) << handled;
+    EXPECT_EQ(boxes.maxOpen, 1);
+    EXPECT_LT(int(boxes.messages.size()), 20);
+    EXPECT_FALSE(h.Timer1->isActive());
+    EXPECT_EQ(h.LCD_Zeile3->Text(), "   INCOMPATIBLE     ");
+}
+
+TEST_F(HubFaults, TheScheduleGoesOnWhileTheVersionDecoderWaitsInsideATick)
+{
+    platform::SetDelayScale(0.05);    // the decoder's 5000 ms wait takes 250 ms
+    constexpr qint64 kWait = 250;
+    ProbeHub &h = startHub<ProbeHub>();
+    ASSERT_TRUE(waitUntil([&] { return sim->CountOf('v') > 0; }, 3000));
+
+    // A WayBoard version comes in just as a tick begins: the tick takes it up
+    // while it processes events, and the decoder waits inside that tick.
+    bool insideTick = false;
+    auto decoder = link->Handlers.ShowVersionInfo;
+    link->Handlers.ShowVersionInfo = [&, decoder](boardlink::FramePayload p) {
+        insideTick = h.Scheduler.Ticking();
+        decoder(p);
+    };
+    qint64 start = -1;
+    h.atNextTick = [&] {
+        start = clock.elapsed();
+        receive(sim::EncodeFrame('V', boardlink::WayBoard, sim->Way.version));
+    };
+    ASSERT_TRUE(waitUntil([&] { return followUps() == 1; }, 5000));
+    ASSERT_EQ(handled, 1);
+    ASSERT_TRUE(insideTick);
+
+    // The timeline across the wait: requests kept going out, tick by tick.
+    const qint64 end = start + kWait;
+    std::vector<qint64> during;
+    for (qint64 a : arrivals)
+        if (a > start && a < end)
+            during.push_back(a);
+    ASSERT_GE(during.size(), 8u) << "frames sent while the decoder waited: " << during.size();
+    qint64 gap = during.front() - start;
+    for (std::size_t i = 1; i < during.size(); ++i)
+        gap = std::max(gap, during[i] - during[i - 1]);
+    gap = std::max(gap, end - during.back());
+    EXPECT_LT(gap, kWait / 2) << "the schedule stood still for " << gap << " ms";
+    EXPECT_TRUE(h.Timer1->isActive());
+}
+
+// The rule itself, on the scheduler alone: inside a wait that lets ticks in,
+// ticks run one at a time, and the tick the wait interrupted ends.
+TEST(SchedulerWait, TicksRunInsideTheWaitOneAtATimeAndTheInterruptedTickEnds)
+{
+    struct Env : hub::PollEnvironment {
+        std::function<void()> onEvents;
+        void ProcessMessages() override
+        {
+            if (onEvents)
+                onEvents();
+        }
+    } env;
+    hub::HubLinkState state;
+    std::vector<std::pair<std::uint32_t, char>> sent;
+    std::unique_ptr<hub::PollScheduler> sched;
+    int nestedTries = 0;
+    sched = std::make_unique<hub::PollScheduler>(state, env, [&](char l, std::uint8_t, const std::uint8_t *, unsigned) {
+        sent.emplace_back(sched->PollTick, l);
+        if (l != 'v' || sent.size() != 1)
+            return;
+        // The answer is decoded while the request goes out; the decoder waits
+        // and timer events arrive meanwhile.
+        state.VersionKnown = true;
+        const hub::PollScheduler::WaitWithTicks wait(*sched);
+        for (int i = 0; i < 2; ++i)
+            sched->Tick();
+    });
+    // A timer event while a tick processes events starts no tick of its own.
+    env.onEvents = [&] {
+        ++nestedTries;
+        sched->Tick();
+    };
+    sched->PollTick = 9;   // the next tick asks for the version
+    sched->Tick();
+    EXPECT_FALSE(sched->Ticking());
+    // 'v' of tick 10; inside its wait ticks 11 and 12 ask for names. Tick 10
+    // then ends: at the even count it would send the motors' stop frame.
+    const std::vector<std::pair<std::uint32_t, char>> expected{{10, 'v'}, {11, 'a'}, {12, 'a'}};
+    EXPECT_EQ(sent, expected);
+    EXPECT_EQ(sched->PollTick, 12u);
+    EXPECT_TRUE(sched->MotorStopPending);
+    EXPECT_EQ(nestedTries, 3);   // each tick processed events once; no tick started there
+    EXPECT_EQ(state.NoDataTicks, 2);
+
+    // Without a wait a tick inside a tick is refused as before.
+    sent.clear();
+    env.onEvents = [&] { sched->Tick(); };
+    sched->Tick();
+    EXPECT_EQ(sched->PollTick, 13u);
+}

@@ -1,0 +1,81 @@
+// The started program losing its line while the hub polls: the far end of the
+// pseudo-terminal closes, a new peer appears on the same path.
+#include "../startup/StartupFixture.h"
+
+#include "SimBoards.h"
+
+#include "hub/windows/UDebug.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSerialPort>
+
+namespace {
+
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+class LostLine : public StartupFixture {
+protected:
+    void SetUp() override
+    {
+        StartupFixture::SetUp();
+        ASSERT_TRUE(startup::CreateWindows());
+        ASSERT_TRUE(FDebug);
+        sim = std::make_unique<sim::SimBoards>(dir.filePath("tty"));
+        ASSERT_TRUE(sim->Start());
+    }
+    void TearDown() override
+    {
+        if (FDebug)
+            FDebug->Timer1->stop();
+        startup::DestroyWindows();
+        sim.reset();
+        hub::Seams() = hub::HubSeams{};
+        StartupFixture::TearDown();
+    }
+    std::unique_ptr<sim::SimBoards> sim;
+};
+
+} // namespace
+
+TEST_F(LostLine, NoBoxOneReconnectAndPollingResumes)
+{
+    StartupPending = false;
+    FMain->ComComboBox1->setEditText(sim->DevicePath());
+    FMain->ComLed1Click();
+    ASSERT_TRUE(FMain->ComPort1.Connected());
+    int opens = 0, readErrors = 0;
+    const auto lamp = FMain->ComPort1.OnAfterOpen;
+    FMain->ComPort1.OnAfterOpen = [&] {
+        ++opens;
+        lamp();
+    };
+    QObject::connect(FMain->ComPort1.serial(), &QSerialPort::errorOccurred, FMain, [&](QSerialPort::SerialPortError e) {
+        readErrors += e == QSerialPort::ReadError || e == QSerialPort::ResourceError;
+    });
+    FDebug->Timer1->setInterval(10);
+    FDebug->show();
+    ASSERT_TRUE(waitUntil([&] { return FDebug->State.VersionKnown; }, 5000));
+
+    // The line goes while the port has only been receiving; a new peer takes its path.
+    sim->Stop();
+    ASSERT_TRUE(sim->Start());
+    const std::size_t before = sim->Received.size();
+    ASSERT_TRUE(waitUntil([&] { return opens > 0; }, 3000)) << "no reconnect; read errors: " << readErrors;
+    ASSERT_TRUE(waitUntil([&] { return sim->Received.size() > before + 3; }, 3000)) << "polling did not resume";
+    EXPECT_TRUE(FMain->ComPort1.Connected());
+    EXPECT_TRUE(FMain->ComLed1->property("Lit").toBool());
+    EXPECT_TRUE(FDebug->Timer1->isActive());
+    EXPECT_EQ(opens, 1);
+    EXPECT_LE(readErrors, 3);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().caption.toStdString();
+}

@@ -1,0 +1,135 @@
+// End to end: the serial-channel window's sliders reach the simulated
+// HelmBoard through the hub's scheduler, the real port code and a pty.
+#include "HubFixture.h"
+
+#include "SimBoards.h"
+
+#include "hub/windows/USerChannel.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <SDL.h>
+
+namespace {
+
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+class SerialChannelsPty : public HubFixture {
+protected:
+    void SetUp() override
+    {
+        HubFixture::SetUp();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+        sim = std::make_unique<sim::SimBoards>(dir.filePath("tty"));
+        ASSERT_TRUE(sim->Start());
+        env.port = sim->DevicePath();
+        link->ComPort1.SetPort(env.port);
+        ASSERT_TRUE(link->ComPort1.Open()) << link->ComPort1.ErrorString().toStdString();
+        ser = std::make_unique<TFSerChannel>();
+        ser->JoyTimer->setInterval(10);
+        hub::HubSeams &s = hub::Seams();
+        TFSerChannel *w = ser.get();
+        s.SerChannelActive = [w] { return w->ChkSerChannelActive->isChecked(); };
+        s.ExtCmdActive = [w] { return w->ChkExtCmdActive->isChecked(); };
+        s.UseExtCmdInsteadOfRC = [w] { return w->ChkBoxUseExtCmdInsteadOfRC->isChecked(); };
+        s.JoystickAssignmentsValid = [w] { return w->JoystickAssignmentsValid(); };
+        s.SerialChannels = [w] { return w->SerialChannels(); };
+        s.ExternSliders = [w] { return w->ExternSliders(); };
+    }
+    void TearDown() override
+    {
+        hubWindow.reset();
+        link.reset();
+        sim.reset();
+        ser.reset();
+        if (pad) {
+            SDL_JoystickClose(pad);
+            SDL_JoystickDetachVirtual(padIndex);
+        }
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        HubFixture::TearDown();
+    }
+    TFDebug &startHub()
+    {
+        hubWindow = std::make_unique<TFDebug>();
+        hubWindow->AttachLink(link.get());
+        hubWindow->Timer1->setInterval(10);
+        hubWindow->show();
+        return *hubWindow;
+    }
+    int countSince(char letter, std::size_t since) const
+    {
+        int n = 0;
+        for (std::size_t i = since; i < sim->Received.size(); ++i)
+            n += sim->Received[i].letter == letter;
+        return n;
+    }
+    std::unique_ptr<sim::SimBoards> sim;
+    std::unique_ptr<TFSerChannel> ser;
+    SDL_Joystick *pad = nullptr;
+    int padIndex = -1;
+};
+
+} // namespace
+
+TEST_F(SerialChannelsPty, SlidersAndJoystickReachTheHelmBoard)
+{
+    startHub();
+    // No joystick: 'y' carries the hand-set sliders, 'b' never goes out.
+    const int values[12] = {-125, 125, -1, 0, 1, 64, -64, 100, -100, 5, -5, 7};
+    for (int i = 0; i < 12; ++i) {
+        ser->ECh[i]->setValue(values[i]);
+        ser->CommitRow(i);
+    }
+    ser->ChkSerChannelActive->setChecked(true);
+    ser->ChkExtCmdActive->setChecked(true);
+    ASSERT_TRUE(waitUntil([&] { return sim->CountOf('y') >= 3; }, 10000));
+    const sim::SimFrame *y = sim->LastOf('y');
+    EXPECT_EQ(y->address, 1);
+    ASSERT_EQ(y->payload.size(), 12);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(std::int8_t(y->payload[i]), values[i]) << i;
+    EXPECT_EQ(sim->CountOf('b'), 0);
+    EXPECT_FALSE(ser->LJoystickWarning->isHidden());
+
+    // A virtual joystick on the external rows: 'b' in the order NICK, ROLL, YAW, GAS.
+    padIndex = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 4, 4, 0);
+    ASSERT_GE(padIndex, 0) << SDL_GetError();
+    pad = SDL_JoystickOpen(padIndex);
+    ASSERT_TRUE(pad);
+    ser->ExternalSourceItemClick(0, 1);   // GAS: X
+    ser->ExternalSourceItemClick(1, 3);   // YAW: Y
+    ser->ExternalSourceItemClick(2, 6);   // NICK: Z-inv
+    ser->ExternalSourceItemClick(3, 7);   // ROLL: R
+    SDL_JoystickSetVirtualAxis(pad, 0, 32767);    // +125
+    SDL_JoystickSetVirtualAxis(pad, 1, -32768);   // -125
+    SDL_JoystickSetVirtualAxis(pad, 2, 32767);    // inverted: -125
+    SDL_JoystickSetVirtualAxis(pad, 3, 0);        // 0
+    ser->ChkBoxUseExtCmdInsteadOfRC->setChecked(true);
+    // The capabilities are read when the rows turn to the joystick.
+    ASSERT_TRUE(waitUntil([&] { return ser->windowTitle() == "joystick active"; }, 5000));
+    const std::size_t since = sim->Received.size();
+    ASSERT_TRUE(waitUntil([&] {
+        const sim::SimFrame *b = sim->LastOf('b');
+        return countSince('b', since) > 0 && b && std::uint8_t(b->payload[3]) == 125;
+    }, 10000));
+    const sim::SimFrame *b = sim->LastOf('b');
+    EXPECT_EQ(b->address, 1);
+    const QByteArray want("\x83\x00\x83\x7D\x00\xC3\x00\x00\x00", 9);
+    EXPECT_EQ(b->payload.toHex(), want.toHex());
+    EXPECT_GT(countSince('y', since) + sim->CountOf('y'), 0);
+}

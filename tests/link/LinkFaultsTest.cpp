@@ -1,0 +1,224 @@
+// The link when the line or the board misbehaves: the far end vanishing, a
+// splitter detached with packets still queued, frames that arrive faster than
+// their handlers return.
+#include "link/protocol/FrameLink.h"
+
+#include "SimBoards.h"
+#include "platform/Delay.h"
+#include "platform/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSerialPort>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace boardlink;
+
+namespace {
+
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void settle(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+struct FaultEnv : LinkEnvironment {
+    QString port;
+    QByteArray terminalText;
+    QStringList display;
+    QString PortChoice() const override { return port; }
+    void SetDisplayLines(const QString &a, const QString &b, const QString &c, const QString &d) override
+    {
+        display = {a, b, c, d};
+    }
+    void TerminalWrite(const QByteArray &text, const QColor &) override { terminalText += text; }
+};
+
+class LinkFaults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetDelayScale(0.05);
+        ASSERT_TRUE(dir.isValid());
+        sim = std::make_unique<sim::SimBoards>(dir.filePath("tty"));
+        ASSERT_TRUE(sim->Start());
+        env.port = sim->DevicePath();
+        link = std::make_unique<FrameLink>(&env);
+        link->ComPort1.SetPort(env.port);
+        link->ComPort1.OnAfterOpen = [this] { ++opens; };
+        ASSERT_TRUE(link->ComPort1.Open()) << link->ComPort1.ErrorString().toStdString();
+        opens = 0;
+        QObject::connect(link->ComPort1.serial(), &QSerialPort::errorOccurred, link.get(),
+                         [this](QSerialPort::SerialPortError e) {
+                             readErrors += e == QSerialPort::ReadError || e == QSerialPort::ResourceError;
+                         });
+    }
+    void TearDown() override
+    {
+        link.reset();
+        sim.reset();
+        platform::SetDelayScale(1.0);
+    }
+    // Packets as the boards send them, cut by the splitter as one read.
+    void receive(const QByteArray &bytes) { link->ComDataPacket1.RxBuf(bytes.constData(), int(bytes.size())); }
+
+    QTemporaryDir dir;
+    FaultEnv env;
+    std::unique_ptr<sim::SimBoards> sim;
+    std::unique_ptr<FrameLink> link;
+    platform::ScopedScriptedDialogs dialogs;
+    int opens = 0;
+    int readErrors = 0;
+};
+
+// A box that stays open a while, as a modal box does, counting how many are open at once.
+struct SlowBoxes : platform::ScriptedDialogs {
+    int open = 0, maxOpen = 0;
+    int MessageBox(QWidget *owner, const platform::ShownMessage &msg) override
+    {
+        maxOpen = std::max(maxOpen, ++open);
+        platform::Delay(200);
+        --open;
+        return ScriptedDialogs::MessageBox(owner, msg);
+    }
+};
+
+} // namespace
+
+TEST_F(LinkFaults, ALostLineStopsReadingAndReconnectsOnce)
+{
+    // The far end closes; a new peer appears on the same path.
+    sim->Stop();
+    ASSERT_TRUE(sim->Start());
+    ASSERT_TRUE(waitUntil([&] { return opens > 0; }, 3000)) << "no reconnect; read errors: " << readErrors;
+    EXPECT_TRUE(link->ComPort1.Connected());
+    EXPECT_FALSE(link->PortFault);
+    EXPECT_EQ(env.display, QStringList({"--= Skyvane      =--", "", "[  Reconnecting... ]", "[HW connection lost]"}));
+    EXPECT_EQ(env.terminalText.count("Reconnecting comport..."), 1);
+
+    settle(200);
+    EXPECT_EQ(opens, 1);
+    EXPECT_LE(readErrors, 3) << "the port went on reading a dead line";
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // The new peer hears the link and answers it.
+    QByteArray version;
+    link->Handlers.ShowVersionInfo = [&](FramePayload p) { version = QByteArray(reinterpret_cast<const char *>(p.data), 10); };
+    link->SendFrame('v', HelmBoard);
+    ASSERT_TRUE(waitUntil([&] { return !version.isEmpty(); }, 2000));
+    EXPECT_EQ(version, sim->Helm.version);
+}
+
+TEST_F(LinkFaults, ALostLineThatStaysLostGivesUpAfterFiveTries)
+{
+    sim->Stop();
+    ASSERT_TRUE(waitUntil([&] { return env.terminalText.count("Reconnecting comport...") == 5 && !link->PortFault; }, 3000))
+        << "read errors: " << readErrors;
+    settle(200);
+    EXPECT_FALSE(link->ComPort1.Connected());
+    EXPECT_EQ(opens, 0);
+    EXPECT_EQ(env.terminalText.count("Reconnecting comport..."), 5);
+    EXPECT_LE(readErrors, 3);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(LinkFaults, DetachingTheSplitterDropsWhatItHadCut)
+{
+    QByteArrayList routed;
+    link->Handlers.ShowVersionInfo = [&](FramePayload p) { routed << QByteArray(reinterpret_cast<const char *>(p.data), 10); };
+    const QByteArray v1 = sim::EncodeFrame('V', HelmBoard, QByteArray(10, '\1'));
+    const QByteArray v2 = sim::EncodeFrame('V', HelmBoard, QByteArray(10, '\2'));
+    const QByteArray v3 = sim::EncodeFrame('V', HelmBoard, QByteArray(10, '\3'));
+
+    // Two packets cut, a third one begun; then a raw dialogue takes the port.
+    receive(v1 + v2 + v3.left(9));
+    ASSERT_EQ(link->ComDataPacket1.PendingPackets(), 2);
+    link->ComDataPacket1.SetComPort(nullptr);
+    settle(50);
+    EXPECT_TRUE(routed.isEmpty());
+    EXPECT_EQ(link->ComDataPacket1.PendingPackets(), 0);
+
+    // Given back: the rest of the begun packet is no packet.
+    link->ComDataPacket1.SetComPort(&link->ComPort1);
+    receive(v3.mid(9));
+    settle(50);
+    EXPECT_TRUE(routed.isEmpty());
+    receive(v3);
+    ASSERT_TRUE(waitUntil([&] { return !routed.isEmpty(); }, 1000));
+    EXPECT_EQ(routed, QByteArrayList({QByteArray(10, '\3')}));
+}
+
+TEST_F(LinkFaults, WaitingHandlersNestNoDeeperThanTheSlotsProtect)
+{
+    platform::SetDelayScale(0.001);
+    constexpr int kFrames = 2000;
+    int depth = 0, maxDepth = 0, handled = 0, lastIndex = -1, payloadsChanged = 0;
+    int maxPending = 0;
+    link->Handlers.ShowVersionInfo = [&](FramePayload p) {
+        maxDepth = std::max(maxDepth, ++depth);
+        maxPending = std::max(maxPending, link->ComDataPacket1.PendingPackets());
+        const QByteArray copy(reinterpret_cast<const char *>(p.data), 10);
+        lastIndex = std::uint8_t(copy[0]) | std::uint8_t(copy[1]) << 8;
+        ++handled;
+        platform::Delay(5000);   // the version decoder's wait
+        payloadsChanged += QByteArray(reinterpret_cast<const char *>(p.data), 10) != copy;
+        --depth;
+    };
+    QByteArray burst;
+    for (int i = 0; i < kFrames; ++i) {
+        QByteArray v = sim->Way.version;
+        v[0] = char(i & 0xFF);
+        v[1] = char(i >> 8);
+        burst += sim::EncodeFrame('V', WayBoard, v);
+    }
+    receive(burst);   // one read
+    EXPECT_EQ(link->ComDataPacket1.PendingPackets(), kMaxHeldFrames);
+    EXPECT_EQ(link->ComDataPacket1.DroppedPackets(), kFrames - kMaxHeldFrames);
+
+    ASSERT_TRUE(waitUntil([&] { return link->ComDataPacket1.PendingPackets() == 0 && depth == 0; }, 20000))
+        << "handled " << handled;
+    EXPECT_EQ(maxDepth, 1 + kMaxNestedFrames);
+    EXPECT_LE(maxPending, kMaxHeldFrames);
+    // The oldest went; every frame kept was handled, the newest last.
+    EXPECT_EQ(handled, kMaxHeldFrames);
+    EXPECT_EQ(lastIndex, kFrames - 1);
+    EXPECT_EQ(payloadsChanged, 0);
+}
+
+TEST_F(LinkFaults, ARevisionWarningIsShownOneAtATime)
+{
+    SlowBoxes boxes;
+    platform::SetDialogProvider(&boxes);
+    int cleared = 0, after = 0;
+    link->Handlers.ClearParamSetValid = [&] { ++cleared; };
+    link->Handlers.AfterRevisionWarning = [&] { ++after; };
+    QByteArray set(179, '\0');
+    set[0] = 1;
+    set[1] = char(114);   // another revision
+    QByteArray burst;
+    for (int i = 0; i < 20; ++i)
+        burst += sim::EncodeFrame('Q', HelmBoard, set);
+    receive(burst);
+    ASSERT_TRUE(waitUntil([&] { return cleared == 20 && boxes.open == 0; }, 5000));
+    platform::SetDialogProvider(&dialogs);
+    EXPECT_EQ(boxes.maxOpen, 1);
+    EXPECT_LT(int(boxes.messages.size()), 20);
+    EXPECT_EQ(after, int(boxes.messages.size()));
+}

@@ -1,0 +1,117 @@
+// The hub's version decoder asking the online versions window: a simulated
+// HelmBoard with older firmware than the list brings the new-firmware image
+// and one update question per run.
+
+#include "HubFixture.h"
+#include "SimBoards.h"
+
+#include "link/online/PasswordStore.h"
+#include "link/windows/UUpdate.h"
+
+#include "hub/windows/HubSeams.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+
+namespace {
+
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+struct NoStore : online::PasswordStore {
+    std::optional<QString> Read(const QString &) override { return std::nullopt; }
+    bool Write(const QString &, const QString &) override { return false; }
+    bool Available() override { return false; }
+};
+
+const QString kQuestion = "Your Hovra is using an old firmware.\nThere is an update available !\n\nOpen version list ?";
+
+class HubAsksTheList : public HubFixture {
+protected:
+    void SetUp() override
+    {
+        HubFixture::SetUp();
+        TFUpdate::SetPasswordStoreForTests(&store);
+        update = std::make_unique<TFUpdate>();
+        update->VersionList = QStringList{"###", "HelmBoard V2.23a", "http://h/hb.hex", "", "", "newer"};
+        update->ParseVersionList();
+        hub::HubSeams &s = hub::Seams();
+        s.CheckNewestVersion = [this](const QString &p, int a, int b, int c) { return update->CheckNewestVersion(p, a, b, c); };
+        s.ShowFirmwareNotice = [this](const QString &p, int a, int b, int c) { return update->ShowFirmwareNotice(p, a, b, c); };
+        s.ShowUpdateInfoTicked = [this] { return update->CBShowUpdateInfo->isChecked(); };
+        s.ShowUpdateList = [this] { ++listShown; };
+
+        sim = std::make_unique<sim::SimBoards>(dir.filePath("tty"));
+        sim->Way.present = false;                                  // the HelmBoard answers itself
+        sim->Helm.version = QByteArray::fromHex("02160b0000000000000000").left(10);   // V2.22a
+        ASSERT_TRUE(sim->Start());
+        env.port = sim->DevicePath();
+        link->ComPort1.SetPort(env.port);
+        ASSERT_TRUE(link->ComPort1.Open());
+    }
+    void TearDown() override
+    {
+        hubWindow.reset();
+        link.reset();
+        sim.reset();
+        update.reset();
+        TFUpdate::SetPasswordStoreForTests(nullptr);
+        HubFixture::TearDown();
+    }
+    TFDebug &startHub()
+    {
+        hubWindow = std::make_unique<TFDebug>();
+        hubWindow->AttachLink(link.get());
+        hubWindow->Timer1->setInterval(10);
+        hubWindow->show();
+        return *hubWindow;
+    }
+    int questions() const
+    {
+        int n = 0;
+        for (const auto &m : dialogs.messages)
+            n += m.text == kQuestion;
+        return n;
+    }
+    NoStore store;
+    std::unique_ptr<TFUpdate> update;
+    std::unique_ptr<sim::SimBoards> sim;
+    int listShown = 0;
+};
+
+} // namespace
+
+TEST_F(HubAsksTheList, OlderFirmwareBringsTheImageAndOneQuestion)
+{
+    dialogs.answers.push_back(platform::IDYES);
+    TFDebug &h = startHub();
+    ASSERT_TRUE(waitUntil([&] { return h.LHBVersion->text() == "V2.22a"; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return questions() == 1; }, 3000));
+    EXPECT_TRUE(h.ImgNewHBFirmware->isVisibleTo(&h));
+    EXPECT_EQ(listShown, 1);
+    // Another version frame in the same run asks nothing more.
+    const std::size_t before = dialogs.messages.size();
+    sim->Send('V', 1, sim->Helm.version);
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(questions(), 1);
+    EXPECT_EQ(dialogs.messages.size(), before);
+}
+
+TEST_F(HubAsksTheList, UntickedBoxShowsTheImageOnly)
+{
+    update->CBShowUpdateInfo->setChecked(false);
+    TFDebug &h = startHub();
+    ASSERT_TRUE(waitUntil([&] { return h.LHBVersion->text() == "V2.22a"; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return h.ImgNewHBFirmware->isVisibleTo(&h); }, 3000));
+    EXPECT_EQ(questions(), 0);
+    EXPECT_EQ(listShown, 0);
+}

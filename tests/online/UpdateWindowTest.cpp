@@ -1,0 +1,339 @@
+// The online versions window against a local file server (Python) that logs
+// every request.
+
+#include "link/online/PasswordStore.h"
+#include "link/windows/UUpdate.h"
+
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
+#include "platform/widgets/FormStorage.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabBar>
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+class FileServer {
+public:
+    explicit FileServer(const QStringList &args, const QString &log)
+        : m_log(log)
+    {
+        m_proc.start(QStringLiteral("python3"), QStringList{QStringLiteral(ONLINE_SERVER_SCRIPT)} + args);
+        if (m_proc.waitForReadyRead(10000))
+            port = m_proc.readLine().trimmed().toInt();
+    }
+    ~FileServer()
+    {
+        m_proc.kill();
+        m_proc.waitForFinished();
+    }
+    QString Url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(path); }
+    std::vector<QJsonObject> Requests() const
+    {
+        std::vector<QJsonObject> out;
+        QFile f(m_log);
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : f.readAll().split('\n'))
+                if (!line.isEmpty())
+                    out.push_back(QJsonDocument::fromJson(line).object());
+        return out;
+    }
+    int port = 0;
+
+private:
+    QString m_log;
+    QProcess m_proc;
+};
+
+QString Header(const QJsonObject &request, const QString &name)
+{
+    const QJsonObject h = request["headers"].toObject();
+    for (auto it = h.begin(); it != h.end(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value().toString();
+    return QString();
+}
+bool HasHeader(const QJsonObject &request, const QString &name)
+{
+    const QJsonObject h = request["headers"].toObject();
+    for (auto it = h.begin(); it != h.end(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+struct FakeStore : online::PasswordStore {
+    std::map<QString, QString> values;
+    std::optional<QString> Read(const QString &k) override
+    {
+        auto it = values.find(k);
+        return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
+    }
+    bool Write(const QString &k, const QString &v) override { values[k] = v; return true; }
+    bool Available() override { return true; }
+};
+
+void WriteFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+class UpdateWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        QDir(tmp.path()).mkpath("prog/sub");
+        platform::SetProgramFolderForTests(tmp.filePath("prog/sub"), tmp.filePath("data"));
+        platform::SetSettingsFileForTests(tmp.filePath("settings.ini"));
+        TFUpdate::SetPasswordStoreForTests(&store);
+        server = std::make_unique<FileServer>(QStringList{www(), tmp.filePath("server.log")}, tmp.filePath("server.log"));
+        ASSERT_GT(server->port, 0);
+        WriteList(server->Url(""));
+        WriteFile(www() + "/SV-Firmware-Notice.txt", "# notices\nHB 2.22a;Hinweis;Notice;http://de.example/;http://en.example/\n");
+        WriteFile(www() + "/fw/HB_2.22a.hex", ":00000001FF\n");
+        WriteFile(www() + "/fw/manual", "%PDF-1.4\n");
+        WriteFile(www() + "/tools/Setup_9.99a.exe", QByteArray(5000, 'T'));
+        setting("WebHost", "localhost");
+        setting("VersionListUrl", server->Url("SV-Versions.txt"));
+        setting("FirmwareNoticeUrl", server->Url("SV-Firmware-Notice.txt"));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        TFUpdate::SetPasswordStoreForTests(nullptr);
+        platform::SetSettingsFileForTests(QString());
+        platform::SetProgramFolderForTests(QString());
+    }
+    QString www() const { return tmp.filePath("www"); }
+    QString downloads() const { return tmp.filePath("prog/sub/Downloads/"); }
+    void setting(const QString &key, const QVariant &v)
+    {
+        platform::TFormStorage("Update").SetValue(key, v);
+        platform::TFormStorage("Update").Flush();
+    }
+    void WriteList(const QString &base)
+    {
+        const QString list = QStringList{
+            "Version list", "###",
+            "HelmBoard V2.23a", base + "fw/HB_2.22a.hex", "V9.99a", base + "tools/Setup_9.99a.exe",
+            "HelmBoard firmware", "Info: http://info.example/hb",
+            "###", "HelmBoard V2.21a", base + "cd/fw/HB_2.22a.hex?name=../../x.hex", "", "", "sneaky name",
+            "###", "WayBoard V2.05a", base + "status/401", "", "", "needs a login",
+            "###", "WayBoard V2.04a", base + "missing.hex", "", "", "gone",
+            "###", "Skyvane-Tool V2.22a", base + "pdf/fw/manual", "", "", "the manual",
+        }.join("\r\n");
+        WriteFile(www() + "/SV-Versions.txt", list.toLatin1());
+    }
+    TFUpdate &make()
+    {
+        window = std::make_unique<TFUpdate>();
+        window->RestoreFormStorage();
+        return *window;
+    }
+    void check(TFUpdate &w)
+    {
+        w.BCheckForUpdatesClick();
+        QDeadlineTimer deadline(20000);
+        while (w.CheckRunning() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_FALSE(w.CheckRunning());
+    }
+    void selectRow(TFUpdate &w, const QString &tab, int row)
+    {
+        for (int i = 0; i < w.Tabs->count(); ++i)
+            if (w.Tabs->tabText(i) == tab)
+                w.Tabs->setCurrentIndex(i);
+        w.LBVersions->setCurrentRow(row);
+    }
+    QStringList text(TFUpdate &w) { return w.MText->toPlainText().split('\n'); }
+    double lastCheck() { return platform::TFormStorage("Setup").ReadFloat("LastUpdateCheck", 0); }
+
+    QTemporaryDir tmp;
+    FakeStore store;
+    platform::ScopedScriptedDialogs dialogs;
+    std::unique_ptr<FileServer> server;
+    std::unique_ptr<TFUpdate> window;
+};
+
+} // namespace
+
+TEST_F(UpdateWindow, CheckFillsListWithExactHeadersAndCredentialsOnlyForTheList)
+{
+    setting("HttpCli1.Username", "user");
+    setting("HttpCli1.Password", "pw");   // a clear value from an earlier version
+    TFUpdate &w = make();
+    EXPECT_FALSE(platform::TFormStorage("Update").Contains("HttpCli1.Password"));
+    EXPECT_EQ(store.values["Update/HttpCli1.Password"], "pw");
+    check(w);
+    EXPECT_TRUE(QFile::exists(downloads() + "SV-Versions.txt"));
+    EXPECT_TRUE(QFile::exists(downloads() + "SV-Firmware-Notice.txt"));
+    ASSERT_EQ(w.Tabs->count(), 3);
+    EXPECT_EQ(w.Tabs->tabText(0), "HelmBoard");
+    EXPECT_EQ(w.Tabs->tabText(1), "WayBoard");
+    EXPECT_EQ(w.Tabs->tabText(2), "Skyvane-Tool");
+    EXPECT_EQ(w.LBVersions->count(), 2);
+    EXPECT_GT(lastCheck(), 40000.0);
+    EXPECT_EQ(w.FirmwareNoticeList.size(), 2);
+
+    const auto requests = server->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const QJsonObject &r : requests) {
+        EXPECT_EQ(Header(r, "User-Agent"), "Skyvane-Tool");
+        EXPECT_EQ(Header(r, "Accept"), "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/pdf, */*");
+        EXPECT_EQ(Header(r, "Cache-Control"), "no-cache");
+        EXPECT_FALSE(HasHeader(r, "If-Modified-Since"));
+    }
+    EXPECT_EQ(requests[0]["path"].toString(), "/SV-Versions.txt");
+    EXPECT_EQ(Header(requests[0], "Authorization"), "Basic " + QByteArray("user:pw").toBase64());
+    EXPECT_FALSE(HasHeader(requests[1], "Authorization"));   // the second client sends none
+
+    // The window shown later lists the entries; the info button carries the address.
+    selectRow(w, "HelmBoard", 0);
+    EXPECT_TRUE(w.BInfoUrl->isVisibleTo(&w));
+    EXPECT_EQ(w.BInfoUrl->toolTip(), "http://info.example/hb");
+    EXPECT_EQ(text(w)[0], "## Requires V9.99a");
+}
+
+TEST_F(UpdateWindow, NoCredentialsAfterARedirectToAnotherServer)
+{
+    FileServer second({www(), tmp.filePath("second.log")}, tmp.filePath("second.log"));
+    ASSERT_GT(second.port, 0);
+    setting("HttpCli1.Username", "user");
+    store.values["Update/HttpCli1.Password"] = "pw";
+    setting("VersionListUrl", server->Url(QString("redirect/%1/SV-Versions.txt").arg(second.port)));
+    TFUpdate &w = make();
+    check(w);
+    EXPECT_EQ(w.Tabs->count(), 3);
+    ASSERT_FALSE(second.Requests().empty());
+    EXPECT_FALSE(HasHeader(second.Requests()[0], "Authorization"));
+    EXPECT_TRUE(HasHeader(server->Requests()[0], "Authorization"));
+}
+
+TEST_F(UpdateWindow, ProxyCarriesTheFirstClientOnly)
+{
+    FileServer proxy({"--proxy", tmp.filePath("proxy.log")}, tmp.filePath("proxy.log"));
+    ASSERT_GT(proxy.port, 0);
+    setting("HttpCli1.Proxy", "127.0.0.1");
+    setting("HttpCli1.ProxyPort", QString::number(proxy.port));
+    setting("HttpCli1.ProxyUsername", "puser");
+    store.values["Update/HttpCli1.ProxyPassword"] = "ppw";
+    TFUpdate &w = make();
+    check(w);
+    EXPECT_EQ(w.Tabs->count(), 3);
+    const auto viaProxy = proxy.Requests();
+    ASSERT_FALSE(viaProxy.empty());
+    EXPECT_EQ(viaProxy.back()["path"].toString(), server->Url("SV-Versions.txt"));
+    EXPECT_EQ(Header(viaProxy.back(), "Proxy-Authorization"), "Basic " + QByteArray("puser:ppw").toBase64());
+    for (const QJsonObject &r : viaProxy)
+        EXPECT_FALSE(r["path"].toString().contains("Notice"));
+    bool directNotice = false;
+    for (const QJsonObject &r : server->Requests())
+        directNotice |= r["path"].toString() == "/SV-Firmware-Notice.txt";
+    EXPECT_TRUE(directNotice);
+}
+
+TEST_F(UpdateWindow, FailedChecksKeepWhatWasThere)
+{
+    TFUpdate &w = make();
+    check(w);
+    ASSERT_EQ(w.Tabs->count(), 3);
+    const double stamp = lastCheck();
+    const QStringList oldList = w.VersionList;
+    const size_t requestsBefore = server->Requests().size();
+
+    setting("VersionListUrl", server->Url("status/404"));
+    check(w);
+    EXPECT_EQ(text(w).back(), "ERROR");
+    EXPECT_EQ(w.Tabs->count(), 3);
+    EXPECT_EQ(w.VersionList, oldList);
+    EXPECT_EQ(lastCheck(), stamp);
+    EXPECT_TRUE(QFile(downloads() + "SV-Versions.txt").size() > 100);
+
+    setting("WebHost", "no-such-host.invalid");
+    const size_t n = server->Requests().size();
+    check(w);
+    EXPECT_EQ(text(w), (QStringList{"Trying to resolve http://no-such-host.invalid ...", "Error!"}));
+    EXPECT_EQ(server->Requests().size(), n);
+
+    setting("WebHost", "localhost");
+    w.CBCheckForUpdates->setChecked(false);
+    check(w);
+    EXPECT_EQ(text(w), QStringList{"Trying to resolve http://localhost ..."});
+    EXPECT_EQ(server->Requests().size(), n);
+    EXPECT_GT(n, requestsBefore);
+}
+
+TEST_F(UpdateWindow, DownloadsStayInDownloads)
+{
+    TFUpdate &w = make();
+    check(w);
+    // Content-Disposition "../../x.hex": only Downloads/x.hex.
+    selectRow(w, "HelmBoard", 1);
+    w.BDownloadClick();
+    EXPECT_TRUE(QFile::exists(downloads() + "x.hex"));
+    EXPECT_FALSE(QFile::exists(tmp.filePath("prog/x.hex")));
+    EXPECT_FALSE(QFile::exists(tmp.filePath("x.hex")));
+    EXPECT_TRUE(text(w).contains("File: x.hex"));
+    EXPECT_EQ(w.windowTitle(), "Online Versions ");
+
+    // PDF without a point in its name.
+    selectRow(w, "Skyvane-Tool", 0);
+    w.BDownloadClick();
+    EXPECT_TRUE(QFile::exists(downloads() + "manual.pdf"));
+
+    // Failures.
+    selectRow(w, "WayBoard", 0);
+    w.BDownloadClick();
+    EXPECT_EQ(text(w).mid(1, 2), (QStringList{"Error 401", "Permission denied !"}));
+    selectRow(w, "WayBoard", 1);
+    w.BDownloadClick();
+    EXPECT_EQ(text(w).mid(1, 2), (QStringList{"Error 404", "File not found !"}));
+    EXPECT_FALSE(QFile::exists(downloads() + "missing.hex"));
+
+    // The required tool: asked, fetched; the next time it already exists.
+    selectRow(w, "HelmBoard", 0);
+    dialogs.answers.push_back(platform::IDYES);
+    w.BDownloadClick();
+    ASSERT_NE(dialogs.last(), nullptr);
+    EXPECT_EQ(dialogs.last()->text, "Do you want to download the required Skyvane-Tool ?");
+    EXPECT_EQ(QFile(downloads() + "Setup_9.99a.exe").size(), 5000);
+    const size_t asked = dialogs.messages.size();
+    w.BDownloadClick();
+    EXPECT_EQ(dialogs.messages.size(), asked);
+    EXPECT_TRUE(text(w).contains("Setup_9.99a.exe already exists. No need to download..."));
+}
+
+TEST_F(UpdateWindow, SavedListsLoadAtStartAndAnswerTheBoards)
+{
+    { TFUpdate &w = make(); check(w); }
+    window.reset();
+    TFUpdate &w = make();   // the next start reads what the last one saved
+    EXPECT_EQ(w.Tabs->count(), 3);
+    EXPECT_FALSE(w.CheckNewestVersion("HelmBoard", 2, 21, 0));
+    // 2.22a has a notice: shown, and the check is true although 2.23a exists.
+    dialogs.answers.push_back(platform::IDYES);
+    EXPECT_TRUE(w.CheckNewestVersion("HelmBoard", 2, 22, 0));
+    EXPECT_EQ(dialogs.last()->caption, "WARNING");
+    EXPECT_EQ(dialogs.openedUrls, QStringList{"http://en.example/"});
+    EXPECT_TRUE(w.CheckNewestVersion("DO-Ruzi", 2, 22, 0));
+}

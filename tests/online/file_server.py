@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""The maker's file server for the online tests: serves a folder on a free
+port of 127.0.0.1 and logs every request as one JSON line.
+
+  file_server.py ROOT LOG            plain server
+  file_server.py --proxy LOG         HTTP proxy stub: logs the request line and
+                                     Proxy-Authorization, asks for Basic
+                                     credentials once, then relays direct.
+
+Special paths: /status/CODE, /redirect/PORT/PATH (302 to that port),
+/cd/FILE?name=NAME (Content-Disposition file name NAME), /pdf/FILE (sent as
+application/pdf). The first line on stdout is the port.
+"""
+import http.server
+import json
+import os
+import sys
+import urllib.parse
+import urllib.request
+
+
+def make_handler(root, log, proxy):
+    class Handler(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def log_message(self, *args):
+            pass
+
+        def record(self):
+            with open(log, "a") as f:
+                f.write(json.dumps({"port": self.server.server_address[1], "method": self.command,
+                                    "path": self.path,
+                                    "headers": {k: v for k, v in self.headers.items()}}) + "\n")
+
+        def reply(self, code, body=b"", headers=()):
+            self.send_response(code)
+            for k, v in headers:
+                self.send_header(k, v)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def send_file(self, rel, headers=(), ctype="text/plain"):
+            path = os.path.join(root, rel)
+            if not os.path.isfile(path):
+                return self.reply(404, b"not found")
+            size = os.path.getsize(path)
+            self.send_response(200)
+            self.send_header("Content-Type", ctype)
+            self.send_header("Content-Length", str(size))
+            for k, v in headers:
+                self.send_header(k, v)
+            self.end_headers()
+            with open(path, "rb") as f:
+                while True:
+                    block = f.read(1 << 16)
+                    if not block:
+                        break
+                    self.wfile.write(block)
+
+        def do_GET(self):
+            self.record()
+            if proxy:
+                if "Proxy-Authorization" not in self.headers:
+                    return self.reply(407, b"", [("Proxy-Authenticate", 'Basic realm="proxy"')])
+                opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+                try:
+                    with opener.open(self.path) as r:
+                        return self.reply(r.status, r.read(), [("Content-Type", r.headers.get("Content-Type", ""))])
+                except urllib.error.HTTPError as e:
+                    return self.reply(e.code, b"")
+            url = urllib.parse.urlsplit(self.path)
+            parts = url.path.lstrip("/").split("/")
+            if parts[0] == "status":
+                return self.reply(int(parts[1]), b"error page")
+            if parts[0] == "redirect":
+                return self.reply(302, b"", [("Location", "http://127.0.0.1:%s/%s" % (parts[1], "/".join(parts[2:])))])
+            if parts[0] == "cd":
+                name = urllib.parse.parse_qs(url.query).get("name", [""])[0]
+                return self.send_file("/".join(parts[1:]), [("Content-Disposition", 'attachment; filename="%s"' % name)],
+                                      "application/octet-stream")
+            if parts[0] == "pdf":
+                return self.send_file("/".join(parts[1:]), ctype="application/pdf")
+            return self.send_file(urllib.parse.unquote(url.path.lstrip("/")))
+
+    return Handler
+
+
+def main():
+    proxy = sys.argv[1] == "--proxy"
+    root, log = (None, sys.argv[2]) if proxy else (sys.argv[1], sys.argv[2])
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), make_handler(root, log, proxy))
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()

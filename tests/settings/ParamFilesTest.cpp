@@ -1,0 +1,288 @@
+// Parameter files (".svp"): the layout, defaults, old versions and outside INI tools.
+#include "SettingsFixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace settingstest;
+
+namespace {
+
+const QString kVersionWarning = QStringLiteral(
+    "You are going to read a settingsfile created with an incompatible version of the DO-Ruzi.\n\n\r"
+    "Trying to import the selected settingsfile, but please CHECK ALL values carefully !");
+
+// The layout of a written file: sections in order, each with its keys in order.
+const char *const kLayout[][2] = {
+    {"Setup", "Name IniVersion GlobalConfig GlobalConfig2 GlobalConfig3"},
+    {"Channels", "Nick Roll Gas Gier Poti_1 Poti_2 Poti_3 Poti_4 Poti_5 Poti_6 Poti_7 Poti_8 Receiver "
+                 "MotorSafetySwitchChannel MenuKeyChannel"},
+    {"Stick", "Nick_Roll-P Nick_Roll-D Gier-P ExternalControl"},
+    {"Altitude", "Setpointchannel MinGas P Barometric-D Z-ACC-Effect Gain HoverVariation TiltCompensation "
+                 "StickNeutralPoint MaxAltitude StartLandChannel LandingSpeed LandingPulse LaserAltitudeChannel "
+                 "LaserAltitudeParameter"},
+    {"Gyro", "P I D Gier_P Gier_I DynamicStability ACC_Gyro-Factor ACC_Gyro-Compensation DriftCompensation "
+             "Stability Main-I MotorSmooth"},
+    {"Others", "MinGas MaxGas Compass-Effect Compass-Offset UnderVoltage AutoLandUnderVoltage CHUnderVoltage NotGas "
+               "NotGasTime Orientation CarefreeControlchannel FailsafeTime FailsafeChannel FailsafeAltitude"},
+    {"User", "Parameter_1 Parameter_2 Parameter_3 Parameter_4 Parameter_5 Parameter_6 Parameter_7 Parameter_8"},
+    {"Camera", "ServoNickControl ServoNickCompensation ServoNickMin ServoNickMax ServoNickFilter ServoRollControl "
+               "ServoRollCompensation ServoRollMin ServoRollMax ServoRollFilter ServoInvert ServoNickRefreshRate "
+               "ManualControlSpeed Orientation Servo3 Servo4 Servo5 Servo3OnValue Servo3OffValue Servo4OnValue "
+               "Servo4OffValue ServoNickFailsafeValue ServoRollFailsafeValue Servo3FailsafeValue "
+               "Servo4FailsafeValue Servo5FailsafeValue"},
+    {"LensBoard", "ModeChannel ZoomChannel"},
+    {"PivotBoard", "OUT1 OUT2 YawChannel"},
+    {"Loop", "Config GasLimit StickThreshold LoopHysteresis TurnOverNick TurnOverRoll"},
+    {"Coupling", "YawPosFeedback NickRollFeedback YawCorrection"},
+    {"Output", "J16_Bitmask J16_Timing J17_Bitmask J17_Timing WARN_J16_Bitmask WARN_J17_Bitmask Out1_AutoParameter "
+               "Out1_AutoTriggerAltitude"},
+    {"WayBoard", "GPS_ModeControlchannel GPS_Gain GPS_P GPS_I GPS_D GPS_P_Limit GPS_I_Limit GPS_D_Limit GPS_Acc "
+                 "GPS_MinSat GPS_StickThreshold GPS_WindCorrection GPS_AccCompensation MaxFlyingRange GPS_AngleLimit "
+                 "GPS_PH_Login_Time CH_Altitude SingleWPSpeed DescendRange SingleWPControlChannel MenuKeyChannel "
+                 "ExternalGPS_Channel"},
+};
+
+class ParamFiles : public ModelTest {
+protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+    }
+    QString path(const QString &name) const { return dir.filePath(name); }
+    void write(const QString &name, const QByteArray &text) const
+    {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QByteArray read(const QString &name) const
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Loads through the editor's button with the file chosen in the dialog.
+    void load(const QString &name)
+    {
+        dialogs.openNames.push_back(path(name));
+        model->BParamLoadClick();
+    }
+    bool warned() const
+    {
+        for (const auto &m : dialogs.messages)
+            if (m.text == kVersionWarning && m.caption == "Warning" && m.icon == platform::MsgIcon::Warning)
+                return true;
+        return false;
+    }
+    QTemporaryDir dir;
+};
+
+// Bytes a file carries: 2..137 and 163..178.
+QByteArray fileBytes(const settings::ParamSet &s)
+{
+    return bytesOf(s).mid(2, 136) + bytesOf(s).mid(163);
+}
+
+} // namespace
+
+TEST_F(ParamFiles, ASavedFileLoadsBackWithoutWarning)
+{
+    int refreshed = 0;
+    model->View.AfterParamFileLoad = [&] { ++refreshed; };
+    for (quint32 seed : {11u, 12u, 13u}) {
+        const settings::ParamSet set = validSet(seed);
+        model->ParamSetBuffer = set;
+        model->ShowParamsInControls();
+        dialogs.saveNames.push_back(path("roundtrip"));   // the extension is added
+        model->BParamSaveClick();
+        ASSERT_TRUE(QFile::exists(path("roundtrip.svp")));
+
+        model->ParamSetBuffer = validSet(seed + 100);
+        model->ShowParamsInControls();
+        load("roundtrip.svp");
+        EXPECT_EQ(fileBytes(model->ParamSetBuffer), fileBytes(set)) << "seed " << seed;
+        EXPECT_EQ(model->EName, QString::fromLatin1(reinterpret_cast<const char *>(set.data() + 167)));
+    }
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(refreshed, 3);
+}
+
+TEST_F(ParamFiles, PythonsConfigparserFindsEverySectionAndKeyInOrder)
+{
+    model->ParamSetBuffer = validSet(21);
+    model->ShowParamsInControls();
+    ASSERT_TRUE(model->SaveParamFile(path("p.svp")));
+    QStringList expected;
+    for (const auto &section : kLayout)
+        expected << QString(section[0]) + ": " + section[1];
+    const QByteArray out = python(
+        "import configparser, sys\n"
+        "c = configparser.ConfigParser(interpolation=None, strict=True)\n"
+        "c.optionxform = str\n"
+        "c.read(sys.argv[1], encoding='cp1252')\n"
+        "for s in c.sections(): print(s + ': ' + ' '.join(c[s].keys()))\n",
+        {path("p.svp")});
+    EXPECT_EQ(QString::fromLatin1(out).split('\n'), expected);
+    // Every value a plain unsigned byte, the version "5", lines ending in CR LF.
+    const QByteArray text = read("p.svp");
+    EXPECT_TRUE(text.contains("[Setup]\r\nName=Set#21\r\nIniVersion=5\r\n"));
+    EXPECT_FALSE(text.contains("=-"));
+}
+
+TEST_F(ParamFiles, AFileWrittenByConfigparserLoads)
+{
+    const settings::ParamSet set = validSet(31);
+    model->ParamSetBuffer = set;
+    model->ShowParamsInControls();
+    ASSERT_TRUE(model->SaveParamFile(path("ours.svp")));
+    // Python rewrites it: lower-case keys, " = ", LF line ends.
+    python("import configparser, sys\n"
+           "c = configparser.ConfigParser(interpolation=None)\n"
+           "c.read(sys.argv[1], encoding='cp1252')\n"
+           "with open(sys.argv[2], 'w', encoding='cp1252', newline='\\n') as f: c.write(f)\n",
+           {path("ours.svp"), path("theirs.svp")});
+    const QByteArray theirs = read("theirs.svp");
+    ASSERT_TRUE(theirs.contains("nick_roll-p = "));
+    ASSERT_FALSE(theirs.contains('\r'));
+    model->ParamSetBuffer = validSet(32);
+    load("theirs.svp");
+    EXPECT_EQ(fileBytes(model->ParamSetBuffer), fileBytes(set));
+    EXPECT_FALSE(warned());
+}
+
+TEST_F(ParamFiles, AFileWithOnlyTheVersionGivesEveryDefault)
+{
+    write("empty.svp", "[Setup]\r\nIniVersion=5\r\n");
+    model->ParamSetBuffer = validSet(41);
+    load("empty.svp");
+    const settings::ParamSet &b = model->ParamSetBuffer;
+    EXPECT_EQ(b[126], 240);
+    EXPECT_EQ(model->Value("CBLandingPulse").Text, "960");
+    EXPECT_EQ(b[17], 248);
+    EXPECT_EQ(b[46], 249);
+    EXPECT_EQ(b[28], 247);
+    EXPECT_EQ(b[136], 1);
+    EXPECT_EQ(b[75], 170);
+    EXPECT_EQ(b[94], 42);
+    EXPECT_EQ(b[14], 0);
+    EXPECT_EQ(b[163], 0);
+    EXPECT_EQ(bytesOf(b).mid(2, 12), QByteArray::fromHex("0102030405060708090a0b0c"));
+    EXPECT_EQ(model->EName, "<unbenannt>");
+    EXPECT_EQ(bytesOf(b).mid(167, 12), QByteArray("<unbenannt>\0", 12));
+    EXPECT_FALSE(warned());
+    // Every key in the layout takes its default: the file a set of defaults
+    // saves holds exactly the defaults again.
+    ASSERT_TRUE(model->SaveParamFile(path("defaults.svp")));
+    const settings::ParamSet defaults = b;
+    model->ParamSetBuffer = validSet(42);
+    load("defaults.svp");
+    EXPECT_EQ(fileBytes(model->ParamSetBuffer), fileBytes(defaults));
+}
+
+TEST_F(ParamFiles, OldVersionsWarnAndVersionZeroReadsTheOldStickOrder)
+{
+    const QByteArray channels = "[Channels]\nNick=9\nRoll=10\nGas=7\nGier=8\n";
+    struct Case {
+        const char *setup;
+        QByteArray bytes2to5;
+        bool warning;
+    };
+    for (const Case &c : {Case{"", QByteArray::fromHex("0708090a"), true},
+                          Case{"[Setup]\nIniVersion=0\n", QByteArray::fromHex("0708090a"), true},
+                          Case{"[Setup]\nIniVersion=4\n", QByteArray::fromHex("090a0708"), true},
+                          Case{"[Setup]\nIniVersion=5\n", QByteArray::fromHex("090a0708"), false}}) {
+        dialogs.messages.clear();
+        write("old.svp", QByteArray(c.setup) + channels);
+        load("old.svp");
+        EXPECT_EQ(bytesOf(model->ParamSetBuffer).mid(2, 4).toHex(), c.bytes2to5.toHex()) << c.setup;
+        EXPECT_EQ(warned(), c.warning) << c.setup;
+    }
+}
+
+TEST_F(ParamFiles, KeysAreFoundWithoutRegardToCaseAndValuesKeepTheirLowByte)
+{
+    write("keys.svp", "[setup]\nIniVersion=5\n"
+                      "[ALTITUDE]\nSetpointChannel=3\nMinGas=300\nP=-1\n"
+                      "[Others]\nMinGas=abc\nP=77\n"
+                      "[Gyro]\np=12\n"
+                      "[Channels]\nMenuKeyChannel=3\n"
+                      "[WayBoard]\nMenuKeyChannel=5\n");
+    load("keys.svp");
+    const settings::ParamSet &b = model->ParamSetBuffer;
+    EXPECT_EQ(b[17], 3);     // Setpointchannel
+    EXPECT_EQ(b[15], 44);    // 300
+    EXPECT_EQ(b[18], 255);   // -1
+    EXPECT_EQ(b[27], 15);    // not a number: the default
+    EXPECT_EQ(b[31], 12);    // Gyro's P, not Altitude's or a stray one in Others
+    EXPECT_EQ(b[128], 5);    // the menu key from WayBoard
+    write("menukey.svp", "[Setup]\nIniVersion=5\n[Channels]\nMenuKeyChannel=3\n");
+    load("menukey.svp");
+    EXPECT_EQ(b[128], 0);
+}
+
+TEST_F(ParamFiles, LoadingLeavesNumberRevisionAndBoardOnlyBytesAndTheRestOfTheName)
+{
+    settings::ParamSet before = validSet(51);
+    for (int i = 167; i < 179; ++i)
+        before[std::size_t(i)] = 'x';
+    model->ParamSetBuffer = before;
+    write("short.svp", "[Setup]\nIniVersion=5\nName=abc\n");
+    load("short.svp");
+    const QByteArray after = bytesOf(model->ParamSetBuffer);
+    EXPECT_EQ(after.mid(0, 2), bytesOf(before).mid(0, 2));
+    EXPECT_EQ(after.mid(138, 25), bytesOf(before).mid(138, 25));
+    EXPECT_EQ(after.mid(167), QByteArray("abc\0xxxxxxxx", 12));
+    write("long.svp", "[Setup]\nIniVersion=5\nName=A name of twenty\n");
+    load("long.svp");
+    EXPECT_EQ(bytesOf(model->ParamSetBuffer).mid(167), QByteArray("A name of t\0", 12));
+}
+
+TEST_F(ParamFiles, CancellingTheOpenDialogStillRefreshesTheControls)
+{
+    model->ParamSetBuffer = validSet(61);
+    model->ShowParamsInControls();
+    const settings::ParamSet before = model->ParamSetBuffer;
+    model->EName = "edited";
+    model->Value("CBHoeheMinSchub").SetText("1");
+    int refreshed = 0;
+    model->View.AfterParamFileLoad = [&] { ++refreshed; };
+    model->BParamLoadClick();   // no file chosen
+    EXPECT_EQ(bytesOf(model->ParamSetBuffer), bytesOf(before));
+    EXPECT_EQ(model->EName, "Set#61");
+    EXPECT_EQ(model->Value("CBHoeheMinSchub").Text, QString::number(before[15]));
+    EXPECT_EQ(refreshed, 1);
+}
+
+TEST_F(ParamFiles, SavingUpdatesAnExistingFileAndKeepsForeignKeys)
+{
+    write("mine.svp", "; my notes\r\n[Setup]\r\nName=Old\r\nComment=keep me\r\n\r\n[Foreign]\r\nx=1\r\n");
+    int corrected = 0;
+    model->View.CheckParamConsistency = [&] { ++corrected; };
+    model->ParamSetBuffer = validSet(71);
+    model->ShowParamsInControls();
+    model->EName = "New";
+    dialogs.saveNames.push_back(path("mine.svp"));
+    model->BParamSaveClick();
+    EXPECT_EQ(corrected, 1);
+    const QByteArray text = read("mine.svp");
+    EXPECT_TRUE(text.startsWith("; my notes\r\n[Setup]\r\nName=New\r\nComment=keep me\r\n"));
+    EXPECT_TRUE(text.contains("[Foreign]\r\nx=1\r\n"));
+    EXPECT_EQ(text.count("Name="), 1);
+    model->ParamSetBuffer = validSet(72);
+    load("mine.svp");
+    EXPECT_EQ(model->EName, "New");
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(ParamFiles, AFileThatCannotBeWrittenIsReported)
+{
+    write("plain", "a file, not a folder");
+    model->ShowParamsInControls();
+    dialogs.saveNames.push_back(path("plain/p.svp"));
+    model->BParamSaveClick();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "ERROR");
+    EXPECT_EQ(dialogs.messages[0].icon, platform::MsgIcon::Error);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(path("plain/p.svp")));
+}
