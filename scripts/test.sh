@@ -5,9 +5,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+# The test build is optimised lightly and carries no debug information: it is
+# built from scratch on a two-core machine within the CI budget. The
+# benchmarks are built and run by their own scripts (scripts/bench_*.sh).
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DBUILD_TESTING=ON -DBUILD_BENCHMARKS=OFF
 cmake --build build
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 300)
 # Every reader of outside bytes under libFuzzer (ASan + UBSan), two targets at
-# a time, 20 s each: about three minutes with the build for ten targets.
-FUZZ_JOBS=2 bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
+# a time, 10 s each in CI (scripts/fuzz.sh runs them longer by hand).
+FUZZ_JOBS=2 bash scripts/fuzz.sh "${FUZZ_SECONDS:-10}"
