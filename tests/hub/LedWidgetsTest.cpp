@@ -15,7 +15,8 @@ TEST(LedWidgets, MatrixLineDrawsLitDotsForText)
     EXPECT_EQ(line.Text(), "--=  Hovra-Tool  =--");
     const QImage text = line.grab().toImage();
     EXPECT_NE(blank, text);
-    EXPECT_TRUE(std::any_of(std::begin(platform::MatrixGlyph('H')), std::end(platform::MatrixGlyph('H')), [](unsigned char r) { return r != 0; }));
+    const auto h = platform::MatrixGlyph('H');
+    EXPECT_TRUE(std::any_of(h.begin(), h.end(), [](unsigned char r) { return r != 0; }));
     for (unsigned char r : platform::MatrixGlyph(' '))
         EXPECT_EQ(r, 0);
     // Characters are drawn once and reused; new colours draw them anew.
