@@ -68,7 +68,9 @@ TEST_F(UpdateCommand, FlashesTheHelmBoardBehindTheWayBoard)
         EXPECT_EQ(sim->Frames[k].address, 2);
         EXPECT_EQ(sim->Frames[k].payload.at(0), '\0');
     }
-    EXPECT_GE(sim->FrameTimes[0] - sim->MagicTime, 250 * platform::DelayScale() - 2);
+    // The simulator stamps bytes when it reads them; under load the magic may be
+    // read late, so allow for that but still demand the pause.
+    EXPECT_GE(sim->FrameTimes[0] - sim->MagicTime, 250 * platform::DelayScale() - 50);
     EXPECT_EQ(sim->Frames[2].letter, 'R');
 
     const QByteArray t = linkEnv.terminal;

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QLabel>
 
+#include <set>
+
 namespace {
 
 bool waitUntil(const std::function<bool()> &done, int ms)
@@ -73,7 +75,12 @@ TEST_F(HubPty, LearnsVersionsNamesLiveValuesAndShutsDown)
     EXPECT_EQ(h.SeriesTitle(0), "W Analog 00");
     EXPECT_EQ(h.SeriesTitle(31), "W Analog 31");
     EXPECT_EQ(h.AnalogNameLabels[5]->text(), "W Analog 05");
-    EXPECT_EQ(countSince('a', 0), 32);
+    // Each of the 32 names was asked for (a slow answer may be asked again).
+    std::set<int> asked;
+    for (const auto &frame : sim->Received)
+        if (frame.letter == 'a' && !frame.payload.isEmpty())
+            asked.insert(std::uint8_t(frame.payload.at(0)));
+    EXPECT_EQ(asked.size(), 32u);
     // The WayBoard relays the HelmBoard's version after its wait.
     ASSERT_TRUE(waitUntil([&] { return h.LHBVersion->text() == "V2.05a"; }, 5000));
 
