@@ -4,7 +4,9 @@
 // one scratch file, reused for every input, for readers that take a path. The
 // scratch folder lies in memory where the machine has /dev/shm: the writers
 // sync their files, which on a disk would bound the fuzzer to a few runs a
-// second.
+// second. The folder goes when the process exits; a process that died on a
+// finding cannot remove its own, so the next one removes the folders of
+// processes that are gone.
 
 #include <QDir>
 #include <QFile>
@@ -12,10 +14,14 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace fuzz {
 
@@ -27,14 +33,47 @@ namespace fuzz {
 
 #define FUZZ_CHECK(cond) ((cond) ? (void)0 : ::fuzz::Fail(#cond, __FILE__, __LINE__))
 
+namespace detail {
+
+inline QString ScratchBase()
+{
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    return shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+}
+
+// Folders are named fuzz-<process id>-XXXXXX: the id tells whether the owner
+// still runs.
+inline void RemoveAbandonedScratchFolders()
+{
+    const QDir base(ScratchBase());
+    const QStringList names = base.entryList({QStringLiteral("fuzz-*-??????")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        bool ok = false;
+        const qint64 pid = name.section(QLatin1Char('-'), 1, 1).toLongLong(&ok);
+        if (!ok || pid <= 0 || pid == ::getpid())
+            continue;
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            QDir(base.filePath(name)).removeRecursively();
+    }
+}
+
+// The process's scratch folder, removed at exit.
+inline QTemporaryDir &ScratchFolder()
+{
+    static QTemporaryDir dir((RemoveAbandonedScratchFolders(),
+                              ScratchBase() + QStringLiteral("/fuzz-%1-XXXXXX").arg(::getpid())));
+    if (!dir.isValid())
+        Fail("no temporary folder", __FILE__, __LINE__);
+    return dir;
+}
+
+} // namespace detail
+
 class ScratchFile {
 public:
     explicit ScratchFile(const QString &name)
-        : m_dir(folderTemplate())
-        , m_path(m_dir.filePath(name))
+        : m_path(detail::ScratchFolder().filePath(name))
     {
-        if (!m_dir.isValid())
-            Fail("no temporary folder", __FILE__, __LINE__);
     }
 
     // Replaces the file's content with the input; returns its path.
@@ -48,17 +87,9 @@ public:
     }
 
     const QString &Path() const { return m_path; }
-    QString Sibling(const QString &name) const { return m_dir.filePath(name); }
+    QString Sibling(const QString &name) const { return detail::ScratchFolder().filePath(name); }
 
 private:
-    static QString folderTemplate()
-    {
-        const QFileInfo shm(QStringLiteral("/dev/shm"));
-        const QString base = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
-        return base + QStringLiteral("/fuzz-XXXXXX");
-    }
-
-    QTemporaryDir m_dir;
     QString m_path;
 };
 

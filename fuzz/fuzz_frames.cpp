@@ -14,6 +14,7 @@
 #include "link/protocol/FrameLink.h"
 #include "platform/Cp1252.h"
 #include "platform/Delay.h"
+#include "platform/Dialogs.h"
 
 #include <QCoreApplication>
 
@@ -25,6 +26,8 @@ using boardlink::FramePayload;
 namespace {
 
 FrameLink *g_link = nullptr;
+// The revision warning's box: kept, not printed for every input.
+platform::ScriptedDialogs *g_dialogs = nullptr;
 
 // A decoder must stay inside the receive slot its payload lies in.
 void CheckInSlot(FramePayload p)
@@ -41,17 +44,13 @@ void CheckInSlot(FramePayload p)
 }
 
 // A handler that waits lets further packets in; its payload must stay as it
-// was meanwhile. The receiver does not keep that yet (a packet delivered after
-// a nested handler returned takes the next slot in turn, a waiting handler's
-// slot): FUZZ_FRAMES_PAYLOAD_CHECK=1 turns the check on.
-bool g_payloadCheck = false;
-
+// was meanwhile.
 template <typename Wait>
 void WaitKeepingPayload(FramePayload p, Wait wait)
 {
     const QByteArray before(reinterpret_cast<const char *>(p.data), p.size);
     wait();
-    if (g_payloadCheck && p.size > 0)
+    if (p.size > 0)
         FUZZ_CHECK(std::memcmp(before.constData(), p.data, std::size_t(p.size)) == 0);
 }
 
@@ -200,7 +199,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     new QCoreApplication(appArgc, appArgv);
     // Waits inside handlers only let the queued packets in.
     platform::SetDelayScale(0);
-    g_payloadCheck = qEnvironmentVariableIntValue("FUZZ_FRAMES_PAYLOAD_CHECK") != 0;
+    g_dialogs = new platform::ScriptedDialogs;
+    platform::SetDialogProvider(g_dialogs);
     g_link = new FrameLink();
     Install(*g_link);
     return 0;
@@ -212,6 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     FrameLink &link = *g_link;
     g_hub.reset(data[0]);
+    g_dialogs->messages.clear();
     const std::size_t chunk = data[1] ? data[1] : size;
     data += 2;
     size -= 2;

@@ -18,6 +18,7 @@
 #include "settings/model/ParamEditorModel.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 #include <cstring>
 
@@ -28,18 +29,79 @@ namespace {
 fuzz::ScratchFile *g_file = nullptr;
 platform::ScriptedDialogs *g_dialogs = nullptr;
 
-ParamEditorModel &freshModel(std::unique_ptr<ParamEditorModel> &m)
+// Building a model (its controls' names, the first showing's item lists) is
+// most of what an input costs, and it is the same for every input: the models
+// are built once and each input starts from a copy of their state.
+struct Models {
+    ParamEditorModel bare;    // as constructed
+    ParamEditorModel shown;   // after the editor's first showing
+    ParamEditorModel work;    // the input's
+    ParamEditorModel other;   // the one that loads a file back
+};
+Models *g_models = nullptr;
+
+// Every piece of a model's state, as `from` holds it.
+void copyState(const ParamEditorModel &from, ParamEditorModel &to)
 {
-    m = std::make_unique<ParamEditorModel>();
-    m->FillShowLists();
-    m->BuildFirstShowLists();
-    return *m;
+    to.ExpectedRevision = from.ExpectedRevision;
+    to.ParamSetValid = from.ParamSetValid;
+    to.ParamSetBuffer = from.ParamSetBuffer;
+    to.MixerBuffer = from.MixerBuffer;
+    to.SetWrittenFlag = from.SetWrittenFlag;
+    to.MixerWrittenFlag = from.MixerWrittenFlag;
+    to.SetReceivedFlag = from.SetReceivedFlag;
+    to.MixerReceivedFlag = from.MixerReceivedFlag;
+    to.StoredParamCrc = from.StoredParamCrc;
+    to.FillingControls = from.FillingControls;
+    to.FirstShow = from.FirstShow;
+    to.ValueControls = from.ValueControls;
+    to.ChannelCombos = from.ChannelCombos;
+    to.CBReceiver = from.CBReceiver;
+    to.CBCHOrientation = from.CBCHOrientation;
+    to.SE_ParamSet2 = from.SE_ParamSet2;
+    to.SE_ParamSet = from.SE_ParamSet;
+    to.Checks = from.Checks;
+    to.EName = from.EName;
+    to.EMixerName = from.EMixerName;
+    to.EMixerNameEasy = from.EMixerNameEasy;
+    to.MixerEdits = from.MixerEdits;
+    to.CDirection = from.CDirection;
+    to.CCamDirection = from.CCamDirection;
+    to.MixerPicture = from.MixerPicture;
+}
+
+// The input's model, as the editor has it once shown.
+ParamEditorModel &shownModel()
+{
+    copyState(g_models->shown, g_models->work);
+    return g_models->work;
+}
+
+// A model that only reads a file back.
+ParamEditorModel &bareModel()
+{
+    copyState(g_models->bare, g_models->other);
+    return g_models->other;
 }
 
 void checkEditsInRange(const ParamEditorModel &m)
 {
     for (int v : m.MixerEdits)
         FUZZ_CHECK(v >= ParamEditorModel::kMixerEditMin && v <= ParamEditorModel::kMixerEditMax);
+}
+
+// Saving and loading back depends on what was loaded alone, and most inputs
+// load what an earlier one did: what came back the same once is not written
+// again. (A fresh process, as a finding is run again, checks every input.)
+bool firstRoundTrip(const QByteArray &loaded)
+{
+    static QSet<QByteArray> seen;
+    if (seen.size() >= 100000)
+        seen.clear();
+    if (seen.contains(loaded))
+        return false;
+    seen.insert(loaded);
+    return true;
 }
 
 // Bytes a parameter file holds apart from the name.
@@ -50,8 +112,7 @@ bool sameFileValues(const settings::ParamSet &a, const settings::ParamSet &b)
 
 void paramFile(const std::uint8_t *data, std::size_t size)
 {
-    std::unique_ptr<ParamEditorModel> m, again;
-    ParamEditorModel &model = freshModel(m);
+    ParamEditorModel &model = shownModel();
     model.ParamSetBuffer.fill(0xA5);
     model.LoadParamFile(g_file->Write(data, size));
     const settings::ParamSet &b = model.ParamSetBuffer;
@@ -60,12 +121,14 @@ void paramFile(const std::uint8_t *data, std::size_t size)
         FUZZ_CHECK(b[std::size_t(i)] == 0xA5);
     FUZZ_CHECK(std::memchr(b.data() + 167, 0, 12) != nullptr);
 
-    const QString copy = g_file->Sibling(QStringLiteral("copy.svp"));
-    QFile::remove(copy);
-    FUZZ_CHECK(model.SaveParamFile(copy));
-    ParamEditorModel &other = freshModel(again);
-    other.LoadParamFile(copy);
-    FUZZ_CHECK(sameFileValues(other.ParamSetBuffer, b));
+    if (firstRoundTrip('p' + QByteArray(reinterpret_cast<const char *>(b.data()), qsizetype(b.size())))) {
+        const QString copy = g_file->Sibling(QStringLiteral("copy.svp"));
+        QFile::remove(copy);
+        FUZZ_CHECK(model.SaveParamFile(copy));
+        ParamEditorModel &other = bareModel();
+        other.LoadParamFile(copy);
+        FUZZ_CHECK(sameFileValues(other.ParamSetBuffer, b));
+    }
 
     model.ShowParamsInControls();
     model.StoreParamsFromControls();
@@ -74,23 +137,26 @@ void paramFile(const std::uint8_t *data, std::size_t size)
 
 void mixerFile(const std::uint8_t *data, std::size_t size)
 {
-    std::unique_ptr<ParamEditorModel> m, again;
-    ParamEditorModel &model = freshModel(m);
+    ParamEditorModel &model = shownModel();
     if (!model.LoadMixerFile(g_file->Write(data, size)))
         return;
     checkEditsInRange(model);
+    QByteArray loaded = 'm' + model.EMixerName.toUtf8() + '\0';
+    for (int v : model.MixerEdits)
+        loaded += char(v);
+    if (!firstRoundTrip(loaded))
+        return;
     const QString copy = g_file->Sibling(QStringLiteral("copy.svm"));
     QFile::remove(copy);
     FUZZ_CHECK(model.SaveMixerFile(copy));
-    ParamEditorModel &other = freshModel(again);
+    ParamEditorModel &other = bareModel();
     FUZZ_CHECK(other.LoadMixerFile(copy));
     FUZZ_CHECK(other.MixerEdits == model.MixerEdits);
 }
 
 void answers(int kind, const std::uint8_t *data, std::size_t size)
 {
-    std::unique_ptr<ParamEditorModel> m;
-    ParamEditorModel &model = freshModel(m);
+    ParamEditorModel &model = shownModel();
     const boardlink::FramePayload p{data, int(size)};
     switch (kind) {
     case 2:
@@ -128,6 +194,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     g_dialogs = new platform::ScriptedDialogs;
     platform::SetDialogProvider(g_dialogs);
     g_file = new fuzz::ScratchFile(QStringLiteral("input"));
+    g_models = new Models;
+    g_models->shown.FillShowLists();
+    g_models->shown.BuildFirstShowLists();
     return 0;
 }
 

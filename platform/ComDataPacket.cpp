@@ -59,7 +59,8 @@ void TComDataPacket::RxBuf(const char *data, int size)
             m_pending.pop_front();
             // Logged at 1, 2, 4, 8... drops: a stream that keeps the handlers
             // busy must not flood the log as well.
-            if ((++m_dropped & (m_dropped - 1)) == 0)
+            ++m_dropped;
+            if ((m_dropped & (m_dropped - 1)) == 0)
                 qCWarning(lcSplitter, "%lld received packets dropped: the packet handlers are busy", m_dropped);
         }
     }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace platform {
@@ -48,10 +49,42 @@ bool isHeader(const QByteArray &line, QByteArrayView *name)
     return true;
 }
 
-bool sameName(const QString &name, const QString &wanted)
-{
-    return name.compare(wanted.trimmed(), Qt::CaseInsensitive) == 0;
-}
+// A name looked for, trimmed once. Names are mostly ASCII: an ASCII name is
+// compared with an ASCII line's bytes as they stand, so a lookup does not
+// convert every line it passes.
+class WantedName {
+public:
+    explicit WantedName(const QString &name)
+        : m_name(name.trimmed())
+    {
+        m_isAscii = std::all_of(m_name.cbegin(), m_name.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    }
+
+    // `raw` as a name in the file, before trimming.
+    bool matches(QByteArrayView raw) const
+    {
+        const QByteArrayView t = trimmedBytes(raw);
+        if (m_isAscii && isAscii(t)) {
+            if (t.size() != m_name.size())
+                return false;
+            for (qsizetype i = 0; i < t.size(); ++i)
+                if (lower(t[i]) != lower(char(m_name[i].unicode())))
+                    return false;
+            return true;
+        }
+        return FromCp1252(t).compare(m_name, Qt::CaseInsensitive) == 0;
+    }
+
+private:
+    static bool isAscii(QByteArrayView b)
+    {
+        return std::all_of(b.begin(), b.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    }
+    static char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+    QString m_name;
+    bool m_isAscii = false;
+};
 
 // The key name of an entry line; false for comments and lines without '='.
 bool entryKey(const QByteArray &line, QString *key)
@@ -102,9 +135,10 @@ TIniFile::~TIniFile()
 
 int TIniFile::findSection(const QString &section) const
 {
+    const WantedName wanted(section);
     QByteArrayView name;
     for (int i = 0; i < m_lines.size(); ++i)
-        if (isHeader(m_lines[i], &name) && sameName(nameOf(name), section))
+        if (isHeader(m_lines[i], &name) && wanted.matches(name))
             return i;
     return -1;
 }
@@ -120,10 +154,17 @@ int TIniFile::sectionEnd(int header) const
 int TIniFile::findKey(int header, const QString &key) const
 {
     const int end = sectionEnd(header);
-    QString k;
-    for (int i = header + 1; i < end; ++i)
-        if (entryKey(m_lines[i], &k) && sameName(k, key))
+    const WantedName wanted(key);
+    for (int i = header + 1; i < end; ++i) {
+        const QByteArray &line = m_lines[i];
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0)
+            continue;
+        // Comments are no entries.
+        const QByteArrayView name = QByteArrayView(line).first(eq);
+        if (!trimmedBytes(name).startsWith(';') && wanted.matches(name))
             return i;
+    }
     return -1;
 }
 

@@ -7,6 +7,7 @@
 #include "hub/windows/HubSeams.h"
 #include "hub/windows/UDebug.h"
 #include "hub/windows/UDebugOutput.h"
+#include "hub/windows/UJetiBox.h"
 #include "hub/windows/UNickRoll.h"
 #include "hub/windows/USerChannel.h"
 #include "hub/windows/UTelemetryDisplay.h"
@@ -87,6 +88,19 @@ void wireLink()
     n.SetHubEnabled = [](bool on) {
         if (FDebug)
             FDebug->setEnabled(on);
+    };
+    n.SetHubCarrierTimer = [](bool on) {
+        if (!FDebug || !FDebug->Timer2)
+            return;
+        if (on)
+            FDebug->Timer2->start();
+        else
+            FDebug->Timer2->stop();
+    };
+    n.JetiBoxPacket = []() -> platform::TComDataPacket * { return FJetiBox ? &FJetiBox->ComDataJetiPacket : nullptr; };
+    n.ShowJetiBoxModal = [] {
+        if (FJetiBox)
+            program::ShowModal(FJetiBox);
     };
     // The map window's global refers to it before its constructor runs, as
     // every window's does.

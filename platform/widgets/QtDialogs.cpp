@@ -31,7 +31,7 @@ public:
         QMessageBox box(toQt(msg.icon), msg.caption, msg.text, QMessageBox::NoButton, owner);
         struct B { QMessageBox::StandardButton qt; int id; };
         std::vector<B> buttons;
-        switch (msg.buttons) {
+        switch (msg.buttons & ~MB_HELP) {
         case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
         case MB_ABORTRETRYIGNORE: buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}}; break;
         case MB_YESNOCANCEL: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}}; break;
@@ -39,6 +39,8 @@ public:
         case MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
         default: buttons = {{QMessageBox::Ok, IDOK}}; break;
         }
+        if (msg.buttons & MB_HELP)
+            buttons.push_back({QMessageBox::Help, IDHELP});
         for (const B &b : buttons)
             box.addButton(b.qt);
         // Precise: a coarse timer may end a longer box up to 5 % early.

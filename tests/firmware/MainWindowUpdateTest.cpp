@@ -1,49 +1,17 @@
 // "Update Software (serial)..." on the real main window: the button, the
 // recent-files list and the hub, against the simulated HelmBoard behind the
 // simulated WayBoard.
-#include "../startup/StartupFixture.h"
-
-#include "FirmwareTestSupport.h"
-
-#include "hub/windows/UDebug.h"
-#include "link/protocol/RawDialogue.h"
+#include "MainWindowFlashFixture.h"
 
 namespace {
 
-class MainWindowUpdate : public StartupFixture {
+class MainWindowUpdate : public MainWindowFlash {
 protected:
-    void SetUp() override
+    void AttachBoards() override
     {
-        StartupFixture::SetUp();
-        if (!fwtest::haveObjcopy())
-            GTEST_SKIP() << "objcopy missing";
-        ASSERT_TRUE(startup::CreateWindows());
-        platform::SetDelayScale(0.2);
-        sim = std::make_unique<sim::SimBootloader>(dir.filePath("tty"));
-        ASSERT_TRUE(sim->Start());
         sim->Devices[255] = sim::SimBootloader::MakeDevice(3);
         sim->Devices[0] = sim::SimBootloader::MakeDevice(7);
-        FMain->ComComboBox1->setEditText(sim->DevicePath());
-        FMain->ComLed1Click();
-        ASSERT_TRUE(FMain->ComPort1.Connected());
     }
-    void TearDown() override
-    {
-        if (FMain)
-            FMain->ComPort1.Close();
-        sim.reset();
-        StartupFixture::TearDown();
-    }
-    void expectReleased()
-    {
-        EXPECT_TRUE(FMain->Button2->isEnabled());
-        EXPECT_TRUE(FMain->BDebug->isEnabled());
-        EXPECT_EQ(FMain->ComTerminal1->ComPort(), &FMain->ComPort1);
-        EXPECT_TRUE(FMain->ComPort1.HasLink(&FMain->ComDataPacket1));
-        EXPECT_EQ(FDebug->FlashInProgress, 0);
-        EXPECT_FALSE(boardlink::RawDialogueActive());
-    }
-    std::unique_ptr<sim::SimBootloader> sim;
 };
 
 TEST_F(MainWindowUpdate, TheButtonFlashesTheHelmBoardAndTheRecentListTheWayBoard)

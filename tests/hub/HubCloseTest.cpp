@@ -2,36 +2,17 @@
 // nothing, and the caption follows the main window's from the first paint.
 #include "HubFixture.h"
 
-#include "SimBoards.h"
+#include "../support/SimBoardsPty.h"
+#include "../support/WaitUntil.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QSlider>
 #include <QTabWidget>
 
 namespace {
-
-void processFor(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 void pressKey(QWidget *target, int key)
 {
@@ -77,13 +58,9 @@ class HubClosePty : public HubClose {
 protected:
     void SetUp() override
     {
-        HubClose::SetUp();
-        sim = std::make_unique<sim::SimBoards>(dir.filePath("tty"));
-        ASSERT_TRUE(sim->Start());
-        watched.port = sim->DevicePath();
+        ASSERT_NO_FATAL_FAILURE(HubClose::SetUp());
         link->SetEnvironment(&watched);
-        link->ComPort1.SetPort(watched.port);
-        ASSERT_TRUE(link->ComPort1.Open()) << link->ComPort1.ErrorString().toStdString();
+        ASSERT_TRUE(OpenOnSimBoards(dir, sim, *link, watched.port));
     }
     void TearDown() override
     {
@@ -161,7 +138,7 @@ TEST_F(HubClosePty, TheLastMotorFrameIsAllZeroAndNothingFollowsTheShutdown)
         const std::size_t before = sim->Received.size();
         c.close(h);
         ASSERT_TRUE(sim->WaitFor('d', 2000, before));
-        processFor(250);   // anything sent late arrives too
+        settle(250);   // anything sent late arrives too
         EXPECT_EQ(sentSince(before), (std::vector<Sent>{motorsOff, dataOff}));
         EXPECT_FALSE(h.ChkMotorTest->isChecked()) << "a later show must not start the motors";
         EXPECT_FALSE(h.Timer1->isActive());

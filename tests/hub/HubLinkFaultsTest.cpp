@@ -1,12 +1,8 @@
 // The hub against boards that send more than it asked for: version frames in
 // bursts and streams, incompatible boards, and the schedule while the version
 // decoder waits.
-#include "HubFixture.h"
+#include "HubPtyFixture.h"
 
-#include "SimBoards.h"
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -15,17 +11,6 @@
 #include <vector>
 
 namespace {
-
-bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // A box that stays open a while, as a modal box does, counting how many are open at once.
 struct SlowBoxes : platform::ScriptedDialogs {
@@ -51,16 +36,11 @@ struct ProbeHub : TFDebug {
     }
 };
 
-class HubFaults : public HubFixture {
+class HubFaults : public HubPtyFixture {
 protected:
     void SetUp() override
     {
-        HubFixture::SetUp();
-        sim = std::make_unique<sim::SimBoards>(dir.filePath("tty"));
-        ASSERT_TRUE(sim->Start());
-        env.port = sim->DevicePath();
-        link->ComPort1.SetPort(env.port);
-        ASSERT_TRUE(link->ComPort1.Open()) << link->ComPort1.ErrorString().toStdString();
+        ASSERT_NO_FATAL_FAILURE(HubPtyFixture::SetUp());
         sim->OnFrame = [this](const sim::SimFrame &f) {
             arrivals.push_back(clock.elapsed());
             return silent || (f.letter == 'v' && !f.payload.isEmpty());
@@ -70,19 +50,12 @@ protected:
     void TearDown() override
     {
         platform::SetDialogProvider(&dialogs);
-        hubWindow.reset();
-        link.reset();
-        sim.reset();
-        HubFixture::TearDown();
+        HubPtyFixture::TearDown();
     }
     template <class Hub = TFDebug>
     Hub &startHub()
     {
-        auto *hub = new Hub;
-        hubWindow.reset(hub);
-        hubWindow->AttachLink(link.get());
-        hubWindow->Timer1->setInterval(kTickMs);
-        hubWindow->show();
+        Hub &hub = HubPtyFixture::startHub<Hub>();
         // Count the decoder's nesting around the hub's own handler.
         auto decoder = link->Handlers.ShowVersionInfo;
         link->Handlers.ShowVersionInfo = [this, decoder](boardlink::FramePayload p) {
@@ -91,7 +64,7 @@ protected:
             decoder(p);
             --depth;
         };
-        return *hub;
+        return hub;
     }
     void receive(const QByteArray &bytes) { link->ComDataPacket1.RxBuf(bytes.constData(), int(bytes.size())); }
     // Follow-up requests for the board behind the WayBoard: 'v' {1} to address 2.
@@ -102,8 +75,6 @@ protected:
             n += f.letter == 'v' && f.address == boardlink::WayBoard && !f.payload.isEmpty() && f.payload[0] == 1;
         return n;
     }
-    static constexpr int kTickMs = 10;
-    std::unique_ptr<sim::SimBoards> sim;
     QElapsedTimer clock;
     std::vector<qint64> arrivals;   // when each frame reached the boards
     bool silent = true;             // the boards answer nothing

@@ -1,27 +1,14 @@
 // The started program losing its line while the hub polls: the far end of the
 // pseudo-terminal closes, a new peer appears on the same path.
 #include "../startup/StartupFixture.h"
-
-#include "SimBoards.h"
+#include "../support/SimBoardsPty.h"
+#include "../support/WaitUntil.h"
 
 #include "hub/windows/UDebug.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QSerialPort>
 
 namespace {
-
-bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 class LostLine : public StartupFixture {
 protected:
@@ -30,8 +17,7 @@ protected:
         StartupFixture::SetUp();
         ASSERT_TRUE(startup::CreateWindows());
         ASSERT_TRUE(FDebug);
-        sim = std::make_unique<sim::SimBoards>(dir.filePath("tty"));
-        ASSERT_TRUE(sim->Start());
+        ASSERT_TRUE(StartSimBoards(dir, sim));
     }
     void TearDown() override
     {

@@ -1,11 +1,7 @@
 // End to end: the hub on a pseudo-terminal with the simulated boards,
 // through the real port code and frame link.
-#include "HubFixture.h"
+#include "HubPtyFixture.h"
 
-#include "SimBoards.h"
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLabel>
 
@@ -13,53 +9,7 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-class HubPty : public HubFixture {
-protected:
-    void SetUp() override
-    {
-        HubFixture::SetUp();
-        sim = std::make_unique<sim::SimBoards>(dir.filePath("tty"));
-        ASSERT_TRUE(sim->Start());
-        env.port = sim->DevicePath();
-        link->ComPort1.SetPort(env.port);
-        ASSERT_TRUE(link->ComPort1.Open()) << link->ComPort1.ErrorString().toStdString();
-    }
-    void TearDown() override
-    {
-        hubWindow.reset();
-        link.reset();
-        sim.reset();
-        HubFixture::TearDown();
-    }
-    TFDebug &startHub()
-    {
-        hubWindow = std::make_unique<TFDebug>();
-        hubWindow->AttachLink(link.get());
-        // Ticks are counted, not timed: a faster timer runs the same schedule.
-        hubWindow->Timer1->setInterval(10);
-        hubWindow->show();
-        return *hubWindow;
-    }
-    int countSince(char letter, std::size_t since) const
-    {
-        int n = 0;
-        for (std::size_t i = since; i < sim->Received.size(); ++i)
-            n += sim->Received[i].letter == letter;
-        return n;
-    }
-    std::unique_ptr<sim::SimBoards> sim;
-};
+class HubPty : public HubPtyFixture {};
 
 } // namespace
 

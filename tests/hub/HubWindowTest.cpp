@@ -270,3 +270,18 @@ TEST_F(HubFixture, SpinBoardHelpPageUsesTheLanguagePath)
     EXPECT_TRUE(dialogs.openedUrls[0].endsWith(hub::HelpPathText + "spinboard_versions.html")) << dialogs.openedUrls[0].toStdString();
     EXPECT_TRUE(hub::HelpPathText.endsWith("/en/"));
 }
+
+TEST_F(HubFixture, HelpPagesOpenOnlyAtAWebAddress)
+{
+    TFDebug &h = makeHub();
+    h.LSBVersion->setText("V1.02");
+    platform::TFormStorage("Debug").WriteString("HelpBaseAddress", "file:///tmp/");
+    h.LHBVersionClick();
+    h.LSBVersionClick();
+    EXPECT_TRUE(dialogs.openedUrls.isEmpty());
+
+    platform::TFormStorage("Debug").WriteString("HelpBaseAddress", "https://help.example/");
+    h.LHBVersionClick();
+    ASSERT_EQ(dialogs.openedUrls.size(), 1);
+    EXPECT_EQ(dialogs.openedUrls[0], "https://help.example/firmware.html");
+}

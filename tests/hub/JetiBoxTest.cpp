@@ -1,16 +1,13 @@
 // The JetiBox window on a pseudo-terminal: the HelmBoard's screens shown and
 // answered key by key, and the port given back when the window closes.
-#include "HubFixture.h"
+#include "HubPtyFixture.h"
 
 #include "hub/windows/HubSeams.h"
 #include "hub/windows/UJetiBox.h"
 #include "platform/widgets/LedMatrix.h"
 
-#include "SimBoards.h"
 #include "SimJetiBox.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QToolButton>
 
@@ -18,27 +15,11 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-class JetiBox : public HubFixture {
+class JetiBox : public HubPtyFixture {
 protected:
     void SetUp() override
     {
-        HubFixture::SetUp();
-        sim = std::make_unique<sim::SimBoards>(dir.filePath("tty"));
-        ASSERT_TRUE(sim->Start());
-        env.port = sim->DevicePath();
-        link->ComPort1.SetPort(env.port);
-        ASSERT_TRUE(link->ComPort1.Open()) << link->ComPort1.ErrorString().toStdString();
+        ASSERT_NO_FATAL_FAILURE(HubPtyFixture::SetUp());
         hub::Seams().AttachTerminalToPort = [this] { ++terminalAttached; };
         box = std::make_unique<TFJetiBox>();
         box->AttachLink(link.get());
@@ -53,10 +34,7 @@ protected:
     {
         jeti.reset();
         box.reset();
-        hubWindow.reset();
-        link.reset();
-        sim.reset();
-        HubFixture::TearDown();
+        HubPtyFixture::TearDown();
     }
     // Sends a screen and waits for its answer; returns the answer byte.
     int screen(const QByteArray &display)
@@ -68,7 +46,6 @@ protected:
         return std::uint8_t(jeti->Answers[before]);
     }
 
-    std::unique_ptr<sim::SimBoards> sim;
     std::unique_ptr<sim::SimJetiBox> jeti;
     std::unique_ptr<TFJetiBox> box;
     int terminalAttached = 0;

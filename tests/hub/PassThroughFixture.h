@@ -3,32 +3,18 @@
 // The hub on a pseudo-terminal with the simulated boards behind the
 // WayBoard's pass-through: the line reaches the HelmBoard only after 'u' {0}.
 // The windows the hub opens are recorded instead of shown.
-#include "HubFixture.h"
+#include "HubPtyFixture.h"
 
 #include "hub/windows/UStatusInfo.h"
 #include "platform/widgets/ProgramControl.h"
 
-#include "SimBoards.h"
 #include "SimPassThrough.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QStringList>
 
 #include <functional>
-
-inline bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // Records the owner of every message box besides what ScriptedDialogs keeps.
 struct OwnerRecordingDialogs : platform::ScriptedDialogs {
@@ -40,18 +26,13 @@ struct OwnerRecordingDialogs : platform::ScriptedDialogs {
     }
 };
 
-class PassThroughFixture : public HubFixture {
+class PassThroughFixture : public HubPtyFixture {
 protected:
     void SetUp() override
     {
-        HubFixture::SetUp();
         platform::SetDialogProvider(&shown);
-        sim = std::make_unique<sim::SimBoards>(dir.filePath("tty"));
-        ASSERT_TRUE(sim->Start());
+        ASSERT_NO_FATAL_FAILURE(HubPtyFixture::SetUp());
         pass = std::make_unique<sim::SimPassThrough>(*sim);
-        env.port = sim->DevicePath();
-        link->ComPort1.SetPort(env.port);
-        ASSERT_TRUE(link->ComPort1.Open()) << link->ComPort1.ErrorString().toStdString();
         hub::HubSeams &s = hub::Seams();
         s.AlwaysExtendedSettings = [this] { return alwaysExtended; };
         s.SetEditorExpertView = [this](bool on) { expertView = on; };
@@ -74,9 +55,8 @@ protected:
         hubWindow.reset();
         link.reset();
         pass.reset();
-        sim.reset();
         platform::SetDialogProvider(&dialogs);
-        HubFixture::TearDown();
+        HubPtyFixture::TearDown();
     }
 
     void opened(const QString &what)
@@ -86,16 +66,7 @@ protected:
         timerAtOpen.push_back(hubWindow && hubWindow->Timer1->isActive());
     }
 
-    // The hub, polling, with the link at the WayBoard and its version known.
-    TFDebug &startHub()
-    {
-        hubWindow = std::make_unique<TFDebug>();
-        hubWindow->AttachLink(link.get());
-        // Ticks are counted, not timed: a faster timer runs the same schedule.
-        hubWindow->Timer1->setInterval(10);
-        hubWindow->show();
-        return *hubWindow;
-    }
+    // The link at `address` and the hub knowing its version.
     bool reaches(std::uint8_t address, int ms = 5000)
     {
         return waitUntil([&] { return link->LastFrameAddress == address && hubWindow->State.VersionKnown; }, ms);
@@ -107,16 +78,9 @@ protected:
         FStatusInfo = status.get();
         return *status;
     }
-    int framesSince(char letter, std::size_t since) const
-    {
-        int n = 0;
-        for (std::size_t i = since; i < sim->Received.size(); ++i)
-            n += sim->Received[i].letter == letter;
-        return n;
-    }
+    int framesSince(char letter, std::size_t since) const { return countSince(letter, since); }
 
     OwnerRecordingDialogs shown;
-    std::unique_ptr<sim::SimBoards> sim;
     std::unique_ptr<sim::SimPassThrough> pass;
     std::unique_ptr<TFStatusInfo> status;
     std::function<int(QDialog *)> onModal;

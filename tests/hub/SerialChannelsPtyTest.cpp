@@ -1,14 +1,10 @@
 // End to end: the serial-channel window's sliders reach the simulated
 // HelmBoard through the hub's scheduler, the real port code and a pty.
-#include "HubFixture.h"
-
-#include "SimBoards.h"
+#include "HubPtyFixture.h"
 
 #include "hub/windows/USerChannel.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
@@ -17,28 +13,12 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-class SerialChannelsPty : public HubFixture {
+class SerialChannelsPty : public HubPtyFixture {
 protected:
     void SetUp() override
     {
-        HubFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(HubPtyFixture::SetUp());
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
-        sim = std::make_unique<sim::SimBoards>(dir.filePath("tty"));
-        ASSERT_TRUE(sim->Start());
-        env.port = sim->DevicePath();
-        link->ComPort1.SetPort(env.port);
-        ASSERT_TRUE(link->ComPort1.Open()) << link->ComPort1.ErrorString().toStdString();
         ser = std::make_unique<TFSerChannel>();
         ser->JoyTimer->setInterval(10);
         hub::HubSeams &s = hub::Seams();
@@ -61,24 +41,8 @@ protected:
             SDL_JoystickDetachVirtual(padIndex);
         }
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-        HubFixture::TearDown();
+        HubPtyFixture::TearDown();
     }
-    TFDebug &startHub()
-    {
-        hubWindow = std::make_unique<TFDebug>();
-        hubWindow->AttachLink(link.get());
-        hubWindow->Timer1->setInterval(10);
-        hubWindow->show();
-        return *hubWindow;
-    }
-    int countSince(char letter, std::size_t since) const
-    {
-        int n = 0;
-        for (std::size_t i = since; i < sim->Received.size(); ++i)
-            n += sim->Received[i].letter == letter;
-        return n;
-    }
-    std::unique_ptr<sim::SimBoards> sim;
     std::unique_ptr<TFSerChannel> ser;
     SDL_Joystick *pad = nullptr;
     int padIndex = -1;

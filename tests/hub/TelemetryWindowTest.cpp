@@ -1,14 +1,10 @@
 // The telemetry menu window: its editors by the menu's flags, and the whole
 // dialogue with a simulated WayBoard on a pseudo-terminal.
-#include "HubFixture.h"
+#include "HubPtyFixture.h"
 
 #include "hub/windows/UTelemetryDisplay.h"
 #include "platform/widgets/LedMatrix.h"
 
-#include "SimBoards.h"
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDial>
 #include <QGroupBox>
 #include <QLabel>
@@ -24,17 +20,6 @@
 using sim::SimTelemetryMenu;
 
 namespace {
-
-bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 SimTelemetryMenu::Menu menu(const char *title, const char *label, std::int16_t min, std::int16_t max,
                             std::uint16_t flags)
@@ -232,16 +217,11 @@ TEST_F(TelemetryWindow, PageOutsideTheTableShowsLinesWithoutEditor)
 }
 
 // End to end on a pseudo-terminal.
-class TelemetryPty : public HubFixture {
+class TelemetryPty : public HubPtyFixture {
 protected:
     void SetUp() override
     {
-        HubFixture::SetUp();
-        sim = std::make_unique<sim::SimBoards>(dir.filePath("tty"));
-        ASSERT_TRUE(sim->Start());
-        env.port = sim->DevicePath();
-        link->ComPort1.SetPort(env.port);
-        ASSERT_TRUE(link->ComPort1.Open()) << link->ComPort1.ErrorString().toStdString();
+        ASSERT_NO_FATAL_FAILURE(HubPtyFixture::SetUp());
         auto &menus = sim->WayMenu.Menus;
         menus.clear();
         menus.push_back(menu("Status", "", 0, 0, 0));
@@ -257,9 +237,7 @@ protected:
     void TearDown() override
     {
         w.reset();
-        link.reset();
-        sim.reset();
-        HubFixture::TearDown();
+        HubPtyFixture::TearDown();
     }
     const SimTelemetryMenu::KeysRequest *lastKeys() const
     {
@@ -268,7 +246,6 @@ protected:
     }
     std::size_t keyCount() const { return sim->WayMenu.KeyRequests.size(); }
 
-    std::unique_ptr<sim::SimBoards> sim;
     std::unique_ptr<TFTelemetryDisplay> w;
 };
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace boardlink;
 
 namespace {
@@ -179,6 +181,31 @@ TEST(Dispatch, SlotsRotateAndBadPacketsLeaveThemAlone)
     bad[2] = char(bad[2] + 1);
     l.ComDataPacket1Packet(bad);
     EXPECT_EQ(l.ReceiveSlotIndex, 2);
+}
+
+TEST(Dispatch, AWaitingHandlersPayloadOutlastsTheFramesItsWaitLetsIn)
+{
+    // Each handler's wait lets a frame in, nested one deeper while the slots
+    // last, and another after that one returned: the fifth handler returns
+    // while four wait, and the next frame must not take a waiting one's slot.
+    FrameLink l;
+    int next = 0, depth = 0, maxDepth = 0, handled = 0, changed = 0;
+    auto deliverNext = [&] { l.ComDataPacket1Packet(packetOf('D', 1, QByteArray(40, char(next++)))); };
+    l.Handlers.ShowDebugData = [&](FramePayload p) {
+        const QByteArray before(reinterpret_cast<const char *>(p.data), p.size);
+        maxDepth = std::max(maxDepth, ++depth);
+        ++handled;
+        if (depth < kReceiveSlots) {
+            deliverNext();
+            deliverNext();
+        }
+        changed += QByteArray(reinterpret_cast<const char *>(p.data), p.size) != before;
+        --depth;
+    };
+    deliverNext();
+    EXPECT_EQ(maxDepth, kReceiveSlots);
+    EXPECT_EQ(handled, 31);
+    EXPECT_EQ(changed, 0);
 }
 
 TEST(Dispatch, ShortPayloadsPassTheirDecodedLength)

@@ -1,88 +1,30 @@
 // The link when the line or the board misbehaves: the far end vanishing, a
 // splitter detached with packets still queued, frames that arrive faster than
 // their handlers return.
-#include "link/protocol/FrameLink.h"
+#include "LinkPtyFixture.h"
 
-#include "SimBoards.h"
-#include "platform/Delay.h"
 #include "platform/Dialogs.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QSerialPort>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <memory>
 
 using namespace boardlink;
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void settle(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-struct FaultEnv : LinkEnvironment {
-    QString port;
-    QByteArray terminalText;
-    QStringList display;
-    QString PortChoice() const override { return port; }
-    void SetDisplayLines(const QString &a, const QString &b, const QString &c, const QString &d) override
-    {
-        display = {a, b, c, d};
-    }
-    void TerminalWrite(const QByteArray &text, const QColor &) override { terminalText += text; }
-};
-
-class LinkFaults : public ::testing::Test {
+class LinkFaults : public LinkPtyFixture {
 protected:
     void SetUp() override
     {
-        platform::SetDelayScale(0.05);
-        ASSERT_TRUE(dir.isValid());
-        sim = std::make_unique<sim::SimBoards>(dir.filePath("tty"));
-        ASSERT_TRUE(sim->Start());
-        env.port = sim->DevicePath();
-        link = std::make_unique<FrameLink>(&env);
-        link->ComPort1.SetPort(env.port);
+        ASSERT_NO_FATAL_FAILURE(LinkPtyFixture::SetUp());
         link->ComPort1.OnAfterOpen = [this] { ++opens; };
-        ASSERT_TRUE(link->ComPort1.Open()) << link->ComPort1.ErrorString().toStdString();
-        opens = 0;
         QObject::connect(link->ComPort1.serial(), &QSerialPort::errorOccurred, link.get(),
                          [this](QSerialPort::SerialPortError e) {
                              readErrors += e == QSerialPort::ReadError || e == QSerialPort::ResourceError;
                          });
     }
-    void TearDown() override
-    {
-        link.reset();
-        sim.reset();
-        platform::SetDelayScale(1.0);
-    }
     // Packets as the boards send them, cut by the splitter as one read.
     void receive(const QByteArray &bytes) { link->ComDataPacket1.RxBuf(bytes.constData(), int(bytes.size())); }
 
-    QTemporaryDir dir;
-    FaultEnv env;
-    std::unique_ptr<sim::SimBoards> sim;
-    std::unique_ptr<FrameLink> link;
     platform::ScopedScriptedDialogs dialogs;
     int opens = 0;
     int readErrors = 0;

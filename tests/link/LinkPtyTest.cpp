@@ -1,59 +1,16 @@
 // The link against simulated boards on a real pseudo-terminal, through the
 // real port code.
-#include "link/protocol/FrameLink.h"
-
-#include "SimBoards.h"
-#include "platform/Delay.h"
+#include "LinkPtyFixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTimer>
-
-#include <gtest/gtest.h>
 
 using namespace boardlink;
 
 namespace {
 
-struct TestEnv : LinkEnvironment {
-    QString port;
-    bool readOnly = false;
-    QStringList display;
-    QByteArray terminalText;
-    QString PortChoice() const override { return port; }
-    bool ReadOnly() const override { return readOnly; }
-    void SetDisplayLines(const QString &a, const QString &b, const QString &c, const QString &d) override
-    {
-        display = {a, b, c, d};
-    }
-    void TerminalWrite(const QByteArray &text, const QColor &) override { terminalText += text; }
-};
-
-class LinkPty : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        platform::SetDelayScale(0.05);
-        ASSERT_TRUE(dir.isValid());
-        sim = std::make_unique<sim::SimBoards>(dir.filePath("tty"));
-        ASSERT_TRUE(sim->Start());
-        env.port = sim->DevicePath();
-        link = std::make_unique<FrameLink>(&env);
-        link->ComPort1.SetPort(env.port);
-        ASSERT_TRUE(link->ComPort1.Open()) << link->ComPort1.ErrorString().toStdString();
-    }
-    void TearDown() override
-    {
-        link.reset();
-        sim.reset();
-        platform::SetDelayScale(1.0);
-    }
-    QTemporaryDir dir;
-    TestEnv env;
-    std::unique_ptr<sim::SimBoards> sim;
-    std::unique_ptr<FrameLink> link;
-};
+class LinkPty : public LinkPtyFixture {};
 
 } // namespace
 

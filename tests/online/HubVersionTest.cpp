@@ -2,30 +2,16 @@
 // HelmBoard with older firmware than the list brings the new-firmware image
 // and one update question per run.
 
-#include "HubFixture.h"
-#include "SimBoards.h"
+#include "HubPtyFixture.h"
 
 #include "link/online/PasswordStore.h"
 #include "link/windows/UUpdate.h"
 
 #include "hub/windows/HubSeams.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QLabel>
 
 namespace {
-
-bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 struct NoStore : online::PasswordStore {
     std::optional<QString> Read(const QString &) override { return std::nullopt; }
@@ -35,11 +21,16 @@ struct NoStore : online::PasswordStore {
 
 const QString kQuestion = "Your Hovra is using an old firmware.\nThere is an update available !\n\nOpen version list ?";
 
-class HubAsksTheList : public HubFixture {
+class HubAsksTheList : public HubPtyFixture {
 protected:
+    void configureBoards(sim::SimBoards &b) override
+    {
+        b.Way.present = false;                                  // the HelmBoard answers itself
+        b.Helm.version = QByteArray::fromHex("02160b0000000000000000").left(10);   // V2.22a
+    }
     void SetUp() override
     {
-        HubFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(HubPtyFixture::SetUp());
         TFUpdate::SetPasswordStoreForTests(&store);
         update = std::make_unique<TFUpdate>();
         update->VersionList = QStringList{"###", "HelmBoard V2.23a", "http://h/hb.hex", "", "", "newer"};
@@ -49,14 +40,6 @@ protected:
         s.ShowFirmwareNotice = [this](const QString &p, int a, int b, int c) { return update->ShowFirmwareNotice(p, a, b, c); };
         s.ShowUpdateInfoTicked = [this] { return update->CBShowUpdateInfo->isChecked(); };
         s.ShowUpdateList = [this] { ++listShown; };
-
-        sim = std::make_unique<sim::SimBoards>(dir.filePath("tty"));
-        sim->Way.present = false;                                  // the HelmBoard answers itself
-        sim->Helm.version = QByteArray::fromHex("02160b0000000000000000").left(10);   // V2.22a
-        ASSERT_TRUE(sim->Start());
-        env.port = sim->DevicePath();
-        link->ComPort1.SetPort(env.port);
-        ASSERT_TRUE(link->ComPort1.Open());
     }
     void TearDown() override
     {
@@ -65,15 +48,7 @@ protected:
         sim.reset();
         update.reset();
         TFUpdate::SetPasswordStoreForTests(nullptr);
-        HubFixture::TearDown();
-    }
-    TFDebug &startHub()
-    {
-        hubWindow = std::make_unique<TFDebug>();
-        hubWindow->AttachLink(link.get());
-        hubWindow->Timer1->setInterval(10);
-        hubWindow->show();
-        return *hubWindow;
+        HubPtyFixture::TearDown();
     }
     int questions() const
     {
@@ -84,7 +59,6 @@ protected:
     }
     NoStore store;
     std::unique_ptr<TFUpdate> update;
-    std::unique_ptr<sim::SimBoards> sim;
     int listShown = 0;
 };
 

@@ -90,8 +90,9 @@ TEST(VersionList, HundredRowsAndUnreadableVersions)
     EXPECT_EQ(VersionRank(n[NewestWay].version), VersionRank(2, 4, 2));
     EXPECT_FALSE(n[NewestTool].found);
 
-    struct Case { const char *text; bool ok; int rank; } cases[] = {
+    struct Case { const char *text; bool ok; long long rank; } cases[] = {
         {"2.22a", true, 2220}, {"2.22", true, 2220}, {"2.09k", true, 2100}, {"10.01b", true, 10011},
+        {"2147483647.99z", true, 2147483647LL * 1000 + 990 + 25},   // the largest major a list can name
         {"2.2a", false, 0}, {"x.22a", false, 0}, {"222", false, 0}, {"", false, 0},
     };
     for (const Case &c : cases) {

@@ -77,6 +77,24 @@ TEST(IniFile, EraseDeleteAndUnwritableFile)
 
 // A no-break space (0xA0) at either end of a name is white space to the caller's
 // names: listed names must be found again, and writing one replaces its entry.
+TEST(IniFile, NamesMatchWithoutCaseInsideAndOutsideAscii)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    writeAll(path, "[Gr\xF6\xDF" "e]\r\nW\xC4RME=1\r\nKey=2\r\n");   // Windows-1252
+    TIniFile ini(path);
+    struct Case { QString section, key; int value; };
+    const Case cases[] = {
+        {QString::fromUtf8("GR\u00D6\u00DFE"), QString::fromUtf8("w\u00E4rme"), 1},
+        {QString::fromUtf8("gr\u00F6\u00DFe"), "KEY", 2},
+        {QString::fromUtf8("gr\u00F6\u00DFe"), QString::fromUtf8("\u212Aey"), 2},   // Kelvin sign: folds to k
+        {QString::fromUtf8("Gr\u00F6sse"), "Key", 0},
+        {QString::fromUtf8("gr\u00F6\u00DFe"), "Ke", 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ini.ReadInteger(c.section, c.key, 0), c.value) << c.section.toStdString() << " " << c.key.toStdString();
+}
+
 TEST(IniFile, NamesWithNoBreakSpacesAreFoundAsListed)
 {
     struct Case { QByteArray file; QString section, key; };

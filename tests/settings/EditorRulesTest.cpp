@@ -269,6 +269,27 @@ TEST_F(EditorRules, ChannelFieldsAndTheKeyFilter)
     EXPECT_EQ(gier->currentText(), "1-2");
 }
 
+TEST_F(EditorRules, ReturnInAFieldKeepsTheTypedNumber)
+{
+    // Return must not turn the typed number into a list item: picked, the
+    // item of a poti field would be stored as a poti.
+    struct Case {
+        QString name;
+        int byte;
+    };
+    for (const Case &c : {Case{"CBGier_P", 26}, Case{"CBHoeheGain", 19}, Case{"CBCH_AltitudeEasy", 104}}) {
+        QComboBox *f = field(c.name);
+        const int items = f->count();
+        f->setEditText("50");
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(f->lineEdit(), &enter);
+        EXPECT_EQ(f->count(), items) << c.name.toStdString();
+        w->pullFromWidgets();
+        w->Model.StoreParamsFromControls();
+        EXPECT_EQ(int(w->Model.ParamSetBuffer[std::size_t(c.byte)]), 50) << c.name.toStdString();
+    }
+}
+
 TEST_F(EditorRules, CorrectionsBeforeASetLeaves)
 {
     typeAndLeave("CBServoNickRefresh", "2");

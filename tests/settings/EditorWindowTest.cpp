@@ -1,42 +1,27 @@
 // Showing, page list, closing, live channels, help and reset, against the
 // simulated HelmBoard on a pseudo-terminal.
-#include "EditorFixture.h"
+#include "EditorOnBoardFixture.h"
 
-#include "SimBoards.h"
 #include "SimFrameCodec.h"
 
-#include "link/protocol/FrameLink.h"
-
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QProgressBar>
-#include <QTemporaryDir>
 
 using namespace settingstest;
 
 namespace {
 
-struct PortEnv : boardlink::LinkEnvironment {
-    QString port;
-    QString PortChoice() const override { return port; }
-};
-
-class EditorWindow : public EditorTest {
+class EditorWindow : public EditorOnBoard {
 protected:
     void SetUp() override
     {
-        EditorTest::SetUp();
-        ASSERT_TRUE(dir.isValid());
-        sim = std::make_unique<sim::SimBoards>(dir.filePath("tty"));
-        ASSERT_TRUE(sim->Start());
-        env.port = sim->DevicePath();
-        link = std::make_unique<boardlink::FrameLink>(&env);
-        link->ComPort1.SetPort(env.port);
-        ASSERT_TRUE(link->ComPort1.Open());
+        EditorOnBoard::SetUp();
+        if (HasFatalFailure())
+            return;
         settings::Needs().SetHubPollTimer = [this](bool on) {
             pollOn = on;
             pollTimer.push_back(on);
@@ -61,21 +46,6 @@ protected:
         QByteArray mixer(77, '\0');
         mixer[0] = 1;
         sim->Helm.mixer = mixer;
-    }
-    void TearDown() override
-    {
-        EditorTest::TearDown();
-        link.reset();
-        sim.reset();
-    }
-
-    bool waitUntil(const std::function<bool()> &done, int ms = 8000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
     }
     // Opens the editor and waits for the active set.
     void openWithSet()
@@ -121,10 +91,6 @@ protected:
         return p;
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<sim::SimBoards> sim;
-    PortEnv env;
-    std::unique_ptr<boardlink::FrameLink> link;
     bool pollOn = true;
     std::vector<bool> pollTimer;
     std::vector<bool> pollWhenAsked;

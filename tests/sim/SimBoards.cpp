@@ -69,6 +69,7 @@ SimBoards::SimBoards(const QString &linkPath, QObject *parent)
         b->display = b->display.leftJustified(80, ' ', true);
         b->attitude = {-905, 120, 1799};
     }
+    m_clock.start();
     Pty.OnBytes = [this](const QByteArray &b) { onBytes(b); };
     m_reader.OnFrame = [this](const SimFrame &f) {
         Received.push_back(f);
@@ -140,9 +141,30 @@ bool SimBoards::WaitFor(char letter, int ms, std::size_t since)
 void SimBoards::onBytes(const QByteArray &bytes)
 {
     RawLog.append(bytes);
+    TimedLog.push_back({m_clock.elapsed(), bytes});
     if (OnRawBytes)
         OnRawBytes(bytes);
     m_reader.Feed(bytes);
+}
+
+QByteArray SimBoards::TimedBytesSoFar() const
+{
+    QByteArray all;
+    for (const TimedBytes &t : TimedLog)
+        all.append(t.bytes);
+    return all;
+}
+
+qint64 SimBoards::ArrivalMs(qsizetype offset) const
+{
+    if (offset < 0)
+        return -1;
+    for (const TimedBytes &t : TimedLog) {
+        if (offset < t.bytes.size())
+            return t.ms;
+        offset -= t.bytes.size();
+    }
+    return -1;
 }
 
 void SimBoards::answer(const SimFrame &f)
@@ -154,6 +176,10 @@ void SimBoards::answer(const SimFrame &f)
     if (b == &Helm && HelmParams.Handle(f, [this, from](char letter, const QByteArray &p) { Send(letter, from, p); }))
         return;
     if (b == &Way && WayMenu.Handle(f, [this, from](char letter, const QByteArray &p) { Send(letter, from, p); }))
+        return;
+    if (b == &Helm && Motors.Handle(f, [this, from](char letter, const QByteArray &p) { Send(letter, from, p); }))
+        return;
+    if (b == &Way && WayParams.Handle(f, [this, from](char letter, const QByteArray &p) { Send(letter, from, p); }))
         return;
     switch (f.letter) {
     case 'v':

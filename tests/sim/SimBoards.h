@@ -4,8 +4,11 @@
 #include "SimFrameCodec.h"
 #include "SimHelmParams.h"
 #include "SimTelemetryMenu.h"
+#include "SimMotorConfig.h"
+#include "SimWayParams.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -62,6 +65,10 @@ public:
     SimHelmParams HelmParams{Helm.paramSets, Helm.mixer};
     // The WayBoard's telemetry menus ('n' with a payload).
     SimTelemetryMenu WayMenu;
+    // The motor controllers behind the HelmBoard ('u', 'w').
+    SimMotorConfig Motors;
+    // The WayBoard's numbered parameters ('j').
+    SimWayParams WayParams;
 
     // Behaviour switches.
     bool Silent = false;                                     // answer nothing
@@ -71,6 +78,15 @@ public:
     // What the program sent.
     std::vector<SimFrame> Received;
     QByteArray RawLog;
+    // Every piece of bytes as it arrived, with its time (ms since the
+    // simulator was made): waits between raw writes can be measured.
+    struct TimedBytes {
+        qint64 ms = 0;
+        QByteArray bytes;
+    };
+    std::vector<TimedBytes> TimedLog;
+    QByteArray TimedBytesSoFar() const;              // all of TimedLog's bytes in order
+    qint64 ArrivalMs(qsizetype offset) const;         // of that byte (-1: not arrived)
     QByteArray LastMotors;        // payload of the last 't'
     QByteArray LastDisplayKeys;   // payload of the last 'h'
     int CountOf(char letter) const;
@@ -95,6 +111,7 @@ private:
     QByteArray relayedVersion(const Board &behind) const;
 
     FrameReader m_reader;
+    QElapsedTimer m_clock;
     QTimer m_debugTimer;
     std::uint8_t m_debugAddress = 0;
     QTimer m_displayTimer;

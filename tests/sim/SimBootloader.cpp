@@ -44,6 +44,10 @@ SimBootloader::Device SimBootloader::MakeDevice(int t)
     d.speedh = t == 3 || t == 13;
     d.blockSize = d.arm ? 1024 : 256;
     d.eeprom = QByteArray(1024, char(0xFF));
+    // The LensBoard's settings: a pattern an export can be told by.
+    if (t == 10)
+        for (int i = 0; i < d.eeprom.size(); ++i)
+            d.eeprom[i] = char((i * 37 + 11) & 0xFF);
     return d;
 }
 

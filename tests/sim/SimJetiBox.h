@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
 
 namespace sim {
 
@@ -21,9 +25,23 @@ public:
 
     QByteArray Answers;
 
+    // As the HelmBoard does once 'j' with 1 reaches it: from then on a screen
+    // every `intervalMs`, from a small menu that the answered keys move
+    // through (right/left: page, up/down: the value on it).
+    void RunOnRequest(int intervalMs = 100);
+    bool Running() const;
+    int Page() const { return m_page; }
+    int Value() const { return m_value; }
+    QByteArray CurrentScreen() const;
+
 private:
+    void key(std::uint8_t k);
+
     SimBoards &m_boards;
     bool m_inFrame = false;
+    std::unique_ptr<QTimer> m_screens;
+    int m_page = 0;
+    int m_value = 50;
 };
 
 } // namespace sim

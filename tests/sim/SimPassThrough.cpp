@@ -74,7 +74,8 @@ bool SimPassThrough::frame(const SimFrame &f)
             m_boards.Send('V', 1, relayed(m_boards.Way.version));
             return true;
         }
-        return f.letter == 'u';
+        // 'u' to the HelmBoard itself asks for a motor controller's settings.
+        return f.letter == 'u' && f.address != 1;
     case Target::NorthBoard:
         if (f.letter == 'v' && (f.address == 0 || f.address == 3))
             m_boards.Send('V', 3, NorthVersion);

@@ -2,6 +2,8 @@
 // aircraft: start it, then point the program's port at the path it prints
 // (--configure does that in the program's settings).
 #include "SimBoards.h"
+#include "SimJetiBox.h"
+#include "SimLensBoard.h"
 #include "SimPassThrough.h"
 
 #include <QCoreApplication>
@@ -13,6 +15,17 @@
 #include <cstdio>
 #include <memory>
 
+// Points the program's own store at the simulated line: the port it opens and
+// the chooser's choice.
+static void configureProgram(const QString &device)
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Cubelogic_Downloader", "Cubelogic_Downloader");
+    settings.setValue("Setup/ComPort1.Port", device);
+    settings.setValue("Setup/ComComboBox1.Text", device);
+    settings.sync();
+    std::printf("Port set in %s\n", qPrintable(settings.fileName()));
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -21,8 +34,24 @@ int main(int argc, char *argv[])
     // --pass-through: the link reaches the HelmBoard only through the
     // WayBoard's pass-through, the boards send debug texts and report errors.
     const bool passThrough = args.removeAll(QStringLiteral("--pass-through")) > 0;
+    // --lens-board: a LensBoard with its bootloader alone on the line, for
+    // the Lens-Board data commands and flashing ("Lens-Board_MEGA328*.hex").
+    const bool lensBoard = args.removeAll(QStringLiteral("--lens-board")) > 0;
     const QString link = QFileInfo(args.isEmpty() ? QDir::home().filePath(".cubelogic-sim-tty") : args[0])
                              .absoluteFilePath();
+    if (lensBoard) {
+        sim::SimLensBoard lens(link);
+        if (!lens.Start()) {
+            std::fprintf(stderr, "could not open a pseudo-terminal\n");
+            return 1;
+        }
+        std::printf("Simulated LensBoard on %s (device %s)\n", qPrintable(lens.DevicePath()),
+                    qPrintable(lens.Boot.Pty.SlavePath()));
+        if (configure)
+            configureProgram(lens.DevicePath());
+        std::fflush(stdout);
+        return app.exec();
+    }
     sim::SimBoards boards(link);
     if (!boards.Start()) {
         std::fprintf(stderr, "could not open a pseudo-terminal\n");
@@ -46,6 +75,9 @@ int main(int argc, char *argv[])
         });
         debugTexts.start(1500);
     }
+    // The HelmBoard's JetiBox mode: screens once the program asks for it.
+    sim::SimJetiBox jetiBox(boards);
+    jetiBox.RunOnRequest();
     // A slow attitude swing so the live views have something to show.
     QTimer attitude;
     int tick = 0;
@@ -56,14 +88,8 @@ int main(int argc, char *argv[])
     });
     attitude.start(100);
     std::printf("Simulated boards on %s (device %s)\n", qPrintable(boards.DevicePath()), qPrintable(boards.Pty.SlavePath()));
-    if (configure) {
-        // The program's own store: the port it opens and the chooser's choice.
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Cubelogic_Downloader", "Cubelogic_Downloader");
-        settings.setValue("Setup/ComPort1.Port", boards.DevicePath());
-        settings.setValue("Setup/ComComboBox1.Text", boards.DevicePath());
-        settings.sync();
-        std::printf("Port set in %s\n", qPrintable(settings.fileName()));
-    }
+    if (configure)
+        configureProgram(boards.DevicePath());
     std::fflush(stdout);
     return app.exec();
 }

@@ -4,6 +4,7 @@
 #include "UDebug.h"
 
 #include "link/protocol/FrameLink.h"
+#include "platform/widgets/HelpPages.h"
 #include "platform/widgets/ProgramControl.h"
 
 #include "common/translation/MultiLang.h"
@@ -365,22 +366,17 @@ void TFDebug::ShowDebugConsole()
         hub::Seams().ShowDebugConsole();
 }
 
-void TFDebug::openHelpPage(const QString &page)
-{
-    platform::Dialogs().OpenUrl(FormStorage1.ReadString("HelpBaseAddress", QStringLiteral("https://www.hovra.example/"))
-                                + page);
-}
-
 void TFDebug::LHBVersionClick()
 {
     if (tr_("CheckForOnlineUpdates") != QLatin1String("NO"))
-        openHelpPage(QStringLiteral("firmware.html"));
+        platform::OpenHelpPage(QString(), QStringLiteral("firmware.html"), {});
 }
 
 void TFDebug::LSBVersionClick()
 {
     if (LSBVersion->text().contains(QLatin1String("V1")))
-        openHelpPage(tr_(hub::HelpPathText) + QStringLiteral("spinboard_versions.html"));
+        platform::OpenHelpPage(hub::HelpPathText, QStringLiteral("spinboard_versions.html"),
+                               [this](const QString &t) { return tr_(t); });
 }
 
 bool TFDebug::eventFilter(QObject *o, QEvent *e)

@@ -260,8 +260,6 @@ private:
     void refreshSeriesList();
     void applyNewestCheck(hub::NewestCheck which, const hub::BoardVersionInfo &v);
     void askUpdate();
-    // Opens a page below the help site's address (stored, or the default).
-    void openHelpPage(const QString &page);
     void setAxis(double min, double max);
     void scheduleReplot();
     // The value axis spans the points of the switched-on series.

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cstring>
 
@@ -37,6 +38,12 @@ QString FlashEnvironment::ChooseFirmwareFile(const QString &initialDir)
 {
     return platform::Dialogs().OpenFileName(nullptr, FirmwareDialogTitle(), initialDir,
                                             platform::QtFileFilter(kFirmwareFileFilter));
+}
+
+QString FlashEnvironment::ChooseLensBoardFile()
+{
+    return platform::Dialogs().SaveFileName(nullptr, QStringLiteral("Save Lens Board data file..."), QString(),
+                                            platform::QtFileFilter(QStringLiteral("Lens Board data file (*.cid)|*.cid")));
 }
 
 const QByteArray Bootloader::UartRedirectMagic = bytes({0x1B, 0x1B, 0x55, 0xAA, 0x00, 0x0D});
@@ -544,15 +551,15 @@ bool Bootloader::ReadFlashToFile(std::uint32_t size)
         std::memcpy(FlashImage.data() + std::size_t(i) * bs, Link.RawRxBuffer, bs);
         m_env->SetDisplayLine(4, FormatText(displayText, {(long long)i * 100 / blocks}));
     }
-    const QString name = platform::Dialogs().SaveFileName(Link.Env().MessageOwner(), tr("Save Lens Board data file..."),
-                                                          QString(), tr("Lens Board data file (*.cid)"));
+    const QString name = m_env->ChooseLensBoardFile();
     if (!name.isEmpty()) {
-        QFile f(name);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            f.write(reinterpret_cast<const char *>(FlashImage.data()), qint64(size));
-            f.close();
+        // All or nothing: a failed write keeps the file that was there.
+        QSaveFile f(name);
+        if (f.open(QIODevice::WriteOnly)
+            && f.write(reinterpret_cast<const char *>(FlashImage.data()), qint64(size)) == qint64(size) && f.commit())
             say(tr("\n\rFile saved: ") + name, kLime);
-        }
+        else
+            say(tr("\n\rFile not saved: ") + name + QStringLiteral(" (") + f.errorString() + ')', kLightRed);
     }
     return true;
 }
@@ -584,19 +591,6 @@ bool Bootloader::ReadHexFile(const QString &fileName)
     report.Tr = [this](const QString &t) { return tr(t); };
     report.CanReport = [this] { return portUsable(); };
     return boardlink::ReadHexFile(fileName, FlashImage.data(), std::uint32_t(FlashImage.size()), ProgramSize, report);
-}
-
-std::int32_t Bootloader::FileAge(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir())
-        return -1;
-    const QDateTime t = info.lastModified().toLocalTime();
-    const QDate d = t.date();
-    const QTime tm = t.time();
-    const std::uint32_t date = std::uint32_t((d.year() - 1980) & 0x7F) << 9 | std::uint32_t(d.month()) << 5 | std::uint32_t(d.day());
-    const std::uint32_t time = std::uint32_t(tm.hour()) << 11 | std::uint32_t(tm.minute()) << 5 | std::uint32_t(tm.second() / 2);
-    return std::int32_t(date << 16 | time);
 }
 
 void Bootloader::releaseHub()
@@ -645,6 +639,11 @@ void Bootloader::BFirmwareupdateClick()
     if (RawDialogueActive())
         return;
     const RawDialogueScope dialogue;
+    runUpdate();
+}
+
+void Bootloader::runUpdate()
+{
     if (Link.Env().PortChoice().isEmpty()) {
         releaseHub();
         return;
@@ -768,6 +767,9 @@ void Bootloader::Timer1Timer()
     const std::int32_t age = FileAge(FirmwareFileName);
     if (age == -1 || age == FlashFileAge)
         return;
+    // From here the port is the re-flash's: nothing else starts a dialogue
+    // during the waits before the update.
+    const RawDialogueScope dialogue;
     m_env->SetAutoUpdateTimer(false);
     m_env->SetFlashInProgress(true);
     if (m_env->HubTimerRunning()) {
@@ -779,9 +781,12 @@ void Bootloader::Timer1Timer()
         m_env->SetDisplayLine(3, QStringLiteral("[Firmware-Update...]"));
         m_env->SetDisplayLine(4, QString());
     }
-    say(tr("\n\rStarting firmware update.....\n\r"), kLime);
+    try {
+        say(tr("\n\rStarting firmware update.....\n\r"), kLime);
+    } catch (...) {
+    }
     Delay(kReflashStartPauseMs);
-    BFirmwareupdateClick();
+    runUpdate();
 }
 
 } // namespace boardlink

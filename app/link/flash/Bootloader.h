@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BootloaderTable.h"
+#include "FlashFileAge.h"
 #include "link/protocol/FrameLink.h"
 #include "HexFile.h"
 #include "link/protocol/RawDialogue.h"
@@ -40,6 +41,8 @@ public:
     virtual void AddRecentFile(const QString &name) {}
     // The update dialog: the chosen firmware file, empty when cancelled.
     virtual QString ChooseFirmwareFile(const QString &initialDir);
+    // The save dialog of the Lens-Board data export, empty when cancelled.
+    virtual QString ChooseLensBoardFile();
     virtual void RemoveRecentFile(const QString &name) {}
     // Settings: the speed the user chose, the reset address ("Extended
     // Update"), and the terminal menu's "Highest Transfer Speed",
@@ -107,10 +110,6 @@ public:
     void MRUManager1Click(const QString &fileName);
     void Timer1Timer();
 
-    // The file's last-write time packed like a FAT directory entry (local
-    // time, two-second steps); -1 when it does not exist or is a folder.
-    static std::int32_t FileAge(const QString &path);
-
     // Waits and limits, named so tests can see them.
     static constexpr int kAckPollMs = 5;
     static constexpr int kAckPollsAvr = 200;
@@ -162,6 +161,8 @@ private:
     void releaseHub();
     void restoreSavedBaud();
     void releasePortAfterException();
+    // The update command's work, for a caller that holds the raw-dialogue mark.
+    void runUpdate();
 
     FlashEnvironment m_defaultEnv;
     FlashEnvironment *m_env;

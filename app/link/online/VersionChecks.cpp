@@ -82,7 +82,7 @@ bool CheckNewestVersion(const NewestVersions &newest, const QStringList &notices
     if (ChecksSwitchedOff(ctx.checkKeyTranslation))
         return true;
     bool result = true;
-    const int reported = VersionRank(major, minor, patch);
+    const long long reported = VersionRank(major, minor, patch);
     const auto boardCheck = [&](const NewestRecord &rec, const char *code) {
         if (VersionRank(rec.version) > reported)
             result = false;

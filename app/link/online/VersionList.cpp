@@ -2,9 +2,9 @@
 
 namespace online {
 
-int VersionRank(int major, int minor, int patch)
+long long VersionRank(int major, int minor, int patch)
 {
-    return major * 1000 + minor * 10 + patch;
+    return major * 1000LL + minor * 10LL + patch;
 }
 
 std::optional<int> StrictInt(const QString &text)

@@ -26,8 +26,9 @@ struct Version {
     int patch = 0;
 };
 
-int VersionRank(int major, int minor, int patch);
-inline int VersionRank(const Version &v) { return VersionRank(v.major, v.minor, v.patch); }
+// 64 bits: a list may name any major number an int holds.
+long long VersionRank(int major, int minor, int patch);
+inline long long VersionRank(const Version &v) { return VersionRank(v.major, v.minor, v.patch); }
 
 // A decimal integer as the classic conversion reads it: optional blanks in
 // front, an optional sign, digits only.

@@ -119,8 +119,23 @@ void FrameLink::ComDataPacket1Packet(const QByteArray &packet)
     const int length = int(packet.size());
     if (!CheckFrameChecksum(text, length))
         return;
-    ReceiveSlotIndex = (ReceiveSlotIndex + 1) % kReceiveSlots;
-    std::uint8_t *slot = ReceiveSlots[ReceiveSlotIndex];
+    int next = ReceiveSlotIndex;
+    for (int step = 0; step < kReceiveSlots; ++step) {
+        next = (next + 1) % kReceiveSlots;
+        if (m_slotUsers[next] == 0)
+            break;
+    }
+    // Only a caller nesting deeper than the splitter lets in finds every slot
+    // held; its frame is dropped rather than written over a waiting payload.
+    if (m_slotUsers[next] != 0)
+        return;
+    ReceiveSlotIndex = next;
+    std::uint8_t *slot = ReceiveSlots[next];
+    struct SlotHold {
+        int &users;
+        explicit SlotHold(int &u) : users(u) { ++users; }
+        ~SlotHold() { --users; }
+    } hold(m_slotUsers[next]);
     const char letter = text[1];
     const std::uint8_t address = std::uint8_t(text[0] - 'a');
     const bool fromWayBoard = text[0] == 'c';

@@ -152,7 +152,9 @@ public:
     void SendFrame(char letter, std::uint8_t address, const QByteArray &payload = QByteArray());
     void WriteFrameWithChecksum(unsigned count);
 
-    // Receiving
+    // Receiving. Frames take the slots in turn, passing over the slots of
+    // handlers still running: a handler that waits keeps its payload intact
+    // however many frames its wait lets in.
     void ComDataPacket1Packet(const QByteArray &packet);
     int ReceiveSlotIndex = 0;
     std::uint8_t ReceiveSlots[kReceiveSlots][kReceiveSlotSize] = {};
@@ -201,6 +203,8 @@ private:
     QByteArray m_sendBuffer;
     int m_sendLength = 0;
     bool m_revisionWarningOpen = false;
+    // Handlers running on each receive slot's payload.
+    int m_slotUsers[kReceiveSlots] = {};
 };
 
 } // namespace boardlink

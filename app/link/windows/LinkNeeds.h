@@ -5,6 +5,7 @@
 #include <functional>
 
 class QWidget;
+namespace platform { class TComDataPacket; }
 
 // What the main window and its firmware commands need of the windows in other
 // areas. app/startup fills the rows with the real windows, tests with their
@@ -25,6 +26,10 @@ struct LinkNeeds {
     std::function<bool()> FlashInProgress;                    // (false)
     std::function<void(bool on)> SetFlashInProgress;
     std::function<void(bool on)> SetHubEnabled;
+    std::function<void(bool on)> SetHubCarrierTimer;         // the one-second carrier watch
+    // JetiBox window: its packet splitter takes the port during the emulation
+    std::function<platform::TComDataPacket *()> JetiBoxPacket; // (none)
+    std::function<void()> ShowJetiBoxModal;
     // Map window: made by the main window's constructor, gone with it
     std::function<void(QWidget *owner)> CreateMapWindow;
     std::function<void()> DestroyMapWindow;

@@ -38,6 +38,7 @@ namespace {
 
 constexpr int kCloseWaitMs = 1000;
 const char *const kDefaultPort = "/dev/ttyUSB0";
+} // namespace
 
 // The port's reason alone ("No such file or directory") does not say which
 // of the user's devices it is about.
@@ -45,6 +46,8 @@ QString PortOpenError(const platform::TComPort &port)
 {
     return QStringLiteral("Can't open comport %1: %2").arg(port.Port(), port.ErrorString());
 }
+
+namespace {
 
 int Tag(const QObject *o) { return o->property("Tag").toInt(); }
 void SetTag(QObject *o, int v) { o->setProperty("Tag", v); }
@@ -306,7 +309,6 @@ void TFMain::buildMenus()
     FLASHBootloaderISP1 = MenuItem(PopupMenu1, "FLASHBootloaderISP1", "FLASH Bootloader (ISP)...");
     FLASHBootloaderISP1->setShortcut(QKeySequence(Qt::Key_F10));
     FLASHBootloaderISP1->setVisible(false);
-    addAction(FLASHBootloaderISP1); // F10 works although the item is hidden
     N4 = Separator(PopupMenu1, "N4");
     ActivateJetiupdatemode1 = MenuItem(PopupMenu1, "ActivateJetiupdatemode1", "Activate Jeti update mode...");
     JeitBoxemulation1 = MenuItem(PopupMenu1, "JeitBoxemulation1", "JetiBox emulation...");
@@ -363,6 +365,8 @@ void TFMain::connectHandlers()
     connect(AddLineFeed1, &QAction::triggered, this, [this] { AddLineFeed1Click(); });
     connect(Changelanguage1, &QAction::triggered, this, [this] { Changelanguage1Click(); });
     InitFirmwareUpdate();
+    InitIsp();
+    InitSpecialModes();
     connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { PopupMenu1Popup(); });
     VersionText.clear();
     GsmLinkMode = false;

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVariant>
 
+class QShortcut;
 class TMultiLang;
 
 // A file dialog's settings, kept between uses as in the form.
@@ -178,6 +179,30 @@ public:
     // Set when the window has closed for good (the program ends).
     bool ClosedForGood = false;
 
+    // ---- special link modes (UMainSpecialModes.cpp) ----
+    // Receiver update modes, the JetiBox hand-over and the GSM modem.
+    void InitSpecialModes();
+    void ActivateJetiupdatemode1Click();
+    void ActivateHoTTupdatemode1Click();
+    void JeitBoxemulation1Click();
+    void GSMconnecttoSV1Click();
+    void DialGsmModem();
+    void GSMHangUp1Click();
+    void EnterReceiverUpdateMode(std::uint8_t mode, const char *question);
+    bool WriteUartRedirectMagic();
+
+    // ---- in-system programming (UMainIsp.cpp) ----
+    // "FLASH Bootloader (ISP)..." on Button1, FLASHBootloaderISP1 and F10.
+    // It holds the raw-dialogue mark for its whole run, and it clears
+    // Flash->UpdateSucceeded as it starts: the auto-update watch then does
+    // nothing until an update through the bootloader succeeds again.
+    QShortcut *ShortcutF10 = nullptr;
+    void InitIsp();
+    void Button1Click();
+    void FlashBootloaderIsp();
+    // Runs the tool in `folder`, shows its error output until it ends.
+    void RunConsoleTool(const QString &program, const QStringList &arguments, const QString &folder);
+
     // ---- firmware update (added by its own unit) ----
     // The bootloader dialogue and the update command (UMainFlash.cpp).
     std::unique_ptr<boardlink::FlashEnvironment> FlashEnv;
@@ -186,8 +211,19 @@ public:
     bool ConnectBootloader(bool CheckFileName);
     void LeaveBootloader();
     void BFirmwareupdateClick();
-    void Timer1Timer();
     struct OpenDialog2Sync;
+
+    // ---- automatic re-flash (UMainReflash.cpp) ----
+    // Timer1's tick: the file of the last good update changed on disk, so it
+    // is flashed again ("Auto Update"). Flash->UpdateSucceeded arms it.
+    void InitReflash();
+    void Timer1Timer();
+
+    // ---- Lens-Board data (UMainLensBoard.cpp) ----
+    // The camera board's 1024 EEPROM bytes to and from a ".cid" file.
+    void InitLensBoard();
+    void ReadLensBoardDataClick();
+    void WriteLensBoardDataClick();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -209,6 +245,9 @@ extern TFMain *FMain;
 extern bool StartupPending;             // the first show has not run yet
 extern bool AvrVerify;                  // copy of "AVR Program Verify"
 extern platform::BaudRate SavedBaud;    // the speed the user chose
+
+// The port's failure to open, naming the device.
+QString PortOpenError(const platform::TComPort &port);
 
 // The product's web address in the start banner.
 extern const char *const kProductWebAddress;

@@ -6,6 +6,7 @@
 #include "link/flash/Bootloader.h"
 
 #include "LinkNeeds.h"
+#include "OpenDialog2Sync.h"
 
 namespace {
 
@@ -58,6 +59,10 @@ public:
         return main.OpenDialog2.ExecuteOpen(&main) ? main.OpenDialog2.FileName : QString();
     }
     void RemoveRecentFile(const QString &name) override { main.MRUManager1->Remove(name); }
+    QString ChooseLensBoardFile() override
+    {
+        return main.SaveDialog1.ExecuteSave(&main) ? main.SaveDialog1.FileName : QString();
+    }
     platform::BaudRate SavedBaud() const override { return ::SavedBaud; }
     int TargetAddress() const override { return main.SEAdresse ? main.SEAdresse->value() : 0; }
     bool HighestTransferSpeed() const override { return main.STRxspeedup1->isChecked(); }
@@ -70,28 +75,13 @@ private:
 
 } // namespace
 
-// The update dialog keeps the chosen file and its folder; the dialogue
-// works on its own copy for the time of a command.
-struct TFMain::OpenDialog2Sync {
-    TFMain &m;
-    explicit OpenDialog2Sync(TFMain &main) : m(main)
-    {
-        m.Flash->FirmwareFileName = m.OpenDialog2.FileName;
-        m.Flash->FirmwareInitialDir = m.OpenDialog2.InitialDir;
-    }
-    ~OpenDialog2Sync()
-    {
-        m.OpenDialog2.FileName = m.Flash->FirmwareFileName;
-        m.OpenDialog2.InitialDir = m.Flash->FirmwareInitialDir;
-    }
-};
-
 void TFMain::InitFirmwareUpdate()
 {
     FlashEnv = std::make_unique<MainFlashEnvironment>(*this);
     Flash = std::make_unique<boardlink::Bootloader>(Link, FlashEnv.get());
     connect(Button2, &QPushButton::clicked, this, [this] { BFirmwareupdateClick(); });
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    InitReflash();
+    InitLensBoard();
     // A new speed, another port or the lamp would close the port under a
     // running transfer: they wait until the dialogue ends.
     boardlink::WatchRawDialogue(this, [this](bool active) {
@@ -120,10 +110,4 @@ void TFMain::MRUManager1Click(const QString &fileName)
 {
     const OpenDialog2Sync sync(*this);
     Flash->MRUManager1Click(fileName);
-}
-
-void TFMain::Timer1Timer()
-{
-    const OpenDialog2Sync sync(*this);
-    Flash->Timer1Timer();
 }

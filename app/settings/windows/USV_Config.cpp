@@ -1,6 +1,7 @@
 // The parameter editor: showing, page list, closing, live channels, help,
 // reset and the corrections before a set leaves the window.
 #include "USV_Config.h"
+#include "FormParts.h"
 #include "ValueUpDown.h"
 
 #include "settings/model/SettingsNeeds.h"
@@ -38,17 +39,7 @@ namespace {
 // file at its own pages.
 const QString kHelpPathText = QStringLiteral("help/en/");
 
-int selectedIndex(const QComboBox *c)
-{
-    // Typed text that differs from the picked item counts as no selection,
-    // as in the classic combo box.
-    const int i = c->currentIndex();
-    if (i < 0)
-        return -1;
-    if (c->isEditable() && c->currentText() != c->itemText(i))
-        return -1;
-    return i;
-}
+using settings::form::selectedIndex;
 
 } // namespace
 
@@ -59,6 +50,8 @@ TFSV_Config::TFSV_Config(QWidget *parent, boardlink::FrameLink *link)
     platform::ShowInitStep(4, "Settings");
     buildForm();
     connectRules();
+    connectEasySetup();
+    connectOutputsAndMixer();
     FormCreate();
 
     settings::EditorView &v = Model.View;
@@ -85,6 +78,7 @@ TFSV_Config::TFSV_Config(QWidget *parent, boardlink::FrameLink *link)
         CBUnterSpannungChange();
         CBHoverChange();
         CBReceiverChange();
+        ShowOutputsAndDials();
         TabEasySetupShow();
     };
     v.AfterParamFileLoad = [this] {
@@ -310,6 +304,7 @@ void TFSV_Config::FormShow()
             u->OnClick = [this](settings::ValueUpDown *ud) { ValueUpDownClick(ud); };
             m_upDowns[std::size_t(i)] = u;
         }
+        fillEasySetupLists();
     }
     // 6
     BuildTabList();
@@ -435,6 +430,10 @@ void TFSV_Config::LBTabsClick()
         TabMiscShow();
     else if (page == TabEasySetup)
         TabEasySetupShow();
+    else if (page == TabSheet13)
+        TabSheet13Show();
+    else if (page == TabMotorMixer)
+        TabMotorMixerShow();
 }
 
 int TFSV_Config::ActivePage() const { return PageControl1->currentIndex(); }
@@ -451,12 +450,6 @@ void TFSV_Config::Label112Click()
 }
 
 void TFSV_Config::TabMiscShow() { Action1Execute(); }
-
-void TFSV_Config::Action1Execute()
-{
-    // The output LED rows and the mixer page follow the option boxes; they
-    // hook in here.
-}
 
 void TFSV_Config::ValueUpDownClick(settings::ValueUpDown *upDown) { CBStick_PExit(upDown->Associate()); }
 
@@ -494,7 +487,12 @@ void TFSV_Config::OnChannelsReceived(boardlink::FramePayload p)
             SerChannels[std::size_t(k - 16)]->setValue(v[std::size_t(k)]);
         }
     }
-    // The Easy Setup bars come with that page.
+    const std::pair<QComboBox *, QProgressBar *> easyBars[] = {
+        {CBMaxHoeheEasy, VrBar_SetpointEasy}, {CBStartLandChannelEasy, VrBar_StartLandEasy},
+        {CB_GPS_ModeControlEasy, VrBar_GPSControlModeEasy}, {CBOrientationModeControlEasy, VrBar_CarefreeControlEasy}};
+    for (const auto &[combo, easyBar] : easyBars)
+        if (const int index = selectedIndex(combo); index >= 0)
+            easyBar->setValue(channelSelectionValue(index, v));
     for (int n = 0; n < 8; ++n) {
         const QComboBox *c = m_channel[std::size_t(n + 4)];
         const int index = selectedIndex(c);

@@ -21,8 +21,10 @@ class QPushButton;
 class QStackedWidget;
 class QTimer;
 class QToolButton;
+class QVBoxLayout;
 
-namespace settings { class ValueUpDown; }
+namespace platform { class TLed; }
+namespace settings { class ValueUpDown; class LedButton; class MixerEdit; class CompassDial; }
 
 // The HelmBoard's parameter editor. The model holds the set and the state of
 // every control the conversions touch; the widgets mirror it. Check boxes and
@@ -73,8 +75,46 @@ public:
     void CBHoverChange();
     void Action1Execute();
     void TabMiscShow();
-    // Easy Setup, output LED rows and mixer: their own pages build on these.
-    void TabEasySetupShow() {}
+
+    // Easy Setup page (USV_ConfigEasy.cpp).
+    void TabEasySetupShow();
+    void Label153Click();
+    void ENameEasyExit();
+    void ChkAltitudeEasyClick();
+    void CBGPS_EasyClick();
+    void CBShiftablePHEasyClick();
+    void CBTeachableCFEasyClick();
+    void CBMaxHoeheEasyChange();
+    void CB_GPS_ModeControlEasyChange();
+    void CBCH_AltitudeEasyChange();
+    void CBOrientationModeControlEasyExit();
+    void CBStickNeutralPointEasyChange();
+    void CBStickNeutralPointEasyExit();
+    void CBStartLandChannelEasyChange();
+    void VrBarGasClick();
+
+    // Output LED rows, mixer grid and orientation dials (USV_ConfigOutputs.cpp).
+    enum OutputRow { RowJ16, RowJ17, RowWarnJ16, RowWarnJ17 };
+    void CB_J16_BitmaskChange() { OutputRowChange(RowJ16); }
+    void CB_J17_BitmaskChange() { OutputRowChange(RowJ17); }
+    void CB_WARN_J16_BitmaskChange() { OutputRowChange(RowWarnJ16); }
+    void CB_WARN_J17_BitmaskChange() { OutputRowChange(RowWarnJ17); }
+    void OutputRowChange(OutputRow row);
+    void OutputLedClick(OutputRow row, int bit);   // J16_7Click and its three twins
+    void CBWarnOut1ActiveClick() { WarnActiveClick(RowWarnJ16); }
+    void CBWarnOut2ActiveClick() { WarnActiveClick(RowWarnJ17); }
+    void WarnActiveClick(OutputRow row);
+    void TabSheet13Show();
+    void VrNumEdit1Error(settings::MixerEdit *edit);
+    void VrNumEdit1Exit(settings::MixerEdit *edit);
+    void CheckMixerSums();
+    void TabMotorMixerShow();
+    void BCDirectionDownClick();
+    void BCDirectionUpClick();
+    void BCCamDirectionDownClick();
+    void BCCamDirectionUpClick();
+    // After a set was shown: LED rows and dials.
+    void ShowOutputsAndDials();
 
     // The model and the widgets.
     void pushToWidgets();
@@ -115,6 +155,23 @@ private:
     void servoOutClick(int servo, int out);
     void voltageLabel(const char *field, const char *label, bool disabledText);
     void attachLink(boardlink::FrameLink *link);
+    // The Easy Setup, output and mixer pages and the camera page's dial.
+    void buildOwnPage(int page, QWidget *w, QVBoxLayout *layout);
+    void buildEasySetupPage(QWidget *page, QVBoxLayout *layout);
+    void buildOutputPage(QWidget *page, QVBoxLayout *layout);
+    void buildMixerPage(QWidget *page, QVBoxLayout *layout);
+    void buildCameraDial(QWidget *page, QVBoxLayout *layout);
+    void connectEasySetup();
+    void connectOutputsAndMixer();
+    void fillEasySetupLists();
+    bool easyFieldLeft(QComboBox *field);   // true: an Easy Setup field, its leave rule ran
+    // Index (when asked) then text of an Easy Setup field into its expert control,
+    // after the leave rule when asked.
+    void copyBack(QComboBox *easy, const char *expert, bool index, bool leaveRule = false);
+    void showAltitudeMode();
+    void showMixerInControls();
+    void showMixerPictures();
+    void turnDial(bool mixer, bool down);
 
     boardlink::HandlerRegistration m_handlers;
     QHash<QString, QWidget *> m_widgets;
@@ -143,6 +200,35 @@ public:
     std::array<QLabel *, 8> LPoti_Bar{};
     QProgressBar *BarGas = nullptr, *VrBarGas = nullptr, *BarNick = nullptr, *BarYaw = nullptr, *BarRoll = nullptr;
     QLabel *LGasWert = nullptr;
+
+    // Easy Setup page.
+    QLineEdit *ENameEasy = nullptr, *EMixerNameEasy = nullptr;
+    QCheckBox *ChkAltitudeEasy = nullptr, *CBGPS_Easy = nullptr, *CBShiftablePHEasy = nullptr,
+              *CBTeachableCFEasy = nullptr;
+    QLabel *Label153 = nullptr, *LAltitudeMode = nullptr, *ImageMixerEasy = nullptr;
+    QComboBox *CBMaxHoeheEasy = nullptr, *CBStickNeutralPointEasy = nullptr, *CBStartLandChannelEasy = nullptr,
+              *CB_GPS_ModeControlEasy = nullptr, *CBCH_AltitudeEasy = nullptr, *CBOrientationModeControlEasy = nullptr;
+    QProgressBar *VrBar_SetpointEasy = nullptr, *VrBar_StartLandEasy = nullptr, *VrBar_GPSControlModeEasy = nullptr,
+                 *VrBar_CarefreeControlEasy = nullptr;
+    QToolButton *SpeedButton1 = nullptr;
+    QPushButton *BitBtn2 = nullptr;
+    settings::CompassDial *CDirectionEasy = nullptr;
+
+    // Output page: the LED rows J16, J17, WARN_J16, WARN_J17 (LED n = bit n).
+    std::array<std::array<settings::LedButton *, 8>, 4> OutputLeds{};
+    settings::LedButton *J16_Pegel = nullptr, *J17_Pegel = nullptr;
+    // Camera page: legend LEDs beside the servo on/off values.
+    std::array<platform::TLed *, 4> VrUserLeds{};
+
+    // Mixer page.
+    std::array<settings::MixerEdit *, 64> MixerEdits{};
+    std::array<QLabel *, 4> MixerCheckIcons{};
+    QLineEdit *EMixerName = nullptr;
+    QPushButton *BloadMixer = nullptr, *BsaveMixer = nullptr;
+    QLabel *ImageMixer = nullptr, *ImageMixer2 = nullptr;
+    settings::CompassDial *CDirection = nullptr, *CCamDirection = nullptr;
+    QToolButton *BCDirectionUp = nullptr, *BCDirectionDown = nullptr, *BCCamDirectionUp = nullptr,
+                *BCCamDirectionDown = nullptr;
     QTimer *Timer1 = nullptr;
     static constexpr int kScannerLeds = 11;
 };

@@ -2,6 +2,7 @@
 // poti strip, built in code from the tables below (the value fields are one
 // table with the model's, so a field cannot be forgotten on a page).
 #include "USV_Config.h"
+#include "FormParts.h"
 #include "ValueUpDown.h"
 
 #include "settings/model/SettingsNeeds.h"
@@ -80,13 +81,7 @@ const std::vector<PageSpec> &pageSpecs()
             {"CBLensBoardModeChannel", "Mode Channel:", "LensBoard"}, {"CBLensBoardZoomChannel", "Zoom Channel:"},
             {"CBPivotBoardYawChannel", "Yaw Channel:", "PivotBoard"}, {"CBPivotBoardOUT1", "OUT1:"},
             {"CBPivotBoardOUT2", "OUT2:"}}},
-        {"Output", "", "", "", {
-            {"CB_J16_Timing", "Out1 Timing:", "[in 10ms]"}, {"CB_J17_Timing", "Out2 Timing:", "[in 10ms]"},
-            {"CBOut1AutomaticParameter", "AutoTrigger every:", "[meter] in Distance"},
-            {"CBAutoTriggerAltitude", "AutoTrigger every:", "[meter] in Altitude"}},
-         {{"ChkOut1Automatic", "combine with WP-Event"}, {"J16_Pegel", "Out1 active low"}, {"J17_Pegel", "Out2 active low"},
-          {"ChkBlinkMotorActive", "Out1 only with motors on"}, {"ChkBlinkMotorActive2", "Out2 only with motors on"},
-          {"CBWarnOut1Active", "Out1 warning"}, {"CBWarnOut2Active", "Out2 warning"}}},
+        {"Output"},
         {"Configuration", "", "", "", {},
          {{"CBAltitudeControl", "Altitude control"}, {"CBCompass", "Compass"},
           {"CBOrientationFixed", "Orientation fixed (Carefree)"}, {"CBGPS", "GPS"},
@@ -162,10 +157,13 @@ const char *const kPageNames[TFSV_Config::kPageCount] = {
     "TabEasySetup", "TabSheet6", "TabCamera", "TabLensBoard", "TabSheet13", "TabConfiguration", "TabStick", "TabLooping",
     "TabAltitude", "TabNavi1", "TabNavi2", "TabMisc", "TabGyro", "TabUser", "TabCoupling", "TabMotorMixer"};
 
-// Texts with the classic "\r\n" line breaks show one break.
-QString formText(const char *t) { return Tr(QString::fromUtf8(t)).replace("\r\n", "\n"); }
-
 constexpr int kRowsPerColumn = 14;
+
+} // namespace
+
+namespace settings::form {
+
+QString formText(const char *t) { return Tr(QString::fromUtf8(t)).replace("\r\n", "\n"); }
 
 QProgressBar *bar(QWidget *parent, const QString &name, int min, int max, Qt::Orientation o)
 {
@@ -180,7 +178,18 @@ QProgressBar *bar(QWidget *parent, const QString &name, int min, int max, Qt::Or
     return b;
 }
 
-} // namespace
+int selectedIndex(const QComboBox *c)
+{
+    const int i = c->currentIndex();
+    if (i < 0 || (c->isEditable() && c->currentText() != c->itemText(i)))
+        return -1;
+    return i;
+}
+
+} // namespace settings::form
+
+using settings::form::bar;
+using settings::form::formText;
 
 void TFSV_Config::buildForm()
 {
@@ -241,6 +250,7 @@ void TFSV_Config::buildForm()
         auto *c = new QComboBox(m_pages[TabSheet13]);
         c->setObjectName(QString::fromLatin1(settings::ValueTable[std::size_t(i)].control));
         c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
         c->hide();
         m_value[std::size_t(i)] = c;
         m_widgets.insert(c->objectName(), c);
@@ -317,9 +327,8 @@ QWidget *TFSV_Config::buildPage(int p)
     page->setObjectName(kPageNames[p]);
     auto *pageLayout = new QVBoxLayout(page);
 
-    if (p == TabEasySetup || p == TabMotorMixer) {
-        // Their controls come with the Easy Setup and mixer pages.
-        pageLayout->addStretch(1);
+    if (p == TabEasySetup || p == TabMotorMixer || p == TabSheet13) {
+        buildOwnPage(p, page, pageLayout);
         return page;
     }
     if (p == TabLensBoard)
@@ -393,11 +402,6 @@ QWidget *TFSV_Config::buildPage(int p)
         help->setObjectName("Label134");
         checks->addWidget(help);
     }
-    if (p == TabSheet13) {
-        auto *go = new QLabel("<a href=\"#\">" + Tr("Go to servo output configuration...") + "</a>", holder);
-        go->setObjectName("Label112");
-        checks->addWidget(go);
-    }
     if (p == TabConfiguration) {
         auto *name = new QHBoxLayout;
         name->addWidget(new QLabel(Tr("Name of configuration:"), holder));
@@ -447,14 +451,10 @@ QWidget *TFSV_Config::buildPage(int p)
         bevel->hide();
         auto *sticks = new QHBoxLayout;
         BarGas = bar(holder, "BarGas", -127, 127, Qt::Vertical);
-        VrBarGas = bar(holder, "VrBarGas", -127, 127, Qt::Vertical);
         BarNick = bar(holder, "BarNick", -127, 127, Qt::Vertical);
         BarYaw = bar(holder, "BarYaw", 0, kScannerLeds, Qt::Horizontal);
         BarRoll = bar(holder, "BarRoll", 0, kScannerLeds, Qt::Horizontal);
-        LGasWert = new QLabel("0", holder);
-        LGasWert->setObjectName("LGasWert");
-        for (QWidget *w : {static_cast<QWidget *>(VrBarGas), static_cast<QWidget *>(BarGas),
-                           static_cast<QWidget *>(LGasWert), static_cast<QWidget *>(BarYaw),
+        for (QWidget *w : {static_cast<QWidget *>(BarGas), static_cast<QWidget *>(BarYaw),
                            static_cast<QWidget *>(BarNick), static_cast<QWidget *>(BarRoll)})
             sticks->addWidget(w);
         sticks->addStretch(1);
@@ -470,6 +470,8 @@ QWidget *TFSV_Config::buildPage(int p)
     } else {
         pageLayout->addLayout(grid);
     }
+    if (p == TabCamera)
+        buildCameraDial(page, pageLayout);
     pageLayout->addStretch(1);
     return page;
 }
@@ -484,6 +486,9 @@ void TFSV_Config::addValueField(QWidget *parent, QGridLayout *grid, int &row, in
     h->setSpacing(2);
     auto *c = new QComboBox(cell);
     c->setObjectName(name);
+    // Return must not add the typed number to the list: picked, it would
+    // stand for a poti or a channel.
+    c->setInsertPolicy(QComboBox::NoInsert);
     c->setMinimumWidth(90);
     h->addWidget(c);
     cell->setObjectName(name + "_Cell");

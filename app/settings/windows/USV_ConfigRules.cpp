@@ -1,6 +1,7 @@
 // The editor's field rules: the key filter, the leave rules of the value
 // fields, the controls that follow other settings and the computed labels.
 #include "USV_Config.h"
+#include "FormParts.h"
 
 #include "settings/model/SettingsNeeds.h"
 
@@ -34,13 +35,7 @@ bool number(const QComboBox *c, int *v)
     return ok;
 }
 
-int selectedIndex(const QComboBox *c)
-{
-    const int i = c->currentIndex();
-    if (i < 0 || (c->isEditable() && c->currentText() != c->itemText(i)))
-        return -1;
-    return i;
-}
+using settings::form::selectedIndex;
 
 void setNumber(QComboBox *c, int v) { platform::SetComboText(c, QString::number(v)); }
 
@@ -133,7 +128,9 @@ bool TFSV_Config::eventFilter(QObject *watched, QEvent *event)
             c = qobject_cast<QComboBox *>(watched->parent());
         if (c && watched == c) {
             const QString n = c->objectName();
-            if (std::find(m_channel.begin(), m_channel.end(), c) != m_channel.end()
+            if (easyFieldLeft(c)) {
+                // its own leave rule ran
+            } else if (std::find(m_channel.begin(), m_channel.end(), c) != m_channel.end()
                 || isOneOf(n, {"CBMotorSafetySwitch", "CBStartLandChannel", "CBLaserAltitudeChannel"}))
                 CBChannel1Exit(c);
             else if (!isOneOf(n, {"CB_J16_Bitmask", "CB_J17_Bitmask", "CB_WARN_J16_Bitmask", "CB_WARN_J17_Bitmask",

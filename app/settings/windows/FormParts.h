@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <Qt>
+
+class QComboBox;
+class QProgressBar;
+class QWidget;
+
+// Helpers every page of the parameter editor is built with.
+namespace settings::form {
+
+// A caption through the translation; the classic "\r\n" line breaks show one break.
+QString formText(const char *t);
+
+// A live bar without text.
+QProgressBar *bar(QWidget *parent, const QString &name, int min, int max, Qt::Orientation o);
+
+// The selected item of a combo box, -1 for none. Typed text that differs from
+// the picked item counts as no selection, as in the classic combo box.
+int selectedIndex(const QComboBox *c);
+
+} // namespace settings::form

@@ -1,0 +1,52 @@
+#pragma once
+
+// A link open on the simulated boards through a pseudo-terminal, in an
+// environment that records what the link shows.
+#include "link/protocol/FrameLink.h"
+
+#include "../support/SimBoardsPty.h"
+#include "../support/WaitUntil.h"
+
+#include "platform/Delay.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+struct PtyLinkEnv : boardlink::LinkEnvironment {
+    QString port;
+    bool readOnly = false;
+    QStringList display;
+    QByteArray terminalText;
+    QString PortChoice() const override { return port; }
+    bool ReadOnly() const override { return readOnly; }
+    void SetDisplayLines(const QString &a, const QString &b, const QString &c, const QString &d) override
+    {
+        display = {a, b, c, d};
+    }
+    void TerminalWrite(const QByteArray &text, const QColor &) override { terminalText += text; }
+};
+
+class LinkPtyFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetDelayScale(0.05);
+        ASSERT_TRUE(dir.isValid());
+        link = std::make_unique<boardlink::FrameLink>(&env);
+        ASSERT_TRUE(OpenOnSimBoards(dir, sim, *link, env.port));
+    }
+    void TearDown() override
+    {
+        link.reset();
+        sim.reset();
+        platform::SetDelayScale(1.0);
+    }
+    QTemporaryDir dir;
+    PtyLinkEnv env;
+    std::unique_ptr<sim::SimBoards> sim;
+    std::unique_ptr<boardlink::FrameLink> link;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+// The board settings windows against the simulated boards on a
+// pseudo-terminal, through the real port and frame link.
+#include "../support/SimBoardsPty.h"
+#include "../support/WaitUntil.h"
+
+#include "settings/model/SettingsNeeds.h"
+
+#include "platform/Delay.h"
+#include "platform/Dialogs.h"
+
+#include <vector>
+
+namespace settingstest {
+
+struct PortChoiceEnv : boardlink::LinkEnvironment {
+    QString port;
+    QString PortChoice() const override { return port; }
+};
+
+class BoardPty : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetDelayScale(1.0);
+        ASSERT_TRUE(dir.isValid());
+        link = std::make_unique<boardlink::FrameLink>(&env);
+        ASSERT_TRUE(OpenOnSimBoards(dir, sim, *link, env.port));
+        settings::Needs() = settings::SettingsNeeds{};
+        settings::Needs().SetHubPollTimer = [this](bool on) { pollTimer.push_back(on); };
+    }
+    void TearDown() override
+    {
+        link.reset();
+        sim.reset();
+        settings::Needs() = settings::SettingsNeeds{};
+    }
+
+    static bool waitUntil(const std::function<bool()> &done, int ms = 3000) { return ::waitUntil(done, ms); }
+
+    // "caption: text" of every message shown.
+    QStringList shown() const
+    {
+        QStringList out;
+        for (const auto &m : dialogs.messages)
+            out << m.caption + ": " + m.text;
+        return out;
+    }
+
+    QTemporaryDir dir;
+    PortChoiceEnv env;
+    platform::ScopedScriptedDialogs dialogs;
+    std::unique_ptr<sim::SimBoards> sim;
+    std::unique_ptr<boardlink::FrameLink> link;
+    std::vector<bool> pollTimer;
+};
+
+inline QByteArray bytes(std::initializer_list<int> list)
+{
+    QByteArray b;
+    for (int v : list)
+        b.append(char(v));
+    return b;
+}
+
+} // namespace settingstest
