@@ -10,13 +10,13 @@
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "platform/widgets/MouseUp.h"
 #include "platform/widgets/ProgramControl.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,38 +24,6 @@
 #include <functional>
 
 namespace {
-
-// Mouse-up on a button, with the button and the modifier keys. Run from the
-// event loop: what it starts waits and opens modal windows, and the button
-// must first finish its own release.
-class MouseUpFilter : public QObject {
-public:
-    using Handler = std::function<void(Qt::MouseButton, Qt::KeyboardModifiers)>;
-    MouseUpFilter(QWidget *target, Handler handler)
-        : QObject(target)
-        , m_handler(std::move(handler))
-    {
-        target->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() != QEvent::MouseButtonRelease)
-            return false;
-        auto *m = static_cast<QMouseEvent *>(e);
-        auto *w = static_cast<QWidget *>(o);
-        if (!w->rect().contains(m->position().toPoint()) || !w->isEnabled())
-            return false;
-        const Qt::MouseButton button = m->button();
-        const Qt::KeyboardModifiers mods = m->modifiers();
-        QMetaObject::invokeMethod(this, [this, button, mods] { m_handler(button, mods); }, Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    Handler m_handler;
-};
 
 // A wait of a switch sequence; false once the program is closing, which ends the sequence.
 bool switchWait(int ms)
@@ -82,7 +50,11 @@ void TFDebug::connectSwitching()
     connect(BSdCard, &QPushButton::clicked, this, [this] { BSdCardClick(); });
     for (QPushButton *details : BStatusDetails)
         connect(details, &QPushButton::clicked, this, [this, details] { BStatusDetails1Click(details->property("Tag").toInt()); });
-    new MouseUpFilter(SV_WriteParam, [this](Qt::MouseButton b, Qt::KeyboardModifiers m) { SV_WriteParamMouseUp(b, m); });
+    // Run from the event loop: what it starts waits and opens modal windows,
+    // and the button must first finish its own release.
+    platform::OnMouseUp(
+        SV_WriteParam, [this](Qt::MouseButton b, Qt::KeyboardModifiers m) { SV_WriteParamMouseUp(b, m); },
+        platform::MouseUpDelivery::Queued);
 
     // The settings menu drops down from the small button beside "Settings...".
     PopupMenuSettings = new QMenu(this);

@@ -1,6 +1,7 @@
 #include "PageWidgets.h"
 
 #include "platform/widgets/LedMatrix.h"
+#include "platform/widgets/MouseUp.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -119,31 +120,12 @@ void MixerEdit::focusOutEvent(QFocusEvent *e)
 
 // ---- Clicks on plain widgets ---------------------------------------------------
 
-namespace {
-class ClickFilter : public QObject {
-public:
-    ClickFilter(QWidget *target, std::function<void()> handler) : QObject(target), m_handler(std::move(handler))
-    {
-        target->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() != QEvent::MouseButtonRelease)
-            return false;
-        auto *m = static_cast<QMouseEvent *>(e);
-        auto *w = static_cast<QWidget *>(o);
-        if (m->button() == Qt::LeftButton && w->isEnabled() && w->rect().contains(m->position().toPoint()))
-            m_handler();
-        return false;
-    }
-
-private:
-    std::function<void()> m_handler;
-};
-} // namespace
-
-void OnClick(QWidget *target, std::function<void()> handler) { new ClickFilter(target, std::move(handler)); }
+void OnClick(QWidget *target, std::function<void()> handler)
+{
+    platform::OnMouseUp(target, [handler = std::move(handler)](Qt::MouseButton button, Qt::KeyboardModifiers) {
+        if (button == Qt::LeftButton)
+            handler();
+    });
+}
 
 } // namespace settings
