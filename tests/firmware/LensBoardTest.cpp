@@ -252,4 +252,16 @@ TEST_F(LensBoardMenu, TheCommandsUseTheirDialogsAndHoldThePortToThemselves)
     expectReleased();
 }
 
+TEST_F(LensBoardMenu, ANameTypedWithoutExtensionGetsTheDataFileExtension)
+{
+    dialogs.saveNames.push_back(path("lens"));
+    FMain->ReadLensBoardDataClick();
+    EXPECT_EQ(FMain->SaveDialog1.FileName, path("lens.cid"));
+    QFile f(path("lens.cid"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), sim->Devices[255].eeprom);
+    EXPECT_FALSE(QFileInfo::exists(path("lens")));
+    expectReleased();
+}
+
 } // namespace

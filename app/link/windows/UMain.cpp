@@ -89,7 +89,14 @@ bool TFileDialog::ExecuteOpen(QWidget *owner)
 
 bool TFileDialog::ExecuteSave(QWidget *owner)
 {
-    return ExecuteFileDialog(*this, owner, &platform::DialogProvider::SaveFileName);
+    if (!ExecuteFileDialog(*this, owner, &platform::DialogProvider::SaveFileName))
+        return false;
+    // A name typed without an extension gets the dialog's default one.
+    QString ext = DefaultExt;
+    ext.remove(QLatin1String("*")).remove(QLatin1Char('.'));
+    if (!ext.isEmpty() && QFileInfo(FileName).suffix().isEmpty())
+        FileName += QLatin1Char('.') + ext;
+    return true;
 }
 
 bool DailyCheckDue(const QString &checkKeyTranslation, bool checkBoxTicked, double nowDays, double lastCheckDays)
