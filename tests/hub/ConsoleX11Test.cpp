@@ -2,6 +2,7 @@
 // xvfb-run). The test is another X client of its own: it presses keys through
 // the XTest extension, holds keys the program wants, and sets the keyboard's
 // "Scroll Lock" indicator.
+#include "../support/WaitUntil.h"
 #include "hub/windows/UDebugOutput.h"
 #include "platform/widgets/ComTerminal.h"
 
@@ -30,17 +31,6 @@
 namespace {
 
 constexpr xcb_keysym_t kControlL = 0xffe3, kAltL = 0xffe9, kShiftL = 0xffe1, kF12 = 0xffc9;
-
-bool waitUntil(const std::function<bool()> &done, int ms = 3000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 class OtherClient {
 public:

@@ -1,6 +1,7 @@
 // End to end under an X server with Mesa (xvfb-run): the hub binds the real
 // libSkyvane.so from its program folder, "3D" shows the window, and the
 // attitude frames of the simulated HelmBoard turn the model in it.
+#include "../support/WaitUntil.h"
 #include "Hub3dFixture.h"
 
 #include "SimBoards.h"
@@ -15,17 +16,6 @@
 #include <functional>
 
 namespace {
-
-bool waitUntil(const std::function<bool()> &done, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 bool isRed(QRgb c) { return qRed(c) > 60 && qRed(c) > 2 * qGreen(c) && qRed(c) > 2 * qBlue(c); }
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 // True once `done` holds; false when `ms` passed first.
-inline bool waitUntil(const std::function<bool()> &done, int ms)
+inline bool waitUntil(const std::function<bool()> &done, int ms = 5000)
 {
     QDeadlineTimer deadline(ms);
     while (!done()) {
