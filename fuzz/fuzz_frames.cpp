@@ -1,6 +1,7 @@
 // Received bytes as a board's stream reaches the port: the packet splitter cuts
 // them, the frame receiver checks and decodes the packets and dispatches them
-// through every row of its table into the hub's record decoders.
+// through every row of its table into the hub's and the map window's record
+// decoders.
 //
 // Input: byte 0 holds the conditions of the rows (bit 0 scope running, 1 debug
 // console visible, 2 map window exists, 3 status window awaits a version, 4
@@ -12,6 +13,7 @@
 #include "hub/model/BoardVersions.h"
 #include "hub/model/LiveData.h"
 #include "link/protocol/FrameLink.h"
+#include "navigation/model/OsdDisplay.h"
 #include "platform/Cp1252.h"
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
@@ -73,6 +75,7 @@ struct Hub {
     QStringList names;
     QString lines[4];
     hub::Attitude attitude;
+    nav::OsdDecoder osd;
     unsigned sink = 0;
     int noDataResets = 0;
 
@@ -176,11 +179,19 @@ void Install(FrameLink &link)
     h.HandleMenuDisplay = touch;
     h.HandleMenuCount = touch;
     h.OnMixerReceived = touch;
-    h.DecodeMotorStatus = touch;
+    h.DecodeMotorStatus = [](FramePayload p) {
+        CheckInSlot(p);
+        if (const auto m = nav::DecodeMotorStatus(p.data, p.size, g_hub.osd))
+            g_hub.sink += m->caption.size();
+    };
     h.OnMixerWritten = touch;
     h.OnChannelsReceived = touch;
     h.NavExists = [] { return g_hub.flag(2); };
-    h.DecodeOsdData = touch;
+    h.DecodeOsdData = [](FramePayload p) {
+        CheckInSlot(p);
+        nav::OsdView v;
+        g_hub.sink += unsigned(g_hub.osd.DecodeOsdData(p.data, p.size, v)) + v.satText.size();
+    };
     h.OnParamSetWritten = touch;
     h.ExpectedRevision = [] { return g_hub.flag(5) ? 0 : FrameLink::kDefaultRevision; };
     h.OnParamSetAccepted = touch;

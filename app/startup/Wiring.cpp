@@ -7,6 +7,7 @@
 #include "hub/windows/HubSeams.h"
 #include "hub/windows/UDebug.h"
 #include "hub/windows/UDebugOutput.h"
+#include "hub/windows/UHottSpeak.h"
 #include "hub/windows/UJetiBox.h"
 #include "hub/windows/UNickRoll.h"
 #include "hub/windows/USerChannel.h"
@@ -14,8 +15,10 @@
 #include "link/windows/LinkNeeds.h"
 #include "link/windows/UMain.h"
 #include "link/windows/UUpdate.h"
+#include "missions/model/MissionsNeeds.h"
 #include "missions/windows/UFTPServer.h"
 #include "navigation/windows/UGPS.h"
+#include "navigation/model/NavNeeds.h"
 #include "navigation/windows/UNav.h"
 #include "settings/windows/USB_Config.h"
 #include "settings/windows/USV_Config.h"
@@ -40,19 +43,35 @@ namespace startup {
 
 namespace {
 
+// Rows every area's needs share: the program's link and its translation.
+boardlink::FrameLink *programLink()
+{
+    return FMain ? &FMain->Link : nullptr;
+}
+
+QString programText(const QString &text)
+{
+    TMultiLang *tr = ProgramTranslator();
+    return tr ? tr->GetText(text) : text;
+}
+
+// The hub's 50 ms poll timer, which every waiting window stops and restarts.
+void setHubPollTimer(bool on)
+{
+    if (!FDebug || !FDebug->Timer1)
+        return;
+    if (on)
+        FDebug->Timer1->start();
+    else
+        FDebug->Timer1->stop();
+}
+
 void wireLink()
 {
     boardlink::LinkNeeds &n = boardlink::Needs();
     n = boardlink::LinkNeeds{};
     n.HubVisible = [] { return FDebug && FDebug->isVisible(); };
-    n.SetHubTimer = [](bool on) {
-        if (!FDebug || !FDebug->Timer1)
-            return;
-        if (on)
-            FDebug->Timer1->start();
-        else
-            FDebug->Timer1->stop();
-    };
+    n.SetHubTimer = setHubPollTimer;
     n.HubTimerRunning = [] { return FDebug && FDebug->Timer1 && FDebug->Timer1->isActive(); };
     n.HubFormShow = [] {
         if (FDebug)
@@ -174,6 +193,30 @@ void wireHub()
     };
     s.ShowHottSpeech = [mapItemTicked] { return mapItemTicked("ShowHottSpeech_"); };
     s.SpeakTelemetryData = [mapItemTicked] { return mapItemTicked("SpeakTelemetryData"); };
+    s.MapVisible = [] { return FNav && FNav->isVisible(); };
+    s.ShowSBInfo = [] { return FNav && FNav->ShowSBInfo && FNav->ShowSBInfo->isChecked(); };
+    s.Show3DAlwaysOnTop = [] { return FNav && FNav->Show3Dalwaysontop && FNav->Show3Dalwaysontop->isChecked(); };
+    s.BringMapToFront = [] {
+        if (FNav)
+            FNav->raise();
+    };
+    s.ShowMapModal = [] {
+        if (FNav)
+            FNav->ShowModal();
+    };
+}
+
+// The map window's link, translation and announcements.
+void wireNavigation()
+{
+    nav::NavNeeds &n = nav::Needs();
+    n = nav::NavNeeds{};
+    n.Link = programLink;
+    n.GetText = programText;
+    n.Announce = [](std::uint8_t index) {
+        if (FHottSpeak)
+            FHottSpeak->Announce(index);
+    };
 }
 
 // The hub's console, and the windows the hub opens once the link reaches
@@ -280,22 +323,29 @@ void wireSettings()
 {
     settings::SettingsNeeds &n = settings::Needs();
     n = settings::SettingsNeeds{};
-    n.Link = []() -> boardlink::FrameLink * { return FMain ? &FMain->Link : nullptr; };
-    n.SetHubPollTimer = [](bool on) {
-        if (!FDebug || !FDebug->Timer1)
-            return;
-        if (on)
-            FDebug->Timer1->start();
-        else
-            FDebug->Timer1->stop();
-    };
+    n.Link = programLink;
+    n.SetHubPollTimer = setHubPollTimer;
     n.SetAlwaysExtendedSettings = [](bool on) {
         if (FMain)
             FMain->SetStoredValue(TFMain::AlwaysExtendedSettings, on);
     };
-    n.GetText = [](const QString &text) {
-        TMultiLang *tr = ProgramTranslator();
-        return tr ? tr->GetText(text) : text;
+    n.GetText = programText;
+}
+
+void wireMissions()
+{
+    missions::MissionsNeeds &n = missions::Needs();
+    n = missions::MissionsNeeds{};
+    n.Link = programLink;
+    n.SetHubPollTimer = setHubPollTimer;
+    n.GetText = programText;
+    n.HideMainWindow = [] {
+        if (FMain && FMain->isVisible())
+            FMain->hide();
+    };
+    n.RestoreLinkSpeed = [] {
+        if (FMain)
+            FMain->CBBaudrateChange();
     };
 }
 
@@ -307,6 +357,8 @@ void WireAreas()
     wireHub();
     wireHubWindows();
     wireSettings();
+    wireNavigation();
+    wireMissions();
 }
 
 } // namespace startup

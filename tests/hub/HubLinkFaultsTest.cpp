@@ -152,8 +152,11 @@ TEST_F(HubFaults, IncompatibleBoardsShowOneWarningAtATime)
 
 TEST_F(HubFaults, TheScheduleGoesOnWhileTheVersionDecoderWaitsInsideATick)
 {
-    platform::SetDelayScale(0.05);    // the decoder's 5000 ms wait takes 250 ms
-    constexpr qint64 kWait = 250;
+    // The decoder's 5000 ms wait takes 1000 ms: room for twenty ticks, of
+    // which a busy machine may lose some, while a schedule that stood still
+    // would send none.
+    platform::SetDelayScale(0.2);
+    constexpr qint64 kWait = 1000;
     ProbeHub &h = startHub<ProbeHub>();
     ASSERT_TRUE(waitUntil([&] { return sim->CountOf('v') > 0; }, 3000));
 

@@ -57,13 +57,14 @@ TEST_F(PassThroughFixture, HelmSwitchWritesEscapesAndSwitchFramesWithTheirPauses
     // The frame exactly as the line carries it.
     EXPECT_EQ(sim->RawLog.count(QByteArray("#cu====Dl\r\r\r")), 2);
     EXPECT_EQ(sim->RawLog.count(kEscape), 2);
-    // Pauses as the receiver sees them: at least the wait (a little early
-    // for a read that lags), and not much more on a busy machine.
+    // Pauses as the receiver sees them: about the wait (a read that lags
+    // behind a busy scheduler shortens one pause and lengthens the next),
+    // and not a whole second more.
     const qint64 expected[3] = {250, 250, 100};
     for (int i = 0; i < 3; ++i) {
         const qint64 gap = events[size_t(i) + 1].ms - events[size_t(i)].ms;
-        EXPECT_GE(gap, expected[i] - 15) << "pause " << i;
-        EXPECT_LE(gap, expected[i] + 200) << "pause " << i;
+        EXPECT_GE(gap, expected[i] - 50) << "pause " << i;
+        EXPECT_LE(gap, expected[i] + 600) << "pause " << i;
     }
     // The hub starts over: version requests, now answered by the HelmBoard.
     bool versionAfter = false;

@@ -35,7 +35,7 @@ public:
         : m_log(log)
     {
         m_proc.start(QStringLiteral("python3"), QStringList{QStringLiteral(ONLINE_SERVER_SCRIPT)} + args);
-        if (m_proc.waitForReadyRead(10000))
+        if (m_proc.waitForReadyRead(60000))
             port = m_proc.readLine().trimmed().toInt();
     }
     ~FileServer()

@@ -181,6 +181,10 @@ void SimBoards::answer(const SimFrame &f)
         return;
     if (b == &Way && WayParams.Handle(f, [this, from](char letter, const QByteArray &p) { Send(letter, from, p); }))
         return;
+    if (b == &Way && Card.Handle(f, [this, from](char letter, const QByteArray &p) { Send(letter, from, p); }))
+        return;
+    if ((b == &Way || f.letter == 'k') && Osd.Handle(f, [this, from](char letter, const QByteArray &p) { Send(letter, from, p); }))
+        return;
     switch (f.letter) {
     case 'v':
         // 'v' with one byte asks for the board behind the sender: the WayBoard
@@ -203,14 +207,6 @@ void SimBoards::answer(const SimFrame &f)
             m_displayTimer.start(interval * 10);
         break;
     }
-    case 'o':
-        // OSD data come from the WayBoard only; the record is version 9.
-        if (b == &Way && !f.payload.isEmpty() && f.payload[0] != 0) {
-            QByteArray osd(126, '\0');
-            osd[0] = 9;
-            Send('O', from, osd);
-        }
-        break;
     case 'c':
         if (!f.payload.isEmpty() && f.payload[0] != 0) {
             QByteArray att(38, '\0');
@@ -220,10 +216,6 @@ void SimBoards::answer(const SimFrame &f)
             }
             Send('C', from, att);
         }
-        break;
-    case 'k':
-        if (!f.payload.isEmpty() && f.payload[0] != 0)
-            Send('K', from, QByteArray::fromHex("000c1e0000"));   // motor 0: 1.2 A, 30 degrees
         break;
     case 't':
         LastMotors = f.payload;

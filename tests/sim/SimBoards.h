@@ -3,8 +3,10 @@
 #include "PtyPeer.h"
 #include "SimFrameCodec.h"
 #include "SimHelmParams.h"
+#include "SimMemoryCard.h"
 #include "SimTelemetryMenu.h"
 #include "SimMotorConfig.h"
+#include "SimOsd.h"
 #include "SimWayParams.h"
 
 #include <QByteArray>
@@ -69,6 +71,10 @@ public:
     SimMotorConfig Motors;
     // The WayBoard's numbered parameters ('j').
     SimWayParams WayParams;
+    // The WayBoard's memory card ('f').
+    SimMemoryCard Card;
+    // The WayBoard's OSD data and the motor status ('o', 'k').
+    SimOsd Osd;
 
     // Behaviour switches.
     bool Silent = false;                                     // answer nothing

@@ -1,25 +1,763 @@
 #include "UNav.h"
 
+#include "navigation/model/Geodesy.h"
+#include "navigation/model/NavNeeds.h"
+
 #include "common/translation/MultiLang.h"
 
+#include "platform/Delay.h"
+#include "platform/widgets/Gauges.h"
+#include "platform/widgets/LedMatrix.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QMenuBar>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <qcustomplot.h>
 
 TFNav *FNav = nullptr;
 
-TFNav::TFNav(QWidget *parent)
+using nav::colors::kBlack;
+using nav::colors::kGray;
+using nav::colors::kMaroon;
+using nav::colors::kRed;
+using nav::colors::kSilver;
+using nav::colors::kWhite;
+using nav::colors::kYellow;
+
+namespace {
+
+void setFontColor(QWidget *w, const QColor &c)
+{
+    QPalette p = w->palette();
+    if (p.color(QPalette::WindowText) == c)
+        return;
+    p.setColor(QPalette::WindowText, c);
+    w->setPalette(p);
+}
+
+void setBackground(QWidget *w, const QColor &c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, c);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+QLabel *osdLabel(QWidget *parent, const char *name, const QString &text = QString())
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    setFontColor(l, kWhite);
+    setBackground(l, kBlack);
+    return l;
+}
+
+// Marker pictures: a coloured ring with its sign, drawn once.
+QPixmap markerPicture(int size, const QColor &color, const QString &sign)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 2));
+    p.drawEllipse(QRectF(1, 1, size - 2, size - 2));
+    QFont f = p.font();
+    f.setPixelSize(size - 4);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, sign);
+    return pm;
+}
+
+QLabel *marker(QWidget *parent, const char *name, const QPixmap &picture)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    l->setPixmap(picture);
+    l->setFixedSize(picture.size());
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return l;
+}
+
+} // namespace
+
+TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link)
     : QMainWindow(parent)
 {
     setObjectName("FNav");
     setWindowTitle("OSD Data");
+    setMinimumWidth(790);
+    resize(1056, 667);
     // Numbers are written and read with a point from here on, in every window.
     QLocale::setDefault(QLocale::c());
-    ChkReadOnly = new QAction("RX only", this);
-    ChkReadOnly->setObjectName("ChkReadOnly");
-    ChkReadOnly->setCheckable(true);
-    menuBar()->addAction(ChkReadOnly);
+
+    PTop = new QWidget(this);
+    PTop->setObjectName("PTop");
+    PTop->setFixedHeight(119);
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName("Panel1");
+    Panel1->installEventFilter(this);
+    setBackground(Panel1, kBlack);
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(PTop);
+    column->addWidget(Panel1, 1);
+    // Black below the menu bar, which keeps the style's colours.
+    setBackground(central, kBlack);
+    setCentralWidget(central);
+
+    buildOsdPanel();
+    buildMapArea();
+    buildMenus();
+
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
-    Timer1->setInterval(315);
+    Timer1->setInterval(nav::LinkWatchdog::kTickMs);
+    connect(Timer1, &QTimer::timeout, this, &TFNav::Timer1Timer);
     TranslateWindow(this);
+
+    DirToHome->SetCaption(QString());
+    DirToTarget->SetCaption(QString());
+    AircraftLon = kDefaultLon;
+    AircraftLat = kDefaultLat;
+    PlaySystemSound = [](bool) { QApplication::beep(); };
+
+    if (!link && nav::Needs().Link)
+        link = nav::Needs().Link();
+    m_handlers.Attach(link);
+    m_handlers.Set(&boardlink::FrameHandlers::NavExists, [] { return true; });
+    m_handlers.Set(&boardlink::FrameHandlers::DecodeOsdData, [this](boardlink::FramePayload p) { DecodeOsdData(p); });
+    m_handlers.Set(&boardlink::FrameHandlers::DecodeMotorStatus,
+                   [this](boardlink::FramePayload p) { DecodeMotorStatus(p); });
+    Timer1->start();
+}
+
+TFNav::~TFNav()
+{
+    saveSettings();
+}
+
+void TFNav::buildOsdPanel()
+{
+    POSD = new QWidget(PTop);
+    POSD->setObjectName("POSD");
+    POSD->installEventFilter(this);
+    setBackground(POSD, kBlack);
+    auto *fill = new QHBoxLayout(PTop);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(POSD);
+    auto *row = new QHBoxLayout(POSD);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(10);
+
+    auto group = [&](std::initializer_list<QWidget *> widgets) {
+        auto *col = new QVBoxLayout;
+        col->setSpacing(1);
+        for (QWidget *w : widgets)
+            col->addWidget(w);
+        col->addStretch();
+        row->addLayout(col);
+    };
+
+    // Link, flight mode and satellites
+    LDataLink = osdLabel(POSD, "LDataLink", QStringLiteral("Data Link: WAIT"));
+    LedDataLink = new platform::TLed(POSD);
+    LedDataLink->setObjectName("LedDataLink");
+    LedDataLink->setFixedSize(16, 16);
+    LFlightMode = osdLabel(POSD, "LFlightMode", QStringLiteral("---"));
+    QFont big = LFlightMode->font();
+    big.setPointSize(big.pointSize() + 4);
+    big.setBold(true);
+    LFlightMode->setFont(big);
+    LedGPSFix = new platform::TLed(POSD);
+    LedGPSFix->setObjectName("LedGPSFix");
+    LedGPSFix->setFixedSize(16, 16);
+    LNrSat = osdLabel(POSD, "LNrSat", QStringLiteral("#Sat -"));
+    LSatFixInfo = osdLabel(POSD, "LSatFixInfo");
+    auto *linkRow = new QWidget(POSD);
+    auto *lr = new QHBoxLayout(linkRow);
+    lr->setContentsMargins(0, 0, 0, 0);
+    lr->addWidget(LedDataLink);
+    lr->addWidget(LDataLink);
+    auto *gpsRow = new QWidget(POSD);
+    auto *gr = new QHBoxLayout(gpsRow);
+    gr->setContentsMargins(0, 0, 0, 0);
+    gr->addWidget(LedGPSFix);
+    gr->addWidget(LNrSat);
+    gr->addWidget(LSatFixInfo);
+    group({linkRow, LFlightMode, gpsRow});
+
+    // Altitude and speed
+    LLAltitude = osdLabel(POSD, "LLAltitude", QStringLiteral("Altitude:"));
+    LAltitude = osdLabel(POSD, "LAltitude", QStringLiteral("0m"));
+    LSetAltitude = osdLabel(POSD, "LSetAltitude", QStringLiteral("0m"));
+    LSpeed = osdLabel(POSD, "LSpeed", QStringLiteral("0.0"));
+    HoeheAnzeige = new platform::TVrGauge(Qt::Vertical, POSD);
+    HoeheAnzeige->setObjectName("HoeheAnzeige");
+    HoeheAnzeige->SetRange(-50, 50);
+    HoeheAnzeige->setFixedSize(12, 60);
+    VarioFlag = new platform::TVrArrows(POSD);
+    VarioFlag->setObjectName("VarioFlag");
+    VarioFlag->setFixedSize(14, 30);
+    group({LLAltitude, LAltitude, LSetAltitude, LSpeed});
+    row->addWidget(HoeheAnzeige);
+    row->addWidget(VarioFlag);
+
+    // Home and target
+    DirToHome = new platform::TVrDirection(POSD);
+    DirToHome->setObjectName("DirToHome");
+    DirToHome->setFixedSize(44, 44);
+    LHomeDistance = osdLabel(POSD, "LHomeDistance", QStringLiteral("0m"));
+    group({DirToHome, LHomeDistance});
+    DirToTarget = new platform::TVrDirection(POSD);
+    DirToTarget->setObjectName("DirToTarget");
+    DirToTarget->setFixedSize(44, 44);
+    LTargetDistance = osdLabel(POSD, "LTargetDistance", QStringLiteral("0m"));
+    group({DirToTarget, LTargetDistance});
+
+    // Waypoint
+    LInfoWaypoint = osdLabel(POSD, "LInfoWaypoint", QStringLiteral("0/0"));
+    LWaypointName = osdLabel(POSD, "LWaypointName");
+    LWaypointSpeed = osdLabel(POSD, "LWaypointSpeed");
+    LWaypointAltitude = osdLabel(POSD, "LWaypointAltitude");
+    LWaypointClimbrate = osdLabel(POSD, "LWaypointClimbrate");
+    LWaypointTime = osdLabel(POSD, "LWaypointTime", QStringLiteral("0:00"));
+    group({LInfoWaypoint, LWaypointName, LWaypointSpeed, LWaypointAltitude, LWaypointClimbrate, LWaypointTime});
+
+    // Battery
+    Spannung = new platform::TVrGauge(Qt::Horizontal, POSD);
+    Spannung->setObjectName("Spannung");
+    Spannung->setFixedSize(110, 22);
+    Spannung->SetRange(87, 126);
+    Spannung->SetText(QStringLiteral("0.0V"));
+    LCurrent = osdLabel(POSD, "LCurrent", QStringLiteral("0.0A"));
+    LActPower = osdLabel(POSD, "LActPower", QStringLiteral("0W"));
+    LCapacity = osdLabel(POSD, "LCapacity", QStringLiteral("0mAh"));
+    group({Spannung, LCurrent, LActPower, LCapacity});
+
+    // Time, camera, outputs, thrust and receiver
+    LFlytime = osdLabel(POSD, "LFlytime", QStringLiteral("0:00"));
+    LShutterCounter = osdLabel(POSD, "LShutterCounter", QStringLiteral("0"));
+    LLensBoardData = osdLabel(POSD, "LLensBoardData", QStringLiteral(" "));
+    LCareFree = osdLabel(POSD, "LCareFree", QStringLiteral("CareFree"));
+    setFontColor(LCareFree, kGray);
+    LOut1 = osdLabel(POSD, "LOut1", QStringLiteral("OUT1"));
+    LOut2 = osdLabel(POSD, "LOut2", QStringLiteral("OUT2"));
+    for (QLabel *out : {LOut1, LOut2}) {
+        setFontColor(out, kBlack);
+        setBackground(out, kGray);
+    }
+    group({LFlytime, LShutterCounter, LLensBoardData, LCareFree, LOut1, LOut2});
+    BarThrust = new platform::TVrGauge(Qt::Vertical, POSD);
+    BarThrust->setObjectName("BarThrust");
+    BarThrust->SetRange(0, 255);
+    BarThrust->setFixedSize(12, 60);
+    LevelRxQuality = new platform::TVrGauge(Qt::Vertical, POSD);
+    LevelRxQuality->setObjectName("LevelRxQuality");
+    LevelRxQuality->SetRange(0, 255);
+    LevelRxQuality->setFixedSize(12, 60);
+    row->addWidget(BarThrust);
+    row->addWidget(LevelRxQuality);
+
+    ChartAltitude = new QCustomPlot(POSD);
+    ChartAltitude->setObjectName("ChartAltitude");
+    ChartAltitude->addGraph();
+    ChartAltitude->setBackground(QBrush(kBlack));
+    ChartAltitude->graph(0)->setPen(QPen(kYellow));
+    for (QCPAxis *axis : {ChartAltitude->xAxis, ChartAltitude->yAxis}) {
+        axis->setBasePen(QPen(kGray));
+        axis->setTickPen(QPen(kGray));
+        axis->setTickLabelColor(kSilver);
+    }
+    ChartAltitude->xAxis->setRange(1, nav::kAltitudeChartWidth);
+    ChartAltitude->setMinimumWidth(160);
+    row->addWidget(ChartAltitude, 1);
+}
+
+void TFNav::buildMapArea()
+{
+    Panel1Caption = new QLabel(Panel1);
+    Panel1Caption->setObjectName("Panel1Caption");
+    Panel1Caption->setAlignment(Qt::AlignCenter);
+    setFontColor(Panel1Caption, kSilver);
+    Image1 = new QLabel(Panel1);
+    Image1->setObjectName("Image1");
+    Image1->setScaledContents(true);
+    ImageGrid = new platform::TOverlayImage(Panel1);
+    ImageGrid->setObjectName("ImageGrid");
+    ImageGrid->setMouseTracking(true);
+    ImageGrid->installEventFilter(this);
+    ImageGrid->hide();
+
+    ITarget = marker(Panel1, "ITarget", markerPicture(13, kRed, QStringLiteral("T")));
+    IHome = marker(Panel1, "IHome", markerPicture(13, QColor(0, 255, 0), QStringLiteral("H")));
+    IHome->hide();
+    IWPFailsafe_active = marker(Panel1, "IWPFailsafe_active", markerPicture(13, QColor(255, 128, 0), QStringLiteral("F")));
+    IWPFailsafe_active->hide();
+    m_aircraft = QPixmap(14, 14);
+    m_aircraft.fill(Qt::transparent);
+    {
+        QPainter p(&m_aircraft);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(kRed, 1));
+        p.setBrush(QColor(160, 0, 0));
+        p.drawEllipse(QRectF(0.5, 0.5, 13, 13));
+    }
+    ImgPos = marker(Panel1, "ImgPos", m_aircraft);
+
+    for (int i = 0; i < nav::kMotorCount; ++i) {
+        QLabel *l = osdLabel(Panel1, "", QStringLiteral("SB%1: ??").arg(i + 1) + QChar(0xB0) + QStringLiteral("C ??A"));
+        l->setObjectName(QStringLiteral("LSB%1").arg(i + 1));
+        l->setAutoFillBackground(false);
+        l->setGeometry(0, 4 + i * 16, 96, 15);
+        l->hide();
+        LSB[std::size_t(i)] = l;
+    }
+    LNaviErrorCode = new QLabel(Panel1);
+    LNaviErrorCode->setObjectName("LNaviErrorCode");
+    QFont f = LNaviErrorCode->font();
+    f.setPointSize(f.pointSize() + 10);
+    f.setBold(true);
+    LNaviErrorCode->setFont(f);
+    setFontColor(LNaviErrorCode, kRed);
+    LNaviErrorCode->hide();
+}
+
+void TFNav::buildMenus()
+{
+    auto item = [this](QMenu *menu, const char *name, const QString &caption, bool checkable, bool checked) {
+        QAction *a = menu->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        a->setCheckable(checkable);
+        a->setChecked(checked);
+        return a;
+    };
+    QMenu *data = menuBar()->addMenu(QStringLiteral("Data Link"));
+    data->setObjectName("Data1");
+    ChkReadOnly = item(data, "ChkReadOnly", QStringLiteral("RX only"), true, false);
+
+    QMenu *display = menuBar()->addMenu(QStringLiteral("Display"));
+    display->setObjectName("Display1");
+    ShowGrid1 = item(display, "ShowGrid1", QStringLiteral("Show Grid"), true, false);
+    Showtrack = item(display, "Showtrack", QStringLiteral("Show track"), true, true);
+    ShowCameraShutter = item(display, "ShowCameraShutter", QStringLiteral("Show camera shutter"), true, true);
+    ClearGrid1 = item(display, "ClearGrid1", QStringLiteral("Clear SV Track"), false, false);
+    display->addSeparator();
+    SpeakTelemetryData = item(display, "SpeakTelemetryData", QStringLiteral("Speak telemetry data"), true, false);
+    ShowHottSpeech_ = item(display, "ShowHottSpeech_", QStringLiteral("Show telemetry speech as text"), true, false);
+    display->addSeparator();
+    ShowSBInfo = item(display, "ShowSBInfo", QStringLiteral("Show SB info"), true, true);
+    Showoutputstate1 = item(display, "Showoutputstate1", QStringLiteral("Show output 1 state"), true, true);
+    Showoutputstate2 = item(display, "Showoutputstate2", QStringLiteral("Show output 2 state"), true, true);
+
+    QMenu *gps = menuBar()->addMenu(QStringLiteral("GPS coordinates"));
+    gps->setObjectName("GPScoordinates1");
+    Menu_GPSLat = item(gps, "Menu_GPSLat", QStringLiteral("Lat: 29.977186"), false, false);
+    Menu_GPSLon = item(gps, "Menu_GPSLon", QStringLiteral("Lon: 31.132915"), false, false);
+    Menu_GPSLat->setEnabled(false);
+    Menu_GPSLon->setEnabled(false);
+
+    QMenu *settings = menuBar()->addMenu(QStringLiteral("Settings"));
+    settings->setObjectName("Settings1");
+    settings->menuAction()->setVisible(false);
+    Show3Dalwaysontop = item(settings, "Show3Dalwaysontop", QStringLiteral("Show 3D always on top"), true, false);
+    Show3Dalwaysontop->setVisible(false);
+
+    // Items that redraw the overlay restart the track.
+    for (QAction *a : {ShowGrid1, Showtrack, ShowCameraShutter})
+        connect(a, &QAction::toggled, this, [this] { DrawMapOverlay(); });
+    connect(ClearGrid1, &QAction::triggered, this, [this] {
+        Osd.LastOsd.SetU8(nav::osd::TriggerPosition + nav::osd::Status, 0);
+        DrawMapOverlay();
+    });
+    connect(ShowSBInfo, &QAction::toggled, this, [this](bool on) {
+        if (!on)
+            for (QLabel *l : LSB)
+                l->hide();
+    });
+    connect(Showoutputstate1, &QAction::toggled, this, [this](bool on) { LOut1->setVisible(on); });
+    connect(Showoutputstate2, &QAction::toggled, this, [this](bool on) { LOut2->setVisible(on); });
+}
+
+// Stored settings: restored before every show, saved at close and at the end.
+namespace {
+const char *const kStoredItems[] = {"ShowGrid1", "ShowSBInfo", "Showoutputstate1", "Showoutputstate2", "Showtrack",
+                                    "ShowCameraShutter", "ShowHottSpeech_", "SpeakTelemetryData"};
+}
+
+void TFNav::restoreSettings()
+{
+    for (const char *name : kStoredItems)
+        if (auto *a = findChild<QAction *>(QLatin1String(name)))
+            a->setChecked(FormStorage1.ReadBool(QLatin1String(name) + ".Checked", a->isChecked()));
+    Menu_GPSLat->setText(FormStorage1.ReadString("Menu_GPSLat.Caption", Menu_GPSLat->text()));
+    Menu_GPSLon->setText(FormStorage1.ReadString("Menu_GPSLon.Caption", Menu_GPSLon->text()));
+}
+
+void TFNav::saveSettings()
+{
+    for (const char *name : kStoredItems)
+        if (auto *a = findChild<QAction *>(QLatin1String(name)))
+            FormStorage1.WriteBool(QLatin1String(name) + ".Checked", a->isChecked());
+    FormStorage1.WriteString("Menu_GPSLat.Caption", Menu_GPSLat->text());
+    FormStorage1.WriteString("Menu_GPSLon.Caption", Menu_GPSLon->text());
+    FormStorage1.Flush();
+}
+
+void TFNav::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (e->spontaneous())
+        return;
+    restoreSettings();
+    FormShow();
+}
+
+void TFNav::ShowModal()
+{
+    if (isVisible())
+        hide();
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    while (isVisible() && !platform::Terminating())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    setWindowModality(Qt::NonModal);
+}
+
+void TFNav::FormShow()
+{
+    if (!FirstShow)
+        return;
+    FirstShow = false;
+    ChartAltitude->xAxis->setRange(1, nav::kAltitudeChartWidth);
+    LWaypointName->clear();
+    LOut1->setVisible(Showoutputstate1->isChecked());
+    LOut2->setVisible(Showoutputstate2->isChecked());
+    Panel1Caption->setText(nav::Tr(QStringLiteral("Please select 'Load Picture' in File menu...")));
+    ImageGrid->show();
+    TrackRestart = true;
+    DrawMapOverlay();
+}
+
+void TFNav::closeEvent(QCloseEvent *e)
+{
+    // Closing only hides the window; sending is allowed again.
+    ChkReadOnly->setChecked(false);
+    saveSettings();
+    QMainWindow::closeEvent(e);
+}
+
+bool TFNav::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == Panel1 && e->type() == QEvent::Resize)
+        Panel1Resize();
+    else if (o == POSD && e->type() == QEvent::Resize)
+        POSDResize();
+    else if (o == ImageGrid && e->type() == QEvent::MouseMove)
+        Image1MouseMove(static_cast<QMouseEvent *>(e)->position().toPoint());
+    return QMainWindow::eventFilter(o, e);
+}
+
+// The picture, its overlay and the labels over the map follow the map area.
+void TFNav::Panel1Resize()
+{
+    const QRect area(QPoint(0, 0), Panel1->size());
+    Panel1Caption->setGeometry(area);
+    Image1->setGeometry(area);
+    ImageGrid->setGeometry(area);
+    Map.UpdateMapScale(Image1->width(), Image1->height());
+    for (QLabel *l : LSB)
+        l->move(Image1->width() - 100, l->y());
+    LNaviErrorCode->adjustSize();
+    LNaviErrorCode->move(Image1->width() / 2 - LNaviErrorCode->width() / 2, Image1->height() / 3);
+    TrackRestart = true;
+    DrawMapOverlay();
+}
+
+void TFNav::POSDResize()
+{
+    ChartAltitude->setVisible(POSD->width() > 1000);
+}
+
+void TFNav::Image1MouseMove(QPoint at)
+{
+    const QPointF geo = Map.MapPixelToGeo(at.x(), at.y(), Image1->height());
+    double distance = 0;
+    int angle = 0;
+    if (nav::Needs().GeneratorArmed && nav::Needs().GeneratorArmed()) {
+        distance = nav::GetDistance(TargetPointLat, TargetPointLon, geo.y(), geo.x());
+        angle = nav::CompassAngle(nav::GetBearing(TargetPointLat, TargetPointLon, geo.y(), geo.x()));
+    }
+    setWindowTitle(nav::PointerCaption(nav::Tr(QString::fromLatin1(nav::kPointerCaptionPattern)), Image1->width(),
+                                       Image1->height(), geo.y(), geo.x(), distance, angle));
+}
+
+void TFNav::DrawMapOverlay()
+{
+    TrackRestart = true;
+    ImageGrid->Clear();
+    ImageGrid->raise();
+}
+
+void TFNav::placeMarker(QLabel *m, double lon, double lat)
+{
+    m->hide();
+    m->move(Map.MarkerPosition(Image1->geometry(), lon, lat, m->width() / 2, m->height() / 2));
+    m->show();
+    m->raise();
+}
+
+void TFNav::setDataLink(nav::LinkWatchdog::Show show)
+{
+    using Show = nav::LinkWatchdog::Show;
+    switch (show) {
+    case Show::Keep:
+        return;
+    case Show::Err:
+        LDataLink->setText(nav::Tr(QStringLiteral("Data Link: ERR")));
+        LedDataLink->SetActive(false);
+        return;
+    case Show::RxOnly:
+        LDataLink->setText(nav::Tr(QStringLiteral("Data Link: RX only")));
+        break;
+    case Show::Ok:
+        LDataLink->setText(nav::Tr(QStringLiteral("Data Link: OK")));
+        break;
+    }
+    LedDataLink->SetActive(true);
+}
+
+void TFNav::Timer1Timer()
+{
+    if (!isVisible())
+        return;
+    setDataLink(Watchdog.Tick(Osd.LastOsd.WB_Flags()));
+    placeMarker(IWPFailsafe_active, FailsafeLon, FailsafeLat);
+    placeMarker(ITarget, OsdTargetLon, OsdTargetLat);
+    showWaypointLabels();
+    placeMarker(IHome, HomeLon, HomeLat);
+
+    // The aircraft: whole pixels before the picture's place and the half size.
+    const QPoint px = Map.WholePixels(AircraftLon, AircraftLat);
+    ImgPos->hide();
+    ImgPos->move(Image1->x() + px.x() - ImgPos->width() / 2, Image1->y() + px.y() - ImgPos->height() / 2);
+    ImgPos->show();
+    ImgPos->raise();
+
+    if (Showtrack->isChecked()) {
+        const bool inside = px.x() > 0 && px.x() < ImageGrid->width() && px.y() > 0 && px.y() < ImageGrid->height();
+        const QPoint pen = ImageGrid->PenPos();
+        if (TrackRestart && inside) {
+            TrackRestart = false;
+            ImageGrid->MoveTo(px);
+        } else if (!TrackRestart && pen.x() != 0 && pen.y() != 0) {
+            ImageGrid->LineTo(px, kYellow);
+        } else {
+            ImageGrid->MoveTo(px);
+        }
+    }
+    if (!TrackRestart) {
+        const nav::NavNeeds &n = nav::Needs();
+        if (n.AddNavPosition)
+            n.AddNavPosition(AircraftLon, AircraftLat);
+        if (n.SetTargetPosition)
+            n.SetTargetPosition(OsdTargetLon, OsdTargetLat);
+    }
+}
+
+void TFNav::showWaypointLabels()
+{
+    LInfoWaypoint->setText(nav::WaypointInfoText(WaypointIndex, WaypointNumber));
+    const nav::WaypointTracker::Change c = Waypoints.Update(WaypointIndex);
+    if (!c.changed)
+        return;
+    if (c.beep && PlaySystemSound)
+        PlaySystemSound(true);
+    QLabel *const labels[] = {LWaypointSpeed, LWaypointAltitude, LWaypointClimbrate, LWaypointName};
+    std::optional<nav::WaypointCells> cells;
+    if (WaypointIndex != 0 && nav::Needs().WaypointCellsOf)
+        cells = nav::Needs().WaypointCellsOf(WaypointIndex);
+    if (!cells) {
+        for (QLabel *l : labels)
+            l->clear();
+        return;
+    }
+    // A cell that is no number leaves the rest of the labels as they were.
+    const std::optional<QString> speed = nav::WaypointSpeedText(cells->speed);
+    if (!speed)
+        return;
+    LWaypointSpeed->setText(*speed);
+    LWaypointName->setText(cells->name);
+    const std::optional<QString> climb = nav::WaypointClimbText(cells->climbRate);
+    if (!climb)
+        return;
+    LWaypointClimbrate->setText(*climb);
+    LWaypointAltitude->setText(climb->isEmpty() ? QString() : cells->altitude);
+}
+
+void TFNav::DrawHeadingNeedle(int heading)
+{
+    const QPoint end = nav::HeadingNeedleEnd(heading);
+    ImgPosTag = heading;
+    // Redrawing the marker under the new needle erases the old one.
+    QPixmap pm = m_aircraft;
+    QPainter p(&pm);
+    p.setPen(QPen(kWhite, 2));
+    p.drawLine(QPoint(7, 7), end);
+    p.end();
+    ImgPos->setPixmap(pm);
+    NeedleEnd = end;
+}
+
+QColor TFNav::osdColor() const
+{
+    return POSD->palette().color(QPalette::Window);
+}
+
+void TFNav::DecodeOsdData(boardlink::FramePayload p)
+{
+    nav::OsdView v;
+    switch (Osd.DecodeOsdData(p.data, p.size, v)) {
+    case nav::OsdDecoder::Outcome::Dropped:
+        return;
+    case nav::OsdDecoder::Outcome::Incompatible:
+        LNrSat->setText(nav::Tr(QStringLiteral("OSD incomp.!")));
+        return;
+    case nav::OsdDecoder::Outcome::Accepted:
+        break;
+    }
+    AircraftLat = v.aircraftLat;
+    AircraftLon = v.aircraftLon;
+    OsdTargetLat = v.targetLat;
+    OsdTargetLon = v.targetLon;
+    HomeLat = v.homeLat;
+    HomeLon = v.homeLon;
+    FailsafeLat = v.failsafeLat;
+    FailsafeLon = v.failsafeLon;
+    if (v.homeMoved)
+        DrawMapOverlay();
+    Watchdog.Reset();
+    applyOsd(v);
+}
+
+void TFNav::applyOsd(const nav::OsdView &v)
+{
+    LedDataLink->SetColor(v.dataLinkLit);
+    LFlightMode->setText(v.flightMode);
+    setFontColor(LFlightMode, v.flightModeManual ? kYellow : kWhite);
+    LedGPSFix->SetActive(v.gpsFix);
+    VarioFlag->setVisible(v.varioVisible);
+    VarioFlag->SetLit(v.varioUp, v.varioDown);
+    LNrSat->setText(v.satText);
+    Spannung->SetRange(v.voltageMin, v.voltageMax);
+    Spannung->SetPosition(v.voltage);
+    LLensBoardData->setText(v.lensText);
+    setFontColor(LLensBoardData, v.lensRed ? kRed : kWhite);
+    if (v.lowVoltage) {
+        Spannung->SetColors(QColor(0, 200, 0), kMaroon, kWhite);
+        if (v.lowVoltageSound && PlaySystemSound)
+            PlaySystemSound(false);
+    } else {
+        Spannung->SetColors(QColor(0, 200, 0), kBlack, kSilver);
+    }
+    LSatFixInfo->setText(v.fixInfo);
+    LAltitude->setText(v.altitudeText);
+    LSetAltitude->setText(v.setAltitudeText);
+    if (v.shutterMark && ShowCameraShutter->isChecked()) {
+        const QPoint at = Map.WholePixels(v.shutterMark->first, v.shutterMark->second);
+        ImageGrid->Ellipse(QRect(at - QPoint(2, 2), at + QPoint(2, 2)), kYellow);
+    }
+    if (v.chartRecording) {
+        if (v.chartRestart)
+            ChartAltitude->graph(0)->data()->clear();
+        ChartAltitude->graph(0)->addData(v.chartX, v.chartY);
+        ChartAltitude->xAxis->setRange(v.chartAxisMin, v.chartAxisMax);
+        ChartAltitude->graph(0)->rescaleValueAxis();
+        ChartAltitude->replot(QCustomPlot::rpQueuedReplot);
+    }
+    DirToHome->SetAngle(v.dirToHome);
+    DirToTarget->SetAngle(v.dirToTarget);
+    Spannung->SetText(v.voltageText);
+    LHomeDistance->setText(v.homeDistanceText);
+    LTargetDistance->setText(v.targetDistanceText);
+    BarThrust->SetPosition(v.thrust);
+    DrawHeadingNeedle(v.compassHeading);
+    WaypointIndex = v.waypointIndex;
+    WaypointNumber = v.waypointNumber;
+    LevelRxQuality->SetPosition(v.rcQuality);
+    LCapacity->setText(v.capacityText);
+    LCurrent->setText(v.currentText);
+    LActPower->setText(v.powerText);
+    HoeheAnzeige->SetPosition(v.variometer);
+    setFontColor(LCareFree, v.careFree ? kYellow : kGray);
+    setFontColor(LOut1, v.out1 ? kYellow : kBlack);
+    setFontColor(LOut2, v.out2 ? kYellow : kBlack);
+
+    if (v.errorCode != 0) {
+        setBackground(POSD, kMaroon);
+        LNaviErrorCode->setText(nav::Tr(QStringLiteral("Error")) + QStringLiteral("(#") + QString::number(v.errorCode)
+                                + QStringLiteral(") ") + v.errorText);
+        LNaviErrorCode->adjustSize();
+        LNaviErrorCode->move(Image1->width() / 2 - LNaviErrorCode->width() / 2, LNaviErrorCode->y());
+        LNaviErrorCode->show();
+        LNaviErrorCode->raise();
+    } else {
+        setBackground(POSD, kBlack);
+        LNaviErrorCode->clear();
+        LNaviErrorCode->hide();
+    }
+    for (QLabel *l : {LAltitude, LSpeed, LTargetDistance, LWaypointTime, LInfoWaypoint, LWaypointSpeed, LWaypointAltitude,
+                      LWaypointClimbrate, LHomeDistance, LSetAltitude, LFlytime})
+        setBackground(l, osdColor());
+    setFontColor(LLAltitude, v.setpointActive ? kWhite : kGray);
+    LSetAltitude->setVisible(v.setpointActive);
+    if (nav::Needs().Announce)
+        nav::Needs().Announce(v.speakHoTT);
+    LFlytime->setText(v.flyTimeText);
+    LWaypointTime->setText(v.waypointTimeText);
+    LShutterCounter->setText(v.shutterCounterText);
+    setFontColor(LShutterCounter, v.shutterExternal ? kWhite : kSilver);
+    LShutterCounter->setToolTip(nav::Tr(v.shutterExternal ? QStringLiteral("Shutter counter (external)")
+                                                          : QStringLiteral("Shutter counter (internal)")));
+    LSpeed->setText(v.speedText);
+    if (v.gpsValid) {
+        Menu_GPSLat->setText(v.gpsLatText);
+        Menu_GPSLon->setText(v.gpsLonText);
+    }
+}
+
+void TFNav::DecodeMotorStatus(boardlink::FramePayload p)
+{
+    if (!ShowSBInfo->isChecked())
+        return;
+    const std::optional<nav::MotorView> m = nav::DecodeMotorStatus(p.data, p.size, Osd);
+    if (!m)
+        return;
+    QLabel *l = LSB[std::size_t(m->index)];
+    l->setText(m->caption);
+    l->setToolTip(m->hint);
+    switch (m->tone) {
+    case nav::MotorView::Tone::Warning:
+        setFontColor(l, kYellow);
+        break;
+    case nav::MotorView::Tone::Normal:
+        setFontColor(l, nav::Needs().MissionLabelColor ? nav::Needs().MissionLabelColor() : kWhite);
+        break;
+    case nav::MotorView::Tone::Fault:
+        setFontColor(l, kRed);
+        break;
+    }
+    if (m->show && l->isHidden()) {
+        l->show();
+        l->raise();
+    }
 }

@@ -1,0 +1,163 @@
+#pragma once
+
+// A small FTP server on the PC: control connections with their login,
+// passive and active data connections, and hooks through which its owner
+// answers commands, builds folder listings and moves file data. It never
+// touches the PC's file system: every file goes through the hooks.
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace missions {
+
+// Splits complete command lines off the front of `buffer`: keyword in
+// capitals and the rest of the line. Lines longer than kMaxCommandLine are
+// reported as too long and dropped.
+struct FtpCommand {
+    QString keyword;
+    QString params;
+    bool tooLong = false;
+};
+constexpr int kMaxCommandLine = 1024;
+// Takes the next command out of `buffer`; false when no complete line is there.
+bool TakeFtpCommand(QByteArray &buffer, FtpCommand &command);
+
+// The host and port of a PORT ("h1,h2,h3,h4,p1,p2") or EPRT ("|1|addr|port|")
+// argument; false when it is not one.
+bool ParseDataPort(const QString &params, bool extended, QHostAddress &address, quint16 &port);
+
+class FtpServer;
+
+class FtpClient : public QObject {
+    Q_OBJECT
+public:
+    FtpClient(FtpServer &server, QTcpSocket *control);
+    ~FtpClient() override;
+
+    QHostAddress PeerAddress() const { return m_peer; }
+    QString Peer() const;          // the peer's IP address as text
+    QString UserName;
+    bool LoggedIn = false;
+
+    // The data buffer a hook attached: sent on the data connection after a
+    // listing or download hook, or kept as a sign that the owner takes an
+    // upload's data.
+    QByteArray DataBuffer;
+    bool HasDataBuffer = false;
+    // An upload whose data are dropped; the reason goes into the 426 answer.
+    bool Aborting = false;
+    QString AbortReason;
+    // An answer that a hook gives in place of the server's own for the
+    // running listing or transfer.
+    void Answer(const QByteArray &line) { m_hookAnswer = line; }
+
+    // Writes on the data connection of the running download.
+    void SendData(const QByteArray &bytes);
+    // Writes a line on the control connection as it stands and closes it.
+    void RefuseAndClose(const QByteArray &line);
+    bool Closing() const { return m_closing; }
+
+private:
+    friend class FtpServer;
+    enum class Transfer { None, List, Retr, Stor };
+
+    FtpServer &m_server;
+    QTcpSocket *m_control;
+    QHostAddress m_peer;
+    QByteArray m_input;
+    bool m_closing = false;
+    bool m_refused = false;
+    int m_busy = 0;            // hooks running for this client
+    QString m_pendingUser;
+
+    // Data connection
+    QPointer<QTcpServer> m_passive;   // goes with deleteLater: it may be emitting
+    QPointer<QTcpSocket> m_data;
+    QHostAddress m_activeAddress;
+    quint16 m_activePort = 0;
+    Transfer m_transfer = Transfer::None;
+    QString m_path;
+    QByteArray m_hookAnswer;
+    bool m_dataFinished = false;
+    QTimer m_dataTimeout;
+};
+
+class FtpServer : public QObject {
+    Q_OBJECT
+public:
+    explicit FtpServer(QObject *parent = nullptr);
+    ~FtpServer() override;
+
+    QHostAddress Address = QHostAddress::LocalHost;
+    quint16 Port = 21;
+    QByteArray Banner = "220 FTP server ready";
+    int MaxClients = 2;
+    QString HomeDir = QStringLiteral("C:\\TEMP\\");
+    static constexpr int kDataConnectMs = 10000;
+
+    bool Start();
+    void Stop();            // closes the listener and every client
+    bool Active() const;
+    quint16 ListeningPort() const;
+    // Listens again on Address and Port (clients stay connected).
+    bool Relisten();
+    int ClientCount() const;
+    QString ErrorString() const { return m_error; }
+
+    // Hooks (each may be empty).
+    std::function<void()> OnStart;
+    std::function<void()> OnStop;
+    std::function<void(FtpClient &)> OnClientConnect;
+    std::function<void(FtpClient &)> OnClientDisconnect;
+    std::function<void(FtpClient &, const QString &user, const QString &password, bool &ok)> OnAuthenticate;
+    std::function<void(FtpClient &, const QString &keyword, const QString &params, QByteArray &answer)> OnClientCommand;
+    std::function<void(FtpClient &, QByteArray &answer)> OnAnswerToClient;
+    std::function<void(FtpClient &, const QString &path, bool longForm)> OnBuildDirectory;
+    std::function<void(FtpClient &, QString &path)> OnValidateGet;
+    std::function<void(FtpClient &, QString &path, bool &allowed)> OnValidatePut;
+    // `failure` set by the hook aborts the download with "501 Cannot RETR. " and it.
+    std::function<void(FtpClient &, const QString &path, int error, QString &failure)> OnRetrSessionConnected;
+    std::function<void(FtpClient &, int error)> OnRetrDataSent;
+    std::function<void(FtpClient &, int error)> OnRetrSessionClosed;
+    std::function<void(FtpClient &, const QString &path, int error)> OnStorSessionConnected;
+    std::function<void(FtpClient &, const QByteArray &piece)> OnStorDataAvailable;
+    std::function<void(FtpClient &, int error)> OnStorSessionClosed;
+
+    // Sends an answer line (CR LF added) through the answer hook.
+    void SendAnswer(FtpClient &client, QByteArray answer);
+
+private:
+    friend class FtpClient;
+    void acceptClients();
+    void readCommands(FtpClient &c);
+    void execute(FtpClient &c, const FtpCommand &cmd);
+    void builtIn(FtpClient &c, const QString &keyword, const QString &params);
+    void openPassive(FtpClient &c, bool extended);
+    void setActive(FtpClient &c, const QString &params, bool extended);
+    void startTransfer(FtpClient &c, FtpClient::Transfer kind, const QString &arg);
+    void dataReady(FtpClient &c);
+    void runTransfer(FtpClient &c);
+    void readUpload(FtpClient &c);
+    void finishTransfer(FtpClient &c, const QByteArray &answer);
+    void dataClosed(FtpClient &c);
+    void dropData(FtpClient &c);
+    void clientGone(FtpClient *c);
+    void reap(FtpClient *c);
+    QString filePath(const QString &arg) const;
+
+    std::unique_ptr<QTcpServer> m_listener;
+    QList<FtpClient *> m_clients;
+    QString m_error;
+};
+
+} // namespace missions

@@ -1,0 +1,64 @@
+#include "RoutedeskBinding.h"
+
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
+
+#include <QFileInfo>
+#include <QLibrary>
+
+namespace navigation {
+namespace {
+constexpr int kMaxFolderBytes = 255;
+} // namespace
+
+RoutedeskBinding::RoutedeskBinding() = default;
+
+// The QLibrary object goes, the library stays loaded (unloaded only on request).
+RoutedeskBinding::~RoutedeskBinding() = default;
+
+RoutedeskBinding::State RoutedeskBinding::LoadRoutedeskLibrary(QWidget *owner)
+{
+    if (m_loaded)
+        return m_state;
+    m_loaded = true;
+    const QFileInfo info(platform::ProgramFolder() + QLatin1String(kRoutedeskLibraryFile));
+    if (!info.isFile())
+        return m_state = State::Missing;
+    auto lib = std::make_unique<QLibrary>(info.absoluteFilePath());
+    const auto version = lib->load()
+        ? reinterpret_cast<routedesk_api::VersionFunc>(lib->resolve(routedesk_api::VersionName))
+        : nullptr;
+    if (!version) {
+        platform::ShowMessage(owner, QStringLiteral("ROUTEDESK.DLL Version not found"), QString(),
+                              platform::MsgIcon::None);
+        return m_state = State::Refused;
+    }
+    if (version() != routedesk_api::InterfaceVersion) {
+        platform::ShowMessage(owner, QStringLiteral("ROUTEDESK.DLL incomp."), QString(), platform::MsgIcon::None);
+        return m_state = State::Refused;
+    }
+    m_execute = reinterpret_cast<routedesk_api::ExecuteFunc>(lib->resolve(routedesk_api::ExecuteName));
+    m_library = std::move(lib);
+    return m_state = State::Bound;
+}
+
+QByteArray RoutedeskFolderText(const QString &startFolder)
+{
+    const qsizetype slash = startFolder.lastIndexOf(u'/');
+    return startFolder.left(slash + 1).toLocal8Bit().left(kMaxFolderBytes);
+}
+
+QString RoutedeskBinding::Execute(QWidget *owner, const QString &startFolder)
+{
+    if (m_state != State::Bound)
+        return QString();
+    if (!m_execute) {
+        platform::ShowMessage(owner, QStringLiteral("Error Routedesk execute!"), QString(), platform::MsgIcon::None);
+        return QString();
+    }
+    const QByteArray folder = RoutedeskFolderText(startFolder);
+    const char16_t *result = m_execute(folder.constData());
+    return result ? QString::fromUtf16(result) : QString();
+}
+
+} // namespace navigation

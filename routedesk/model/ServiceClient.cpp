@@ -1,0 +1,137 @@
+#include "ServiceClient.h"
+
+#include "platform/Cp1252.h"
+#include "platform/Delay.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+
+#include <memory>
+
+namespace routedesk {
+namespace {
+
+int g_timeoutMs = 0;
+// How long one step of the wait for a reply lasts.
+constexpr int kWaitStepMs = 20;
+
+bool isWebScheme(const QUrl &url)
+{
+    const QString s = url.scheme().toLower();
+    return s == QLatin1String("http") || s == QLatin1String("https");
+}
+
+QString encoded(const QString &value)
+{
+    return QString::fromLatin1(value.toUtf8().toPercentEncoding());
+}
+
+QString networkFailure(QNetworkReply::NetworkError e)
+{
+    switch (e) {
+    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connection refused");
+    case QNetworkReply::HostNotFoundError: return QStringLiteral("host not found");
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: return QStringLiteral("no answer");
+    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("connection closed by the server");
+    case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("secure connection failed");
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::ProtocolFailure: return QStringLiteral("broken reply");
+    default: return QStringLiteral("network error %1").arg(int(e));
+    }
+}
+
+// Runs one request to its end on this thread; events go on meanwhile.
+QString run(const QUrl &url, const QByteArray *postBody)
+{
+    if (!url.isValid() || !isWebScheme(url))
+        return ErrorReply(0, QStringLiteral("no service address set"));
+    QNetworkAccessManager manager;
+    // A redirect would carry the secret in the query to another address.
+    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(g_timeoutMs > 0 ? g_timeoutMs : kRequestTimeoutMs);
+    std::unique_ptr<QNetworkReply> reply;
+    if (postBody) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        reply.reset(manager.post(request, *postBody));
+    } else {
+        reply.reset(manager.get(request));
+    }
+    while (!reply->isFinished()) {
+        if (platform::Terminating())
+            reply->abort();
+        platform::Delay(kWaitStepMs);
+    }
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusAttr.toInt();
+    if (!statusAttr.isValid())
+        return ErrorReply(0, networkFailure(reply->error()));
+    if (status < 200 || status > 299)
+        return ErrorReply(status);
+    if (reply->error() != QNetworkReply::NoError)
+        return ErrorReply(0, networkFailure(reply->error()));
+    return ReplyText(reply->readAll(), reply->rawHeader("Content-Type"));
+}
+
+} // namespace
+
+QUrl RequestUrl(const ServiceAddresses &addresses, const QString &script, const QString &user,
+                const QString &key, const QString &id)
+{
+    QString text = addresses.ServiceScriptAddress + QStringLiteral("/Routedesk/") + script + QStringLiteral("?user=")
+        + encoded(user) + QStringLiteral("&key=") + encoded(key);
+    if (!id.isNull())
+        text += QStringLiteral("&id=") + encoded(id);
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || !isWebScheme(url) || url.host().isEmpty())
+        return QUrl();
+    return url;
+}
+
+QUrl WebPageUrl(const ServiceAddresses &addresses, const QString &path)
+{
+    const QUrl site(addresses.ServiceWebAddress, QUrl::StrictMode);
+    const QUrl page(addresses.ServiceWebAddress + path, QUrl::StrictMode);
+    if (!site.isValid() || !page.isValid() || !isWebScheme(site) || site.host().isEmpty())
+        return QUrl();
+    if (page.scheme() != site.scheme() || page.host() != site.host() || page.port() != site.port()
+        || !page.userInfo().isEmpty())
+        return QUrl();
+    return page;
+}
+
+QString ErrorReply(int status, const QString &what)
+{
+    QString text = QStringLiteral("# ERROR") + QString::number(status);
+    if (!what.isEmpty())
+        text += QStringLiteral(": ") + what;
+    return text;
+}
+
+QString ReplyText(const QByteArray &body, const QByteArray &contentType)
+{
+    QByteArray charset;
+    for (const QByteArray &part : contentType.split(';')) {
+        const QByteArray p = part.trimmed();
+        if (p.toLower().startsWith("charset="))
+            charset = p.mid(8).trimmed().replace('"', QByteArray()).toLower();
+    }
+    if (charset.isEmpty() || charset == "windows-1252" || charset == "cp1252" || charset == "iso-8859-1"
+        || charset == "latin1")
+        return platform::FromCp1252(body);
+    QStringDecoder decode(charset.constData());
+    if (!decode.isValid())
+        return platform::FromCp1252(body);
+    return decode(body);
+}
+
+QString HttpGet(const QUrl &url) { return run(url, nullptr); }
+
+QString HttpPostForm(const QUrl &url, const QByteArray &body) { return run(url, &body); }
+
+void SetRequestTimeoutForTests(int ms) { g_timeoutMs = ms; }
+
+} // namespace routedesk

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+// Requests to the Route-Desk service. Each request blocks its caller until
+// the reply has arrived, while the event loop keeps running (the window stays
+// painted, its controls are shut meanwhile).
+namespace routedesk {
+
+// The service's addresses, settings without built-in values.
+struct ServiceAddresses {
+    QString ServiceScriptAddress;   // script host, scripts under "/Routedesk/"
+    QString ServiceWebAddress;      // web site: dashboard, profile, editor pages
+};
+
+// ServiceScriptAddress + "/Routedesk/" + script + "?user=...&key=..." [+ "&id=..."].
+// The values are percent-encoded, so a value cannot add keys of its own.
+// Invalid when the script address is not an http or https address.
+QUrl RequestUrl(const ServiceAddresses &addresses, const QString &script, const QString &user,
+                const QString &key, const QString &id = QString());
+
+// A page of the web site: ServiceWebAddress + path. Invalid unless the result
+// stays on the web site's scheme, host and port (a path from the service
+// cannot send the browser elsewhere).
+QUrl WebPageUrl(const ServiceAddresses &addresses, const QString &path);
+
+// The reply text of a failed request: "# ERROR" + the HTTP status, or
+// "# ERROR0: " + what went wrong when there was no HTTP answer. Never holds
+// the request's address (its query carries the secret).
+QString ErrorReply(int status, const QString &what = QString());
+
+// The body of a 2xx reply as text: by the charset that the reply names,
+// Windows-1252 when it names none.
+QString ReplyText(const QByteArray &body, const QByteArray &contentType);
+
+// GET: the reply's text, or the error reply.
+QString HttpGet(const QUrl &url);
+// POST of an urlencoded form body: the reply's text, or the error reply.
+QString HttpPostForm(const QUrl &url, const QByteArray &body);
+
+// A request that receives nothing for this long fails ("no answer").
+inline constexpr int kRequestTimeoutMs = 30000;
+// Test seam: another time-out (0 restores kRequestTimeoutMs).
+void SetRequestTimeoutForTests(int ms);
+
+} // namespace routedesk

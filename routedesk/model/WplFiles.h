@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Mission files as the service exchanges them: lines of 8-bit text.
+namespace routedesk {
+
+// The name proposed for a downloaded file: the title as one plain file name
+// (no folder parts, no control characters, no leading dots) plus ".wpl".
+QString ProposedFileName(const QString &title);
+
+// The file's bytes from the download reply's lines: CR LF after each line,
+// Windows-1252.
+QByteArray DownloadFileBytes(const QStringList &lines);
+
+// A file's text lines: Windows-1252 unless a byte-order mark names UTF-8 or
+// UTF-16; lines end at CR LF, CR or LF.
+QStringList FileLines(const QByteArray &bytes);
+
+// The upload's form field `data`: "Filename=" + the file name without folder
+// and extension, then the file's lines, CR LF after each line.
+QString UploadText(const QByteArray &fileBytes, const QString &filePath);
+
+// The urlencoded request body "data=..." (the text as Windows-1252).
+QByteArray UploadFormBody(const QString &uploadText);
+
+} // namespace routedesk

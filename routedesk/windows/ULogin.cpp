@@ -1,0 +1,205 @@
+#include "ULogin.h"
+
+#include "UMain.h"
+
+#include "routedesk/model/LoginText.h"
+#include "routedesk/model/StoredLogin.h"
+
+#include "common/translation/MultiLang.h"
+#include "platform/Dialogs.h"
+
+#include <QClipboard>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace routedesk {
+QString &SavedUserID()
+{
+    static QString value;
+    return value;
+}
+QString &SavedSecret()
+{
+    static QString value;
+    return value;
+}
+} // namespace routedesk
+
+using namespace routedesk;
+
+void routedesk::ShapeDialog(QDialog *dialog, const QString &caption, QSize clientSize)
+{
+    dialog->setWindowTitle(caption);
+    dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                           | Qt::WindowCloseButtonHint);
+    dialog->setFixedSize(clientSize);
+    dialog->setAutoFillBackground(true);
+    QPalette pal = dialog->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    dialog->setPalette(pal);
+    dialog->setFont(QFont(QStringLiteral("Tahoma")));
+}
+
+namespace {
+constexpr int kClientWidth = 436;
+constexpr int kClientHeight = 247;
+// The caption of the library's plain message boxes.
+const char *const kLibraryTitle = "Route-Desk";
+} // namespace
+
+TFLogin::TFLogin(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FLogin"));
+    ShapeDialog(this, QStringLiteral("Route-Desk API Access"), QSize(kClientWidth, kClientHeight));
+    const QPalette pal = palette();
+    const QFont tahoma = font();
+
+    const QString site = LoadAddresses().ServiceWebAddress.isEmpty() ? QStringLiteral("the Route-Desk web site")
+                                                                     : LoadAddresses().ServiceWebAddress;
+    QFont noteFont = tahoma;
+    noteFont.setItalic(true);
+    QPalette notePal = pal;
+    notePal.setColor(QPalette::WindowText, QColor(0x80, 0, 0));
+    const auto note = [&](const char *name, const QString &text, int y) {
+        auto *l = new QLabel(text, this);
+        l->setObjectName(QLatin1String(name));
+        l->setWordWrap(true);
+        l->setFont(noteFont);
+        l->setPalette(notePal);
+        l->setGeometry(10, y, kClientWidth - 20, 32);
+        return l;
+    };
+    LNote1 = note("LNote1", QStringLiteral("To upload, download or edit WPL files online you need an account on ") + site
+                                + QStringLiteral("."), 4);
+    LNote2 = note("LNote2", QStringLiteral("You find your access data in your profile on ") + site + QStringLiteral("."), 36);
+
+    Bevel1 = new QFrame(this);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setFrameShape(QFrame::StyledPanel);
+    Bevel1->setGeometry(10, 72, kClientWidth - 20, 128);
+    QFont bold = tahoma;
+    bold.setBold(true);
+    QFont heading = bold;
+    heading.setUnderline(true);
+    LHeading = new QLabel(QStringLiteral("Route-Desk API Access"), Bevel1);
+    LHeading->setObjectName(QStringLiteral("LHeading"));
+    LHeading->setFont(heading);
+    LHeading->setGeometry(10, 6, 300, 18);
+    LUserID = new QLabel(QStringLiteral("UserID:"), Bevel1);
+    LUserID->setObjectName(QStringLiteral("LUserID"));
+    LUserID->setFont(bold);
+    LUserID->setGeometry(10, 28, 200, 16);
+    EUserID = new QLineEdit(Bevel1);
+    EUserID->setObjectName(QStringLiteral("EUserID"));
+    EUserID->setGeometry(10, 46, kClientWidth - 40, 24);
+    LSecret = new QLabel(QStringLiteral("Secret:"), Bevel1);
+    LSecret->setObjectName(QStringLiteral("LSecret"));
+    LSecret->setFont(bold);
+    LSecret->setGeometry(10, 74, 200, 16);
+    ESecret = new QLineEdit(Bevel1);
+    ESecret->setObjectName(QStringLiteral("ESecret"));
+    ESecret->setEchoMode(QLineEdit::Password);
+    ESecret->setGeometry(10, 92, kClientWidth - 40, 24);
+
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setDefault(true);
+    Button1 = new QPushButton(QStringLiteral("Go to Route-Desk website..."), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setAutoDefault(false);
+    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    CancelBtn->setAutoDefault(false);
+    OKBtn->setGeometry(10, 210, 90, 28);
+    Button1->setGeometry(110, 210, 216, 28);
+    CancelBtn->setGeometry(kClientWidth - 100, 210, 90, 28);
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Button1, &QPushButton::clicked, this, &TFLogin::Button1Click);
+    connect(CancelBtn, &QPushButton::clicked, this, [this] {
+        CancelBtnClick();
+        reject();
+    });
+    setTabOrder(EUserID, ESecret);
+    setTabOrder(ESecret, OKBtn);
+
+    if (auto *clipboard = QGuiApplication::clipboard())
+        m_clipboardMonitor = connect(clipboard, &QClipboard::dataChanged, this, &TFLogin::JvClipboardMonitor1Change);
+    FormCreate();
+}
+
+TFLogin::~TFLogin()
+{
+    QObject::disconnect(m_clipboardMonitor);
+}
+
+void TFLogin::FormCreate()
+{
+    if (FRoutedesk && FRoutedesk->MultiLang1)
+        FRoutedesk->MultiLang1->TranslateForm(this);
+}
+
+void TFLogin::paintEvent(QPaintEvent *e)
+{
+    QDialog::paintEvent(e);
+    FormPaint();
+}
+
+void TFLogin::FormPaint()
+{
+    SavedUserID() = EUserID->text();
+    SavedSecret() = ESecret->text();
+    // The message box of a login text does not open inside a paint.
+    if (!m_readQueued) {
+        m_readQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_readQueued = false;
+            ReadClipboardLogin();
+        });
+    }
+}
+
+void TFLogin::JvClipboardMonitor1Change()
+{
+    ReadClipboardLogin();
+}
+
+void TFLogin::CancelBtnClick()
+{
+    EUserID->setText(SavedUserID());
+    ESecret->setText(SavedSecret());
+}
+
+void TFLogin::Button1Click()
+{
+    const QUrl url = WebPageUrl(LoadAddresses(), QStringLiteral("/profile"));
+    if (url.isValid())
+        platform::Dialogs().OpenUrl(url.toString());
+}
+
+void TFLogin::ReadClipboardLogin()
+{
+    // Emptying the clipboard below reports a change again.
+    if (m_reading)
+        return;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return;
+    const QString text = clipboard->text();
+    if (text.isEmpty())
+        return;
+    const std::optional<LoginData> login = ParseLoginText(text);
+    if (!login)
+        return;
+    m_reading = true;
+    EUserID->setText(login->userId);
+    ESecret->setText(login->secret);
+    clipboard->clear();
+    platform::ShowMessage(this, QStringLiteral("API login data added."), QLatin1String(kLibraryTitle),
+                          platform::MsgIcon::None);
+    m_reading = false;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDialog>
+#include <QMetaObject>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The login dialog of the Routedesk library: the user ID and the secret of
+// the service, typed or taken from the clipboard text that the service's
+// profile page offers.
+class TFLogin : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFLogin(QWidget *parent = nullptr);
+    ~TFLogin() override;
+
+    QLabel *LNote1 = nullptr;
+    QLabel *LNote2 = nullptr;
+    QFrame *Bevel1 = nullptr;
+    QLabel *LHeading = nullptr;
+    QLabel *LUserID = nullptr;
+    QLabel *LSecret = nullptr;
+    QLineEdit *EUserID = nullptr;
+    QLineEdit *ESecret = nullptr;
+    QPushButton *OKBtn = nullptr;
+    QPushButton *Button1 = nullptr;
+    QPushButton *CancelBtn = nullptr;
+
+    void FormCreate();
+    void FormPaint();
+    void JvClipboardMonitor1Change();
+    void CancelBtnClick();
+    void Button1Click();
+    // Takes the user ID and the secret from a login text on the clipboard.
+    void ReadClipboardLogin();
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    QMetaObject::Connection m_clipboardMonitor;
+    bool m_reading = false;
+    bool m_readQueued = false;
+};
+
+namespace routedesk {
+// The look both windows share: fixed dialog frame of the given client size,
+// white, font Tahoma.
+void ShapeDialog(QDialog *dialog, const QString &caption, QSize clientSize);
+// The values that the dialog's edits held at its most recent paint.
+QString &SavedUserID();
+QString &SavedSecret();
+} // namespace routedesk

@@ -1,0 +1,588 @@
+#include "UMain.h"
+
+#include "ULogin.h"
+
+#include "routedesk/model/LoginText.h"
+#include "routedesk/model/ServiceReplies.h"
+#include "routedesk/model/StoredLogin.h"
+#include "routedesk/model/WplFiles.h"
+
+#include "common/translation/MultiLang.h"
+#include "platform/Delay.h"
+#include "platform/Dialogs.h"
+#include "platform/widgets/MouseUp.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+TFRoutedesk *FRoutedesk = nullptr;
+
+namespace routedesk {
+SortState &ListSort()
+{
+    static SortState state;
+    return state;
+}
+bool &FirstPaint()
+{
+    static bool first = true;
+    return first;
+}
+} // namespace routedesk
+
+using namespace routedesk;
+
+namespace {
+
+constexpr int kClientWidth = 824;
+constexpr int kClientHeight = 596;
+constexpr int kButtonWidth = 150;
+constexpr int kButtonHeight = 44;
+constexpr int kDebugHeight = 82;
+constexpr int kLoginDelayMs = 350;
+constexpr int kLogoWidth = 266;
+constexpr int kLogoHeight = 100;
+constexpr int kListFontPixels = 15;
+const char *const kWplFilter = "WPL|*.wpl";
+
+// The service's logo, drawn here: the library ships no picture files.
+QPixmap logoPicture()
+{
+    QPixmap pix(kLogoWidth, kLogoHeight);
+    pix.fill(Qt::white);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x1f, 0x5f, 0x9f));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(4, 14, kLogoWidth - 8, kLogoHeight - 28), 14, 14);
+    p.setPen(Qt::white);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(34);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(pix.rect(), Qt::AlignCenter, QStringLiteral("Route-Desk"));
+    return pix;
+}
+
+QToolButton *speedButton(QWidget *parent, const char *name, const QString &text, QStyle::StandardPixmap icon)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setIconSize(QSize(24, 24));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setAutoRaise(false);
+    b->setFixedSize(kButtonWidth, kButtonHeight);
+    return b;
+}
+
+// What the log shows for a reply: an empty reply must show as something.
+QString shown(const QString &reply)
+{
+    return reply.isEmpty() ? QStringLiteral("# ERROR: empty reply") : reply;
+}
+
+} // namespace
+
+TFRoutedesk::TFRoutedesk(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FRoutedesk"));
+    buildControls();
+    FCaptionText.clear();
+    FFileName.clear();
+    FormCreate();
+}
+
+TFRoutedesk::~TFRoutedesk()
+{
+    QObject::disconnect(m_clipboardMonitor);
+    if (FRoutedesk == this)
+        FRoutedesk = nullptr;
+}
+
+void TFRoutedesk::buildControls()
+{
+    ShapeDialog(this, QStringLiteral("Route-Desk Interface"), QSize(kClientWidth, kClientHeight));
+    const QFont font = this->font();
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(logoPicture());
+    Image1->setCursor(Qt::PointingHandCursor);
+    platform::OnMouseUp(Image1, [this](Qt::MouseButton b, Qt::KeyboardModifiers) {
+        if (b == Qt::LeftButton)
+            Image1Click();
+    }, platform::MouseUpDelivery::Queued);
+
+    Label1 = new QLabel(QStringLiteral("Online - Waypoint Editor"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    QFont bold = font;
+    bold.setBold(true);
+    bold.setPixelSize(16);
+    Label1->setFont(bold);
+
+    BDownload = speedButton(this, "BDownload", QStringLiteral("Download"), QStyle::SP_ArrowDown);
+    BUpload = speedButton(this, "BUpload", QStringLiteral("Upload"), QStyle::SP_ArrowUp);
+    BEditOnline = speedButton(this, "BEditOnline", QStringLiteral("Edit Online"), QStyle::SP_FileDialogDetailedView);
+    BDelete = speedButton(this, "BDelete", QStringLiteral("Delete"), QStyle::SP_TrashIcon);
+    BRefresh = speedButton(this, "BRefresh", QStringLiteral("Refresh"), QStyle::SP_BrowserReload);
+    connect(BDownload, &QToolButton::clicked, this, &TFRoutedesk::BDownloadClick);
+    connect(BUpload, &QToolButton::clicked, this, &TFRoutedesk::BUploadClick);
+    connect(BEditOnline, &QToolButton::clicked, this, &TFRoutedesk::BEditOnlineClick);
+    connect(BDelete, &QToolButton::clicked, this, &TFRoutedesk::BDeleteClick);
+    connect(BRefresh, &QToolButton::clicked, this, &TFRoutedesk::BRefreshClick);
+
+    ChkAutoOpen = new QCheckBox(QStringLiteral("Open file after download"), this);
+    ChkAutoOpen->setObjectName(QStringLiteral("ChkAutoOpen"));
+    ChkAutoOpen->setChecked(true);
+
+    BLogin = new QPushButton(QStringLiteral("Set Login data..."), this);
+    BLogin->setObjectName(QStringLiteral("BLogin"));
+    BLogin->setAutoDefault(false);
+    connect(BLogin, &QPushButton::clicked, this, &TFRoutedesk::BLoginClick);
+
+    ListView = new QTreeWidget(this);
+    ListView->setObjectName(QStringLiteral("ListView"));
+    ListView->setColumnCount(4);
+    ListView->setHeaderLabels({QStringLiteral("Titel"), QStringLiteral("Punkte"), QStringLiteral("Datum"),
+                               QStringLiteral("Field_ID")});
+    ListView->setRootIsDecorated(false);
+    ListView->setItemsExpandable(false);
+    ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView->setUniformRowHeights(true);
+    QFont listFont(QStringLiteral("Tahoma"));
+    listFont.setPixelSize(kListFontPixels);
+    ListView->setFont(listFont);
+    ListView->setStyleSheet(QStringLiteral(
+        "QTreeWidget::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"));
+    ListView->header()->setSectionsClickable(true);
+    ListView->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    ListView->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    ListView->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    ListView->header()->setStretchLastSection(false);
+    ListView->setColumnWidth(1, 65);
+    ListView->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    ListView->headerItem()->setTextAlignment(2, Qt::AlignCenter);
+    // The file number is carried, not seen.
+    ListView->setColumnHidden(kColumnFileNumber, true);
+    connect(ListView->header(), &QHeaderView::sectionClicked, this, &TFRoutedesk::ListViewColumnClick);
+
+    EUserID = new QLineEdit(this);
+    EUserID->setObjectName(QStringLiteral("EUserID"));
+    EUserID->hide();
+    ESecret = new QLineEdit(this);
+    ESecret->setObjectName(QStringLiteral("ESecret"));
+    ESecret->setEchoMode(QLineEdit::Password);
+    ESecret->hide();
+
+    MDebug = new QPlainTextEdit(this);
+    MDebug->setObjectName(QStringLiteral("MDebug"));
+    MDebug->setReadOnly(true);
+    MDebug->hide();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(kLoginDelayMs);
+    connect(Timer1, &QTimer::timeout, this, &TFRoutedesk::Timer1Timer);
+
+    MultiLang1 = new TMultiLang(this, TMultiLang::Build::Routedesk);
+    MultiLang1->setObjectName(QStringLiteral("MultiLang1"));
+    MultiLang1->SetLogTextOnly(false);
+    MultiLang1->SetStrings({QStringLiteral("Caption"), QStringLiteral("Hint"), QStringLiteral("Lines"),
+                            QStringLiteral("Items"), QStringLiteral("Text")});
+
+    platform::OnMouseUp(this, [this](Qt::MouseButton b, Qt::KeyboardModifiers) { FormMouseUp(b); });
+    if (auto *clipboard = QGuiApplication::clipboard())
+        m_clipboardMonitor = connect(clipboard, &QClipboard::dataChanged, this, &TFRoutedesk::JvClipboardMonitor1Change);
+    layoutControls();
+}
+
+void TFRoutedesk::layoutControls()
+{
+    constexpr int m = 10;
+    BDownload->move(m, m);
+    BUpload->move(m + kButtonWidth + m, m);
+    BEditOnline->move(m + 2 * (kButtonWidth + m), m);
+    BDelete->move(m, m + kButtonHeight + 8);
+    BRefresh->move(m + kButtonWidth + m, m + kButtonHeight + 8);
+    ChkAutoOpen->setGeometry(m, m + 2 * (kButtonHeight + 8), 2 * kButtonWidth + m, 22);
+    Image1->setGeometry(width() - kLogoWidth - m, 0, kLogoWidth, kLogoHeight);
+    Label1->adjustSize();
+    Label1->move(width() - kLogoWidth - m + (kLogoWidth - Label1->width()) / 2, kLogoHeight);
+    BLogin->setGeometry(width() - 170 - m, kLogoHeight + Label1->height() + 6, 170, 28);
+    const int listTop = BLogin->geometry().bottom() + 8;
+    const int bottom = MDebug->isVisible() ? height() - kDebugHeight - m : height() - m;
+    ListView->setGeometry(m, listTop, width() - 2 * m, bottom - listTop);
+    MDebug->setGeometry(m, height() - kDebugHeight - m + 4, width() - 2 * m, kDebugHeight - 4);
+}
+
+void TFRoutedesk::resizeEvent(QResizeEvent *e)
+{
+    QDialog::resizeEvent(e);
+    layoutControls();
+}
+
+QString TFRoutedesk::tr8(const char *text)
+{
+    return MultiLang1->GetText(QLatin1String(text));
+}
+
+void TFRoutedesk::FormCreate()
+{
+    MultiLang1->TranslateForm(this);
+    // After the translation: the restored values are the user's, not texts.
+    restoreStoredValues();
+    m_addresses = LoadAddresses();
+}
+
+void TFRoutedesk::restoreStoredValues()
+{
+    const StoredLogin login = LoadLogin();
+    EUserID->setText(login.userId);
+    ESecret->setText(login.secret);
+    ChkAutoOpen->setChecked(login.autoOpen);
+}
+
+void TFRoutedesk::storeValues()
+{
+    SaveLogin({EUserID->text(), ESecret->text(), ChkAutoOpen->isChecked()});
+}
+
+void TFRoutedesk::paintEvent(QPaintEvent *e)
+{
+    QDialog::paintEvent(e);
+    bool &first = FirstPaint();
+    if (!first)
+        return;
+    first = false;
+    // Requests and dialogs do not run inside a paint.
+    QTimer::singleShot(0, this, &TFRoutedesk::FormPaint);
+}
+
+void TFRoutedesk::FormPaint()
+{
+    EUserID->setText(TrimBlanks(EUserID->text()));
+    ESecret->setText(TrimBlanks(ESecret->text()));
+    platform::ProcessMessages();
+    if (EUserID->text().isEmpty() || ESecret->text().isEmpty())
+        Timer1->start();
+    else
+        BRefreshClick();
+    setWindowTitle(FCaptionText);
+}
+
+void TFRoutedesk::Timer1Timer()
+{
+    Timer1->stop();
+    BLoginClick();
+}
+
+void TFRoutedesk::done(int result)
+{
+    // The window takes no close while a request runs: the request's caller
+    // still needs it.
+    if (Busy())
+        return;
+    FormClose();
+    QDialog::done(result);
+}
+
+void TFRoutedesk::FormClose()
+{
+    Timer1->stop();
+    storeValues();
+    FirstPaint() = true;
+}
+
+void TFRoutedesk::log(const QString &line)
+{
+    MDebug->appendPlainText(line);
+}
+
+void TFRoutedesk::setActionsEnabled(bool on)
+{
+    for (QToolButton *b : {BDelete, BDownload, BUpload, BEditOnline})
+        b->setEnabled(on);
+}
+
+QUrl TFRoutedesk::requestUrl(const char *script, const QString &id) const
+{
+    return RequestUrl(m_addresses, QLatin1String(script), EUserID->text(), ESecret->text(), id);
+}
+
+namespace {
+// Shuts the window's input while a request runs and shows the busy cursor.
+class RequestScope {
+public:
+    RequestScope(QWidget *w, int &busy)
+        : m_w(w), m_busy(busy)
+    {
+        if (m_busy++ == 0)
+            m_w->setEnabled(false);
+        platform::StartWait();
+    }
+    ~RequestScope()
+    {
+        platform::StopWait();
+        if (--m_busy == 0)
+            m_w->setEnabled(true);
+    }
+
+private:
+    QWidget *m_w;
+    int &m_busy;
+};
+} // namespace
+
+QString TFRoutedesk::HttpGet(const QUrl &url)
+{
+    QString reply;
+    {
+        RequestScope scope(this, m_busy);
+        reply = routedesk::HttpGet(url);
+    }
+    log(shown(reply));
+    return reply;
+}
+
+QString TFRoutedesk::HttpPostFile(const QUrl &url, const QString &filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return ErrorReply(0, QStringLiteral("cannot read ") + QFileInfo(filePath).fileName());
+    const QByteArray body = UploadFormBody(UploadText(file.readAll(), filePath));
+    RequestScope scope(this, m_busy);
+    return HttpPostForm(url, body);
+}
+
+void TFRoutedesk::showRows(const QList<FileRow> &rows)
+{
+    ListView->clear();
+    for (const FileRow &r : rows) {
+        auto *item = new QTreeWidgetItem(ListView, {r.title, r.points, r.date, r.fileNumber});
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(2, Qt::AlignCenter);
+        item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    ListView->resizeColumnToContents(2);
+}
+
+void TFRoutedesk::sortList()
+{
+    QList<FileRow> rows;
+    QString selected;
+    for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *it = ListView->topLevelItem(i);
+        rows.append({it->text(0), it->text(1), it->text(2), it->text(3)});
+    }
+    if (const QTreeWidgetItem *cur = ListView->currentItem())
+        selected = cur->text(3);
+    SortRows(rows, ListSort());
+    showRows(rows);
+    for (int i = 0; !selected.isEmpty() && i < ListView->topLevelItemCount(); ++i)
+        if (ListView->topLevelItem(i)->text(3) == selected)
+            ListView->setCurrentItem(ListView->topLevelItem(i));
+}
+
+void TFRoutedesk::bringToFront()
+{
+    raise();
+    activateWindow();
+}
+
+void TFRoutedesk::BRefreshClick()
+{
+    log(QStringLiteral("---------------"));
+    log(QStringLiteral("Getting list..."));
+    ListView->clear();
+    new QTreeWidgetItem(ListView, {tr8("Getting data from server...")});
+    ListView->repaint();
+    platform::ProcessMessages();
+    setActionsEnabled(false);
+    if (EUserID->text().isEmpty() || ESecret->text().isEmpty()) {
+        ListView->topLevelItem(0)->setText(0, tr8("Login data required."));
+        return;
+    }
+    const QString reply = HttpGet(requestUrl("get_fields.php"));
+    const ListReply list = ParseListReply(reply);
+    if (list.result == ListReply::Failed) {
+        new QTreeWidgetItem(ListView, {tr8("Error receiving data from server!")});
+        new QTreeWidgetItem(ListView, {shown(reply)});
+        return;
+    }
+    ListView->clear();
+    if (list.result == ListReply::BadFormat) {
+        new QTreeWidgetItem(ListView, {tr8("ERROR: Format incompatible")});
+    } else {
+        showRows(list.rows);
+        ListSort().AfterRefresh();
+        sortList();
+        setActionsEnabled(true);
+    }
+    bringToFront();
+}
+
+bool TFRoutedesk::takeSelectedFile(QString &id, QString &title)
+{
+    QTreeWidgetItem *row = ListView->currentItem();
+    if (!row || !row->isSelected())
+        return false;
+    MDebug->clear();
+    id = row->text(kColumnFileNumber);
+    title = row->text(kColumnTitle);
+    return !id.isEmpty() && !title.isEmpty();
+}
+
+void TFRoutedesk::BDownloadClick()
+{
+    QString id, title;
+    if (!takeSelectedFile(id, title))
+        return;
+    log(QStringLiteral("Download: ") + title + QStringLiteral(": ") + id);
+    const QString reply = HttpGet(requestUrl("get_wpl.php", id));
+    const DownloadReply download = ParseDownloadReply(reply);
+    bool written = false;
+    if (download.result == DownloadReply::Refused) {
+        log(QStringLiteral("Download error!"));
+    } else if (download.result == DownloadReply::Ok) {
+        // The service's title is only a proposal: a plain name in the folder
+        // the dialog starts in; the user picks the place.
+        const QFileInfo start(FCaptionText);
+        const QString folder = start.isDir() ? start.absoluteFilePath() : QDir::homePath();
+        const QString path = platform::Dialogs().SaveFileName(this, QString(),
+            QDir(folder).filePath(ProposedFileName(title)), platform::QtFileFilter(QLatin1String(kWplFilter)));
+        if (!path.isEmpty()) {
+            QSaveFile file(path);
+            if (file.open(QIODevice::WriteOnly) && file.write(DownloadFileBytes(download.lines)) >= 0 && file.commit()) {
+                FFileName = QFileInfo(path).absoluteFilePath();
+                written = true;
+            } else {
+                platform::ShowMessage(this, tr8("Cannot write the file:") + QLatin1Char('\n') + path,
+                                      QStringLiteral("ERROR"), platform::MsgIcon::Error);
+            }
+        }
+    }
+    if (written && ChkAutoOpen->isChecked()) {
+        accept();
+        return;
+    }
+    bringToFront();
+}
+
+void TFRoutedesk::BUploadClick()
+{
+    const QString path = platform::Dialogs().OpenFileName(this, QString(), QString(),
+                                                          platform::QtFileFilter(QLatin1String(kWplFilter)));
+    if (path.isEmpty())
+        return;
+    MDebug->clear();
+    log(QStringLiteral("Upload"));
+    const QString reply = HttpPostFile(requestUrl("put_wpl.php"), path);
+    if (UploadAccepted(reply)) {
+        BRefreshClick();
+    } else {
+        log(shown(reply));
+        platform::ShowMessage(this, QStringLiteral("File contains errors:\n") + shown(reply),
+                              QStringLiteral("File upload error"), platform::MsgIcon::Error);
+    }
+    bringToFront();
+}
+
+void TFRoutedesk::BDeleteClick()
+{
+    QString id, title;
+    if (!takeSelectedFile(id, title))
+        return;
+    log(QStringLiteral("Delete: ") + title + QStringLiteral(": ") + id);
+    const QString reply = HttpGet(requestUrl("delete_wpl.php", id));
+    if (!IsErrorReply(reply))
+        BRefreshClick();
+    bringToFront();
+}
+
+void TFRoutedesk::BEditOnlineClick()
+{
+    QTreeWidgetItem *row = ListView->currentItem();
+    if (!row || !row->isSelected() || row->text(kColumnFileNumber).isEmpty())
+        return;
+    const QString reply = HttpGet(requestUrl("edit_wpl.php", row->text(kColumnFileNumber)));
+    const std::optional<QString> page = EditPagePath(reply);
+    // Only a page of the service's own web site is opened.
+    const QUrl url = page ? WebPageUrl(m_addresses, *page) : QUrl();
+    if (!url.isValid()) {
+        platform::ShowMessage(this, shown(reply), QStringLiteral("Server error"), platform::MsgIcon::Error);
+        return;
+    }
+    platform::Dialogs().OpenUrl(url.toString());
+}
+
+void TFRoutedesk::Image1Click()
+{
+    const QUrl url = WebPageUrl(m_addresses, QStringLiteral("/dashboard"));
+    if (url.isValid())
+        platform::Dialogs().OpenUrl(url.toString());
+}
+
+void TFRoutedesk::BLoginClick()
+{
+    // One login dialog at a time: the open one reads the clipboard itself.
+    if (m_login)
+        return;
+    Timer1->stop();
+    auto *dialog = new TFLogin(this);
+    m_login = dialog;
+    dialog->EUserID->setText(EUserID->text());
+    dialog->ESecret->setText(ESecret->text());
+    dialog->exec();
+    if (m_login) {
+        EUserID->setText(dialog->EUserID->text());
+        ESecret->setText(dialog->ESecret->text());
+    }
+    delete dialog;
+    BRefreshClick();
+}
+
+void TFRoutedesk::JvClipboardMonitor1Change()
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard || !isVisible() || !HasLoginMarker(clipboard->text()))
+        return;
+    QObject::disconnect(m_clipboardMonitor);
+    // Not inside the clipboard's signal: the dialog runs a loop of its own.
+    QTimer::singleShot(0, this, &TFRoutedesk::BLoginClick);
+}
+
+void TFRoutedesk::ListViewColumnClick(int column)
+{
+    ListSort().ColumnClicked(column);
+    sortList();
+}
+
+void TFRoutedesk::FormMouseUp(Qt::MouseButton button)
+{
+    if (button != Qt::RightButton)
+        return;
+    MDebug->setVisible(!MDebug->isVisible());
+    layoutControls();
+}

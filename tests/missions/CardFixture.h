@@ -1,0 +1,123 @@
+#pragma once
+
+// The memory card and its FTP server against the simulated WayBoard on a
+// pseudo-terminal, through the real port and frame link.
+#include "../support/SimBoardsPty.h"
+#include "../support/WaitUntil.h"
+
+#include "missions/model/CardServer.h"
+#include "missions/model/MissionsNeeds.h"
+
+#include "platform/Delay.h"
+#include "platform/Dialogs.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+
+namespace missionstest {
+
+struct PortChoiceEnv : boardlink::LinkEnvironment {
+    QString port;
+    QString PortChoice() const override { return port; }
+};
+
+// Ticks of 100 ms: an unanswered request gives up after half a second.
+constexpr int kTestTickMs = 100;
+
+class CardFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetDelayScale(1.0);
+        ASSERT_TRUE(dir.isValid());
+        missions::Needs() = missions::MissionsNeeds{};
+        link = std::make_unique<boardlink::FrameLink>(&env);
+        ASSERT_TRUE(OpenOnSimBoards(dir, sim, *link, env.port));
+        server = std::make_unique<missions::CardServer>();
+        card().Link = link.get();
+        card().TickTimer.setInterval(kTestTickMs);
+        card().InfoLine = [this](const QString &line) { info << line; };
+        link->Handlers.HandleFileReply = [this](boardlink::FramePayload p) { card().HandleFileReply(p); };
+    }
+    void TearDown() override
+    {
+        server.reset();
+        link.reset();
+        sim.reset();
+        missions::Needs() = missions::MissionsNeeds{};
+    }
+
+    missions::MemoryCard &card() { return server->Card; }
+    sim::SimMemoryCard &simCard() { return sim->Card; }
+
+    // Starts the FTP server on a free port of 127.0.0.1.
+    quint16 startServer()
+    {
+        server->FtpServer1.Port = 0;
+        server->StartServer();
+        return server->FtpServer1.ListeningPort();
+    }
+
+    // Runs a client to its end with the event loop going; its output lines.
+    QStringList run(const QString &program, const QStringList &args, int *exitCode = nullptr)
+    {
+        QProcess p;
+        p.start(program, args);
+        EXPECT_TRUE(waitUntil([&] { return p.state() == QProcess::NotRunning; }, 60000)) << program.toStdString();
+        if (exitCode)
+            *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        if (!err.trimmed().isEmpty())
+            qInfo("%s: %s", qPrintable(QFileInfo(program).fileName()), qPrintable(err.trimmed()));
+        return QString::fromLatin1(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    QStringList ftplib(quint16 port, const QStringList &actions, const QString &user = "user", const QString &password = "pw")
+    {
+        return run(PYTHON_PROGRAM, QStringList{FTP_CLIENT_SCRIPT, QString::number(port), user, password} + actions);
+    }
+
+    QString url(quint16 port, const QString &path = "/") const
+    {
+        return QStringLiteral("ftp://127.0.0.1:%1%2").arg(port).arg(path);
+    }
+
+    static QByteArray randomBytes(int n, quint32 seed)
+    {
+        QRandomGenerator gen(seed);
+        QByteArray b(n, '\0');
+        for (char &c : b)
+            c = char(gen.bounded(256));
+        return b;
+    }
+
+    QByteArray localFile(const QString &name) const
+    {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    void writeLocal(const QString &name, const QByteArray &data) const
+    {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+
+    QTemporaryDir dir;
+    PortChoiceEnv env;
+    platform::ScopedScriptedDialogs dialogs;
+    std::unique_ptr<sim::SimBoards> sim;
+    std::unique_ptr<boardlink::FrameLink> link;
+    std::unique_ptr<missions::CardServer> server;
+    QStringList info;
+};
+
+inline QByteArray bytes(std::initializer_list<int> list)
+{
+    QByteArray b;
+    for (int v : list)
+        b.append(char(v));
+    return b;
+}
+
+} // namespace missionstest

@@ -1,0 +1,240 @@
+// The memory card's FTP server on 127.0.0.1, driven by curl, lftp and
+// Python's ftplib, with the simulated WayBoard behind it.
+#include "CardFixture.h"
+
+#include <QNetworkInterface>
+#include <QRegularExpression>
+#include <QTcpSocket>
+
+namespace {
+
+class FtpServer : public missionstest::CardFixture {
+protected:
+    void SetUp() override
+    {
+        CardFixture::SetUp();
+        port = startServer();
+        ASSERT_NE(port, 0);
+        simCard().AddFile("/LOGS/BIG.BIN", randomBytes(5000, 11));
+        simCard().AddFile("/EMPTY.TXT", QByteArray());
+    }
+
+    QStringList curl(const QStringList &args, int *exitCode = nullptr)
+    {
+        return run(CURL_PROGRAM, QStringList{"-s", "-S", "--user", "user:pw", "--max-time", "60"} + args, exitCode);
+    }
+
+    // Reads lines from a raw control connection until `done` holds for one.
+    static QStringList readLines(QTcpSocket &s, const std::function<bool(const QString &)> &done)
+    {
+        QStringList lines;
+        waitUntil([&] {
+            while (s.canReadLine())
+                lines << QString::fromLatin1(s.readLine()).trimmed();
+            return !lines.isEmpty() && done(lines.last());
+        });
+        return lines;
+    }
+
+    quint16 port = 0;
+};
+
+TEST_F(FtpServer, CurlListsFoldersAndMovesFilesByteExact)
+{
+    // Listings of the root and of a sub-folder: the long form with one date for all lines.
+    const struct {
+        QString path;
+        QStringList lines;
+    } listings[] = {
+        {"/", {"dr-xr-xr-x   1 skyvane     user        0 * LOGS", "-r-xr-xr-x   1 skyvane     user        0 * EMPTY.TXT",
+               "-r-xr-xr-x   1 skyvane     user        32 * README.TXT"}},
+        {"/LOGS/", {"-r-xr-xr-x   1 skyvane     user        5000 * BIG.BIN"}},
+    };
+    for (const auto &l : listings) {
+        int code = -1;
+        const QStringList out = curl({url(port, l.path)}, &code);
+        EXPECT_EQ(code, 0) << l.path.toStdString();
+        for (const QString &want : l.lines) {
+            const QRegularExpression re("^" + QRegularExpression::escape(want).replace("\\*", "[A-Z][a-z]{2} \\d\\d \\d\\d:\\d\\d") + "$");
+            EXPECT_TRUE(out.indexOf(re) >= 0) << want.toStdString() << "\n" << out.join('\n').toStdString();
+        }
+    }
+
+    // Every kind of data connection: EPSV, PASV, EPRT, PORT.
+    for (const QStringList &mode : {QStringList{}, QStringList{"--disable-epsv"}, QStringList{"-P", "127.0.0.1"},
+                                    QStringList{"-P", "127.0.0.1", "--disable-eprt"}}) {
+        int code = -1;
+        const QStringList out = curl(mode + QStringList{url(port, "/WPL/")}, &code);
+        EXPECT_EQ(code, 0) << mode.join(' ').toStdString();
+        EXPECT_TRUE(out.value(0).endsWith(" MISSION1.WPL")) << mode.join(' ').toStdString() << out.join('\n').toStdString();
+    }
+
+    // Downloads: small, several blocks from a sub-folder, empty.
+    for (const QString path : {"/README.TXT", "/LOGS/BIG.BIN", "/EMPTY.TXT"}) {
+        int code = -1;
+        curl({url(port, path), "-o", dir.filePath("down")}, &code);
+        EXPECT_EQ(code, 0) << path.toStdString();
+        EXPECT_EQ(localFile("down"), simCard().Files[path.toLatin1()]) << path.toStdString();
+    }
+
+    // Upload into the root (after the PWD curl sends at login).
+    const QByteArray up = randomBytes(3000, 5);
+    writeLocal("up.bin", up);
+    int code = -1;
+    curl({"-T", dir.filePath("up.bin"), url(port, "/UP.BIN")}, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(simCard().Files["/UP.BIN"], up);
+}
+
+// After a failed speed switch the port's custom speed is 57600: a name with
+// ".GPX" in capitals is read dictionary-compressed, any other plainly.
+TEST_F(FtpServer, GpxTracksComeCompressedAtDefaultSpeed)
+{
+    link->ComPort1.SetCustomBaudRate(missions::MemoryCard::kDefaultSpeed);
+    simCard().AddFile("/LOGS/small.gpx", simCard().Files["/LOGS/FLIGHT01.GPX"]);
+    const struct {
+        QString path;
+        int level;
+    } cases[] = {{"/LOGS/FLIGHT01.GPX", 2}, {"/LOGS/small.gpx", 0}};
+    for (const auto &c : cases) {
+        int code = -1;
+        curl({url(port, c.path), "-o", dir.filePath("track")}, &code);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(localFile("track"), simCard().Files["/LOGS/FLIGHT01.GPX"]) << c.path.toStdString();
+        // The download's open is the last (the SIZE before it opens plainly).
+        const auto open = std::find_if(simCard().Requests.rbegin(), simCard().Requests.rend(),
+                                       [](const QByteArray &r) { return r[0] == char(missions::OpenRead); });
+        ASSERT_NE(open, simCard().Requests.rend());
+        EXPECT_EQ(int((*open)[1]), c.level) << c.path.toStdString();
+    }
+    EXPECT_EQ(card().FtpDictionary.WordCount, simCard().Words.size());
+}
+
+TEST_F(FtpServer, LftpListsGetsAndPuts)
+{
+    const QByteArray up = randomBytes(700, 9);
+    writeLocal("LFTP.BIN", up);
+    const QString script = QStringLiteral("set cmd:fail-exit yes; set net:max-retries 1; set ftp:passive-mode on; "
+                                          "open -u user,pw -p %1 127.0.0.1; cls -1; get README.TXT -o %2; lcd %3; put LFTP.BIN; "
+                                          "cd LOGS; cls -1")
+                               .arg(port)
+                               .arg(dir.filePath("lftp-readme"), dir.path());
+    int code = -1;
+    const QStringList out = run(LFTP_PROGRAM, {"-c", script}, &code);
+    EXPECT_EQ(code, 0) << out.join('\n').toStdString();
+    EXPECT_TRUE(out.contains("README.TXT") && !out.filter(QRegularExpression("^LOGS/?$")).isEmpty() && out.contains("BIG.BIN"))
+        << out.join('\n').toStdString();
+    EXPECT_EQ(localFile("lftp-readme"), simCard().Files["/README.TXT"]);
+    EXPECT_EQ(simCard().Files["/LFTP.BIN"], up);
+}
+
+TEST_F(FtpServer, FtplibAnswers)
+{
+    writeLocal("small", "hello card");
+    const struct {
+        QStringList actions;
+        QStringList expected;   // in order, among the output lines
+    } sessions[] = {
+        {{"cmd:XPWD", "cmd:SIZE NOPE.TXT", "cmd:SIZE /LOGS/BIG.BIN", "cmd:MDTM README.TXT", "cwd:LOGS", "cmd:PWD", "cmd:CDUP", "cmd:XMKD NEWDIR",
+          "cmd:RMD NEWDIR", "cmd:DELE NOPE.TXT"},
+         {"OK 257 \"/\" is current directory", "ERR 550 File not found.", "OK 213 5000", "ERR 500 MDTM command not understood.",
+          "OK 250 CWD command successful.LOGS", "OK 257 \"/LOGS\" is current directory", "OK 250 CDUP command successful.",
+          "OK 250 MKD command successful.", "OK 250 RMD command successful.",
+          "ERR 550 DELE command not successful. File not found or access denied."}},
+        // Uploads: only into the root, only 8.3 names; a missing file is not sent.
+        {{"cmd:PWD", "stor:ABCDEFGH.TXT:" + dir.filePath("small"), "stor:ABCDEFGHI.TXT:" + dir.filePath("small"), "cwd:LOGS",
+          "cmd:PWD", "stor:X.TXT:" + dir.filePath("small"), "retr:NONE.TXT:" + dir.filePath("none")},
+         {"OK 226 File received ok", "ERR 553 Illegal file name. Only FAT16 compatible file name allowed (8.3).",
+          "ERR 550 Write access only allowed in root directory!", "ERR 501 Cannot RETR. !  File not found !"}},
+        // A third client is one too many.
+        {{"clients:2"}, {"C1 220 Skyvane Virtual FTP Server ready", "C2 ERR 421 Too many users connected."}},
+    };
+    for (const auto &s : sessions) {
+        const QStringList out = ftplib(port, s.actions);
+        qsizetype at = 0;
+        for (const QString &want : s.expected) {
+            const qsizetype found = out.indexOf(want, at);
+            EXPECT_GE(found, 0) << want.toStdString() << "\n" << out.join('\n').toStdString();
+            at = found < 0 ? at : found + 1;
+        }
+    }
+    EXPECT_EQ(simCard().Files["/ABCDEFGH.TXT"], "hello card");
+    EXPECT_FALSE(simCard().Files.count("/LOGS/X.TXT"));
+}
+
+TEST_F(FtpServer, BoardFailuresAnswerTheListing)
+{
+    const struct {
+        std::function<void(sim::SimMemoryCard &)> set;
+        QString answer;
+    } cases[] = {
+        {[](sim::SimMemoryCard &c) { c.NoCard = true; }, "ERR 450 Requested file action not taken. (NO SDCARD)"},
+        {[](sim::SimMemoryCard &c) { c.MotorsRunning = true; }, "ERR 451 Requested action aborted. (MOTOR RUNNING!)"},
+        {[](sim::SimMemoryCard &c) { c.SilentRequests = {missions::NextEntry}; }, "ERR 426 Communication error. (TIMEOUT)"},
+        {[](sim::SimMemoryCard &c) { c.Clear(); }, "ERR 425 Requested file action not taken. (TIMEOUT)"},
+    };
+    for (const auto &c : cases) {
+        simCard().NoCard = simCard().MotorsRunning = false;
+        simCard().SilentRequests.clear();
+        c.set(simCard());
+        const QStringList out = ftplib(port, {"list", "cmd:NOOP"});
+        EXPECT_TRUE(out.contains(c.answer)) << c.answer.toStdString() << "\n" << out.join('\n').toStdString();
+        EXPECT_TRUE(out.contains("OK 200 OK")) << "the session goes on after " << c.answer.toStdString();
+    }
+}
+
+TEST_F(FtpServer, LoginIsCheckedBeforeAnyCommand)
+{
+    server->FtpUserName = "pilot";
+    server->FtpPassword = "s3cret-pw";
+    card().DebugLevel = 2;
+    EXPECT_EQ(ftplib(port, {}, "pilot", "wrong").value(0), "ERR 530 Login incorrect.");
+    EXPECT_EQ(ftplib(port, {}, "Pilot", "s3cret-pw").value(0), "ERR 530 Login incorrect.");
+    EXPECT_EQ(ftplib(port, {"cmd:NOOP"}, "pilot", "s3cret-pw").value(0), "OK 230 User pilot logged in.");
+    int code = -1;
+    run(CURL_PROGRAM, {"-s", "--user", "pilot:nope", url(port)}, &code);
+    EXPECT_EQ(code, 67);   // login denied
+    // Every login, refused or not, puts the board into the card's root.
+    EXPECT_GE(std::count(simCard().Requests.begin(), simCard().Requests.end(), missionstest::bytes({4, '\\', 0})), 4);
+
+    // Before a login no command reaches the board.
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, port);
+    readLines(raw, [](const QString &l) { return l.startsWith("220"); });
+    const std::size_t before = simCard().Requests.size();
+    raw.write("DELE README.TXT\r\nCWD LOGS\r\n");
+    const QStringList lines = readLines(raw, [n = 0](const QString &l) mutable { return l.startsWith("530") && ++n == 2; });
+    EXPECT_EQ(lines.value(0), "530 Please login with USER and PASS.");
+    EXPECT_EQ(simCard().Requests.size(), before);
+    EXPECT_TRUE(simCard().Files.count("/README.TXT"));
+    // The password shows nowhere in the information lines.
+    EXPECT_TRUE(info.filter("s3cret").isEmpty()) << info.join('\n').toStdString();
+    EXPECT_FALSE(info.filter("-> 127.0.0.1 PASS").isEmpty());
+}
+
+TEST_F(FtpServer, OtherPeersRefusedWhileLocalOnly)
+{
+    QHostAddress own;
+    for (const QHostAddress &a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            own = a;
+    if (own.isNull())
+        GTEST_SKIP() << "no address besides the loopback one";
+    // Listening on every address, the peer check alone keeps others out.
+    server->StopServer();
+    server->FtpServer1.Address = QHostAddress::AnyIPv4;
+    ASSERT_TRUE(server->FtpServer1.Start());
+    QTcpSocket raw;
+    raw.connectToHost(own, server->FtpServer1.ListeningPort());
+    EXPECT_EQ(readLines(raw, [](const QString &) { return true; }).value(0),
+              "421 not localhost (127.0.0.1) - Connection not allowed -");
+    EXPECT_TRUE(waitUntil([&] { return raw.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(info.contains("<- Connection refused - only local connections (127.0.0.1) allowed"));
+    // Unticked, the same peer gets in.
+    server->LocalConnectionsOnly = false;
+    QTcpSocket again;
+    again.connectToHost(own, server->FtpServer1.ListeningPort());
+    EXPECT_EQ(readLines(again, [](const QString &) { return true; }).value(0), "220 Skyvane Virtual FTP Server ready");
+}
+
+} // namespace

@@ -1,0 +1,225 @@
+// The file requests to the memory card, against the simulated WayBoard.
+#include "CardFixture.h"
+
+#include <QElapsedTimer>
+
+#include <cstring>
+
+using namespace missions;
+using missionstest::bytes;
+
+namespace {
+
+class MemoryCardPty : public missionstest::CardFixture {
+protected:
+    // The entries of the board's current folder, "NAME/" for folders.
+    QStringList listFolder()
+    {
+        QStringList names;
+        FtpReplyAreaT &r = card().FtpReplyArea;
+        EXPECT_TRUE(card().RequestWait(SimpleRequest(FirstEntry)));
+        while (r.Entry.Name[0] != 0) {
+            names << QString::fromLatin1(r.Entry.Name) + ((r.Entry.Attributes & kFolderAttribute) ? "/" : "");
+            r.Entry.Name[0] = 0;
+            EXPECT_TRUE(card().RequestWait(SimpleRequest(NextEntry)));
+        }
+        return names;
+    }
+
+    // Reads a whole file as the download does: block after block from the offset.
+    QByteArray readFile(const QByteArray &path, std::uint8_t level)
+    {
+        FtpReplyAreaT &r = card().FtpReplyArea;
+        r.Amount = 0;
+        card().RequestWait(OpenReadRequest(level, path));
+        if (r.Amount == 0)
+            return "<not opened>";
+        QByteArray data;
+        std::uint8_t block = 1;
+        while (data.size() < qsizetype(r.FileSize)) {
+            if (!card().RequestWait(ReadBlockRequest(block, std::uint32_t(data.size()))) || r.BlockEcho != block)
+                return "<no block>";
+            std::uint16_t n = r.Amount;
+            if (level == 2)
+                n = ExpandDictionaryText(card().BlockData(), n, card().FtpDictionary);
+            data.append(reinterpret_cast<const char *>(card().BlockData()), n);
+            ++block;
+        }
+        card().Send(SimpleRequest(CloseFile));
+        return data;
+    }
+};
+
+TEST_F(MemoryCardPty, WalksFoldersAndReadsFiles)
+{
+    simCard().AddFile("/LOGS/BIG.BIN", randomBytes(2000, 7).replace(char(27), 'x'));
+    EXPECT_EQ(listFolder(), (QStringList{"LOGS/", "WPL/", "README.TXT"}));
+    EXPECT_TRUE(card().FtpFileMode);   // set by the folder entries
+
+    const struct {
+        FileFrameSub sub;
+        QByteArray name;
+        bool done;
+        QString folder;
+    } steps[] = {
+        {ChangeFolder, "LOGS", true, "/LOGS"},
+        {ChangeFolder, "NOPE", false, "/LOGS"},
+        {ParentFolder, "", true, "/"},
+        {ChangeFolder, "\\WPL", true, "/WPL"},
+        {ChangeFolder, "\\", true, "/"},
+    };
+    for (const auto &s : steps) {
+        if (s.sub == ParentFolder) {
+            card().FtpReplyArea.Status = 0;
+            card().RequestWait(SimpleRequest(ParentFolder));
+        } else {
+            card().NameRequestWait(s.sub, s.name);
+        }
+        EXPECT_EQ(card().FtpReplyArea.Status != 0, s.done) << s.name.constData();
+        card().RequestWait(SimpleRequest(CurrentFolder));
+        EXPECT_EQ(card().FtpPwdDir, s.folder) << s.name.constData();
+    }
+
+    EXPECT_EQ(readFile("README.TXT", 0), simCard().Files["/README.TXT"]);
+    EXPECT_EQ(readFile("\\LOGS\\BIG.BIN", 0), simCard().Files["/LOGS/BIG.BIN"]);
+    EXPECT_EQ(readFile("NOPE.TXT", 0), "<not opened>");
+
+    // Compressed: the dictionary first, then every block expands to the card's bytes.
+    EXPECT_TRUE(card().RequestWait(SimpleRequest(SendDictionary)));
+    EXPECT_EQ(card().FtpDictionary.WordCount, simCard().Words.size());
+    EXPECT_EQ(readFile("\\LOGS\\FLIGHT01.GPX", 2), simCard().Files["/LOGS/FLIGHT01.GPX"]);
+    EXPECT_EQ(simCard().Requests.back(), bytes({CloseFile, 0, 0}));
+}
+
+TEST_F(MemoryCardPty, ErrorsEndTheWaitAndSilenceTimesOut)
+{
+    const struct {
+        bool noCard, motors;
+        std::uint8_t code;
+    } cases[] = {{true, false, kNoCard}, {false, true, kMotorsRunning}};
+    for (const auto &c : cases) {
+        simCard().NoCard = c.noCard;
+        simCard().MotorsRunning = c.motors;
+        card().FtpErrorCode = 0;
+        QElapsedTimer t;
+        t.start();
+        EXPECT_TRUE(card().RequestWait(SimpleRequest(FirstEntry)));
+        EXPECT_EQ(card().FtpErrorCode, c.code);
+        EXPECT_LT(t.elapsed(), 3 * missionstest::kTestTickMs);
+    }
+    simCard().NoCard = simCard().MotorsRunning = false;
+
+    // Answers 7 and 15 end no wait; the wait gives up at the fifth tick.
+    for (FileFrameSub sub : {CloseFile, ChangeSpeed}) {
+        QElapsedTimer t;
+        t.start();
+        EXPECT_FALSE(card().RequestWait(sub == ChangeSpeed ? SpeedRequest(576) : SimpleRequest(sub)));
+        EXPECT_GE(t.elapsed(), 4 * missionstest::kTestTickMs);
+        EXPECT_LE(t.elapsed(), 8 * missionstest::kTestTickMs);
+    }
+
+    // An answer after its wait still lands; the next requester clears the flag first.
+    simCard().SilentRequests = {CurrentFolder};
+    EXPECT_FALSE(card().RequestWait(SimpleRequest(CurrentFolder)));
+    simCard().SilentRequests.clear();
+    card().Send(SimpleRequest(CurrentFolder));
+    EXPECT_TRUE(waitUntil([&] { return card().FtpReplyArea.AnswerArrived; }));
+    EXPECT_EQ(card().FtpPwdDir, "/");
+
+    // A name that does not fit the board's buffer is not sent.
+    const std::size_t before = simCard().Requests.size();
+    EXPECT_FALSE(card().NameRequestWait(DeleteFile, QByteArray(kMaxNameBytes + 1, 'A')));
+    EXPECT_EQ(card().FtpReplyArea.Status, 0);
+    settle(50);
+    EXPECT_EQ(simCard().Requests.size(), before);
+}
+
+TEST_F(MemoryCardPty, HighSpeedSwitchFallsBackWithoutPing)
+{
+    EXPECT_TRUE(card().SwitchToHighSpeed());
+    EXPECT_TRUE(card().FtpFileMode);
+    EXPECT_EQ(link->ComPort1.CustomBaudRate(), MemoryCard::kHighSpeed);
+    EXPECT_EQ(link->ComPort1.GetBaudRate(), platform::BaudRate::brCustom);
+    EXPECT_TRUE(info.contains("High speed connection!"));
+    auto count = [&](int sub) {
+        return std::count_if(simCard().Requests.begin(), simCard().Requests.end(),
+                             [sub](const QByteArray &r) { return std::uint8_t(r[0]) == sub; });
+    };
+    EXPECT_EQ(simCard().Requests.front().left(3), bytes({ChangeSpeed, 0x10, 0x27}));
+    EXPECT_EQ(count(Ping), 1);
+
+    simCard().SilentRequests = {Ping};
+    card().FtpFileMode = false;
+    EXPECT_FALSE(card().SwitchToHighSpeed());
+    EXPECT_EQ(count(Ping), 3);   // the second try only without an answer
+    EXPECT_FALSE(card().FtpFileMode);
+    EXPECT_EQ(link->ComPort1.CustomBaudRate(), MemoryCard::kDefaultSpeed);
+    EXPECT_EQ(link->ComPort1.GetBaudRate(), platform::BaudRate::br57600);
+    EXPECT_TRUE(info.contains("Only default speed connection!"));
+    EXPECT_TRUE(link->ComPort1.Connected());
+}
+
+// Answers straight into the handler: what it keeps of each.
+TEST(FileReplies, KeepWhatTheFrameCarries)
+{
+    MemoryCard card;
+    auto feed = [&](const QByteArray &p) {
+        card.FtpReplyArea.AnswerArrived = false;
+        card.HandleFileReply({reinterpret_cast<const std::uint8_t *>(p.constData()), int(p.size())});
+        return card.FtpReplyArea.AnswerArrived;
+    };
+    // A data length beyond what the frame carried takes only what came.
+    EXPECT_TRUE(feed(bytes({ReadBlock, 3, 0xFF, 0xFF, 'a', 'b'})));
+    EXPECT_EQ(card.FtpReplyArea.BlockEcho, 3);
+    EXPECT_EQ(card.FtpReplyArea.Amount, 2);
+    EXPECT_EQ(QByteArray(reinterpret_cast<char *>(card.BlockData()), 2), "ab");
+    // The opened byte is one byte: any value but 0 opens.
+    EXPECT_TRUE(feed(bytes({OpenRead, 200, 0x10, 0x27, 0, 0})));
+    EXPECT_EQ(card.FtpReplyArea.Amount, 200);
+    EXPECT_EQ(card.FtpReplyArea.FileSize, 10000u);
+    // More words announced than carried: only the carried ones.
+    QByteArray dict = bytes({SendDictionary, 250});
+    dict += QByteArray("WORD").leftJustified(16, '\0') + QByteArray(16, 'X');
+    EXPECT_TRUE(feed(dict));
+    EXPECT_EQ(card.FtpDictionary.WordCount, 2);
+    for (int sub : {0, int(CloseFile), int(ChangeSpeed), 99})
+        EXPECT_FALSE(feed(bytes({sub, 1, 2, 3}))) << sub;
+    EXPECT_TRUE(feed(bytes({ErrorAnswer, kMotorsRunning})));
+    EXPECT_EQ(card.FtpErrorCode, kMotorsRunning);
+}
+
+TEST(DictionaryExpansion, Table)
+{
+    FtpDictionaryT dict;
+    dict.WordCount = 2;
+    std::memcpy(dict.Words[0], "ab", 3);
+    std::memcpy(dict.Words[1], "0123456789ABCDEF", 16);   // 16 bytes, no zero: taken whole
+    const struct {
+        QByteArray in;
+        QByteArray out;
+        bool badIndex;
+    } cases[] = {
+        {bytes({'x', 27, 1, 'y'}), "xaby", false},
+        {bytes({27, 2}), "0123456789ABCDEF", false},
+        {bytes({'x', 27, 0, 'y'}), "x", true},      // index 0 is 255: outside
+        {bytes({'x', 27, 3, 'y'}), "x", true},
+        {bytes({'x', 27}), "x", false},              // ESC as the last byte
+    };
+    for (const auto &c : cases) {
+        std::uint8_t buffer[kMaxBlockData] = {};
+        std::memcpy(buffer, c.in.constData(), size_t(c.in.size()));
+        bool bad = false;
+        const std::uint16_t n = ExpandDictionaryText(buffer, std::uint16_t(c.in.size()), dict, [&] { bad = true; });
+        EXPECT_EQ(QByteArray(reinterpret_cast<char *>(buffer), n), c.out);
+        EXPECT_EQ(bad, c.badIndex);
+    }
+    // Expansion stops before the word that would pass 4048 bytes.
+    std::uint8_t buffer[kMaxBlockData] = {};
+    for (int i = 0; i < 600; i += 2) {
+        buffer[i] = 27;
+        buffer[i + 1] = 2;
+    }
+    EXPECT_EQ(ExpandDictionaryText(buffer, 600, dict), 4048 / 16 * 16);
+}
+
+} // namespace

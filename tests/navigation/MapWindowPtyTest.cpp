@@ -1,0 +1,316 @@
+// The map window against the simulated WayBoard on a pseudo-terminal: the OSD
+// records and motor status reach its controls through the real port and frame
+// link, and its watchdog reports the data link as records stop and resume.
+#include "../support/SimBoardsPty.h"
+#include "../support/WaitUntil.h"
+
+#include "navigation/model/NavNeeds.h"
+#include "navigation/windows/UNav.h"
+
+#include "platform/Delay.h"
+#include "platform/Dialogs.h"
+#include "platform/widgets/FormStorage.h"
+#include "platform/widgets/Gauges.h"
+#include "platform/widgets/LedMatrix.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <QMouseEvent>
+
+#include <qcustomplot.h>
+
+namespace {
+
+struct PortChoiceEnv : boardlink::LinkEnvironment {
+    QString port;
+    QString PortChoice() const override { return port; }
+};
+
+class MapWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetDelayScale(1.0);
+        ASSERT_TRUE(dir.isValid());
+        platform::SetSettingsFileForTests(dir.filePath("settings.ini"));
+        nav::Needs() = nav::NavNeeds{};
+        nav::Needs().Announce = [this](std::uint8_t index) { announced.push_back(index); };
+        link = std::make_unique<boardlink::FrameLink>(&env);
+        ASSERT_TRUE(OpenOnSimBoards(dir, sim, *link, env.port, [](sim::SimBoards &b) { b.Osd.Moving = false; }));
+        w = std::make_unique<TFNav>(nullptr, link.get());
+        w->PlaySystemSound = [this](bool exclamation) { sounds.push_back(exclamation); };
+        // The tick's length is the watchdog's only time; a short one keeps the test short.
+        w->Timer1->setInterval(30);
+        w->show();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        link.reset();
+        sim.reset();
+        nav::Needs() = nav::NavNeeds{};
+        platform::SetSettingsFileForTests(QString());
+    }
+
+    // What the hub's poll scheduler asks for while the map is shown.
+    void requestOsd() { link->SendFrame('o', boardlink::WayBoard, QByteArray::fromHex("0a040001000000000000")); }
+    void requestMotors() { link->SendFrame('k', boardlink::AnyBoard, QByteArray(1, char(27))); }
+    bool waitForRecords(int more)
+    {
+        const int until = sim->Osd.Records + more;
+        return waitUntil([&] { return sim->Osd.Records >= until; }) && waitUntil([&] { return w->Watchdog.Count <= 1; });
+    }
+    static QColor fontOf(const QWidget *l) { return l->palette().color(QPalette::WindowText); }
+
+    QTemporaryDir dir;
+    PortChoiceEnv env;
+    platform::ScopedScriptedDialogs dialogs;
+    std::unique_ptr<sim::SimBoards> sim;
+    std::unique_ptr<boardlink::FrameLink> link;
+    std::unique_ptr<TFNav> w;
+    std::vector<std::uint8_t> announced;
+    std::vector<bool> sounds;
+};
+
+} // namespace
+
+TEST_F(MapWindow, OsdValuesReachTheLabels)
+{
+    sim::SimOsd::Flight &f = sim->Osd.Now;
+    f.voltage = 126;
+    f.current = 125;
+    f.groundSpeed = 1234;
+    f.homeDistance = -15;
+    f.flyingTime = 125;
+    f.sats = 11;
+    f.wbFlags = 0x80 | 0x40 | 0x02;   // GPS valid, manual, position hold
+    f.statusFlags2 = 0x02 | 0x08;     // setpoint active, output 1
+    f.gpsFixType = 3;
+    f.compassHeading = 90;
+    f.speakHoTT = 7;
+    f.errorcode = 40;
+    f.lon = 113329150;
+    f.lat = -299771860;
+    requestOsd();
+    ASSERT_TRUE(waitUntil([&] { return w->LNrSat->text() == "#Sat 11"; }));
+
+    EXPECT_EQ(w->Spannung->Text(), "12.6V");
+    EXPECT_EQ(w->LCurrent->text(), "12.5A");
+    EXPECT_EQ(w->LActPower->text(), "158W");
+    EXPECT_EQ(w->LSpeed->text(), "12.3");
+    EXPECT_EQ(w->LHomeDistance->text(), "-1m");
+    EXPECT_EQ(w->LFlytime->text(), "2:05");
+    EXPECT_EQ(w->LSatFixInfo->text(), "3D+D");
+    EXPECT_EQ(w->LFlightMode->text(), "PH(man)");
+    EXPECT_EQ(fontOf(w->LFlightMode), QColor(255, 255, 0));
+    EXPECT_TRUE(w->LedGPSFix->Active());
+    EXPECT_TRUE(w->LSetAltitude->isVisibleTo(w.get()));
+    EXPECT_EQ(fontOf(w->LOut1), QColor(255, 255, 0));
+    EXPECT_EQ(w->ImgPosTag, 90);
+    EXPECT_EQ(w->NeedleEnd, QPoint(11, 6));
+    EXPECT_DOUBLE_EQ(w->AircraftLon, 11.332915);
+    EXPECT_DOUBLE_EQ(w->AircraftLat, -29.977186);
+    EXPECT_EQ(w->Menu_GPSLat->text(), "Lat: -29.977186");
+    EXPECT_EQ(w->Menu_GPSLon->text(), "Lon: 11.332915");
+    EXPECT_TRUE(w->LNaviErrorCode->isVisibleTo(w.get()));
+    EXPECT_EQ(w->LNaviErrorCode->text(), "Error(#40) ERR: 5V RC-Supply");
+    EXPECT_EQ(w->POSD->palette().color(QPalette::Window), QColor(128, 0, 0));
+    EXPECT_EQ(w->LAltitude->palette().color(QPalette::Window), QColor(128, 0, 0));
+    ASSERT_FALSE(announced.empty());
+    EXPECT_EQ(announced.back(), 7);
+
+    // The error clears with the next record; the stored coordinates stay
+    // while the position is not valid.
+    f.errorcode = 0;
+    f.wbFlags = 0x01;
+    f.lat = 0;
+    ASSERT_TRUE(waitUntil([&] { return w->LNaviErrorCode->isHidden(); }));
+    EXPECT_EQ(w->POSD->palette().color(QPalette::Window), QColor(0, 0, 0));
+    EXPECT_EQ(w->LFlightMode->text(), "FREE");
+    EXPECT_EQ(w->Menu_GPSLat->text(), "Lat: -29.977186");
+}
+
+TEST_F(MapWindow, MotorStatusShowsOnlyWhileShowSBInfoIsTicked)
+{
+    sim->Osd.Motors[1].state = 40;
+    sim->Osd.Motors[2].state = 3;
+    sim->Osd.Motors[3].present = 0x85;
+    requestMotors();
+    ASSERT_TRUE(waitUntil([&] { return w->LSB[3]->isVisibleTo(w.get()); }));
+    EXPECT_EQ(w->LSB[0]->text(), QString("SB1: 30") + QChar(0xB0) + "C  1A");
+    EXPECT_EQ(fontOf(w->LSB[0]), QColor(255, 255, 255));
+    EXPECT_EQ(fontOf(w->LSB[1]), QColor(255, 255, 0));
+    EXPECT_EQ(fontOf(w->LSB[2]), QColor(255, 0, 0));
+    EXPECT_EQ(w->LSB[3]->toolTip(), "SB4: I2C errors: 5");
+    EXPECT_TRUE(w->LSB[4]->isHidden());
+    EXPECT_EQ(w->Osd.MotorTemperatureTexts[3], "30");
+
+    w->ShowSBInfo->setChecked(false);
+    for (QLabel *l : w->LSB)
+        EXPECT_TRUE(l->isHidden());
+    sim->Osd.Motors[0].temperature = 55;
+    const int before = sim->CountOf('k');
+    requestMotors();
+    ASSERT_TRUE(sim->WaitFor('k', 2000, std::size_t(before)));
+    settle(200);
+    EXPECT_TRUE(w->LSB[0]->isHidden());
+    EXPECT_EQ(w->Osd.MotorTemperatureTexts[0], "30");
+}
+
+TEST_F(MapWindow, WatchdogReportsTheLinkLostWhenRecordsStopAndGoodWhenTheyResume)
+{
+    requestOsd();
+    ASSERT_TRUE(waitForRecords(2));
+    ASSERT_TRUE(waitUntil([&] { return w->LDataLink->text() == "Data Link: OK"; }));
+    EXPECT_TRUE(w->LedDataLink->Active());
+
+    sim->Osd.Silent = true;
+    ASSERT_TRUE(waitUntil([&] { return w->LDataLink->text() == "Data Link: ERR"; }));
+    EXPECT_FALSE(w->LedDataLink->Active());
+    settle(100);
+    EXPECT_EQ(w->LDataLink->text(), "Data Link: ERR");
+
+    // The WayBoard reports its link as receive-only.
+    sim->Osd.Silent = false;
+    sim->Osd.Now.wbFlags = 0x10;
+    requestOsd();
+    ASSERT_TRUE(waitUntil([&] { return w->LDataLink->text() == "Data Link: RX only"; }));
+    EXPECT_TRUE(w->LedDataLink->Active());
+
+    // A record of another version does not prove the link.
+    sim->Osd.Version = 8;
+    ASSERT_TRUE(waitUntil([&] { return w->LNrSat->text() == "OSD incomp.!"; }));
+    ASSERT_TRUE(waitUntil([&] { return w->LDataLink->text() == "Data Link: ERR"; }));
+
+    // A hidden window keeps its state and its count.
+    sim->Osd.Version = 9;
+    sim->Osd.Silent = true;
+    w->hide();
+    const std::uint32_t count = w->Watchdog.Count;
+    settle(100);
+    EXPECT_EQ(w->Watchdog.Count, count);
+}
+
+TEST_F(MapWindow, TheAircraftMovesOverTheMapAndLeavesItsTrack)
+{
+    w->resize(1056, 667);
+    settle(50);
+    const int width = w->Image1->width(), height = w->Image1->height();
+    ASSERT_GT(width, 100);
+    // A map one hundredth of a degree square round home.
+    const double lon = 31.132915, lat = 29.977186;
+    w->Map.MapCorners = {lon + 0.005, lat + 0.005, lon - 0.005, lat + 0.005, lon + 0.005, lat - 0.005, lon - 0.005, lat - 0.005};
+    w->Map.UpdateMapScale(width, height);
+    sim->Osd.Moving = true;
+    requestOsd();
+    ASSERT_TRUE(waitForRecords(3));
+    settle(50);
+    const QPoint first = w->ImgPos->pos();
+    ASSERT_TRUE(waitForRecords(5));
+    settle(50);
+    EXPECT_NE(w->ImgPos->pos(), first);
+    EXPECT_TRUE(QRect(QPoint(0, 0), w->Image1->size()).contains(w->ImgPos->geometry().center()));
+    EXPECT_FALSE(w->TrackRestart);
+    int yellow = 0;
+    const QImage &track = w->ImageGrid->Picture();
+    for (int y = 0; y < track.height(); ++y)
+        for (int x = 0; x < track.width(); ++x)
+            yellow += track.pixel(x, y) == qRgb(255, 255, 0);
+    EXPECT_GT(yellow, 3);
+
+    // The pointer over the map: its position in the caption; no distance
+    // before the map's first click.
+    QMouseEvent move(QEvent::MouseMove, QPointF(width / 2.0, height / 2.0), QPointF(), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(w->ImageGrid, &move);
+    EXPECT_TRUE(w->windowTitle().startsWith(QString("Imagesize (%1x%2) Position 29.97").arg(width).arg(height)))
+        << w->windowTitle().toStdString();
+    EXPECT_TRUE(w->windowTitle().endsWith(QString("Distance: 0m (0") + QChar(0xB0) + ")"))
+        << w->windowTitle().toStdString();
+
+    // The altitude chart needs room.
+    w->POSD->resize(1000, w->POSD->height());
+    EXPECT_TRUE(w->ChartAltitude->isHidden());
+    w->POSD->resize(1001, w->POSD->height());
+    EXPECT_FALSE(w->ChartAltitude->isHidden());
+
+    // Shown modally, the window returns when it is closed.
+    bool modal = false;
+    QTimer::singleShot(50, w.get(), [&] {
+        modal = w->isModal();
+        w->close();
+    });
+    w->ShowModal();
+    EXPECT_TRUE(modal);
+    EXPECT_FALSE(w->isModal());
+    w->show();
+
+    // Closing unticks "RX only".
+    w->ChkReadOnly->setChecked(true);
+    w->close();
+    EXPECT_FALSE(w->ChkReadOnly->isChecked());
+}
+
+TEST_F(MapWindow, WaypointLabelsFollowTheBoardFromPointToPoint)
+{
+    // The mission list's cells of its flyable points 1 to 3; none for 4.
+    nav::Needs().WaypointCellsOf = [](int index) -> std::optional<nav::WaypointCells> {
+        if (index > 3)
+            return std::nullopt;
+        const char *speed[] = {"25", "255", "x"};
+        const char *climb[] = {"0", "255", "12"};
+        return nav::WaypointCells{speed[index - 1], climb[index - 1], QString("%1m").arg(index * 10),
+                                  QString("P%1").arg(index)};
+    };
+    sim::SimOsd::Flight &f = sim->Osd.Now;
+    f.waypointNumber = 4;
+    f.waypointIndex = 1;
+    requestOsd();
+    ASSERT_TRUE(waitUntil([&] { return w->LWaypointName->text() == "P1"; }));
+    EXPECT_EQ(w->LInfoWaypoint->text(), "1/4");
+    EXPECT_EQ(w->LWaypointSpeed->text(), "2.5");
+    EXPECT_EQ(w->LWaypointClimbrate->text(), "");
+    EXPECT_EQ(w->LWaypointAltitude->text(), "");
+    EXPECT_TRUE(sounds.empty());
+
+    f.waypointIndex = 2;
+    ASSERT_TRUE(waitUntil([&] { return w->LWaypointName->text() == "P2"; }));
+    EXPECT_EQ(w->LWaypointSpeed->text(), "POTI1");
+    EXPECT_EQ(w->LWaypointClimbrate->text(), "AUTO");
+    EXPECT_EQ(w->LWaypointAltitude->text(), "20m");
+    EXPECT_EQ(sounds, std::vector<bool>{true});
+
+    // A cell that is no number leaves the labels as they were.
+    f.waypointIndex = 3;
+    ASSERT_TRUE(waitUntil([&] { return w->LInfoWaypoint->text() == "3/4"; }));
+    settle(100);
+    EXPECT_EQ(w->LWaypointName->text(), "P2");
+    EXPECT_EQ(sounds.size(), 2u);
+
+    f.waypointIndex = 0;
+    ASSERT_TRUE(waitUntil([&] { return w->LWaypointName->text().isEmpty(); }));
+    for (QLabel *l : {w->LWaypointSpeed, w->LWaypointAltitude, w->LWaypointClimbrate})
+        EXPECT_TRUE(l->text().isEmpty());
+    EXPECT_EQ(sounds.size(), 3u);
+}
+
+TEST_F(MapWindow, DisplayItemsAndTheStoredPositionComeBackAtTheNextShow)
+{
+    sim->Osd.Now.wbFlags = 0x80;
+    sim->Osd.Now.lat = 481234567;
+    requestOsd();
+    ASSERT_TRUE(waitUntil([&] { return w->Menu_GPSLat->text() == "Lat: 48.1234567"; }));
+    EXPECT_EQ(w->Menu_GPSLon->text(), "Lon: 31.132915");
+    w->ShowSBInfo->setChecked(false);
+    w->SpeakTelemetryData->setChecked(true);
+    w->close();
+
+    sim->Osd.Silent = true;
+    w = std::make_unique<TFNav>(nullptr, link.get());
+    EXPECT_TRUE(w->ShowSBInfo->isChecked());   // the form's value until the first show
+    w->show();
+    EXPECT_FALSE(w->ShowSBInfo->isChecked());
+    EXPECT_TRUE(w->SpeakTelemetryData->isChecked());
+    EXPECT_EQ(w->Menu_GPSLat->text(), "Lat: 48.1234567");
+    EXPECT_EQ(platform::TFormStorage("OSD_Setup").ReadBool("ShowSBInfo.Checked", true), false);
+}

@@ -1,0 +1,90 @@
+// Requests against the stand-in service: the reply texts, and the failures a
+// broken service can cause, each ending with an error text and no hang.
+#include "RoutedeskServer.h"
+
+#include "routedesk/model/ServiceClient.h"
+#include "routedesk/model/ServiceReplies.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+using namespace routedesk;
+using namespace routedesk_test;
+
+namespace {
+class ServiceClientTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_GT(server.port, 0); }
+    void TearDown() override { SetRequestTimeoutForTests(0); }
+    QUrl url(const QString &script, const QString &user, const QString &key = QLatin1String(kKey),
+             const QString &id = QString())
+    {
+        return RequestUrl({server.ScriptAddress(), QString()}, script, user, key, id);
+    }
+    RoutedeskServer server{StandardFiles()};
+};
+} // namespace
+
+TEST_F(ServiceClientTest, ListArrivesWithTheValuesWhole)
+{
+    const QString reply = HttpGet(url("get_fields.php", kUser));
+    const ListReply list = ParseListReply(reply);
+    ASSERT_EQ(list.result, ListReply::Ok) << reply.toStdString();
+    ASSERT_EQ(list.rows.size(), 3);
+    EXPECT_EQ(list.rows[2].fileNumber, "17");
+    EXPECT_EQ(list.rows[2].title, "Lake \"North\" loop");
+    EXPECT_EQ(list.rows[2].points, "3");
+    // The key's "&x=1" reached the service as part of the key.
+    const QJsonObject last = server.Requests().last();
+    EXPECT_EQ(last["method"].toString(), "GET");
+    EXPECT_EQ(last["query"].toObject()["key"].toArray().first().toString(), kKey);
+    EXPECT_FALSE(last["query"].toObject().contains("x"));
+}
+
+TEST_F(ServiceClientTest, RefusedLoginIsAnErrorReply)
+{
+    EXPECT_EQ(HttpGet(url("get_fields.php", kUser, "wrong")), "# Login failed");
+}
+
+TEST_F(ServiceClientTest, PostSendsTheFormBody)
+{
+    EXPECT_EQ(HttpPostForm(url("put_wpl.php", kUser), "data=Filename%3Dx%0D%0A%5BGeneral%5D%0D%0A"), "OK");
+    const QJsonObject last = server.Requests().last();
+    EXPECT_EQ(last["method"].toString(), "POST");
+    EXPECT_EQ(last["content_type"].toString(), "application/x-www-form-urlencoded");
+    EXPECT_EQ(server.Stored("upload-0.bin"), QByteArray("Filename=x\r\n[General]\r\n"));
+}
+
+TEST_F(ServiceClientTest, BrokenServicesGiveErrorTextsAndNoHang)
+{
+    SetRequestTimeoutForTests(500);
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+    struct Case {
+        QUrl url;
+        QString reply;
+    } cases[] = {
+        {url("get_fields.php", "status500"), "# ERROR500"},
+        {url("get_fields.php", "cut"), "# ERROR0: connection closed by the server"},
+        {url("get_fields.php", "slow"), "# ERROR0: no answer"},
+        {RequestUrl({QStringLiteral("http://127.0.0.1:%1").arg(closedPort), QString()}, "get_fields.php", "a", "b"),
+         "# ERROR0: connection refused"},
+        {QUrl(), "# ERROR0: no service address set"},
+    };
+    for (const Case &c : cases) {
+        QElapsedTimer t;
+        t.start();
+        const QString reply = HttpGet(c.url);
+        EXPECT_EQ(reply, c.reply) << c.url.toString().toStdString();
+        EXPECT_LT(t.elapsed(), 4000);
+        // The secret never shows in an error text.
+        EXPECT_FALSE(reply.contains("s3cret"));
+    }
+    // Garbage and an empty body are replies; the parser refuses them.
+    EXPECT_NE(ParseListReply(HttpGet(url("get_fields.php", "garbage"))).result, ListReply::Ok);
+    EXPECT_EQ(ParseListReply(HttpGet(url("get_fields.php", "empty"))).result, ListReply::Failed);
+}

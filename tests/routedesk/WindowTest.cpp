@@ -1,0 +1,234 @@
+// The exchange window against the stand-in service: login, list and order,
+// download, upload, delete, the web editor and the stored login.
+#include "WindowSupport.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace routedesk_test;
+
+namespace {
+using WindowTest = WindowFixture;
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+TEST_F(WindowTest, LoginListsNewestFirstAndHeadersSort)
+{
+    StoreLogin(kUser, kKey);
+    TFRoutedesk &w = Open();
+    ASSERT_TRUE(ListShows(3));
+    EXPECT_EQ(RowTexts(w.ListView, 3), QStringList({"9", "17", "4"}));
+    EXPECT_EQ(w.windowTitle(), "/missions");
+    EXPECT_EQ(RowTexts(w.ListView, 0)[1], "Lake \"North\" loop");
+
+    w.ListViewColumnClick(1);
+    EXPECT_EQ(RowTexts(w.ListView, 1), QStringList({"2", "3", "12"}));
+    w.ListViewColumnClick(1);
+    EXPECT_EQ(RowTexts(w.ListView, 1), QStringList({"12", "3", "2"}));
+    w.ListViewColumnClick(2);
+    EXPECT_EQ(RowTexts(w.ListView, 3), QStringList({"4", "17", "9"}));
+}
+
+TEST_F(WindowTest, FailedListsLeaveTheButtonsOff)
+{
+    struct Case {
+        QString user, key;
+        QStringList items;
+    } cases[] = {
+        {kUser, "wrong", {"Getting data from server...", "Error receiving data from server!", "# Login failed"}},
+        {"status500", "x", {"Getting data from server...", "Error receiving data from server!", "# ERROR500"}},
+        {"garbage", "x", {"ERROR: Format incompatible"}},
+        {" \t", kKey, {"Login data required."}},
+    };
+    for (const Case &c : cases) {
+        StoreLogin(c.user, c.key);
+        routedesk::FirstPaint() = true;
+        TFRoutedesk &w = Open();
+        if (c.user.trimmed().isEmpty()) {
+            // Blanks only: the login dialog opens after 350 ms; cancel it.
+            WhenReady([&w] { return w.LoginDialog() != nullptr; }, [&w] { w.LoginDialog()->CancelBtn->click(); });
+        }
+        ASSERT_TRUE(waitUntil([&] { return !w.Busy() && RowTexts(w.ListView, 0) == c.items; }))
+            << RowTexts(w.ListView, 0).join('|').toStdString();
+        for (QToolButton *b : {w.BDownload, w.BUpload, w.BDelete, w.BEditOnline})
+            EXPECT_FALSE(b->isEnabled());
+        EXPECT_TRUE(w.BRefresh->isEnabled());
+        window.reset();
+    }
+}
+
+TEST_F(WindowTest, DownloadWritesTheFileByteExactAndCloses)
+{
+    StoreLogin(kUser, kKey);
+    TFRoutedesk &w = Open(scratch.path());
+    ASSERT_TRUE(ListShows(3));
+    const QString path = scratch.filePath("lake.wpl");
+    dialogs.saveNames.push_back(path);
+    SelectFile(w.ListView, "17");
+    w.BDownloadClick();
+    EXPECT_EQ(ReadAll(path), StandardFiles()[0].bytes);
+    EXPECT_EQ(w.FFileName, path);
+    EXPECT_FALSE(w.isVisible());   // "Open file after download" is ticked
+    // The title is proposed as a plain name in the caller's folder.
+    EXPECT_EQ(dialogs.proposedSaves, QStringList({scratch.filePath("Lake \"North\" loop.wpl")}));
+}
+
+TEST_F(WindowTest, DownloadsWithoutAutoOpenKeepTheLastPath)
+{
+    StoreLogin(kUser, kKey);
+    TFRoutedesk &w = Open(scratch.path());
+    ASSERT_TRUE(ListShows(3));
+    w.ChkAutoOpen->setChecked(false);
+    dialogs.saveNames = {scratch.filePath("a.wpl"), QString(), scratch.filePath("b.wpl")};
+    for (const char *id : {"17", "4", "9"}) {
+        SelectFile(w.ListView, id);
+        w.BDownloadClick();
+    }
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.FFileName, scratch.filePath("b.wpl"));
+    EXPECT_EQ(ReadAll(scratch.filePath("b.wpl")), StandardFiles()[2].bytes);
+    EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(WindowTest, RefusedDownloadWritesNothing)
+{
+    StoreLogin(kUser, kKey);
+    TFRoutedesk &w = Open(scratch.path());
+    ASSERT_TRUE(ListShows(3));
+    w.ListView->topLevelItem(0)->setText(3, "555");   // gone on the service meanwhile
+    w.ListView->setCurrentItem(w.ListView->topLevelItem(0));
+    w.BDownloadClick();
+    EXPECT_TRUE(w.MDebug->toPlainText().contains("Download error!"));
+    EXPECT_TRUE(dialogs.proposedSaves.isEmpty());
+    EXPECT_TRUE(w.FFileName.isEmpty());
+}
+
+TEST_F(WindowTest, UploadArrivesByteExactAndRefreshes)
+{
+    StoreLogin(kUser, kKey);
+    TFRoutedesk &w = Open();
+    ASSERT_TRUE(ListShows(3));
+    const QByteArray bytes = MissionBytes(2, "K\xf6nigssee & \"Ufer\"");
+    const QString path = scratch.filePath("koenigssee.wpl");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    dialogs.openNames.push_back(path);
+    w.BUploadClick();
+    EXPECT_EQ(server.Stored("upload-0.bin"), "Filename=koenigssee\r\n" + bytes);
+    EXPECT_EQ(server.Requests().last()["method"].toString(), "GET");   // the refresh
+    ASSERT_TRUE(ListShows(4));
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // A file the service refuses: its text in a box, the list unchanged.
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[General]\r\nBROKEN\r\n");
+    }
+    dialogs.openNames.push_back(path);
+    w.BUploadClick();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.last()->caption, "File upload error");
+    EXPECT_EQ(dialogs.last()->text, "File contains errors:\nLine 3: unknown key");
+    EXPECT_EQ(w.ListView->topLevelItemCount(), 4);
+}
+
+TEST_F(WindowTest, DeleteRemovesTheFileAndRefreshes)
+{
+    StoreLogin(kUser, kKey);
+    TFRoutedesk &w = Open();
+    ASSERT_TRUE(ListShows(3));
+    SelectFile(w.ListView, "4");
+    w.BDeleteClick();
+    EXPECT_FALSE(server.Exists("4.wpl"));
+    ASSERT_TRUE(ListShows(2));
+    EXPECT_EQ(RowTexts(w.ListView, 3), QStringList({"9", "17"}));
+    EXPECT_TRUE(w.MDebug->toPlainText().startsWith("Delete: alpha: 4"));
+}
+
+TEST_F(WindowTest, EditOpensOnlyPagesOfTheWebSite)
+{
+    StoreLogin(kUser, kKey);
+    TFRoutedesk &w = Open();
+    ASSERT_TRUE(ListShows(3));
+    SelectFile(w.ListView, "17");
+    w.BEditOnlineClick();
+    EXPECT_EQ(dialogs.openedUrls, QStringList({"https://desk.example/editor/17"}));
+    // A path that would leave the web site is not opened.
+    w.ListView->currentItem()->setText(3, "666");
+    w.BEditOnlineClick();
+    EXPECT_EQ(dialogs.openedUrls.size(), 1);
+    ASSERT_NE(dialogs.last(), nullptr);
+    EXPECT_EQ(dialogs.last()->caption, "Server error");
+}
+
+TEST_F(WindowTest, LoginIsStoredWithTheSecretOnlyInTheKeychain)
+{
+    TFRoutedesk &w = Open();
+    // No login: the dialog opens after the first paint; the user types.
+    WhenReady([&w] { return w.LoginDialog() != nullptr; }, [&w] {
+        w.LoginDialog()->EUserID->setText(kUser);
+        w.LoginDialog()->ESecret->setText(kKey);
+        w.LoginDialog()->OKBtn->click();
+    });
+    ASSERT_TRUE(ListShows(3));
+    w.ChkAutoOpen->setChecked(false);
+    w.reject();
+    EXPECT_EQ(store.secret, QString(kKey));
+    const QByteArray file = settings.FileBytes();
+    EXPECT_TRUE(file.contains("pilot"));
+    EXPECT_FALSE(file.contains("s3cret"));
+
+    // The next window restores both and lists at once.
+    TFRoutedesk &again = Open();
+    EXPECT_EQ(again.EUserID->text(), kUser);
+    EXPECT_FALSE(again.ChkAutoOpen->isChecked());
+    ASSERT_TRUE(ListShows(3));
+}
+
+TEST_F(WindowTest, ClipboardLoginTextOpensTheDialogAndFillsIt)
+{
+    StoreLogin(kUser, "wrong");
+    TFRoutedesk &w = Open();
+    ASSERT_TRUE(waitUntil([&] { return !w.Busy() && w.ListView->topLevelItemCount() == 3; }));
+    bool filled = false;
+    WhenReady([&w] { return w.LoginDialog() != nullptr && !w.LoginDialog()->ESecret->text().startsWith("wrong"); },
+              [&w, &filled] {
+                  filled = w.LoginDialog()->EUserID->text() == "4711" && w.LoginDialog()->ESecret->text() == kKey;
+                  w.LoginDialog()->OKBtn->click();
+              });
+    QGuiApplication::clipboard()->setText(QStringLiteral("Route-Desk-API Magic: 4711 :") + kKey);
+    ASSERT_TRUE(waitUntil([&] { return filled && !w.LoginDialog() && !w.Busy(); }));
+    EXPECT_EQ(w.EUserID->text(), "4711");
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_EQ(dialogs.messages.front().text, "API login data added.");
+    EXPECT_EQ(dialogs.messages.front().caption, "Route-Desk");
+}
+
+TEST_F(WindowTest, LoginCancelRestoresTheValuesOfTheLastPaint)
+{
+    TFLogin d;
+    d.EUserID->setText("old");
+    d.ESecret->setText("oldkey");
+    d.show();
+    ASSERT_TRUE(waitUntil([] { return routedesk::SavedUserID() == "old"; }));
+    d.EUserID->setText("typed");
+    d.ESecret->setText("typedkey");
+    d.CancelBtn->click();
+    EXPECT_EQ(d.EUserID->text(), "old");
+    EXPECT_EQ(d.ESecret->text(), "oldkey");
+    EXPECT_EQ(d.ESecret->echoMode(), QLineEdit::Password);
+}

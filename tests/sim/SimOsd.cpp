@@ -1,0 +1,168 @@
+#include "SimOsd.h"
+
+#include <cmath>
+
+namespace sim {
+
+namespace {
+
+// The stream runs this long after the last request.
+constexpr int kStreamMs = 5000;
+constexpr double kCircleRadius = 20000;   // 1e-7 degree, about 220 m
+
+void put8(QByteArray &b, int at, int v) { b[at] = char(v & 0xFF); }
+void put16(QByteArray &b, int at, int v)
+{
+    put8(b, at, v);
+    put8(b, at + 1, v >> 8);
+}
+void put32(QByteArray &b, int at, std::int32_t v)
+{
+    const auto u = std::uint32_t(v);
+    put16(b, at, int(u & 0xFFFF));
+    put16(b, at + 2, int(u >> 16));
+}
+// A position: longitude, latitude, altitude, status.
+void putPosition(QByteArray &b, int at, std::int32_t lon, std::int32_t lat, std::int32_t alt, int status)
+{
+    put32(b, at, lon);
+    put32(b, at + 4, lat);
+    put32(b, at + 8, alt);
+    put8(b, at + 12, status);
+}
+
+} // namespace
+
+SimOsd::SimOsd(QObject *parent)
+    : QObject(parent)
+{
+    Now.lon = Now.homeLon;
+    Now.lat = Now.homeLat;
+    connect(&m_stream, &QTimer::timeout, this, [this] {
+        m_streamLeft -= m_stream.interval();
+        if (Silent || m_streamLeft <= 0) {
+            m_stream.stop();
+            return;
+        }
+        SendRecord();
+    });
+}
+
+QByteArray SimOsd::FullRecord() const
+{
+    const Flight &n = Now;
+    QByteArray b(126, '\0');
+    put8(b, 0, Version);
+    putPosition(b, 1, n.lon, n.lat, n.altimeter, 1);
+    putPosition(b, 14, n.targetLon, n.targetLat, 0, 1);
+    put16(b, 27, n.targetDistance);
+    put16(b, 29, n.targetBearing);
+    putPosition(b, 31, n.homeLon, n.homeLat, 0, 1);
+    put16(b, 44, n.homeDistance);
+    put16(b, 46, n.homeBearing);
+    putPosition(b, 48, n.failsafeLon, n.failsafeLat, 0, 1);
+    putPosition(b, 61, n.triggerLon, n.triggerLat, 0, n.triggerStatus);
+    put8(b, 74, n.waypointIndex);
+    put8(b, 75, n.waypointNumber);
+    put8(b, 76, n.sats);
+    put16(b, 77, n.altimeter);
+    put16(b, 79, n.variometer);
+    put16(b, 81, n.flyingTime);
+    put16(b, 83, n.voltage);
+    put16(b, 85, n.groundSpeed);
+    put16(b, 87, n.heading);
+    put16(b, 89, n.compassHeading);
+    put8(b, 91, n.nick);
+    put8(b, 92, n.roll);
+    put8(b, 93, n.rcQuality);
+    put8(b, 94, n.svFlags);
+    put8(b, 95, n.wbFlags);
+    put8(b, 96, n.errorcode);
+    put16(b, 97, n.topSpeed);
+    put8(b, 99, n.holdTime);
+    put8(b, 100, n.statusFlags2);
+    put16(b, 101, n.setpointAltitude);
+    put8(b, 103, n.thrust);
+    put16(b, 104, n.current);
+    put16(b, 106, n.usedCapacity);
+    put8(b, 108, n.speakHoTT);
+    put8(b, 109, n.varioChar);
+    put8(b, 110, n.gpsModeChar);
+    put8(b, 112, n.cells);
+    put16(b, 113, n.shutterCounter);
+    put16(b, 115, n.operatingRange);
+    put16(b, 117, n.descendRange);
+    put16(b, 119, n.flyingRange);
+    put8(b, 122, n.lensStatus);
+    put8(b, 123, n.gpsFixType);
+    put8(b, 124, n.boatMode);
+    put8(b, 125, n.shutterExternal);
+    return b;
+}
+
+QByteArray SimOsd::MotorRecord(int index) const
+{
+    const Motor &m = Motors[std::size_t(index)];
+    QByteArray b(5, '\0');
+    put8(b, 0, index);
+    put8(b, 1, m.current);
+    put8(b, 2, m.temperature);
+    put8(b, 3, m.state);
+    put8(b, 4, m.present);
+    return b;
+}
+
+void SimOsd::step()
+{
+    // Round home, a degree per record; the compass follows the track.
+    m_angle = (m_angle + 3) % 360;
+    const double a = m_angle * M_PI / 180.0;
+    Now.lon = Now.homeLon + std::int32_t(std::lround(kCircleRadius * std::cos(a)));
+    Now.lat = Now.homeLat + std::int32_t(std::lround(kCircleRadius * std::sin(a)));
+    Now.compassHeading = std::int16_t((360 - m_angle) % 360);
+    Now.heading = Now.compassHeading;
+    Now.altimeter = std::int16_t(25 + (m_angle % 60) / 6);
+    Now.flyingTime = std::uint16_t(Now.flyingTime + 1);
+    if (Now.flyingTime % 20 == 0 && Now.voltage > 140)
+        --Now.voltage;
+    Now.usedCapacity = std::uint16_t(Now.usedCapacity + 1);
+    for (Motor &m : Motors)
+        m.temperature = std::uint8_t(30 + (Now.flyingTime / 10) % 20);
+}
+
+void SimOsd::SendRecord()
+{
+    if (!m_send)
+        return;
+    if (Moving)
+        step();
+    m_send('O', FullRecord());
+    ++Records;
+}
+
+bool SimOsd::Handle(const SimFrame &f, const Sender &send)
+{
+    const int interval = f.payload.isEmpty() ? 0 : std::uint8_t(f.payload[0]);
+    if (f.letter == 'o') {
+        m_send = send;
+        if (Silent)
+            return true;
+        if (interval == 0) {
+            m_stream.stop();
+            return true;
+        }
+        SendRecord();
+        m_streamLeft = kStreamMs;
+        m_stream.start(interval * 10);
+        return true;
+    }
+    if (f.letter == 'k') {
+        if (interval != 0 && !Silent)
+            for (int i = 0; i < int(Motors.size()); ++i)
+                send('K', MotorRecord(i));
+        return true;
+    }
+    return false;
+}
+
+} // namespace sim
