@@ -23,6 +23,7 @@
 #include "settings/windows/USB_Config.h"
 #include "settings/windows/USV_Config.h"
 #include "settings/windows/USettingTemperature.h"
+#include "settings/windows/UWBParam.h"
 #include "settings/model/SettingsNeeds.h"
 
 #include "common/translation/MultiLang.h"
@@ -216,6 +217,12 @@ void wireNavigation()
     n.Announce = [](std::uint8_t index) {
         if (FHottSpeak)
             FHottSpeak->Announce(index);
+    };
+    n.ShowWBParam = [] {
+        if (!FWBParam)
+            return;
+        FWBParam->show();
+        FWBParam->raise();
     };
 }
 

@@ -314,3 +314,26 @@ TEST_F(MapWindow, DisplayItemsAndTheStoredPositionComeBackAtTheNextShow)
     EXPECT_EQ(w->Menu_GPSLat->text(), "Lat: 48.1234567");
     EXPECT_EQ(platform::TFormStorage("OSD_Setup").ReadBool("ShowSBInfo.Checked", true), false);
 }
+
+TEST_F(MapWindow, ARightReleaseOverTheOsdLabelsShowsTheWayBoardParameters)
+{
+    int shown = 0;
+    nav::Needs().ShowWBParam = [&] { ++shown; };
+    auto release = [](QWidget *target, Qt::MouseButton button) {
+        const QPointF at(2, 2);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), button, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &up);
+        platform::Delay(20);
+    };
+    for (QWidget *label : std::initializer_list<QWidget *>{w->Label7, w->LCapacity, w->LCurrent, w->LActPower, w->LWaypointName}) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        const int before = shown;
+        release(label, Qt::LeftButton);
+        EXPECT_EQ(shown, before);
+        release(label, Qt::RightButton);
+        EXPECT_EQ(shown, before + 1);
+    }
+    release(w->LNrSat, Qt::RightButton);
+    EXPECT_EQ(shown, 5);
+    EXPECT_EQ(w->Label7->text(), "Mode:");
+}

@@ -8,6 +8,7 @@
 #include "platform/Delay.h"
 #include "platform/widgets/Gauges.h"
 #include "platform/widgets/LedMatrix.h"
+#include "platform/widgets/MouseUp.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -118,6 +119,10 @@ TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link)
     buildOsdPanel();
     buildMapArea();
     buildMenus();
+    // Queued: the parameter window opens once the label has its release.
+    for (QLabel *l : {Label7, LCapacity, LCurrent, LActPower, LWaypointName})
+        platform::OnMouseUp(l, [this](Qt::MouseButton b, Qt::KeyboardModifiers) { Label7MouseUp(b); },
+                            platform::MouseUpDelivery::Queued);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -194,7 +199,13 @@ void TFNav::buildOsdPanel()
     gr->addWidget(LedGPSFix);
     gr->addWidget(LNrSat);
     gr->addWidget(LSatFixInfo);
-    group({linkRow, LFlightMode, gpsRow});
+    Label7 = osdLabel(POSD, "Label7", QStringLiteral("Mode:"));
+    auto *modeRow = new QWidget(POSD);
+    auto *mr = new QHBoxLayout(modeRow);
+    mr->setContentsMargins(0, 0, 0, 0);
+    mr->addWidget(Label7);
+    mr->addWidget(LFlightMode, 1);
+    group({linkRow, modeRow, gpsRow});
 
     // Altitude and speed
     LLAltitude = osdLabel(POSD, "LLAltitude", QStringLiteral("Altitude:"));
@@ -481,6 +492,12 @@ void TFNav::Panel1Resize()
     LNaviErrorCode->move(Image1->width() / 2 - LNaviErrorCode->width() / 2, Image1->height() / 3);
     TrackRestart = true;
     DrawMapOverlay();
+}
+
+void TFNav::Label7MouseUp(Qt::MouseButton button)
+{
+    if (button == Qt::RightButton && nav::Needs().ShowWBParam)
+        nav::Needs().ShowWBParam();
 }
 
 void TFNav::POSDResize()

@@ -45,6 +45,7 @@ public:
     QLabel *LDataLink = nullptr;
     platform::TLed *LedDataLink = nullptr;
     platform::TLed *LedGPSFix = nullptr;
+    QLabel *Label7 = nullptr;   // "Mode:"
     QLabel *LFlightMode = nullptr, *LNrSat = nullptr, *LSatFixInfo = nullptr;
     QLabel *LLAltitude = nullptr, *LAltitude = nullptr, *LSetAltitude = nullptr, *LSpeed = nullptr;
     QLabel *LHomeDistance = nullptr, *LTargetDistance = nullptr, *LFlytime = nullptr, *LWaypointTime = nullptr;
@@ -108,6 +109,8 @@ public:
 
     void Timer1Timer();
     void FormShow();
+    // A right-button release over the OSD labels shows the WayBoard's parameters.
+    void Label7MouseUp(Qt::MouseButton button);
     void DrawHeadingNeedle(int heading);
     // Repaints the overlay from scratch; the track starts anew.
     void DrawMapOverlay();
