@@ -7,6 +7,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/widgets/LedMatrix.h"
 
+#include <QSignalBlocker>
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
@@ -186,6 +187,23 @@ TEST_F(Outputs, IdleLevelLedsShowWithTheirBoxAndReachTheSet)
         c.level->click();
         EXPECT_NE(c.level->Lit(), before);
         EXPECT_EQ((storedByte(163) >> c.bit) & 1, c.level->Lit() ? 1 : 0) << c.blink;
+    }
+}
+
+TEST_F(Outputs, TheMiscOptionBoxesRunTheSharedActionToo)
+{
+    // The idle-level LED's box changed without its action running: the next
+    // click on any option box of the Misc page brings the LED up to date.
+    box("ChkBlinkMotorActive")->setChecked(true);
+    ASSERT_FALSE(w->J16_Pegel->isHidden());
+    for (const char *misc : {"CBErrorBeepRCLostOff", "CBTeachableCF", "CBIgnoreMagError", "CBNoSD_NoStart", "CBNoGPSFix",
+                             "CBDisableDeclinationCalc", "CBFlyZoneRequired", "CBFlyZoneLand"}) {
+        {
+            const QSignalBlocker quiet(box("ChkBlinkMotorActive"));
+            box("ChkBlinkMotorActive")->setChecked(!box("ChkBlinkMotorActive")->isChecked());
+        }
+        box(misc)->click();
+        EXPECT_EQ(w->J16_Pegel->isHidden(), !box("ChkBlinkMotorActive")->isChecked()) << misc;
     }
 }
 

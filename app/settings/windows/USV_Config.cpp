@@ -206,6 +206,23 @@ void TFSV_Config::pullFromWidgets()
             c.Checked = b->isChecked();
 }
 
+namespace {
+
+// The option boxes without a handler of their own share one action.
+bool isAction1Box(const QString &name)
+{
+    static const QStringList boxes = {
+        "J16_Pegel", "J17_Pegel", "ChkBlinkMotorActive", "ChkBlinkMotorActive2", "ChkOut1Automatic",
+        "CBWarnOut1Active", "CBWarnOut2Active",
+        // Misc page
+        "CBErrorBeepRCLostOff", "CBTeachableCF", "CBIgnoreMagError", "CBNoSD_NoStart", "CBNoGPSFix",
+        "CBDisableDeclinationCalc", "CBFlyZoneRequired", "CBFlyZoneLand",
+    };
+    return boxes.contains(name);
+}
+
+} // namespace
+
 void TFSV_Config::onCheckToggled(QAbstractButton *b, bool on)
 {
     // The model's copy follows at once, so a state set by code and one
@@ -241,8 +258,7 @@ void TFSV_Config::onCheckToggled(QAbstractButton *b, bool on)
         servoOutClick(n.mid(7, 1).toInt(), n.right(1).toInt());
     } else if (n == "CBExpertView") {
         BuildTabList();
-    } else if (n == "J16_Pegel" || n == "J17_Pegel" || n == "ChkBlinkMotorActive" || n == "ChkBlinkMotorActive2"
-               || n == "ChkOut1Automatic" || n == "CBWarnOut1Active" || n == "CBWarnOut2Active") {
+    } else if (isAction1Box(n)) {
         Action1Execute();
     }
 }
