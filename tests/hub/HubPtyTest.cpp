@@ -76,6 +76,8 @@ TEST_F(HubPty, LabelCacheSparesTheNameFetchOfTheNextConnection)
 
     // The next connection: the hub restarts and finds the names in the cache.
     h.close();
+    // What the first hub wrote last may still be on its way to the board.
+    settleUntilQuiet([&] { return sim->Received.size(); });
     const std::size_t before = sim->Received.size();
     hubWindow.reset();
     TFDebug &again = startHub();

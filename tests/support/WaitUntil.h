@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
+#include <cstddef>
 #include <functional>
 
 // True once `done` holds; false when `ms` passed first.
@@ -25,4 +26,20 @@ inline void settle(int ms)
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Lets the event loop run until `count` has not changed for `quietMs` (or
+// `ms` passed): bytes still on their way through a busy machine arrive.
+inline void settleUntilQuiet(const std::function<std::size_t()> &count, int quietMs = 200, int ms = 5000)
+{
+    QDeadlineTimer deadline(ms);
+    std::size_t seen = count();
+    QDeadlineTimer quiet(quietMs);
+    while (!quiet.hasExpired() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (count() != seen) {
+            seen = count();
+            quiet.setRemainingTime(quietMs);
+        }
+    }
 }
