@@ -17,6 +17,7 @@
 #include "link/windows/UUpdate.h"
 #include "missions/model/MissionsNeeds.h"
 #include "missions/windows/UFTPServer.h"
+#include "navigation/windows/UDevMap.h"
 #include "navigation/windows/UGPS.h"
 #include "navigation/model/NavNeeds.h"
 #include "navigation/windows/UNav.h"
@@ -223,6 +224,24 @@ void wireNavigation()
             return;
         FWBParam->show();
         FWBParam->raise();
+    };
+    n.AddNavPosition = [](double lon, double lat) {
+        if (FDevMap)
+            FDevMap->AddNavPosition(lon, lat);
+    };
+    n.SetTargetPosition = [](double lon, double lat) {
+        if (FDevMap)
+            FDevMap->SetTargetPosition(lon, lat);
+    };
+    n.ShowDevMap = [] {
+        if (!FDevMap)
+            return;
+        FDevMap->show();
+        FDevMap->raise();
+    };
+    n.HideDevMap = [] {
+        if (FDevMap && FDevMap->isVisible())
+            FDevMap->hide();
     };
 }
 

@@ -34,6 +34,8 @@ struct NavNeeds {
     std::function<bool()> GeneratorArmed;
     // The deviation map (nothing).
     std::function<void(double lon, double lat)> AddNavPosition, SetTargetPosition;
+    // Shows the deviation map; hides it when visible (nothing).
+    std::function<void()> ShowDevMap, HideDevMap;
     // Shows the WayBoard parameter window, not modally (nothing).
     std::function<void()> ShowWBParam;
 };

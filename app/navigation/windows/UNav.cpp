@@ -365,6 +365,11 @@ void TFNav::buildMenus()
     display->addSeparator();
     SpeakTelemetryData = item(display, "SpeakTelemetryData", QStringLiteral("Speak telemetry data"), true, false);
     ShowHottSpeech_ = item(display, "ShowHottSpeech_", QStringLiteral("Show telemetry speech as text"), true, false);
+    Deviationmap1 = item(display, "Deviationmap1", QStringLiteral("Deviation map"), false, false);
+    connect(Deviationmap1, &QAction::triggered, this, [] {
+        if (nav::Needs().ShowDevMap)
+            nav::Needs().ShowDevMap();
+    });
     display->addSeparator();
     ShowSBInfo = item(display, "ShowSBInfo", QStringLiteral("Show SB info"), true, true);
     Showoutputstate1 = item(display, "Showoutputstate1", QStringLiteral("Show output 1 state"), true, true);
@@ -463,6 +468,8 @@ void TFNav::closeEvent(QCloseEvent *e)
 {
     // Closing only hides the window; sending is allowed again.
     ChkReadOnly->setChecked(false);
+    if (nav::Needs().HideDevMap)
+        nav::Needs().HideDevMap();
     saveSettings();
     QMainWindow::closeEvent(e);
 }

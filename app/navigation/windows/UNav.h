@@ -69,6 +69,7 @@ public:
     QAction *ChkReadOnly = nullptr;   // "RX only": while ticked nothing is written to the port
     QAction *ShowGrid1 = nullptr, *Showtrack = nullptr, *ShowCameraShutter = nullptr, *ClearGrid1 = nullptr;
     QAction *SpeakTelemetryData = nullptr, *ShowHottSpeech_ = nullptr, *ShowSBInfo = nullptr;
+    QAction *Deviationmap1 = nullptr;
     QAction *Showoutputstate1 = nullptr, *Showoutputstate2 = nullptr;
     QAction *Menu_GPSLat = nullptr, *Menu_GPSLon = nullptr;
     QAction *Show3Dalwaysontop = nullptr;
