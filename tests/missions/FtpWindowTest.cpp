@@ -1,52 +1,10 @@
 // The FTP window on its real widgets (offscreen), with the simulated
 // WayBoard behind the link.
-#include "CardFixture.h"
-
-#include "missions/windows/UFTPServer.h"
-
-#include "link/online/PasswordStore.h"
-#include "platform/widgets/FormStorage.h"
-
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QSettings>
-#include <QTcpSocket>
+#include "FtpWindowFixture.h"
 
 namespace {
 
-struct NoStore : online::PasswordStore {
-    std::optional<QString> Read(const QString &) override { return std::nullopt; }
-    bool Write(const QString &, const QString &) override { return false; }
-    bool Available() override { return false; }
-};
-
-class FtpWindow : public missionstest::CardFixture {
-protected:
-    void SetUp() override
-    {
-        CardFixture::SetUp();
-        server.reset();   // the window brings its own
-        platform::SetSettingsFileForTests(dir.filePath("settings.ini"));
-        platform::SettingsStore().setValue("Setup_FTP/FtpServer1.Port", 0);
-        TFFTPServer::SetPasswordStoreForTests(&store);
-        missions::Needs().SetHubPollTimer = [this](bool on) { pollTimer.push_back(on); };
-        missions::Needs().RestoreLinkSpeed = [this] { ++speedRestores; };
-        window = std::make_unique<TFFTPServer>(nullptr, link.get());
-        window->Timer1->setInterval(missionstest::kTestTickMs);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        TFFTPServer::SetPasswordStoreForTests(nullptr);
-        platform::SetSettingsFileForTests(QString());
-        CardFixture::TearDown();
-    }
-
-    NoStore store;
-    std::unique_ptr<TFFTPServer> window;
-    std::vector<bool> pollTimer;
-    int speedRestores = 0;
-};
+using missionstest::FtpWindow;
 
 TEST_F(FtpWindow, ServesFromShowToCloseAndRestartsTheBoard)
 {
@@ -56,12 +14,13 @@ TEST_F(FtpWindow, ServesFromShowToCloseAndRestartsTheBoard)
     // The start-up timer switches the link to high speed; the board answers the ping.
     ASSERT_TRUE(waitUntil([&] { return window->Server.Card.FtpFileMode; }));
     EXPECT_EQ(window->StatusPanels[2]->text(), "HS");
-    EXPECT_EQ(window->windowTitle(), "Virtual FTP Server: Server running (No user)");
+    // The internal browser is the first client.
+    EXPECT_TRUE(waitUntil([&] { return window->windowTitle() == "Virtual FTP Server: Server running (1 users)"; }));
 
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, window->FtpServer1.ListeningPort());
     ASSERT_TRUE(waitUntil([&] { return client.canReadLine(); }));
-    EXPECT_EQ(window->windowTitle(), "Virtual FTP Server: Server running (1 users)");
+    EXPECT_EQ(window->windowTitle(), "Virtual FTP Server: Server running (2 users)");
 
     // After file work every close restarts the board and restores the speed.
     const int before = sim->CountOf('R');
@@ -87,6 +46,7 @@ TEST_F(FtpWindow, StoredSettingsAndDebugLevels)
     window->Timer1->setInterval(missionstest::kTestTickMs);
     window->show();
     EXPECT_TRUE(waitUntil([&] { return window->LHostdir->text() == "Internal browser disabled."; }));
+    EXPECT_EQ(window->windowTitle(), "Virtual FTP Server: Server running (No user)");
     EXPECT_EQ(window->FtpUserName, "pilot");
     EXPECT_TRUE(window->InfoMemo->isHidden());
     window->ItemDebugLevel1->trigger();

@@ -7,8 +7,23 @@
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
 #include "platform/InitSteps.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Cp1252.h"
 
 #include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QToolButton>
+#include <QSaveFile>
+#include <QTreeWidget>
+#include <QUrl>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
@@ -98,14 +113,69 @@ TFFTPServer::TFFTPServer(QWidget *parent, boardlink::FrameLink *link)
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setMenuBar(MainMenu1);
+    // The internal browser: toolbar, folder label and list, protocol lines.
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(4, 2, 4, 2);
+    // Tool buttons in a row: a QToolBar outside a main window folds its
+    // buttons away.
+    ToolBar1 = new QWidget(this);
+    ToolBar1->setObjectName("ToolBar1");
+    auto *tools = new QHBoxLayout(ToolBar1);
+    tools->setContentsMargins(0, 0, 0, 0);
+    tools->setSpacing(2);
+    auto tool = [this, tools](const char *name, QStyle::StandardPixmap icon, const QString &text, const QString &hint) {
+        auto *a = new QAction(style()->standardIcon(icon), text, this);
+        a->setObjectName(name);
+        a->setToolTip(hint);
+        auto *button = new QToolButton(ToolBar1);
+        button->setDefaultAction(a);
+        button->setAutoRaise(true);
+        button->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+        tools->addWidget(button);
+        return a;
+    };
+    TBReconnect = tool("TBReconnect", QStyle::SP_BrowserReload, QString(), QStringLiteral("Reconnect internal browser"));
+    TBSave = tool("TBSave", QStyle::SP_DialogSaveButton, QStringLiteral("Save"), QStringLiteral("Save file"));
+    TBEdit = tool("TBEdit", QStyle::SP_FileDialogDetailedView, QString(), QStringLiteral("Edit file (only SETTINGS.INI)"));
+    TBDelete = tool("TBDelete", QStyle::SP_TrashIcon, QString(), QStringLiteral("Delete file (only SETTINGS.INI)"));
+    tools->addSpacing(8);
+    TBExit = tool("TBExit", QStyle::SP_DialogCloseButton, QString(), QStringLiteral("Close connection and exit"));
+    for (QAction *a : {TBReconnect, TBSave, TBEdit, TBDelete})
+        a->setEnabled(false);
+    bar->addWidget(ToolBar1);
+    bar->addSpacing(8);
+    CBAutoOpen = new QCheckBox(QStringLiteral("Open file after download"), this);
+    CBAutoOpen->setObjectName("CBAutoOpen");
+    bar->addWidget(CBAutoOpen);
+    bar->addSpacing(12);
     LHostdir = new QLabel(this);
     LHostdir->setObjectName("LHostdir");
-    root->addWidget(LHostdir);
+    QFont bold = LHostdir->font();
+    bold.setBold(true);
+    LHostdir->setFont(bold);
+    bar->addWidget(LHostdir, 1);
+    root->addLayout(bar);
+
     auto *splitter = new QSplitter(Qt::Vertical, this);
-    Memo1 = new QPlainTextEdit(splitter);
+    auto *upper = new QSplitter(Qt::Horizontal, splitter);
+    DirectoryList = new QTreeWidget(upper);
+    DirectoryList->setObjectName("DirectoryList");
+    DirectoryList->setRootIsDecorated(false);
+    DirectoryList->setColumnCount(2);
+    DirectoryList->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size")});
+    DirectoryList->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    DirectoryList->setColumnWidth(0, 200);
+    DirectoryList->setColumnWidth(1, 75);
+    DirectoryList->header()->setStretchLastSection(false);
+    DirectoryList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DirectoryList->setFont(bold);
+    DirectoryList->installEventFilter(this);
+    Memo1 = new QPlainTextEdit(upper);
     Memo1->setObjectName("Memo1");
     Memo1->setReadOnly(true);
     Memo1->setVisible(false);
+    upper->addWidget(DirectoryList);
+    upper->addWidget(Memo1);
     InfoMemo = new QPlainTextEdit(splitter);
     InfoMemo->setObjectName("InfoMemo");
     InfoMemo->setReadOnly(true);
@@ -114,7 +184,7 @@ TFFTPServer::TFFTPServer(QWidget *parent, boardlink::FrameLink *link)
     QFont fixed(QStringLiteral("Monospace"));
     fixed.setStyleHint(QFont::TypeWriter);
     InfoMemo->setFont(fixed);
-    splitter->addWidget(Memo1);
+    splitter->addWidget(upper);
     splitter->addWidget(InfoMemo);
     root->addWidget(splitter, 1);
     StatusBar = new QStatusBar(this);
@@ -165,6 +235,20 @@ TFFTPServer::TFFTPServer(QWidget *parent, boardlink::FrameLink *link)
     for (QAction *a : {ItemDebugLevel0, ItemDebugLevel1, ItemDebugLevel2})
         connect(a, &QAction::triggered, this, [this] { ItemDebugLevel0Click(); });
     connect(Cleardisplay1, &QAction::triggered, this, [this] { Cleardisplay1Click(); });
+    connect(TBReconnect, &QAction::triggered, this, [this] { TBReconnectClick(); });
+    connect(TBSave, &QAction::triggered, this, [this] { TBSaveClick(); });
+    connect(TBEdit, &QAction::triggered, this, [this] { TBEditClick(); });
+    connect(TBDelete, &QAction::triggered, this, [this] { TBDeleteClick(); });
+    connect(TBExit, &QAction::triggered, this, [this] { TBExitClick(); });
+    connect(DirectoryList, &QTreeWidget::itemDoubleClicked, this, [this] { DirectoryListDblClick(); });
+    connect(DirectoryList, &QTreeWidget::itemSelectionChanged, this, [this] { DirectoryListSelectItem(); });
+    connect(CBAutoOpen, &QCheckBox::toggled, this,
+            [this](bool on) { FormStorage1.WriteBool(QStringLiteral("CBAutoOpen.Checked"), on); });
+
+    // The internal browser's client.
+    FtpClient1.RequestDone = [this](missions::FtpBrowserClient::Request kind, int error) { FtpClient1RequestDone(kind, error); };
+    FtpClient1.Display = [this](const QString &line) { FtpClient1Display(line); };
+    FtpClient1.SessionClosed = [this] { FtpClient1SessionClosed(); };
 
     // Stored settings.
     LocalConnectionsOnly->setChecked(FormStorage1.ReadBool(QStringLiteral("LocalConnectionsOnly.Checked"), true));
@@ -173,6 +257,12 @@ TFFTPServer::TFFTPServer(QWidget *parent, boardlink::FrameLink *link)
     UseexternalFTPClient1->setChecked(FormStorage1.ReadBool(QStringLiteral("UseexternalFTPClient1.Checked"), false));
     UseInternalBrowser->setChecked(FormStorage1.ReadBool(QStringLiteral("UseInternalBrowser.Checked"), true));
     Allow_HS_Connection->setChecked(FormStorage1.ReadBool(QStringLiteral("Allow_HS_Connection.Checked"), true));
+    CBAutoOpen->setChecked(FormStorage1.ReadBool(QStringLiteral("CBAutoOpen.Checked"), true));
+
+    ProgressBar->setValue(0);
+    StatusPanels[1]->clear();
+    LHostdir->clear();
+    FtpListingFile = platform::BesideProgramForWrite(QStringLiteral("ftptmp.$$$"));
 
     resize(kMinWidth, kMinHeight);
     AttachLink(link ? link : missions::Needs().Link ? missions::Needs().Link() : nullptr);
@@ -224,11 +314,15 @@ void TFFTPServer::FormShow()
         if (!stored.isEmpty() || store.Available())
             FtpPassword = stored;
     });
+    FtpClient1.UserName = FtpUserName.isEmpty() ? QStringLiteral("user") : FtpUserName;
+    FtpClient1.Password = FtpPassword.isEmpty() ? QStringLiteral("qorx") : FtpPassword;
     showDebugLevel();
     repaint();
+    DirectoryList->clear();
     platform::ProcessMessages();
     if (!FtpServer1.Active())
         StartServer();
+    FtpClient1.Port = FtpServer1.Active() ? FtpServer1.ListeningPort() : FtpServer1.Port;
     TimerInit->start();
 }
 
@@ -239,6 +333,7 @@ void TFFTPServer::TimerInitTimer()
         LHostdir->setText(Tr(QStringLiteral("Connecting to Way-Board...")));
         if (Allow_HS_Connection->isChecked())
             Server.Card.SwitchToHighSpeed();
+        ConnectBrowser();
     } else {
         LHostdir->setText(Tr(QStringLiteral("Internal browser disabled.")));
     }
@@ -270,6 +365,8 @@ void TFFTPServer::done(int result)
 
 void TFFTPServer::FormClose()
 {
+    if (FtpClient1.Connected())
+        FtpClient1.Abort();
     StopServer();
     if (Server.Card.FtpFileMode) {
         platform::ShowMessage(this, Tr(QStringLiteral("Connection closed. Way-Board will be restarted....")),
@@ -326,6 +423,7 @@ void TFFTPServer::Port1Click()
     FtpServer1.Port = quint16(port);
     FormStorage1.WriteInteger(QStringLiteral("FtpServer1.Port"), port);
     StartServer();
+    FtpClient1.Port = FtpServer1.Active() ? FtpServer1.ListeningPort() : FtpServer1.Port;
 }
 
 void TFFTPServer::SetUsername1Click()
@@ -338,6 +436,7 @@ void TFFTPServer::SetUsername1Click()
         return;
     FtpUserName = entry;
     FormStorage1.WriteString(QStringLiteral("Username"), entry);
+    FtpClient1.UserName = entry.isEmpty() ? QStringLiteral("user") : entry;
 }
 
 void TFFTPServer::SetPassword1Click()
@@ -349,6 +448,7 @@ void TFFTPServer::SetPassword1Click()
     if (!ok)
         return;
     FtpPassword = entry;
+    FtpClient1.Password = entry.isEmpty() ? QStringLiteral("qorx") : entry;
     // Only the keychain keeps it; without one it holds for this session.
     withStore([&entry](online::PasswordStore &store) {
         if (store.Available())
@@ -368,9 +468,16 @@ void TFFTPServer::UseInternalBrowserClick()
 {
     storeTicks();
     MnuRestartServerClick();
+    TBReconnect->setEnabled(true);
 }
 
-void TFFTPServer::UseexternalFTPClient1Click() { storeTicks(); }
+void TFFTPServer::UseexternalFTPClient1Click()
+{
+    storeTicks();
+    if (FtpClient1.Connected())
+        FtpClient1.Quit();
+    TBReconnect->setEnabled(true);
+}
 
 void TFFTPServer::ItemDebugLevel0Click() { showDebugLevel(); }
 
@@ -390,3 +497,328 @@ void TFFTPServer::storeTicks()
     FormStorage1.WriteBool(QStringLiteral("UseInternalBrowser.Checked"), UseInternalBrowser->isChecked());
     FormStorage1.WriteBool(QStringLiteral("Allow_HS_Connection.Checked"), Allow_HS_Connection->isChecked());
 }
+
+// ---- internal browser ----
+
+namespace {
+
+using Request = missions::FtpBrowserClient::Request;
+
+// The settings-file editor: a memo over the whole window; closing asks the
+// FTP window whether it may.
+class TEditWindow : public QDialog {
+public:
+    TEditWindow(TFFTPServer *owner) : QDialog(owner), m_owner(owner)
+    {
+        setObjectName("EditWindow");
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        Memo = new QPlainTextEdit(this);
+        Memo->setObjectName("EditMemo");
+        QFont font(QStringLiteral("Monospace"), 10);
+        font.setStyleHint(QFont::TypeWriter);
+        font.setBold(true);
+        Memo->setFont(font);
+        Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+        Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        layout->addWidget(Memo);
+    }
+    QPlainTextEdit *Memo = nullptr;
+
+    void done(int r) override
+    {
+        if (!m_owner->EditWindowCloseQuery(Memo))
+            return;
+        QDialog::done(r);
+    }
+
+private:
+    TFFTPServer *m_owner;
+};
+
+// A name from the board as a file name proposed in a folder of the PC:
+// never a path.
+QString LocalNameFor(const QString &boardName)
+{
+    QString name = boardName;
+    name.replace('\\', '/');
+    name = name.mid(name.lastIndexOf('/') + 1);
+    name.remove(QChar(0));
+    if (name.isEmpty() || name == "." || name == "..")
+        name = QStringLiteral("download");
+    return name;
+}
+
+} // namespace
+
+void TFFTPServer::ConnectBrowser()
+{
+    FtpClient1.Port = FtpServer1.Active() ? FtpServer1.ListeningPort() : FtpServer1.Port;
+    if (FtpClient1.Open() && FtpClient1.User() && FtpClient1.Pass()) {
+        QFile::remove(FtpListingFile);
+        FtpClient1.LocalFileName = FtpListingFile;
+        platform::ProcessMessages();
+        listAndPwd();
+    }
+    TBReconnect->setEnabled(true);
+}
+
+void TFFTPServer::listAndPwd()
+{
+    if (FtpClient1.List())
+        FtpClient1.Pwd();
+}
+
+void TFFTPServer::FtpClient1RequestDone(Request kind, int error)
+{
+    if (error != 0) {
+        Memo1->appendPlainText(QStringLiteral("Error = ") + QString::number(error) + QStringLiteral(" (")
+                               + FtpClient1.ErrorMessage + ')');
+        if (kind == Request::List) {
+            switch (error) {
+            case 425: ShowListMessage(Tr(QStringLiteral("Timeout - no data from Way-Board"))); break;
+            case 426: ShowListMessage(Tr(QStringLiteral("Communication error"))); break;
+            case 450: ShowListMessage(Tr(QStringLiteral("No SD card in Way-Board."))); break;
+            case 451: ShowListMessage(Tr(QStringLiteral("Connection not allowed while flying !"))); break;
+            default: break;
+            }
+        }
+        return;
+    }
+    if (kind == Request::List) {
+        ParseListing(FtpListingFile);
+        TBSave->setEnabled(false);
+        Server.Card.FtpFileMode = true;
+    } else if (kind == Request::Pwd) {
+        FtpClient1.HostDirName = FtpClient1.DirResult;
+        LHostdir->setText(FtpClient1.DirResult);
+        if (FtpClient1.DirResult == "/")
+            FtpClient1.HostDirName.clear();
+        TBSave->setEnabled(false);
+    }
+}
+
+void TFFTPServer::FtpClient1Display(const QString &line) { Memo1->appendPlainText(line); }
+
+void TFFTPServer::FtpClient1SessionClosed()
+{
+    DirectoryList->clear();
+    TBSave->setEnabled(false);
+    LHostdir->clear();
+}
+
+int TFFTPServer::DirectoryListCompare(const QString &caption1, const QString &sub1, const QString &caption2,
+                                      const QString &sub2)
+{
+    const bool dir1 = sub1 == "<DIR>", dir2 = sub2 == "<DIR>";
+    if (dir1 != dir2)
+        return dir1 ? -1 : 1;
+    return caption1.compare(caption2, Qt::CaseInsensitive);
+}
+
+void TFFTPServer::ParseListing(const QString &file)
+{
+    QFile f(file);
+    QList<QTreeWidgetItem *> rows;
+    if (f.open(QIODevice::ReadOnly)) {
+        for (QByteArray raw : f.readAll().split('\n')) {
+            while (raw.endsWith('\r'))
+                raw.chop(1);
+            if (raw.isEmpty())
+                continue;
+            const QString line = platform::FromCp1252(raw);
+            const QChar type = line[0];
+            const QStringList words = line.mid(kListingSkip).split(' ', Qt::SkipEmptyParts);
+            if (words.size() < 5)
+                continue;
+            // The name is the rest of the line from the fifth word on.
+            const QString name = words.mid(4).join(' ');
+            if (name == ".")
+                continue;
+            auto *row = new QTreeWidgetItem;
+            row->setText(0, name);
+            row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+            int image = ImageFile;
+            if (type == 'd') {
+                image = ImageFolder;
+                row->setText(1, QStringLiteral("<DIR>"));
+            } else {
+                row->setText(1, words[0]);
+                image = name == "SETTINGS.INI" ? ImageSettings : ImageFile;
+            }
+            row->setData(0, kImageRole, image);
+            row->setIcon(0, style()->standardIcon(image == ImageFolder ? QStyle::SP_DirIcon
+                                                  : image == ImageSettings ? QStyle::SP_FileDialogDetailedView
+                                                                           : QStyle::SP_FileIcon));
+            rows << row;
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](QTreeWidgetItem *a, QTreeWidgetItem *b) {
+        return DirectoryListCompare(a->text(0), a->text(1), b->text(0), b->text(1)) < 0;
+    });
+    DirectoryList->setUpdatesEnabled(false);
+    DirectoryList->clear();
+    DirectoryList->addTopLevelItems(rows);
+    DirectoryList->setUpdatesEnabled(true);
+}
+
+void TFFTPServer::ShowListMessage(const QString &text)
+{
+    DirectoryList->clear();
+    auto *row = new QTreeWidgetItem(DirectoryList);
+    row->setText(0, text);
+    row->setData(0, kImageRole, ImageFile);
+    LHostdir->setText(text);
+}
+
+void TFFTPServer::DirectoryListSelectItem()
+{
+    QTreeWidgetItem *row = DirectoryList->currentItem();
+    const bool selected = row && row->isSelected();
+    TBSave->setEnabled(selected && row->data(0, kImageRole).toInt() != ImageFolder);
+    const bool settings = selected && row->text(0) == "SETTINGS.INI";
+    TBEdit->setEnabled(settings);
+    TBDelete->setEnabled(settings);
+}
+
+bool TFFTPServer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == DirectoryList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            DirectoryListKeyPress(key);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFFTPServer::DirectoryListKeyPress(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        DirectoryListDblClick();
+}
+
+void TFFTPServer::DirectoryListDblClick()
+{
+    QTreeWidgetItem *row = DirectoryList->currentItem();
+    if (!row || !row->isSelected())
+        return;
+    const QString caption = row->text(0);
+    if (row->data(0, kImageRole).toInt() == ImageFolder) {
+        if (caption == ".")
+            return;
+        if (caption == "..") {
+            FtpClient1.Cdup();
+            QFile::remove(FtpListingFile);
+            FtpClient1.LocalFileName = FtpListingFile;
+            FtpClient1.HostFileName.clear();
+        } else {
+            FtpClient1.HostDirName = FtpClient1.HostDirName + '/' + caption;
+            FtpClient1.Cwd();
+            QFile::remove(FtpListingFile);
+            FtpClient1.HostFileName.clear();
+            FtpClient1.LocalFileName = FtpListingFile;
+        }
+        platform::StartWait();
+        listAndPwd();
+        platform::StopWait();
+        return;
+    }
+    if (caption == "SETTINGS.INI")
+        TBEditClick();
+    else
+        saveRow(row);
+}
+
+void TFFTPServer::saveRow(QTreeWidgetItem *row)
+{
+    const QString target = platform::Dialogs().SaveFileName(this, QStringLiteral("Save file..."),
+                                                            LocalNameFor(row->text(0)), QString());
+    if (target.isEmpty())
+        return;
+    FtpClient1.HostFileName = row->text(0);
+    FtpClient1.LocalFileName = target;
+    // Only a complete download is opened.
+    if (FtpClient1.Get() && CBAutoOpen->isChecked())
+        platform::Dialogs().OpenUrl(QUrl::fromLocalFile(target).toString());
+}
+
+void TFFTPServer::TBSaveClick()
+{
+    QTreeWidgetItem *row = DirectoryList->currentItem();
+    if (row && row->isSelected())
+        saveRow(row);
+}
+
+void TFFTPServer::TBEditClick()
+{
+    FtpClient1.HostFileName = QStringLiteral("SETTINGS.INI");
+    FtpClient1.LocalFileName = FtpListingFile;
+    // Without the board's file there is nothing to edit: the working copy
+    // would still hold a listing.
+    if (!FtpClient1.Get())
+        return;
+    if (EditTextFile(FtpListingFile) != platform::IDYES)
+        return;
+    FtpClient1.LocalFileName = FtpListingFile;
+    FtpClient1.HostFileName = QStringLiteral("SETTINGS.INI");
+    FtpClient1.Put();
+    FtpClient1.LocalFileName = FtpListingFile;
+    listAndPwd();
+}
+
+int TFFTPServer::EditTextFile(const QString &file)
+{
+    TEditWindow editor(this);
+    editor.setWindowTitle(Tr(QStringLiteral("Edit file")));
+    editor.setGeometry(geometry());
+    QFile f(file);
+    if (f.open(QIODevice::ReadOnly))
+        editor.Memo->setPlainText(platform::FromCp1252(f.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    editor.Memo->document()->setModified(false);
+    editor.setProperty("modalResult", int(platform::IDCANCEL));
+    editor.exec();
+    return editor.property("modalResult").toInt();
+}
+
+bool TFFTPServer::EditWindowCloseQuery(QPlainTextEdit *memo)
+{
+    if (!memo->document()->isModified())
+        return true;
+    const int answer = platform::ShowMessage(this, Tr(QStringLiteral("Save changes to file ?")), Tr(QStringLiteral("INFO")),
+                                             platform::MsgIcon::Question, platform::MB_YESNOCANCEL);
+    if (answer == platform::IDCANCEL)
+        return false;
+    if (answer == platform::IDYES) {
+        QString text = memo->toPlainText();
+        if (!text.isEmpty() && !text.endsWith('\n'))
+            text += '\n';
+        text.replace('\n', QStringLiteral("\r\n"));
+        QSaveFile out(FtpListingFile);
+        if (out.open(QIODevice::WriteOnly) && out.write(platform::ToCp1252(text)) >= 0 && out.commit())
+            memo->window()->setProperty("modalResult", int(platform::IDYES));
+    }
+    return true;
+}
+
+void TFFTPServer::TBDeleteClick()
+{
+    const int answer = platform::ShowMessage(this, Tr(QStringLiteral("Delete SETTINGS.INI - Are you sure ?")),
+                                             Tr(QStringLiteral("INFO")), platform::MsgIcon::Question, platform::MB_YESNO);
+    QTreeWidgetItem *row = DirectoryList->currentItem();
+    if (answer != platform::IDYES || !row || !row->isSelected())
+        return;
+    FtpClient1.HostFileName = row->text(0);
+    platform::StartWait();
+    FtpClient1.Dele();
+    FtpClient1.LocalFileName = FtpListingFile;
+    listAndPwd();
+    platform::StopWait();
+    TBEdit->setEnabled(false);
+    TBDelete->setEnabled(false);
+}
+
+void TFFTPServer::TBReconnectClick() { MnuRestartServerClick(); }
+
+void TFFTPServer::TBExitClick() { close(); }

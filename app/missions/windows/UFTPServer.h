@@ -1,6 +1,7 @@
 #pragma once
 
 #include "missions/model/CardServer.h"
+#include "missions/model/FtpBrowserClient.h"
 
 #include "link/protocol/HandlerRegistration.h"
 #include "platform/widgets/FormStorage.h"
@@ -8,7 +9,10 @@
 #include <QDialog>
 
 class QAction;
+class QCheckBox;
 class QLabel;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QMenuBar;
 class QPlainTextEdit;
 class QProgressBar;
@@ -49,6 +53,32 @@ public:
     void UpdateTitle();
     void AddInfoLine(const QString &text);
 
+    // The internal browser: an FTP client of our own server.
+    void ConnectBrowser();
+    void FtpClient1RequestDone(missions::FtpBrowserClient::Request kind, int error);
+    void FtpClient1Display(const QString &line);
+    void FtpClient1SessionClosed();
+    void DirectoryListDblClick();
+    void DirectoryListKeyPress(int key);
+    void DirectoryListSelectItem();
+    // Folders before files, then names without regard to case.
+    static int DirectoryListCompare(const QString &caption1, const QString &sub1, const QString &caption2,
+                                    const QString &sub2);
+    void TBSaveClick();
+    void TBEditClick();
+    void TBDeleteClick();
+    void TBReconnectClick();
+    void TBExitClick();
+    void ParseListing(const QString &file);
+    void ShowListMessage(const QString &text);
+    int EditTextFile(const QString &file);
+    // False keeps the editor open.
+    bool EditWindowCloseQuery(QPlainTextEdit *memo);
+
+    enum ListImage { ImageFile = 0, ImageFolder = 1, ImageSettings = 6 };
+    static constexpr int kImageRole = Qt::UserRole + 1;
+    static constexpr int kListingSkip = int(sizeof(missions::kListingRights)) - 1;   // the listing line's fixed text
+
     // The password lives in the user's keychain; tests put their own store here.
     static void SetPasswordStoreForTests(online::PasswordStore *store);
 
@@ -65,6 +95,12 @@ public:
     QPlainTextEdit *InfoMemo = nullptr;
     QPlainTextEdit *Memo1 = nullptr;
     QLabel *LHostdir = nullptr;
+    QTreeWidget *DirectoryList = nullptr;
+    QWidget *ToolBar1 = nullptr;
+    QAction *TBReconnect = nullptr, *TBSave = nullptr, *TBEdit = nullptr, *TBDelete = nullptr, *TBExit = nullptr;
+    QCheckBox *CBAutoOpen = nullptr;
+    missions::FtpBrowserClient FtpClient1;
+    QString FtpListingFile;
     QStatusBar *StatusBar = nullptr;
     QProgressBar *ProgressBar = nullptr;
     QLabel *StatusPanels[4] = {};
@@ -77,11 +113,14 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void done(int result) override;
 
 private:
     void storeTicks();
     void showDebugLevel();
+    void listAndPwd();
+    void saveRow(QTreeWidgetItem *row);
     boardlink::HandlerRegistration m_handlers;
 };
 

@@ -1,0 +1,210 @@
+// The FTP window's internal browser: an FTP client of the window's own
+// server, against the simulated WayBoard's card over a pseudo-terminal.
+#include "FtpWindowFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QUrl>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+using missionstest::FtpWindow;
+
+class FtpBrowser : public FtpWindow {
+protected:
+    void SetUp() override
+    {
+        FtpWindow::SetUp();
+        simCard().AddFile("/SETTINGS.INI", "[SYSTEM]\r\nMODE=1\r\n");
+        simCard().AddFile("/LOGS/DATA.BIN", data);
+        window->show();
+        ASSERT_TRUE(waitUntil([&] { return window->LHostdir->text() == "/"; }, 20000)) << window->Memo1->toPlainText().toStdString() << "\n" << window->LHostdir->text().toStdString();
+    }
+
+    QStringList rows() const
+    {
+        QStringList out;
+        for (int i = 0; i < window->DirectoryList->topLevelItemCount(); ++i)
+            out << window->DirectoryList->topLevelItem(i)->text(0);
+        return out;
+    }
+    QTreeWidgetItem *select(const QString &caption)
+    {
+        for (int i = 0; i < window->DirectoryList->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *row = window->DirectoryList->topLevelItem(i);
+            if (row->text(0) == caption) {
+                window->DirectoryList->setCurrentItem(row);
+                return row;
+            }
+        }
+        ADD_FAILURE() << "no row " << caption.toStdString();
+        return nullptr;
+    }
+    // Runs `step` on the settings editor once it is open.
+    void whenEditorOpens(std::function<void(QDialog &, QPlainTextEdit &)> step)
+    {
+        auto *poll = new QTimer(window.get());
+        poll->start(20);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, step] {
+            auto *editor = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!editor || editor->objectName() != "EditWindow")
+                return;
+            poll->deleteLater();
+            poll->stop();
+            step(*editor, *editor->findChild<QPlainTextEdit *>("EditMemo"));
+        });
+    }
+
+    const QByteArray data = randomBytes(3000, 7);
+};
+
+TEST_F(FtpBrowser, ListsEntersFoldersAndDownloadsByteExact)
+{
+    // Folders first, then files by name; the settings file has its own image.
+    EXPECT_EQ(rows(), (QStringList{"LOGS", "WPL", "README.TXT", "SETTINGS.INI"}));
+    EXPECT_EQ(select("LOGS")->text(1), "<DIR>");
+    EXPECT_EQ(select("LOGS")->data(0, TFFTPServer::kImageRole).toInt(), TFFTPServer::ImageFolder);
+    EXPECT_EQ(select("SETTINGS.INI")->data(0, TFFTPServer::kImageRole).toInt(), TFFTPServer::ImageSettings);
+    EXPECT_EQ(select("README.TXT")->data(0, TFFTPServer::kImageRole).toInt(), TFFTPServer::ImageFile);
+    EXPECT_TRUE(window->Server.Card.FtpFileMode);
+    EXPECT_TRUE(window->TBReconnect->isEnabled());
+    EXPECT_TRUE(window->TBSave->isEnabled());
+    EXPECT_FALSE(window->TBEdit->isEnabled());
+    if (qEnvironmentVariableIsSet("FTP_BROWSER_SHOT"))
+        window->grab().save(qEnvironmentVariable("FTP_BROWSER_SHOT"));
+
+    // Entering a folder from the root asks for "/" and its name.
+    select("LOGS");
+    window->DirectoryListDblClick();
+    EXPECT_EQ(window->LHostdir->text(), "/LOGS");
+    EXPECT_EQ(window->FtpClient1.HostDirName, "/LOGS");
+    EXPECT_EQ(simCard().Cwd, "/LOGS");
+    EXPECT_EQ(rows(), (QStringList{"DATA.BIN", "FLIGHT01.GPX"}));
+    EXPECT_EQ(select("DATA.BIN")->text(1), "3000");
+    EXPECT_FALSE(window->TBSave->isEnabled() && window->TBEdit->isEnabled());
+
+    // Saved through the dialog, byte for byte, and opened.
+    dialogs.saveNames.push_back(dir.filePath("data.bin"));
+    select("DATA.BIN");
+    window->TBSaveClick();
+    EXPECT_EQ(localFile("data.bin"), data);
+    EXPECT_EQ(dialogs.openedUrls, QStringList{QUrl::fromLocalFile(dir.filePath("data.bin")).toString()});
+    // Unticked: saved, not opened. A cancelled dialog leaves things alone.
+    window->CBAutoOpen->setChecked(false);
+    dialogs.saveNames.push_back(dir.filePath("track.gpx"));
+    select("FLIGHT01.GPX");
+    window->DirectoryListDblClick();
+    EXPECT_EQ(localFile("track.gpx"), simCard().Files["/LOGS/FLIGHT01.GPX"]);
+    EXPECT_EQ(dialogs.openedUrls.size(), 1);
+    window->TBSaveClick();
+    EXPECT_EQ(simCard().Cwd, "/LOGS");
+
+    // A folder name with a line end never reaches the server as a command.
+    const QByteArray folderLine = "d" + QByteArray(missions::kListingRights) + "0 Jan 01 00:00 ";
+    writeLocal("ftptmp.$$$", folderLine + "EVIL\rDELE FLIGHT01.GPX\r\n");
+    window->ParseListing(dir.filePath("ftptmp.$$$"));
+    select("EVIL\rDELE FLIGHT01.GPX");
+    window->DirectoryListDblClick();
+    EXPECT_EQ(simCard().Files.count("/LOGS/FLIGHT01.GPX"), 1u);
+    EXPECT_FALSE(window->Memo1->toPlainText().contains("DELE"));
+    EXPECT_EQ(window->LHostdir->text(), "/LOGS");
+    window->Memo1->clear();
+
+    // "." is skipped by the listing reader; ".." goes up and lists the root.
+    writeLocal("ftptmp.$$$", folderLine + ".\r\n" + folderLine + "..\r\n");
+    window->ParseListing(dir.filePath("ftptmp.$$$"));
+    EXPECT_EQ(rows(), QStringList{".."});
+    select("..");
+    window->DirectoryListDblClick();
+    EXPECT_EQ(simCard().Cwd, "/");
+    EXPECT_EQ(window->LHostdir->text(), "/");
+    EXPECT_EQ(window->FtpClient1.HostDirName, "");
+    EXPECT_TRUE(rows().contains("SETTINGS.INI"));
+    EXPECT_FALSE(window->Memo1->toPlainText().contains("Error ="));
+}
+
+TEST_F(FtpBrowser, EditsAndDeletesTheSettingsFile)
+{
+    select("SETTINGS.INI");
+    EXPECT_TRUE(window->TBEdit->isEnabled());
+    EXPECT_TRUE(window->TBDelete->isEnabled());
+
+    // Changed, then Cancel keeps the editor open, No closes it without upload.
+    bool stayedOpen = false;
+    whenEditorOpens([&](QDialog &editor, QPlainTextEdit &memo) {
+        EXPECT_EQ(memo.toPlainText(), "[SYSTEM]\nMODE=1\n");
+        memo.appendPlainText("X=1");
+        dialogs.answers = {platform::IDCANCEL, platform::IDNO};
+        editor.close();
+        stayedOpen = editor.isVisible();
+        editor.close();
+    });
+    const int stores = simCard().Requests.size();
+    window->TBEditClick();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(dialogs.last()->text, "Save changes to file ?");
+    EXPECT_EQ(simCard().Files["/SETTINGS.INI"], "[SYSTEM]\r\nMODE=1\r\n");
+    auto writes = [&] {
+        return std::count_if(simCard().Requests.begin() + stores, simCard().Requests.end(),
+                             [](const QByteArray &r) { return !r.isEmpty() && r[0] == 8; });
+    };
+    EXPECT_EQ(writes(), 0);
+
+    // Yes writes the edited text back onto the card with CR LF line ends.
+    whenEditorOpens([&](QDialog &editor, QPlainTextEdit &memo) {
+        memo.selectAll();
+        memo.insertPlainText("[SYSTEM]\nMODE=2\nÄ=3");
+        dialogs.answers = {platform::IDYES};
+        editor.close();
+    });
+    window->TBEditClick();
+    EXPECT_EQ(simCard().Files["/SETTINGS.INI"], "[SYSTEM]\r\nMODE=2\r\n\xC4=3\r\n");
+    EXPECT_FALSE(window->Memo1->toPlainText().contains("Error =")) << window->Memo1->toPlainText().toStdString();
+    EXPECT_TRUE(rows().contains("SETTINGS.INI"));
+    EXPECT_FALSE(window->Memo1->toPlainText().contains("Error ="));
+
+    // Delete after the question; the row goes away.
+    dialogs.answers = {platform::IDYES};
+    select("SETTINGS.INI");
+    window->TBDeleteClick();
+    EXPECT_EQ(simCard().Files.count("/SETTINGS.INI"), 0u);
+    EXPECT_FALSE(rows().contains("SETTINGS.INI"));
+    EXPECT_FALSE(window->TBEdit->isEnabled());
+
+    // A settings file that cannot be read opens no editor: the working copy
+    // holds a listing, which must never be written back over the file.
+    bool opened = false;
+    whenEditorOpens([&](QDialog &editor, QPlainTextEdit &) {
+        opened = true;
+        editor.close();
+    });
+    window->TBEditClick();
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(window->Memo1->toPlainText().contains("Error = 501"));
+    EXPECT_EQ(simCard().Files.count("/SETTINGS.INI"), 0u);
+}
+
+TEST_F(FtpBrowser, ListingFailuresShowTheirTextAndReconnectRecovers)
+{
+    simCard().NoCard = true;
+    window->TBReconnect->trigger();
+    EXPECT_TRUE(waitUntil([&] { return window->LHostdir->text() == "No SD card in Way-Board."; }, 20000));
+    EXPECT_EQ(rows(), QStringList{"No SD card in Way-Board."});
+    EXPECT_TRUE(window->Memo1->toPlainText().contains("Error = 450"));
+
+    simCard().NoCard = false;
+    window->TBReconnect->trigger();
+    EXPECT_TRUE(waitUntil([&] { return window->LHostdir->text() == "/"; }, 20000));
+    EXPECT_TRUE(rows().contains("SETTINGS.INI"));
+
+    // The external client choice ends the browser's session.
+    window->UseexternalFTPClient1->trigger();
+    EXPECT_TRUE(waitUntil([&] { return window->DirectoryList->topLevelItemCount() == 0; }));
+    EXPECT_FALSE(window->FtpClient1.Connected());
+    EXPECT_TRUE(window->TBReconnect->isEnabled());
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+#pragma once
+
+// The FTP window on its real widgets (offscreen), with the simulated
+// WayBoard behind the link.
+#include "CardFixture.h"
+
+#include "missions/windows/UFTPServer.h"
+
+#include "link/online/PasswordStore.h"
+#include "platform/ProgramFolder.h"
+#include "platform/widgets/FormStorage.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QTcpSocket>
+
+namespace missionstest {
+
+
+struct NoStore : online::PasswordStore {
+    std::optional<QString> Read(const QString &) override { return std::nullopt; }
+    bool Write(const QString &, const QString &) override { return false; }
+    bool Available() override { return false; }
+};
+
+class FtpWindow : public CardFixture {
+protected:
+    void SetUp() override
+    {
+        CardFixture::SetUp();
+        server.reset();   // the window brings its own
+        platform::SetSettingsFileForTests(dir.filePath("settings.ini"));
+        platform::SetProgramFolderForTests(dir.path());
+        platform::SettingsStore().setValue("Setup_FTP/FtpServer1.Port", 0);
+        TFFTPServer::SetPasswordStoreForTests(&store);
+        missions::Needs().SetHubPollTimer = [this](bool on) { pollTimer.push_back(on); };
+        missions::Needs().RestoreLinkSpeed = [this] { ++speedRestores; };
+        window = std::make_unique<TFFTPServer>(nullptr, link.get());
+        window->Timer1->setInterval(kTestTickMs);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        TFFTPServer::SetPasswordStoreForTests(nullptr);
+        platform::SetSettingsFileForTests(QString());
+        platform::SetProgramFolderForTests(QString());
+        CardFixture::TearDown();
+    }
+
+    NoStore store;
+    std::unique_ptr<TFFTPServer> window;
+    std::vector<bool> pollTimer;
+    int speedRestores = 0;
+};
+
+} // namespace missionstest
