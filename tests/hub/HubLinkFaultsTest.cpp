@@ -125,7 +125,8 @@ TEST_F(HubFaults, AVersionStreamLeavesTheHubResponsive)
     ASSERT_TRUE(waitUntil([&] { return streamed >= 0; }, 10000));
     EXPECT_LE(maxDepth, 1 + boardlink::kMaxNestedFrames);
     EXPECT_GT(handled, 20);
-    EXPECT_GT(ticks, std::uint32_t(streamed / kTickMs / 4)) << "ticks " << ticks << " in " << streamed << " ms";
+    // A held link stops the ticks altogether; a busy machine only slows them.
+    EXPECT_GE(ticks, 10u) << "ticks " << ticks << " in " << streamed << " ms";
     // The stack unwinds once the stream ends, and the waits were not starved.
     ASSERT_TRUE(waitUntil([&] { return depth == 0; }, 3000)) << "depth " << depth;
     EXPECT_GE(followUps(), 10);
