@@ -114,7 +114,8 @@ TEST_F(MemoryCardPty, ErrorsEndTheWaitAndSilenceTimesOut)
         QElapsedTimer t;
         t.start();
         EXPECT_FALSE(card().RequestWait(sub == ChangeSpeed ? SpeedRequest(576) : SimpleRequest(sub)));
-        EXPECT_GE(t.elapsed(), 4 * missionstest::kTestTickMs);
+        // Coarse timers may fire up to 5 % early.
+        EXPECT_GE(t.elapsed(), 4 * missionstest::kTestTickMs * 95 / 100);
         EXPECT_LE(t.elapsed(), 8 * missionstest::kTestTickMs);
     }
 
