@@ -176,9 +176,6 @@ TEST_F(FlashFixture, ChecksSizeLimitAndFileName)
 
 TEST_F(FlashFixture, SwitchesToTheHigherSpeedTheBootloaderAllows)
 {
-    // Full pauses: a shortened pause after 'T' lets its late answer on a busy
-    // machine run into the version's, which no real board's would.
-    platform::SetDelayScale(1.0);
     struct Case {
         int type;
         QByteArray version;

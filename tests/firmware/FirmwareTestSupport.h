@@ -105,9 +105,9 @@ class FlashFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Short enough for a fast suite, long enough that the bootloader's
-        // answer to 'T' (which nobody waits for) lands before the next command.
-        platform::SetDelayScale(0.2);
+        // Full pauses: the bootloader's answer to 'T', which nobody waits
+        // for, must land before the next command even on a busy machine.
+        platform::SetDelayScale(1.0);
         ASSERT_TRUE(dir.isValid());
         sim = std::make_unique<sim::SimBootloader>(dir.filePath("tty"));
         ASSERT_TRUE(sim->Start());
