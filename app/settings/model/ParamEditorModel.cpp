@@ -1,6 +1,7 @@
 // The editor's controls and the two conversions between them and the set.
 #include "ParamEditorModel.h"
 
+#include "EditorPages.h"
 #include "SettingsNeeds.h"
 
 #include "platform/Cp1252.h"
@@ -61,43 +62,7 @@ QStringList potiItems()
     return items;
 }
 
-struct UpDownRange {
-    int min, max, step;
-};
-
-UpDownRange upDownRange(const QString &name)
-{
-    if (name == "CBDescendRange" || name == "CBMaxFlyingRange")
-        return {0, 2550, 10};
-    if (name == "CBLandingPulse")
-        return {760, 1023, 4};
-    if (name == "CBServoNickRefresh")
-        return {2, 8, 1};
-    for (const char *n : {"CBServo3OnValue", "CBServo3OffValue", "CBServo4OnValue", "CBServo4OffValue", "CBFailsafeTime"})
-        if (name == QLatin1String(n))
-            return {0, 255, 1};
-    if (name == "CBFailsafeChannel")
-        return {0, 16, 1};
-    if (name == "CBGyroStability")
-        return {1, 16, 1};
-    if (name == "CBServoFilterNick" || name == "CBServoFilterRoll")
-        return {0, 25, 1};
-    if (name == "CBCompassOffset")
-        return {-5, 5, 1};
-    return {0, 247, 1};
-}
-
 bool isServoWithOutputs(const QString &name) { return name == "CBServo3" || name == "CBServo4"; }
-
-// A control's text as a whole decimal number.
-bool wholeNumber(const QString &text, int *value)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok, 10);
-    if (ok)
-        *value = v;
-    return ok;
-}
 
 std::int8_t signedByte(std::uint8_t b) { return static_cast<std::int8_t>(b); }
 
@@ -204,7 +169,7 @@ void ParamEditorModel::BuildFirstShowLists()
         if (c.Visible && c.Kind == ValueKind::Number) {
             c.Style = ComboStyle::Field;
             c.ClearItems();
-            const UpDownRange r = upDownRange(c.Name);
+            const UpDownRange r = FieldRuleOf(c.Name).upDown;
             c.HasUpDown = true;
             c.UpDownMin = r.min;
             c.UpDownMax = r.max;
@@ -307,7 +272,7 @@ bool ParamEditorModel::storeValue(int i)
         return true;
     }
     int v = 0;
-    if (!wholeNumber(c.Text, &v)) {
+    if (!WholeNumber(c.Text, &v)) {
         // The byte keeps what it held, so nothing arbitrary reaches the board
         // or a file.
         platform::ShowMessage(messageOwner(), kValueErrorText, c.Name + " Index " + QString::number(i),

@@ -4,6 +4,7 @@
 #include "FormParts.h"
 #include "ValueUpDown.h"
 
+#include "settings/model/FieldRules.h"
 #include "settings/model/SettingsNeeds.h"
 
 #include "platform/Delay.h"
@@ -467,7 +468,7 @@ void TFSV_Config::Label112Click()
 
 void TFSV_Config::TabMiscShow() { Action1Execute(); }
 
-void TFSV_Config::ValueUpDownClick(settings::ValueUpDown *upDown) { CBStick_PExit(upDown->Associate()); }
+void TFSV_Config::ValueUpDownClick(settings::ValueUpDown *upDown) { ValueFieldExit(upDown->Associate()); }
 
 // ---- Live channels -----------------------------------------------------------
 
@@ -597,19 +598,10 @@ void TFSV_Config::CheckParamConsistency()
         arrowsOff();
     }
     QComboBox *refresh = Field("CBServoNickRefresh");
-    bool ok = false;
-    int r = refresh->currentText().trimmed().toInt(&ok);
-    if (ok) {
-        const int before = r;
-        const int s4 = selectedIndex(Field("CBServo4"));
-        const int s3 = selectedIndex(Field("CBServo3"));
-        if (r <= 3 && (s4 == 8 || s4 == 9))
-            r = 4;
-        if (r <= 2 && (s3 == 8 || s3 == 9))
-            r = 3;
-        if (r != before) {
+    if (int r = 0; settings::WholeNumber(refresh->currentText(), &r)) {
+        if (const int raised = settings::RefreshRateForOutputs(r, servoPicks()); raised != r) {
             info("Servo refresh rate adjusted, because outputs are mapped to servos.");
-            platform::SetComboText(refresh, QString::number(r));
+            platform::SetComboText(refresh, QString::number(raised));
         }
     }
     QComboBox *descend = Field("CBDescendRange");

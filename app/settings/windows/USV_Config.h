@@ -25,6 +25,7 @@ class QVBoxLayout;
 
 namespace platform { class TLed; }
 namespace settings { class ValueUpDown; class LedButton; class MixerEdit; class CompassDial; }
+namespace settings { struct ServoPicks; }
 
 // The HelmBoard's parameter editor. The model holds the set and the state of
 // every control the conversions touch; the widgets mirror it. Check boxes and
@@ -63,8 +64,12 @@ public:
     void ValueUpDownClick(settings::ValueUpDown *upDown);
     int ActivePage() const;
 
-    // Field rules.
-    void CBStick_PExit(QComboBox *field);
+    // Field rules (the rules themselves are the model's page table).
+    // The rule every value field runs when it is left or changed, and every
+    // up-down after its step.
+    void ValueFieldExit(QComboBox *field);
+    // The handler's name on the form, where it is CBStick_P's leave handler.
+    void CBStick_PExit(QComboBox *field) { ValueFieldExit(field); }
     void CBChannel1Exit(QComboBox *field);
     void SyncServoOutputs();
     void UpdateDependentControls();
@@ -153,6 +158,8 @@ private:
     void setVisible(const char *name, bool on);
     QWidget *W(const QString &name) const;
     void servoOutClick(int servo, int out);
+    settings::ServoPicks servoPicks() const;
+    void enableServos(int refreshRate);
     void voltageLabel(const char *field, const char *label, bool disabledText);
     void attachLink(boardlink::FrameLink *link);
     // The Easy Setup, output and mixer pages and the camera page's dial.

@@ -287,7 +287,7 @@ void TFSV_Config::Label153Click()
 void TFSV_Config::copyBack(QComboBox *easy, const char *expert, bool index, bool leaveRule)
 {
     if (leaveRule)
-        CBStick_PExit(easy);
+        ValueFieldExit(easy);
     QComboBox *to = Field(QLatin1String(expert));
     if (index)
         platform::SetComboIndex(to, selectedIndex(easy));

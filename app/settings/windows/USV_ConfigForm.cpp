@@ -1,10 +1,11 @@
 // The editor's form: sixteen pages, the page list, the bottom bar and the
-// poti strip, built in code from the tables below (the value fields are one
-// table with the model's, so a field cannot be forgotten on a page).
+// poti strip, built in code from the model's page table (the value fields are
+// one table with the model's, so a field cannot be forgotten on a page).
 #include "USV_Config.h"
 #include "FormParts.h"
 #include "ValueUpDown.h"
 
+#include "settings/model/EditorPages.h"
 #include "settings/model/SettingsNeeds.h"
 
 #include <QCheckBox>
@@ -26,136 +27,6 @@
 using settings::Tr;
 
 namespace {
-
-struct FieldSpec {
-    const char *name;
-    const char *caption;
-    const char *note = "";
-    const char *labelName = "";   // the caption label's own name, where rules address it
-    const char *noteName = "";
-};
-struct CheckSpec {
-    const char *name;
-    const char *caption;
-};
-struct PageSpec {
-    const char *caption;
-    const char *master = "";         // check box above the panel
-    const char *masterCaption = "";
-    const char *panel = "";          // panel holding the fields (shown and hidden by the rules)
-    std::vector<FieldSpec> fields;
-    std::vector<CheckSpec> checks;
-};
-
-const std::vector<PageSpec> &pageSpecs()
-{
-    static const std::vector<PageSpec> specs = {
-        {"Easy Setup"},
-        {"Channels", "", "", "", {
-            {"CBChannel3", "GAS:"}, {"CBChannel4", "YAW:"}, {"CBChannel1", "NICK:"}, {"CBChannel2", "ROLL:"},
-            {"CBChannel5", "Poti1:"}, {"CBChannel6", "Poti2:"}, {"CBChannel7", "Poti3:"}, {"CBChannel8", "Poti4:"},
-            {"CBChannel9", "Poti5:"}, {"CBChannel10", "Poti6:"}, {"CBChannel11", "Poti7:"}, {"CBChannel12", "Poti8:"},
-            {"CBReceiver", "Select receiver:"},
-            {"CBMotorSafetySwitch", "Motor safety switch:", "", "LMotorSafetySwitch"}},
-         {{"CBMotorSwitchMode", "motor start/stop -> gas 0 && motor switch on/off"},
-          {"ChkSpeakAll", "Telemetry: Speak all events"}}},
-        {"Camera", "", "", "", {
-            {"CBServoNickControl", "Servo control:", "Nick"}, {"CBServoRollControl", "Servo control:", "Roll"},
-            {"CBServoNickComp", "Compensation:"}, {"CBServoRollComp", "Compensation:"},
-            {"CBServoNickFailsafe", "Failsafe value:", "0 - OFF"}, {"CBServoRollFailsafe", "Failsafe value:", "0 - OFF"},
-            {"CBServoNickMin", "Servo min:"}, {"CBServoRollMin", "Servo min:"},
-            {"CBServoNickMax", "Servo max:"}, {"CBServoRollMax", "Servo max:"},
-            {"CBServoFilterNick", "Servo filter:", "0 - OFF"}, {"CBServoFilterRoll", "Servo filter:", "0 - OFF"},
-            {"CBServoNickRefresh", "Servo refresh rate:", "2-fastest"},
-            {"CBServoManualSpeedControl", "Manual control speed:", "1-fastest"},
-            {"CBServo3", "Servo 3:", "", "LServo3"}, {"CBServo3Failsafe", "Failsafe value:"},
-            {"CBServo3OnValue", "on:"}, {"CBServo3OffValue", "off:"},
-            {"CBServo4", "Servo 4:", "", "LServo4"}, {"CBServo4Failsafe", "Failsafe value:"},
-            {"CBServo4OnValue", "on:"}, {"CBServo4OffValue", "off:"},
-            {"CBServo5", "Servo 5:", "", "LServo5"}, {"CBServo5Failsafe", "Failsafe value:"}},
-         {{"ChkServoNickInvert", "invert direction"}, {"ChkServoRollInvert", "invert direction"},
-          {"ChkServoNickCompOFF", "Compensation OFF"}, {"ChkServoNickReleative", "Servo relative"},
-          {"CBServo3Out1", "->Out1"}, {"CBServo3Out2", "->Out2"},
-          {"CBServo4Out1", "->Out1"}, {"CBServo4Out2", "->Out2"}}},
-        {"LensBoard", "", "", "", {
-            {"CBLensBoardModeChannel", "Mode Channel:", "LensBoard"}, {"CBLensBoardZoomChannel", "Zoom Channel:"},
-            {"CBPivotBoardYawChannel", "Yaw Channel:", "PivotBoard"}, {"CBPivotBoardOUT1", "OUT1:"},
-            {"CBPivotBoardOUT2", "OUT2:"}}},
-        {"Output"},
-        {"Configuration", "", "", "", {},
-         {{"CBAltitudeControl", "Altitude control"}, {"CBCompass", "Compass"},
-          {"CBOrientationFixed", "Orientation fixed (Carefree)"}, {"CBGPS", "GPS"},
-          {"CBSensitiveReceiver", "Sensitive receiver signal validation"},
-          {"CBRotationrateLimiter", "Rotationrate limiter"}, {"CBHeadingHold", "Heading Hold (Nick/Roll)"}}},
-        {"Stick", "", "", "", {
-            {"CBStick_P", "Nick/Roll P:"}, {"CBStick_D", "Nick/Roll D:"}, {"CBGier_P", "Yaw P:"},
-            {"CBExternalControl", "External Control:", "0 - OFF, above 128 - ON"}}},
-        {"Looping", "", "", "PLoopingSettings", {
-            {"CBLoopGasLimit", "Gas limit:"}, {"CBLoopThreshold", "Response threshold:"},
-            {"CBLoopHysteresis", "Hysteresis"}, {"CBTurnOverNick", "TurnOver Nick"}, {"CBTurnOverRoll", "TurnOver Roll"}}},
-        {"Altitude", "ChkAltitudeControl", "Enable Altitude control", "PAltitudeSettings", {
-            {"CBMaxHoehe", "Setpoint:"}, {"CBHoeheMinSchub", "Min. Gas:"}, {"CBHoehe_P", "Altitude P:"},
-            {"CBLuftdruck_P", "Barometric D:"}, {"CBAccWirkung", "Z-ACC:"},
-            {"CBHoeheGain", "Gain / Rate:", "", "LHeightGain"}, {"CBHover", "Hover variation:", "", "", "LHoverValue"},
-            {"CBTiltCompensation", "Tilt compensation:", "%"},
-            {"CBStickNeutralPoint", "Stick neutral:\r\npoint", "0 - automatic\n127 - middle position", "LStickNeutralPoint",
-             "LInfoStickNeutralPoint"},
-            {"CBMaxAltitude", "Max. Altitude:", "[m]"}, {"CBStartLandChannel", "Auto Start/Land Channel:"},
-            {"CBLandingSpeed", "Landing speed:", "[0.1m/s]"}, {"CBLandingPulse", "ACC Z Landing puls:", "0 - disabled"},
-            {"CBLaserAltitudeChannel", "Laser Altitude Channel:"}, {"CBLaserAltitudeParameter", "Laser Altitude Parameter:"}},
-         {{"ChkUseSwitchSetpoint", "Use switch setpoint"}, {"ChkAcousticVario", "Acoustic vario"}}},
-        {"Way-Board", "CBGPS1", "Enable GPS", "PWayBoard1", {
-            {"CB_GPS_ModeControl", "GPS Mode Control:"}, {"CB_GPS_Gain", "GPS Gain:", "[%]"},
-            {"CB_StickThreshold", "GPS Stick Threshold:", "0- PostionHold by Mode Control"}, {"CB_GPS_MinSat", "Min. Sat."},
-            {"CB_GPS_P", "GPS-P:"}, {"CB_GPS_P_Limit", "Limit:"}, {"CB_GPS_I", "GPS-I:"}, {"CB_GPS_I_Limit", "Limit:"},
-            {"CB_GPS_D", "GPS-D:"}, {"CB_GPS_D_Limit", "Limit:"}, {"CB_GPS_Acc", "GPS Acc:"},
-            {"CBExternalGPS", "Channel:", "Use external GPS (NMEA input) for flight"}}},
-        {"Way-Board 2", "CBGPS2", "Enable GPS", "PWayBoard2", {
-            {"CBWindCorrection", "GPS Wind Correction:", "[%]"}, {"CBSpeedCompensation", "ACC Compensation:"},
-            {"CBMaxFlyingRange", "Max. Flying Range:", "[m]  0 - disabled"}, {"CBGPSAngleLimit", "GPS Angle Limit:"},
-            {"CBGPS_PH_Login_time", "PositionHold\r\nLogin time:", "[s] "},
-            {"CBCH_Altitude", "ComingHome Altitude:", "[m]  0 - disabled"}, {"CBCHOrientation", "ComingHome Orientation:"},
-            {"CBSingleWPControlChannel", "Single WP control channel:", "uses Single WP #1 for storage"},
-            {"CBMenuKeyChannel", "Next WP channel:"}, {"CBSingleWPSpeed", "Single WP speed:", "[0.1m/s]"},
-            {"CBDescendRange", "Descend range:", "[m]  0 - disabled"}},
-         {{"CBShiftablePH", "Dynamic PostionHold (dPH)"}, {"ChkGainAltitudeWP", "Gain altitude (up to 20m) before 1st Waypoint"}}},
-        {"Misc", "", "", "", {
-            {"CBSchubMin", "Min. Gas:"}, {"CBSchubMax", "Max. Gas:"}, {"CBKompassWirkung", "Compass effect:"},
-            {"CBCompassOffset", "Compass offset [\u00b0]"}, {"CBOrientationModeControl", "Carefree control:"},
-            {"CBUnterSpannung", "Under voltage [0.1V]:", "", "", "LUnderVoltage"},
-            {"CBCHVoltage", "CH voltage [0.1V]:", "", "", "LCHVoltage"},
-            {"CBAutoLandingVoltage", "Autoland. voltage [0.1V]:", "", "", "LAutoLandingVoltage"},
-            {"CBRxTimeout", "Emergency time [0.1s]:", "Sender signal lost:"},
-            {"CBNotSchub", "Emergency-Gas:", "%", "", "LNotGasProzent"},
-            {"CBFailsafeTime", "Failsafe CH time:", "[s] 0 - OFF, 255 - no limit"},
-            {"CBFailsafeChannel", "Failsafe channel", "0 - OFF"}, {"CBFailsafeAltitude", "Failsafe altitude", "0 - no change"}},
-         {{"CBTeachableCF", "Teachable Carefree"}, {"CBDisableDeclinationCalc", "Disable declination calc."},
-          {"CBErrorBeepRCLostOff", "No beep without \r\nactive sender"}, {"CBVarioFailsafe", ""},
-          {"CBIgnoreMagError", "ignore magnet error at startup"}, {"CBNoSD_NoStart", "not start without SD card"},
-          {"CBNoGPSFix", "not start without GPS fix"}, {"CBFlyZoneRequired", "not start without defined FlyZone"},
-          {"CBFlyZoneLand", "land, if not possible to return to FlyZone"}}},
-        {"Gyro", "", "", "", {
-            {"CBGyro_P", "Gyro P:"}, {"CBGyro_I", "Gyro I:"}, {"CBGyro_D", "Gyro D:"}, {"CBGyroGier_P", "Yaw P:"},
-            {"CBGyroGier_I", "Yaw I:"}, {"CBDynStability", "Dynamic stability:"},
-            {"CBACC_Gyro_Faktor", "ACC / Gyro - Factor:"}, {"CBKoppel_ACC_Wirkung", "ACC / Gyro - Comp:"},
-            {"CB_I_Faktor", "Main I:"}, {"CBDriftkomp", "Drift-Compensation"}, {"CBGyroStability", "Gyro stability"},
-            {"CBMotorSmooth", "Motor smooth"}},
-         {{"CBRotationrateLimiter2", "Rotationrate limiter"}}},
-        {"User", "", "", "", {
-            {"CBUserParam1", "Parameter 1:"}, {"CBUserParam2", "Parameter 2:"}, {"CBUserParam3", "Parameter 3:"},
-            {"CBUserParam4", "Parameter 4:"}, {"CBUserParam5", "Parameter 5:"}, {"CBUserParam6", "Parameter 6:"},
-            {"CBUserParam7", "Parameter 7:"}, {"CBUserParam8", "Parameter 8:"}}},
-        {"Coupling", "", "", "PCouping", {
-            {"CBNickRollMitkopplung", "Yaw\r\n pos. feedback:"}, {"CBNickRollFeedBack", "Nick / Roll\r\nfeedback:"},
-            {"CBYawCorrection", "Yaw correction:"}}},
-        {"Mixer-SETUP"},
-    };
-    return specs;
-}
-
-const char *const kPageNames[TFSV_Config::kPageCount] = {
-    "TabEasySetup", "TabSheet6", "TabCamera", "TabLensBoard", "TabSheet13", "TabConfiguration", "TabStick", "TabLooping",
-    "TabAltitude", "TabNavi1", "TabNavi2", "TabMisc", "TabGyro", "TabUser", "TabCoupling", "TabMotorMixer"};
 
 constexpr int kRowsPerColumn = 14;
 
@@ -238,7 +109,7 @@ void TFSV_Config::buildForm()
     outer->addWidget(middle, 1);
 
     for (int p = 0; p < kPageCount; ++p) {
-        TabCaptions << QString::fromLatin1(pageSpecs()[std::size_t(p)].caption);
+        TabCaptions << QString::fromLatin1(settings::EditorPages()[std::size_t(p)].caption);
         m_pages[std::size_t(p)] = buildPage(p);
         PageControl1->addWidget(m_pages[std::size_t(p)]);
     }
@@ -322,9 +193,9 @@ void TFSV_Config::buildForm()
 
 QWidget *TFSV_Config::buildPage(int p)
 {
-    const PageSpec &spec = pageSpecs()[std::size_t(p)];
+    const settings::PageRow &spec = settings::EditorPages()[std::size_t(p)];
     auto *page = new QWidget;
-    page->setObjectName(kPageNames[p]);
+    page->setObjectName(spec.name);
     auto *pageLayout = new QVBoxLayout(page);
 
     if (p == TabEasySetup || p == TabMotorMixer || p == TabSheet13) {
@@ -369,7 +240,7 @@ QWidget *TFSV_Config::buildPage(int p)
         g->addWidget(addCheck(group, "RGVarioAltitude", "Vario altitude", true));
         grid->addWidget(group, row++, 0, 1, 3);
     }
-    for (const FieldSpec &f : spec.fields) {
+    for (const settings::FieldRow &f : spec.fields) {
         if (row == kRowsPerColumn) {
             row = 0;
             col += 3;
@@ -381,7 +252,7 @@ QWidget *TFSV_Config::buildPage(int p)
             grid->itemAtPosition(row - 1, col + 2)->widget()->setObjectName(f.noteName);
     }
     auto *checks = new QVBoxLayout;
-    for (const CheckSpec &c : spec.checks) {
+    for (const settings::CheckRow &c : spec.checks) {
         QAbstractButton *b = addCheck(holder, c.name, c.caption);
         checks->addWidget(b);
         if (QLatin1String(c.name) == "CBVarioFailsafe") {

@@ -1,8 +1,10 @@
-// The editor's field rules: the key filter, the leave rules of the value
-// fields, the controls that follow other settings and the computed labels.
+// The editor's field rules on the widgets: the key filter, the leave rules of
+// the value fields (each field's rule is its row in the model's page table),
+// the controls that follow other settings and the computed labels.
 #include "USV_Config.h"
 #include "FormParts.h"
 
+#include "settings/model/EditorPages.h"
 #include "settings/model/SettingsNeeds.h"
 
 #include "platform/widgets/SetFromCode.h"
@@ -26,28 +28,15 @@ using settings::Tr;
 
 namespace {
 
-bool number(const QComboBox *c, int *v)
-{
-    bool ok = false;
-    const int x = c->currentText().trimmed().toInt(&ok, 10);
-    if (ok)
-        *v = x;
-    return ok;
-}
+bool number(const QComboBox *c, int *v) { return settings::WholeNumber(c->currentText(), v); }
 
 using settings::form::selectedIndex;
 
-void setNumber(QComboBox *c, int v) { platform::SetComboText(c, QString::number(v)); }
+void setText(QComboBox *c, const QString &text) { platform::SetComboText(c, text); }
+void setNumber(QComboBox *c, int v) { setText(c, QString::number(v)); }
 
-bool isOneOf(const QString &name, std::initializer_list<const char *> names)
-{
-    return std::any_of(names.begin(), names.end(), [&](const char *n) { return name == QLatin1String(n); });
-}
-
-// The highest compass offset that reads back as typed: from 60 on the stored
-// byte means "declination off".
-constexpr int kCompassOffsetMax = 59;
-constexpr int kUnreadable = 247;
+// What a field holds, as the rules read it.
+settings::FieldEntry entryOf(const QComboBox *c) { return {c->currentText(), selectedIndex(c)}; }
 
 } // namespace
 
@@ -76,7 +65,7 @@ void TFSV_Config::connectRules()
                           "CBPivotBoardOUT1", "CBPivotBoardOUT2", "CBExternalGPS", "CBSingleWPControlChannel",
                           "CBMenuKeyChannel"}) {
         QComboBox *c = Field(QLatin1String(n));
-        connect(c, &QComboBox::currentTextChanged, this, [this, c] { CBStick_PExit(c); });
+        connect(c, &QComboBox::currentTextChanged, this, [this, c] { ValueFieldExit(c); });
     }
     for (const char *n : {"CBUnterSpannung", "CBAutoLandingVoltage", "CBCHVoltage"})
         connect(Field(QLatin1String(n)), &QComboBox::currentTextChanged, this, [this] { CBUnterSpannungChange(); });
@@ -126,149 +115,54 @@ bool TFSV_Config::eventFilter(QObject *watched, QEvent *event)
         auto *c = qobject_cast<QComboBox *>(watched);
         if (!c && watched->parent())
             c = qobject_cast<QComboBox *>(watched->parent());
-        if (c && watched == c) {
-            const QString n = c->objectName();
-            if (easyFieldLeft(c)) {
-                // its own leave rule ran
-            } else if (std::find(m_channel.begin(), m_channel.end(), c) != m_channel.end()
-                || isOneOf(n, {"CBMotorSafetySwitch", "CBStartLandChannel", "CBLaserAltitudeChannel"}))
-                CBChannel1Exit(c);
-            else if (!isOneOf(n, {"CB_J16_Bitmask", "CB_J17_Bitmask", "CB_WARN_J16_Bitmask", "CB_WARN_J17_Bitmask",
-                                  "CBGPSAngleLimit", "CBFailsafeChannel"}))
-                CBStick_PExit(c);
+        if (c && watched == c && !easyFieldLeft(c)) {
+            switch (settings::FieldRuleOf(c->objectName()).leave) {
+            case settings::FieldLeave::ValueRule: ValueFieldExit(c); break;
+            case settings::FieldLeave::ChannelRule: CBChannel1Exit(c); break;
+            case settings::FieldLeave::None: break;
+            }
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void TFSV_Config::CBStick_PExit(QComboBox *f)
+void TFSV_Config::ValueFieldExit(QComboBox *f)
 {
-    // 1
     QCoreApplication::processEvents();
-    const QString n = f->objectName();
-    // 2
-    if (f->currentText().isEmpty())
-        setNumber(f, 0);
-    // 3: one guarded block; an unreadable text anywhere makes the field 247
-    bool unreadable = false;
-    auto read = [&](int *v) {
-        if (number(f, v))
-            return true;
-        unreadable = true;
-        return false;
-    };
-    auto limitTo = [&](int v) {
-        int cur = 0;
-        if (number(f, &cur) && cur != v)
-            setNumber(f, v);
-    };
-    do {
-        int v = 0;
-        if (isOneOf(n, {"CBDescendRange", "CBMaxFlyingRange"})) {
-            if (!read(&v))
-                break;
-            v = std::clamp(v, 0, 2550);
-            setNumber(f, v / 10 * 10);
-        } else if (n == "CBLandingPulse") {
-            if (!read(&v))
-                break;
-            if (v > 1023)
-                v = 1023;
-            if (v >= 1 && v <= 759)
-                v = 760;
-            setNumber(f, v / 4 * 4);
-        } else if (n == "CBFailsafeTime") {
-            if (!read(&v))
-                break;
-            limitTo(std::clamp(v, 0, 255));
-        } else if (selectedIndex(f) < 0) {
-            if (!read(&v))
-                break;
-            if (v > 247)
-                limitTo(247);
-        }
-        if (n == "CBServoNickRefresh") {
-            if (!read(&v))
-                break;
-            limitTo(std::clamp(v, 2, 8));
-        }
-        if (n == "CBCompassOffset") {
-            if (!read(&v))
-                break;
-            limitTo(std::clamp(v, -60, kCompassOffsetMax));
-        }
-        if (n == "CBGyroStability") {
-            if (!read(&v))
-                break;
-            limitTo(std::clamp(v, 1, 16));
-        }
-        if (isOneOf(n, {"CBServoFilterNick", "CBServoFilterRoll"})) {
-            if (!read(&v))
-                break;
-            limitTo(std::min(v, 25));
-        }
-        if (isOneOf(n, {"CBStick_P", "CBStick_D"})) {
-            if (!read(&v))
-                break;
-            limitTo(std::min(v, 20));
-        }
-        if (isOneOf(n, {"CBServo3", "CBServo4"}) && selectedIndex(f) < 0) {
-            if (!read(&v))
-                break;
-            limitTo(std::min(v, 245));
-        }
-        if (n == "CBNotSchub")
-            CBVarioFailsafeClick();
-        if (isOneOf(n, {"CBStickNeutralPointEasy", "CBStickNeutralPoint"})) {
-            if (!read(&v))
-                break;
-            v = std::min(v, 160);
-            if (v >= 1 && v <= 79)
-                v = 80;
-            if (v <= 0)
-                v = 0;
-            limitTo(v);
-        }
-    } while (false);
-    if (unreadable)
-        setNumber(f, kUnreadable);
-    // 4
-    if (isOneOf(n, {"CBUnterSpannung", "CBCHVoltage", "CBAutoLandingVoltage"}))
+    const settings::FieldAfterLeave after =
+        settings::ApplyFieldRule(settings::FieldRuleOf(f->objectName()), entryOf(f), servoPicks());
+    if (after.text != f->currentText())
+        setText(f, after.text);
+    if (after.emergencyGasLimit)
+        CBVarioFailsafeClick();
+    if (after.voltageLabels)
         CBUnterSpannungChange();
-    if (n == "CBHover")
+    if (after.hoverLabel)
         CBHoverChange();
-    // 5
-    if (n == "CBServoNickRefresh") {
-        int r = 0;
-        if (number(f, &r)) {
-            const int s4 = selectedIndex(Field("CBServo4"));
-            const int s3 = selectedIndex(Field("CBServo3"));
-            if (r < 4 && (s4 == 8 || s4 == 9))
-                r = 4;
-            if (r < 3 && (s3 == 8 || s3 == 9))
-                r = 3;
-            limitTo(r);
-            setEnabled("CBServo5", r >= 5);
-            setEnabled("LServo5", r >= 5);
-            setEnabled("CBServo4", r >= 4);
-            setEnabled("LServo4", r >= 4);
-            setEnabled("CBServo3", r >= 3);
-            setEnabled("LServo3", r >= 3);
-        }
-    }
-    // 6
+    if (after.servoRefresh)
+        enableServos(*after.servoRefresh);
     SyncServoOutputs();
 }
 
 void TFSV_Config::CBChannel1Exit(QComboBox *f)
 {
-    if (f->currentText().isEmpty())
-        setNumber(f, 0);
-    if (selectedIndex(f) >= 0)
-        return;
-    int v = 0;
-    if (!number(f, &v) || v > 12)
-        setNumber(f, 12);
+    const QString text = settings::ApplyChannelRule(entryOf(f));
+    if (text != f->currentText())
+        setText(f, text);
+}
+
+settings::ServoPicks TFSV_Config::servoPicks() const
+{
+    return {selectedIndex(Field("CBServo3")), selectedIndex(Field("CBServo4"))};
+}
+
+void TFSV_Config::enableServos(int refreshRate)
+{
+    for (int servo : {3, 4, 5}) {
+        const bool usable = settings::ServoUsable(servo, refreshRate);
+        setEnabled(("CBServo" + QByteArray::number(servo)).constData(), usable);
+        setEnabled(("LServo" + QByteArray::number(servo)).constData(), usable);
+    }
 }
 
 void TFSV_Config::SyncServoOutputs()
@@ -295,11 +189,12 @@ void TFSV_Config::servoOutClick(int servo, int out)
     QComboBox *field = Field(QString::fromLatin1(s));
     if (checked(mine)) {
         setChecked(other, false);
-        platform::SetComboIndex(field, 7 + out);
+        platform::SetComboIndex(field, out == 1 ? settings::kServoOut1Item : settings::kServoOut2Item);
         QComboBox *refresh = Field("CBServoNickRefresh");
-        int r = 0;
-        if (number(refresh, &r) && r < servo)
-            setNumber(refresh, servo);
+        if (int r = 0; number(refresh, &r)) {
+            if (const int raised = settings::RefreshRateForOutputs(r, servo == 3, servo == 4); raised != r)
+                setNumber(refresh, raised);
+        }
     }
     if (!checked(s + "Out1") && !checked(s + "Out2")) {
         platform::SetComboIndex(field, -1);
@@ -350,21 +245,8 @@ void TFSV_Config::UpdateDependentControls()
     setEnabled("CBHoeheGain", !gainOff);
     setEnabled("LHeightGain", !gainOff);
     // 10
-    int r = 0;
-    if (number(Field("CBServoNickRefresh"), &r)) {
-        const int s4 = selectedIndex(Field("CBServo4"));
-        const int s3 = selectedIndex(Field("CBServo3"));
-        if (r <= 3 && (s4 == 8 || s4 == 9))
-            r = 4;
-        if (r <= 2 && (s3 == 8 || s3 == 9))
-            r = 3;
-        setEnabled("CBServo5", r > 4);
-        setEnabled("LServo5", r > 4);
-        setEnabled("CBServo4", r > 3);
-        setEnabled("LServo4", r > 3);
-        setEnabled("CBServo3", r > 2);
-        setEnabled("LServo3", r > 2);
-    }
+    if (int r = 0; number(Field("CBServoNickRefresh"), &r))
+        enableServos(settings::RefreshRateForOutputs(r, servoPicks()));
     // 11
     SyncServoOutputs();
 }
@@ -386,7 +268,7 @@ void TFSV_Config::CBConfigChange()
 
 void TFSV_Config::CBVarioFailsafeClick()
 {
-    const int limit = checked("CBVarioFailsafe") ? 99 : 255;
+    const int limit = settings::EmergencyGasLimit(checked("CBVarioFailsafe"));
     QComboBox *gas = Field("CBNotSchub");
     int v = 0;
     if (number(gas, &v) && v > limit)
