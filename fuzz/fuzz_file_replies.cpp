@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     platform::SetDialogProvider(new platform::ScriptedDialogs);
     g_card = new missions::MemoryCard;
     g_card->DebugLevel = 2;
-    g_card->InfoLine = [](const QString &line) { FUZZ_CHECK(!line.isNull()); };
+    QObject::connect(g_card, &missions::MemoryCard::InfoLine, [](const QString &line) { FUZZ_CHECK(!line.isNull()); });
     return 0;
 }
 

@@ -12,6 +12,9 @@
 #include "platform/Dialogs.h"
 
 #include <QProcess>
+
+#include <memory>
+#include <optional>
 #include <QRandomGenerator>
 
 namespace missionstest {
@@ -36,7 +39,7 @@ protected:
         server = std::make_unique<missions::CardServer>();
         card().Link = link.get();
         card().TickTimer.setInterval(kTestTickMs);
-        card().InfoLine = [this](const QString &line) { info << line; };
+        QObject::connect(&card(), &missions::MemoryCard::InfoLine, [this](const QString &line) { info << line; });
         link->Handlers.HandleFileReply = [this](boardlink::FramePayload p) { card().HandleFileReply(p); };
     }
     void TearDown() override
@@ -48,6 +51,16 @@ protected:
     }
 
     missions::MemoryCard &card() { return server->Card; }
+
+    // One request as a turn of `owner` (the fixture's own by default), waited
+    // for through its completion: whether its answer came.
+    bool request(const QByteArray &payload, QObject *owner = nullptr)
+    {
+        auto done = std::make_shared<std::optional<bool>>();
+        card().Single(owner ? owner : &requester, payload, [done](bool answered) { *done = answered; });
+        EXPECT_TRUE(waitUntil([&] { return done->has_value(); }, 30000)) << "no end of request " << int(payload.isEmpty() ? 0 : std::uint8_t(payload[0]));
+        return done->value_or(false);
+    }
     sim::SimMemoryCard &simCard() { return sim->Card; }
 
     // Starts the FTP server on a free port of 127.0.0.1.
@@ -110,6 +123,7 @@ protected:
     std::unique_ptr<boardlink::FrameLink> link;
     std::unique_ptr<missions::CardServer> server;
     QStringList info;
+    QObject requester;
 };
 
 inline QByteArray bytes(std::initializer_list<int> list)

@@ -2,6 +2,9 @@
 // Python's ftplib, with the simulated WayBoard behind it.
 #include "CardFixture.h"
 
+#include "missions/model/FtpBrowserClient.h"
+
+#include <QElapsedTimer>
 #include <QNetworkInterface>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -35,6 +38,17 @@ protected:
         });
         return lines;
     }
+
+    // Starts a client without waiting for it.
+    void startCurl(QProcess &p, const QString &path, const QString &local)
+    {
+        p.start(CURL_PROGRAM, {"-s", "-S", "--user", "user:pw", "--max-time", "60", url(port, path), "-o", dir.filePath(local)});
+    }
+    void startFtplib(QProcess &p, const QStringList &actions)
+    {
+        p.start(PYTHON_PROGRAM, QStringList{FTP_CLIENT_SCRIPT, QString::number(port), "user", "pw"} + actions);
+    }
+    static bool finished(QProcess &p) { return p.state() == QProcess::NotRunning; }
 
     quint16 port = 0;
 };
@@ -108,6 +122,85 @@ TEST_F(FtpServer, GpxTracksComeCompressedAtDefaultSpeed)
         EXPECT_EQ(int((*open)[1]), c.level) << c.path.toStdString();
     }
     EXPECT_EQ(card().FtpDictionary.WordCount, simCard().Words.size());
+}
+
+// The board has one answer area, one current folder and one open file: two
+// clients downloading from different folders at once both get their files.
+TEST_F(FtpServer, TwoCurlDownloadsAtOnceAreByteExact)
+{
+    simCard().AddFile("/LOGS/ONE.BIN", randomBytes(60000, 21));
+    simCard().AddFile("/WPL/TWO.BIN", randomBytes(45000, 22));
+    QProcess a, b;
+    startCurl(a, "/LOGS/ONE.BIN", "one");
+    startCurl(b, "/WPL/TWO.BIN", "two");
+    ASSERT_TRUE(waitUntil([&] { return finished(a) && finished(b); }, 120000));
+    EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardError().toStdString();
+    EXPECT_EQ(b.exitCode(), 0) << b.readAllStandardError().toStdString();
+    EXPECT_EQ(localFile("one"), simCard().Files["/LOGS/ONE.BIN"]);
+    EXPECT_EQ(localFile("two"), simCard().Files["/WPL/TWO.BIN"]);
+}
+
+// A client that goes while its block request is out: the late answer to that
+// request lands nowhere, and the next client's download is intact.
+TEST_F(FtpServer, ClientGoneMidRequestLeavesTheNextTransferIntact)
+{
+    simCard().AddFile("/LOGS/ONE.BIN", randomBytes(20000, 23));
+    simCard().HeldRequests = {missions::ReadBlock};
+    QTcpSocket control;
+    control.connectToHost(QHostAddress::LocalHost, port);
+    readLines(control, [](const QString &l) { return l.startsWith("220"); });
+    control.write("USER user\r\nPASS pw\r\nTYPE I\r\nPASV\r\n");
+    const QStringList lines = readLines(control, [](const QString &l) { return l.startsWith("227") || l.startsWith("5"); });
+    QHostAddress address;
+    quint16 dataPort = 0;
+    ASSERT_TRUE(missions::ParsePassiveReply(lines.value(lines.size() - 1), address, dataPort)) << lines.join('\n').toStdString();
+    QTcpSocket data;
+    data.connectToHost(address, dataPort);
+    control.write("RETR /LOGS/ONE.BIN\r\n");
+    ASSERT_TRUE(waitUntil([&] { return simCard().HeldCount() == 1; }));
+    data.abort();
+    control.abort();
+
+    simCard().HeldRequests.clear();
+    QProcess next;
+    startCurl(next, "/LOGS/ONE.BIN", "next");
+    // The next client's first request waits behind the one still out.
+    ASSERT_TRUE(waitUntil([&] { return card().Queue.WaitingTurns() > 0; }));
+    simCard().SendHeld();
+    ASSERT_TRUE(waitUntil([&] { return finished(next); }, 60000));
+    EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
+    EXPECT_EQ(localFile("next"), simCard().Files["/LOGS/ONE.BIN"]);
+}
+
+// With a silent board every client's request ends with its own error, one
+// after the other: the second only after the first one's time-out.
+TEST_F(FtpServer, SilentBoardEndsEachClientsRequestInTurn)
+{
+    simCard().SilentRequests = {missions::FirstEntry, missions::OpenRead};
+    QProcess a, b;
+    QElapsedTimer t;
+    t.start();
+    startFtplib(a, {"list"});
+    startFtplib(b, {"retr:README.TXT:" + dir.filePath("none")});
+    qint64 aEnd = -1, bEnd = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        if (aEnd < 0 && finished(a))
+            aEnd = t.elapsed();
+        if (bEnd < 0 && finished(b))
+            bEnd = t.elapsed();
+        return aEnd >= 0 && bEnd >= 0;
+    }, 60000));
+    const QString aOut = QString::fromLatin1(a.readAllStandardOutput());
+    const QString bOut = QString::fromLatin1(b.readAllStandardOutput());
+    EXPECT_TRUE(aOut.contains("ERR 425 Requested file action not taken. (TIMEOUT)")) << aOut.toStdString();
+    EXPECT_TRUE(bOut.contains("ERR 501 Cannot RETR. !  File not found !")) << bOut.toStdString();
+    EXPECT_GE(std::abs(aEnd - bEnd), 4 * missionstest::kTestTickMs);
+    auto count = [&](int sub) {
+        return std::count_if(simCard().Requests.begin(), simCard().Requests.end(),
+                             [sub](const QByteArray &r) { return std::uint8_t(r[0]) == sub; });
+    };
+    EXPECT_EQ(count(missions::FirstEntry), 1);
+    EXPECT_EQ(count(missions::OpenRead), 1);
 }
 
 TEST_F(FtpServer, LftpListsGetsAndPuts)

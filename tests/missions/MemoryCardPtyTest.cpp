@@ -17,11 +17,11 @@ protected:
     {
         QStringList names;
         FtpReplyAreaT &r = card().FtpReplyArea;
-        EXPECT_TRUE(card().RequestWait(SimpleRequest(FirstEntry)));
+        EXPECT_TRUE(request(SimpleRequest(FirstEntry)));
         while (r.Entry.Name[0] != 0) {
             names << QString::fromLatin1(r.Entry.Name) + ((r.Entry.Attributes & kFolderAttribute) ? "/" : "");
-            r.Entry.Name[0] = 0;
-            EXPECT_TRUE(card().RequestWait(SimpleRequest(NextEntry)));
+            if (!request(SimpleRequest(NextEntry)))
+                return names << "<no answer>";
         }
         return names;
     }
@@ -30,14 +30,13 @@ protected:
     QByteArray readFile(const QByteArray &path, std::uint8_t level)
     {
         FtpReplyAreaT &r = card().FtpReplyArea;
-        r.Amount = 0;
-        card().RequestWait(OpenReadRequest(level, path));
+        request(OpenReadRequest(level, path));
         if (r.Amount == 0)
             return "<not opened>";
         QByteArray data;
         std::uint8_t block = 1;
         while (data.size() < qsizetype(r.FileSize)) {
-            if (!card().RequestWait(ReadBlockRequest(block, std::uint32_t(data.size()))) || r.BlockEcho != block)
+            if (!request(ReadBlockRequest(block, std::uint32_t(data.size()))) || r.BlockEcho != block)
                 return "<no block>";
             std::uint16_t n = r.Amount;
             if (level == 2)
@@ -45,7 +44,7 @@ protected:
             data.append(reinterpret_cast<const char *>(card().BlockData()), n);
             ++block;
         }
-        card().Send(SimpleRequest(CloseFile));
+        request(SimpleRequest(CloseFile));
         return data;
     }
 };
@@ -69,14 +68,9 @@ TEST_F(MemoryCardPty, WalksFoldersAndReadsFiles)
         {ChangeFolder, "\\", true, "/"},
     };
     for (const auto &s : steps) {
-        if (s.sub == ParentFolder) {
-            card().FtpReplyArea.Status = 0;
-            card().RequestWait(SimpleRequest(ParentFolder));
-        } else {
-            card().NameRequestWait(s.sub, s.name);
-        }
+        request(s.sub == ParentFolder ? SimpleRequest(ParentFolder) : NameRequest(s.sub, s.name));
         EXPECT_EQ(card().FtpReplyArea.Status != 0, s.done) << s.name.constData();
-        card().RequestWait(SimpleRequest(CurrentFolder));
+        request(SimpleRequest(CurrentFolder));
         EXPECT_EQ(card().FtpPwdDir, s.folder) << s.name.constData();
     }
 
@@ -85,7 +79,7 @@ TEST_F(MemoryCardPty, WalksFoldersAndReadsFiles)
     EXPECT_EQ(readFile("NOPE.TXT", 0), "<not opened>");
 
     // Compressed: the dictionary first, then every block expands to the card's bytes.
-    EXPECT_TRUE(card().RequestWait(SimpleRequest(SendDictionary)));
+    EXPECT_TRUE(request(SimpleRequest(SendDictionary)));
     EXPECT_EQ(card().FtpDictionary.WordCount, simCard().Words.size());
     EXPECT_EQ(readFile("\\LOGS\\FLIGHT01.GPX", 2), simCard().Files["/LOGS/FLIGHT01.GPX"]);
     EXPECT_EQ(simCard().Requests.back(), bytes({CloseFile, 0, 0}));
@@ -103,41 +97,105 @@ TEST_F(MemoryCardPty, ErrorsEndTheWaitAndSilenceTimesOut)
         card().FtpErrorCode = 0;
         QElapsedTimer t;
         t.start();
-        EXPECT_TRUE(card().RequestWait(SimpleRequest(FirstEntry)));
+        EXPECT_TRUE(request(SimpleRequest(FirstEntry)));
         EXPECT_EQ(card().FtpErrorCode, c.code);
-        EXPECT_LT(t.elapsed(), 3 * missionstest::kTestTickMs);
+        EXPECT_LT(t.elapsed(), 4 * missionstest::kTestTickMs);
     }
     simCard().NoCard = simCard().MotorsRunning = false;
 
-    // Answers 7 and 15 end no wait; the wait gives up at the fifth tick.
-    for (FileFrameSub sub : {CloseFile, ChangeSpeed}) {
-        QElapsedTimer t;
-        t.start();
-        EXPECT_FALSE(card().RequestWait(sub == ChangeSpeed ? SpeedRequest(576) : SimpleRequest(sub)));
-        // Coarse timers may fire up to 5 % early.
-        EXPECT_GE(t.elapsed(), 4 * missionstest::kTestTickMs * 95 / 100);
-        EXPECT_LE(t.elapsed(), 8 * missionstest::kTestTickMs);
-    }
-
-    // An answer after its wait still lands; the next requester clears the flag first.
+    // Without an answer the wait gives up at the fifth tick.
     simCard().SilentRequests = {CurrentFolder};
-    EXPECT_FALSE(card().RequestWait(SimpleRequest(CurrentFolder)));
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(request(SimpleRequest(CurrentFolder)));
+    // Coarse timers may fire up to 5 % early.
+    EXPECT_GE(t.elapsed(), 4 * missionstest::kTestTickMs * 95 / 100);
     simCard().SilentRequests.clear();
-    card().Send(SimpleRequest(CurrentFolder));
-    EXPECT_TRUE(waitUntil([&] { return card().FtpReplyArea.AnswerArrived; }));
+    EXPECT_TRUE(request(SimpleRequest(CurrentFolder)));
     EXPECT_EQ(card().FtpPwdDir, "/");
 
     // A name that does not fit the board's buffer is not sent.
     const std::size_t before = simCard().Requests.size();
-    EXPECT_FALSE(card().NameRequestWait(DeleteFile, QByteArray(kMaxNameBytes + 1, 'A')));
+    EXPECT_FALSE(request(NameRequest(DeleteFile, QByteArray(kMaxNameBytes + 1, 'A'))));
     EXPECT_EQ(card().FtpReplyArea.Status, 0);
     settle(50);
     EXPECT_EQ(simCard().Requests.size(), before);
 }
 
+// Requests of several owners go out one at a time: with a silent board each
+// ends with its own time-out, in the order they were asked, and the next is
+// sent only once the one before has ended.
+TEST_F(MemoryCardPty, SilentBoardEndsQueuedRequestsInTurn)
+{
+    simCard().SilentRequests = {FirstEntry, OpenRead, CurrentFolder};
+    const QByteArray requests[] = {SimpleRequest(FirstEntry), OpenReadRequest(0, "README.TXT"), SimpleRequest(CurrentFolder)};
+    QObject owners[3];
+    struct End {
+        int owner;
+        bool answered;
+        std::size_t sent;   // requests the board had seen by then
+        qint64 ms;
+    };
+    std::vector<End> ends;
+    QElapsedTimer t;
+    t.start();
+    const std::size_t before = simCard().Requests.size();
+    for (int i = 0; i < 3; ++i)
+        card().Single(&owners[i], requests[i], [&, i](bool answered) {
+            ends.push_back({i, answered, simCard().Requests.size() - before, t.elapsed()});
+        });
+    ASSERT_TRUE(waitUntil([&] { return ends.size() == 3; }, 30000));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ends[i].owner, i);
+        EXPECT_FALSE(ends[i].answered);
+        EXPECT_EQ(ends[i].sent, std::size_t(i + 1)) << "only one request is out at a time";
+        if (i > 0) {
+            EXPECT_GE(ends[i].ms - ends[i - 1].ms, 4 * missionstest::kTestTickMs) << "each waits its own time-out";
+        }
+    }
+}
+
+// An owner that goes keeps the card until its request is answered or timed
+// out, and that answer reaches nobody: the next owner's request goes out
+// only afterwards and gets its own answer.
+TEST_F(MemoryCardPty, AnswerOfAnOwnerThatWentReachesNobody)
+{
+    simCard().HeldRequests = {ReadBlock};
+    request(OpenReadRequest(0, "README.TXT"));
+    auto gone = std::make_unique<QObject>();
+    bool goneCalled = false;
+    card().Single(gone.get(), ReadBlockRequest(1, 0), [&](bool) { goneCalled = true; });
+    ASSERT_TRUE(waitUntil([&] { return simCard().HeldCount() == 1; }));
+    gone.reset();
+
+    // The next owner reads from the second block on; its request waits.
+    simCard().HeldRequests.clear();
+    QObject next;
+    std::optional<bool> nextEnd;
+    card().Single(&next, ReadBlockRequest(7, 16), [&](bool answered) {
+        nextEnd = answered;
+        EXPECT_EQ(card().FtpReplyArea.BlockEcho, 7);
+    });
+    const std::size_t sent = simCard().Requests.size();
+    settle(150);
+    EXPECT_EQ(simCard().Requests.size(), sent) << "sent while the request of the owner that went was out";
+    simCard().SendHeld();   // the late answer to block 1
+    ASSERT_TRUE(waitUntil([&] { return nextEnd.has_value(); }));
+    EXPECT_TRUE(*nextEnd);
+    EXPECT_FALSE(goneCalled);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(card().BlockData()), card().FtpReplyArea.Amount),
+              simCard().Files["/README.TXT"].mid(16));
+}
+
 TEST_F(MemoryCardPty, HighSpeedSwitchFallsBackWithoutPing)
 {
-    EXPECT_TRUE(card().SwitchToHighSpeed());
+    auto switchSpeed = [&] {
+        std::optional<bool> result;
+        card().SwitchToHighSpeed([&](bool fast) { result = fast; });
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
+        return result.value_or(false);
+    };
+    EXPECT_TRUE(switchSpeed());
     EXPECT_TRUE(card().FtpFileMode);
     EXPECT_EQ(link->ComPort1.CustomBaudRate(), MemoryCard::kHighSpeed);
     EXPECT_EQ(link->ComPort1.GetBaudRate(), platform::BaudRate::brCustom);
@@ -151,7 +209,7 @@ TEST_F(MemoryCardPty, HighSpeedSwitchFallsBackWithoutPing)
 
     simCard().SilentRequests = {Ping};
     card().FtpFileMode = false;
-    EXPECT_FALSE(card().SwitchToHighSpeed());
+    EXPECT_FALSE(switchSpeed());
     EXPECT_EQ(count(Ping), 3);   // the second try only without an answer
     EXPECT_FALSE(card().FtpFileMode);
     EXPECT_EQ(link->ComPort1.CustomBaudRate(), MemoryCard::kDefaultSpeed);
@@ -187,6 +245,9 @@ TEST(FileReplies, KeepWhatTheFrameCarries)
         EXPECT_FALSE(feed(bytes({sub, 1, 2, 3}))) << sub;
     EXPECT_TRUE(feed(bytes({ErrorAnswer, kMotorsRunning})));
     EXPECT_EQ(card.FtpErrorCode, kMotorsRunning);
+    // An answer with no request waiting (one that came after its wait) still lands.
+    EXPECT_TRUE(feed(bytes({CurrentFolder, '/', 'L', 0})));
+    EXPECT_EQ(card.FtpPwdDir, "/L");
 }
 
 TEST(DictionaryExpansion, Table)

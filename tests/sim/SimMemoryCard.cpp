@@ -143,7 +143,13 @@ bool SimMemoryCard::Handle(const SimFrame &f, const Sender &send)
     Requests.push_back(p);
     if (SilentRequests.count(sub))
         return true;
-    auto reply = [&](QByteArray answer) { send('F', answer); };
+    const bool held = HeldRequests.count(sub) != 0;
+    auto reply = [&](QByteArray answer) {
+        if (held)
+            m_held.push_back([send, answer] { send('F', answer); });
+        else
+            send('F', answer);
+    };
     auto status = [&](bool done) { reply(QByteArray(1, char(sub)) + char(done ? 1 : 0)); };
     if (sub == 15 || sub == 16) {
         reply(QByteArray(1, char(sub)));
@@ -277,6 +283,18 @@ bool SimMemoryCard::Handle(const SimFrame &f, const Sender &send)
         break;
     }
     return true;
+}
+
+} // namespace sim
+
+namespace sim {
+
+void SimMemoryCard::SendHeld()
+{
+    auto held = std::move(m_held);
+    m_held.clear();
+    for (auto &answer : held)
+        answer();
 }
 
 } // namespace sim

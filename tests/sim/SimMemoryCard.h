@@ -43,6 +43,9 @@ public:
     bool NoCard = false;
     bool MotorsRunning = false;
     std::set<int> SilentRequests;   // sub-commands left unanswered
+    std::set<int> HeldRequests;     // sub-commands answered only at SendHeld (late answers)
+    std::size_t HeldCount() const { return m_held.size(); }
+    void SendHeld();
     std::vector<QByteArray> Words;  // the compression dictionary
     std::vector<QByteArray> Requests;
 
@@ -61,6 +64,7 @@ private:
     QByteArray m_readPath;
     bool m_readCompressed = false;
     QByteArray m_writePath;
+    std::vector<std::function<void()>> m_held;
 };
 
 } // namespace sim

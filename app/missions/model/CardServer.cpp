@@ -30,6 +30,48 @@ QString fileName(const QString &path)
     return path.mid(cut + 1);
 }
 
+// A folder of the card ("/LOGS") as the board takes it in a change of folder (backslashes).
+QByteArray boardFolderName(const QString &folder)
+{
+    QByteArray name = bytes(folder);
+    name.replace('/', '\\');
+    return name;
+}
+
+// Where a change of folder leads, when the board does not say.
+QString joinedFolder(const QString &folder, const QString &change)
+{
+    QString to = change;
+    to.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (to.startsWith(QLatin1Char('/')))
+        return to;
+    if (to == QLatin1String(".."))
+        return folder.left(std::max<qsizetype>(folder.lastIndexOf('/'), 1));
+    return folder.endsWith(QLatin1Char('/')) ? folder + to : folder + '/' + to;
+}
+
+FtpServerHooks hooksOf(CardServer *s)
+{
+    FtpServerHooks h;
+    h.OnStart = [s] { s->FtpServer1Start(); };
+    h.OnStop = [s] { s->FtpServer1Stop(); };
+    h.OnClientConnect = [s](FtpClient &c) { s->FtpServer1ClientConnect(c); };
+    h.OnClientDisconnect = [s](FtpClient &c) { s->FtpServer1ClientDisconnect(c); };
+    h.OnAuthenticate = [s](FtpClient &c, const QString &u, const QString &p, bool &ok) { s->FtpServer1Authenticate(c, u, p, ok); };
+    h.OnClientCommand = [s](FtpClient &c, const QString &k, const QString &p) { return s->FtpServer1ClientCommand(c, k, p); };
+    h.OnAnswerToClient = [s](FtpClient &c, QByteArray &a) { s->FtpServer1AnswerToClient(c, a); };
+    h.OnBuildDirectory = [s](FtpClient &c, const QString &p, bool l) { s->FtpServer1BuildDirectory(c, p, l); };
+    h.OnValidateGet = [s](FtpClient &c, QString &p) { s->FtpServer1ValidateGet(c, p); };
+    h.OnValidatePut = [s](FtpClient &c, QString &p, bool &a) { s->FtpServer1ValidatePut(c, p, a); };
+    h.OnRetrSessionConnected = [s](FtpClient &c, const QString &p, int e) { s->FtpServer1RetrSessionConnected(c, p, e); };
+    h.OnRetrDataSent = [s](FtpClient &c, int e) { s->FtpServer1RetrDataSent(c, e); };
+    h.OnRetrSessionClosed = [s](FtpClient &c, int e) { s->FtpServer1RetrSessionClosed(c, e); };
+    h.OnStorSessionConnected = [s](FtpClient &c, const QString &p, int e) { s->FtpServer1StorSessionConnected(c, p, e); };
+    h.OnStorDataAvailable = [s](FtpClient &c, const QByteArray &p) { s->FtpServer1StorDataAvailable(c, p); };
+    h.OnStorSessionClosed = [s](FtpClient &c, int e) { s->FtpServer1StorSessionClosed(c, e); };
+    return h;
+}
+
 } // namespace
 
 QByteArray ListingLine(const FtpDirEntry &entry, const QByteArray &date)
@@ -53,35 +95,30 @@ QString CardPath(QString path)
     return path;
 }
 
+struct CardServer::Listing {
+    QByteArray date;   // one for every line: the moment the listing began
+    QByteArray text;
+    int timeouts = 0;
+};
+
+struct CardServer::Download {
+    QString name;
+    QByteArray path;
+    std::uint8_t level = 0;
+    std::uint8_t block = 1;
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+    int repeats = 0;
+};
+
 CardServer::CardServer(QObject *parent)
     : QObject(parent)
+    , FtpServer1(hooksOf(this))
 {
     FtpServer1.Address = QHostAddress::LocalHost;
     FtpServer1.Port = 21;
     FtpServer1.Banner = "220 Skyvane Virtual FTP Server ready";
     FtpServer1.MaxClients = 2;
-    FtpServer1.OnStart = [this] { FtpServer1Start(); };
-    FtpServer1.OnStop = [this] { FtpServer1Stop(); };
-    FtpServer1.OnClientConnect = [this](FtpClient &c) { FtpServer1ClientConnect(c); };
-    FtpServer1.OnClientDisconnect = [this](FtpClient &c) { FtpServer1ClientDisconnect(c); };
-    FtpServer1.OnAuthenticate = [this](FtpClient &c, const QString &u, const QString &p, bool &ok) {
-        FtpServer1Authenticate(c, u, p, ok);
-    };
-    FtpServer1.OnClientCommand = [this](FtpClient &c, const QString &k, const QString &p, QByteArray &a) {
-        FtpServer1ClientCommand(c, k, p, a);
-    };
-    FtpServer1.OnAnswerToClient = [this](FtpClient &c, QByteArray &a) { FtpServer1AnswerToClient(c, a); };
-    FtpServer1.OnBuildDirectory = [this](FtpClient &c, const QString &p, bool l) { FtpServer1BuildDirectory(c, p, l); };
-    FtpServer1.OnValidateGet = [this](FtpClient &c, QString &p) { FtpServer1ValidateGet(c, p); };
-    FtpServer1.OnValidatePut = [this](FtpClient &c, QString &p, bool &a) { FtpServer1ValidatePut(c, p, a); };
-    FtpServer1.OnRetrSessionConnected = [this](FtpClient &c, const QString &p, int e, QString &f) {
-        FtpServer1RetrSessionConnected(c, p, e, f);
-    };
-    FtpServer1.OnRetrDataSent = [this](FtpClient &c, int e) { FtpServer1RetrDataSent(c, e); };
-    FtpServer1.OnRetrSessionClosed = [this](FtpClient &c, int e) { FtpServer1RetrSessionClosed(c, e); };
-    FtpServer1.OnStorSessionConnected = [this](FtpClient &c, const QString &p, int e) { FtpServer1StorSessionConnected(c, p, e); };
-    FtpServer1.OnStorDataAvailable = [this](FtpClient &c, const QByteArray &p) { FtpServer1StorDataAvailable(c, p); };
-    FtpServer1.OnStorSessionClosed = [this](FtpClient &c, int e) { FtpServer1StorSessionClosed(c, e); };
 }
 
 void CardServer::SetLocalConnectionsOnly(bool on)
@@ -120,15 +157,67 @@ void CardServer::FtpServer1ClientConnect(FtpClient &client)
         return;
     }
     info(QStringLiteral("!  ") + client.Peer() + ' ' + Tr(QStringLiteral("connected")));
-    if (UpdateTitle)
-        UpdateTitle();
+    emit ClientsChanged();
 }
 
 void CardServer::FtpServer1ClientDisconnect(FtpClient &client)
 {
+    m_sessions.remove(&client);
     info(QStringLiteral("!  ") + client.Peer() + ' ' + Tr(QStringLiteral("disconnected")));
-    if (UpdateTitle)
-        UpdateTitle();
+    emit ClientsChanged();
+}
+
+void CardServer::ask(FtpClient &client, const QByteArray &payload, std::function<void(FtpClient &, bool)> done)
+{
+    Card.Ask(&client, payload, [this, c = Client(&client), done = std::move(done)](bool answered) {
+        // A client that went ends its turn here: nothing of it reaches another.
+        if (gone(c)) {
+            release(c);
+            return;
+        }
+        done(*c, answered);
+    });
+}
+
+void CardServer::inFolder(FtpClient &client, std::function<void(FtpClient &)> work)
+{
+    Card.Queue.Take(&client, [this, c = Client(&client), work = std::move(work)] {
+        if (gone(c)) {
+            release(c);
+            return;
+        }
+        // The board has one current folder for every client: each turn starts in its client's.
+        const QString folder = session(*c).folder;
+        if (folder == m_boardFolder) {
+            work(*c);
+            return;
+        }
+        ask(*c, NameRequest(ChangeFolder, boardFolderName(folder)), [this, folder, work](FtpClient &c, bool answered) {
+            m_boardFolder = answered && Card.FtpReplyArea.Status != 0 ? folder : QString();
+            work(c);
+        });
+    });
+}
+
+void CardServer::learnFolder(FtpClient &client, const QString &guess, std::function<void(FtpClient &)> then)
+{
+    m_boardFolder.clear();
+    ask(client, SimpleRequest(CurrentFolder), [this, guess, then](FtpClient &c, bool answered) {
+        Session &s = session(c);
+        if (answered && Card.LastAnswer == CurrentFolder) {
+            s.folder = s.pwd = m_boardFolder = Card.FtpPwdDir;
+        } else {
+            s.folder = guess;
+        }
+        then(c);
+    });
+}
+
+void CardServer::reply(FtpClient &client, QByteArray answer)
+{
+    answer.truncate(kMaxAnswer);
+    release(&client);
+    FtpServer1.Reply(client, answer);
 }
 
 void CardServer::FtpServer1Authenticate(FtpClient &client, const QString &user, const QString &password, bool &ok)
@@ -136,53 +225,93 @@ void CardServer::FtpServer1Authenticate(FtpClient &client, const QString &user, 
     ok = !(!FtpUserName.isEmpty() && user != FtpUserName) && !(!FtpPassword.isEmpty() && password != FtpPassword);
     const QString who = client.Peer() + QStringLiteral(" User \"") + user + '"';
     info(ok ? QStringLiteral("!  ") + who + QStringLiteral(" is authenticated") : QStringLiteral("#  ") + who + QStringLiteral(" LOGIN incorrect."));
-    // The board starts every session in the card's root.
-    Card.FtpReplyArea.Status = 0;
-    Card.FtpReplyArea.AnswerArrived = false;
-    Card.Send(NameRequest(ChangeFolder, QByteArrayLiteral("\\")));
-    platform::Delay(MemoryCard::kRequestPauseMs);
+    // The board starts every session in the card's root; the client's next
+    // request waits for it in the queue.
+    session(client) = Session{};
+    Card.Queue.Take(&client, [this, c = Client(&client)] {
+        if (gone(c)) {
+            release(c);
+            return;
+        }
+        ask(*c, NameRequest(ChangeFolder, QByteArrayLiteral("\\")), [this](FtpClient &c, bool answered) {
+            m_boardFolder = answered && Card.FtpReplyArea.Status != 0 ? QStringLiteral("/") : QString();
+            release(&c);
+        });
+    });
 }
 
-void CardServer::FtpServer1ClientCommand(FtpClient &client, const QString &keyword, const QString &params, QByteArray &answer)
+void CardServer::nameCommand(FtpClient &client, FileFrameSub sub, const QString &params, const char *yes, const char *no)
+{
+    inFolder(client, [this, sub, params, yes, no](FtpClient &c) {
+        ask(c, NameRequest(sub, bytes(params)), [this, yes, no](FtpClient &c, bool) {
+            reply(c, Card.FtpReplyArea.Status != 0 ? QByteArray(yes) : QByteArray(no));
+        });
+    });
+}
+
+bool CardServer::FtpServer1ClientCommand(FtpClient &client, const QString &keyword, const QString &params)
 {
     info(QStringLiteral("-> ") + client.Peer() + ' ' + keyword + ' ' + (keyword == QLatin1String("PASS") ? QString() : params),
          InfoLevel::Level2);
-    FtpReplyAreaT &r = Card.FtpReplyArea;
-    auto done = [&](const char *yes, const char *no) { answer = r.Status != 0 ? QByteArray(yes) : QByteArray(no); };
     if (keyword.contains(QLatin1String("PWD"))) {
-        Card.RequestWait(SimpleRequest(CurrentFolder));
-        answer = "257 \"" + bytes(Card.FtpPwdDir.left(kMaxAnswer)) + "\" is current directory";
+        inFolder(client, [this](FtpClient &c) {
+            ask(c, SimpleRequest(CurrentFolder), [this](FtpClient &c, bool answered) {
+                if (answered && Card.LastAnswer == CurrentFolder) {
+                    Session &s = session(c);
+                    s.folder = s.pwd = m_boardFolder = Card.FtpPwdDir;
+                }
+                reply(c, "257 \"" + bytes(Card.FtpPwdDir.left(kMaxAnswer)) + "\" is current directory");
+            });
+        });
     } else if (keyword.contains(QLatin1String("CDUP"))) {
-        r.Status = 0;
-        Card.RequestWait(SimpleRequest(ParentFolder));
-        done("250 CDUP command successful.", "550 CDUP command not successful.");
+        inFolder(client, [this](FtpClient &c) {
+            ask(c, SimpleRequest(ParentFolder), [this](FtpClient &c, bool) {
+                if (Card.FtpReplyArea.Status == 0) {
+                    reply(c, "550 CDUP command not successful.");
+                    return;
+                }
+                learnFolder(c, joinedFolder(session(c).folder, QStringLiteral("..")),
+                            [this](FtpClient &c) { reply(c, "250 CDUP command successful."); });
+            });
+        });
     } else if (keyword.contains(QLatin1String("MDTM"))) {
-        answer = "500 MDTM command not understood.";
+        FtpServer1.Reply(client, "500 MDTM command not understood.");
     } else if (keyword.contains(QLatin1String("SIZE"))) {
         // The file's real size: clients read a download only as far as SIZE said.
         QString path = params;
         path.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        r.Amount = 0;
-        const QByteArray request = OpenReadRequest(0, bytes(path));
-        if (!request.isEmpty())
-            Card.RequestWait(request);
-        answer = r.Amount != 0 ? "213 " + QByteArray::number(r.FileSize) : QByteArray("550 File not found.");
-        Card.Send(SimpleRequest(CloseFile));
+        inFolder(client, [this, path](FtpClient &c) {
+            ask(c, OpenReadRequest(0, bytes(path)), [this](FtpClient &c, bool) {
+                const FtpReplyAreaT &r = Card.FtpReplyArea;
+                const QByteArray answer = r.Amount != 0 ? "213 " + QByteArray::number(r.FileSize) : QByteArray("550 File not found.");
+                Card.Ask(&c, SimpleRequest(CloseFile));
+                reply(c, answer);
+            });
+        });
     } else if (keyword.contains(QLatin1String("DELE"))) {
-        Card.NameRequestWait(DeleteFile, bytes(params));
-        done("250 DELE command successful.", "550 DELE command not successful. File not found or access denied.");
+        nameCommand(client, DeleteFile, params, "250 DELE command successful.",
+                    "550 DELE command not successful. File not found or access denied.");
     } else if (keyword.contains(QLatin1String("RMD"))) {
-        Card.NameRequestWait(RemoveFolder, bytes(params));
-        done("250 RMD command successful.", "550 RMD command not successful. Directory could not be deleted.");
+        nameCommand(client, RemoveFolder, params, "250 RMD command successful.",
+                    "550 RMD command not successful. Directory could not be deleted.");
     } else if (keyword.contains(QLatin1String("MKD"))) {
-        Card.NameRequestWait(MakeFolder, bytes(params));
-        done("250 MKD command successful.", "550 MKD command not successful. Directory could not be created.");
+        nameCommand(client, MakeFolder, params, "250 MKD command successful.",
+                    "550 MKD command not successful. Directory could not be created.");
     } else if (keyword.contains(QLatin1String("CWD"))) {
-        Card.NameRequestWait(ChangeFolder, bytes(params));
-        answer = r.Status != 0 ? "250 CWD command successful." + bytes(params)
-                               : QByteArray("550 CWD command not successful. Directory not found or access not allowed.");
+        inFolder(client, [this, params](FtpClient &c) {
+            ask(c, NameRequest(ChangeFolder, bytes(params)), [this, params](FtpClient &c, bool) {
+                if (Card.FtpReplyArea.Status == 0) {
+                    reply(c, "550 CWD command not successful. Directory not found or access not allowed.");
+                    return;
+                }
+                learnFolder(c, joinedFolder(session(c).folder, params),
+                            [this, params](FtpClient &c) { reply(c, "250 CWD command successful." + bytes(params)); });
+            });
+        });
+    } else {
+        return false;
     }
-    answer.truncate(kMaxAnswer);
+    return true;
 }
 
 void CardServer::FtpServer1AnswerToClient(FtpClient &client, QByteArray &answer)
@@ -195,35 +324,56 @@ void CardServer::FtpServer1BuildDirectory(FtpClient &client, const QString &, bo
     client.DataBuffer.clear();
     client.HasDataBuffer = true;
     info(Tr(QStringLiteral("!  Getting directory from SD card")), InfoLevel::Level1or2);
-    FtpReplyAreaT &r = Card.FtpReplyArea;
-    Card.FtpErrorCode = 0;
-    Card.RequestWait(SimpleRequest(FirstEntry));
-    if (r.Entry.Name[0] == 0 || Card.FtpErrorCode != 0) {
-        client.Answer(Card.FtpErrorCode == kNoCard          ? "450 Requested file action not taken. (NO SDCARD)"
-                      : Card.FtpErrorCode == kMotorsRunning ? "451 Requested action aborted. (MOTOR RUNNING!)"
-                                                            : "425 Requested file action not taken. (TIMEOUT)");
-        return;
-    }
-    const QByteArray date = QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("MMM dd hh:mm")).toLatin1();
-    QByteArray listing = ListingLine(r.Entry, date);
-    int timeouts = 0;
-    while (r.Entry.Name[0] != 0) {
-        r.Entry.Name[0] = 1;
-        if (!Card.RequestWait(SimpleRequest(NextEntry))) {
+    inFolder(client, [this](FtpClient &c) {
+        ask(c, SimpleRequest(FirstEntry), [this](FtpClient &c, bool) {
+            const FtpReplyAreaT &r = Card.FtpReplyArea;
+            if (r.Entry.Name[0] == 0 || Card.FtpErrorCode != 0) {
+                c.Answer(Card.FtpErrorCode == kNoCard          ? "450 Requested file action not taken. (NO SDCARD)"
+                         : Card.FtpErrorCode == kMotorsRunning ? "451 Requested action aborted. (MOTOR RUNNING!)"
+                                                               : "425 Requested file action not taken. (TIMEOUT)");
+                release(&c);
+                FtpServer1.ListingReady(c);
+                return;
+            }
+            auto listing = std::make_shared<Listing>();
+            listing->date = QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("MMM dd hh:mm")).toLatin1();
+            listing->text = ListingLine(r.Entry, listing->date);
+            nextEntry(c, listing);
+        });
+    });
+}
+
+void CardServer::nextEntry(FtpClient &client, std::shared_ptr<Listing> listing)
+{
+    ask(client, SimpleRequest(NextEntry), [this, listing](FtpClient &c, bool answered) {
+        const FtpReplyAreaT &r = Card.FtpReplyArea;
+        // An error answer in the middle counts as a time-out: the listing never runs for ever.
+        if (!answered || Card.LastAnswer != NextEntry) {
             info(QStringLiteral("!  TIMEOUT"));
-            ++timeouts;
+            ++listing->timeouts;
         }
         if (std::int8_t(r.Entry.Name[0]) > 1) {
-            listing.append(ListingLine(r.Entry, date));
-        } else if (timeouts > kListingTimeouts) {
+            listing->text.append(ListingLine(r.Entry, listing->date));
+        } else if (listing->timeouts > kListingTimeouts) {
             info(QStringLiteral("!  COMM. ERROR - ABORT"));
-            listing.clear();
-            client.Answer("426 Communication error. (TIMEOUT)");
-            break;
+            c.Answer("426 Communication error. (TIMEOUT)");
+            endListing(c, QByteArray());
+            return;
         }
-    }
-    client.DataBuffer = listing;
+        if (r.Entry.Name[0] == 0) {
+            endListing(c, listing->text);
+            return;
+        }
+        nextEntry(c, listing);
+    });
+}
+
+void CardServer::endListing(FtpClient &client, const QByteArray &text)
+{
+    client.DataBuffer = text;
     info(Tr(QStringLiteral("!  build directory finished.")), InfoLevel::Level1or2);
+    release(&client);
+    FtpServer1.ListingReady(client);
 }
 
 void CardServer::FtpServer1ValidateGet(FtpClient &, QString &path) { path = CardPath(path).left(kMaxAnswer); }
@@ -239,87 +389,108 @@ void CardServer::FtpServer1ValidatePut(FtpClient &client, QString &path, bool &a
     allowed = false;
 }
 
-void CardServer::FtpServer1RetrSessionConnected(FtpClient &client, const QString &path, int error, QString &failure)
+void CardServer::FtpServer1RetrSessionConnected(FtpClient &client, const QString &path, int error)
 {
     if (error != 0) {
         info(QStringLiteral("!  ") + client.Peer() + QStringLiteral(" Data session connected. Error #") + QString::number(error));
+        FtpServer1.RetrDone(client);
         return;
     }
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        FtpServer1.RetrDone(client);
         return;
-    const QString name = fileName(path);
-    info(QStringLiteral("!  ") + client.Peer() + QStringLiteral("  reading file: ") + name, InfoLevel::Level1or2);
-    FtpReplyAreaT &r = Card.FtpReplyArea;
-    std::uint8_t level = 0;
-    if (name.contains(QLatin1String(".GPX")) && Card.Link && Card.Link->ComPort1.CustomBaudRate() == MemoryCard::kDefaultSpeed)
-        level = 2;
-    if (level == 2 && Card.FtpDictionary.WordCount == 0) {
-        Card.RequestWait(SimpleRequest(SendDictionary));
-        if (Card.FtpDictionary.WordCount == 0) {
-            level = 0;
-            info(QStringLiteral("!  compress not supported "), InfoLevel::Level1or2);
+    }
+    auto d = std::make_shared<Download>();
+    d->name = fileName(path);
+    d->path = bytes(path);
+    info(QStringLiteral("!  ") + client.Peer() + QStringLiteral("  reading file: ") + d->name, InfoLevel::Level1or2);
+    if (d->name.contains(QLatin1String(".GPX")) && Card.Link && Card.Link->ComPort1.CustomBaudRate() == MemoryCard::kDefaultSpeed)
+        d->level = 2;
+    inFolder(client, [this, d](FtpClient &c) {
+        if (d->level != 2 || Card.FtpDictionary.WordCount != 0) {
+            openDownload(c, d);
+            return;
         }
-        info(QStringLiteral("!  compress level ") + QString::number(level), InfoLevel::Level2);
-    }
-    r.Amount = 0;
-    const QByteArray request = OpenReadRequest(level, bytes(path));
-    if (!request.isEmpty())
-        Card.RequestWait(request);
-    if (r.Amount == 0) {
-        failure = QStringLiteral("!  File not found !");
-        Card.Send(SimpleRequest(CloseFile));
+        ask(c, SimpleRequest(SendDictionary), [this, d](FtpClient &c, bool) {
+            if (Card.FtpDictionary.WordCount == 0) {
+                d->level = 0;
+                info(QStringLiteral("!  compress not supported "), InfoLevel::Level1or2);
+            }
+            info(QStringLiteral("!  compress level ") + QString::number(d->level), InfoLevel::Level2);
+            openDownload(c, d);
+        });
+    });
+}
+
+void CardServer::openDownload(FtpClient &client, std::shared_ptr<Download> d)
+{
+    ask(client, OpenReadRequest(d->level, d->path), [this, d](FtpClient &c, bool) {
+        if (Card.FtpReplyArea.Amount == 0) {
+            endDownload(&c, QStringLiteral("!  File not found !"));
+            return;
+        }
+        d->size = Card.FtpReplyArea.FileSize;
+        emit ProgressMaximum(int(std::min<std::uint32_t>(d->size, INT32_MAX)));
+        emit TransferText(Tr(QStringLiteral("Transfering")) + ' ' + d->name);
+        nextBlock(c, d);
+    });
+}
+
+void CardServer::nextBlock(FtpClient &client, std::shared_ptr<Download> d)
+{
+    // A client whose data connection went reads no further blocks.
+    if (d->offset >= d->size || !client.DataOpen()) {
+        endDownload(&client, QString());
         return;
     }
-    r.Offset = 0;
-    std::uint8_t block = 1;
-    const std::uint32_t size = r.FileSize;
-    if (SetProgressMaximum)
-        SetProgressMaximum(int(std::min<std::uint32_t>(size, INT32_MAX)));
-    if (SetTransferText)
-        SetTransferText(Tr(QStringLiteral("Transfering")) + ' ' + name);
-    int repeats = 0;
-    while (r.Offset < size && !client.Closing()) {
-        r.AnswerArrived = false;
-        Card.Send(ReadBlockRequest(block, r.Offset));
-        Card.WaitForFileAnswer();
-        if (r.AnswerArrived && r.BlockEcho == block) {
-            ++block;
-            repeats = 0;
+    ask(client, ReadBlockRequest(d->block, d->offset), [this, d](FtpClient &c, bool answered) {
+        FtpReplyAreaT &r = Card.FtpReplyArea;
+        const bool block = answered && Card.LastAnswer == ReadBlock;
+        auto abort = [&] {
+            info(QStringLiteral("#  ERROR: Transmission error. Abort!"));
+            endDownload(&c, QString());
+        };
+        if (block && r.BlockEcho == d->block) {
+            ++d->block;
+            d->repeats = 0;
             std::uint16_t n = r.Amount;
-            if (level == 2)
+            if (d->level == 2)
                 n = ExpandDictionaryText(Card.BlockData(), n, Card.FtpDictionary, [] {
                     platform::ShowMessage(nullptr, Tr(QStringLiteral("Compress-Index out of range")), Tr(QStringLiteral("ERROR")),
                                           platform::MsgIcon::Error);
                 });
-            const std::uint32_t take = std::min<std::uint32_t>(n, size - r.Offset);
-            client.SendData(QByteArray(reinterpret_cast<const char *>(Card.BlockData()), int(take)));
-            r.Offset += take;
+            const std::uint32_t take = std::min<std::uint32_t>(n, d->size - d->offset);
+            c.SendData(QByteArray(reinterpret_cast<const char *>(Card.BlockData()), int(take)));
+            d->offset += take;
+            r.Offset = d->offset;
             // A block that brings nothing would repeat for ever.
-            if (take == 0 && ++repeats > kMaxBlockRepeats) {
-                info(QStringLiteral("#  ERROR: Transmission error. Abort!"));
-                break;
-            }
-        } else if (r.AnswerArrived && r.BlockEcho > std::uint8_t(block + 1) && block != 0xFF) {
-            info(QStringLiteral("#  ERROR: Transmission error. Abort!"));
-            break;
+            if (take == 0 && ++d->repeats > kMaxBlockRepeats)
+                return abort();
+        } else if (block && r.BlockEcho > std::uint8_t(d->block + 1) && d->block != 0xFF) {
+            return abort();
         } else {
-            info(QStringLiteral("#  Repeating block ") + QString::number(block), InfoLevel::Level2);
-            if (++repeats > kMaxBlockRepeats) {
-                info(QStringLiteral("#  ERROR: Transmission error. Abort!"));
-                break;
-            }
+            info(QStringLiteral("#  Repeating block ") + QString::number(d->block), InfoLevel::Level2);
+            if (++d->repeats > kMaxBlockRepeats)
+                return abort();
         }
-        if (SetProgress)
-            SetProgress(int(std::min<std::uint32_t>(r.Offset, INT32_MAX)));
-        if (SetPercentText)
-            SetPercentText(QString::number(size ? std::uint64_t(r.Offset) * 100 / size : 0) + '%');
-    }
-    Card.Send(SimpleRequest(CloseFile));
-    if (SetProgress)
-        SetProgress(0);
+        emit Progress(int(std::min<std::uint32_t>(d->offset, INT32_MAX)));
+        emit PercentText(QString::number(d->size ? std::uint64_t(d->offset) * 100 / d->size : 0) + '%');
+        nextBlock(c, d);
+    });
+}
+
+void CardServer::endDownload(const Client &client, const QString &failure)
+{
+    if (client)
+        Card.Ask(client.data(), SimpleRequest(CloseFile));
+    emit Progress(0);
     clearTransferPanels();
-    client.DataBuffer.clear();
-    client.HasDataBuffer = true;
+    release(client);
+    if (!client)
+        return;
+    client->DataBuffer.clear();
+    client->HasDataBuffer = true;
+    FtpServer1.RetrDone(*client, failure);
 }
 
 void CardServer::FtpServer1RetrDataSent(FtpClient &client, int error)
@@ -335,61 +506,70 @@ void CardServer::FtpServer1RetrSessionClosed(FtpClient &client, int error)
     client.DataBuffer.clear();
     client.HasDataBuffer = false;
     clearTransferPanels();
-    if (SetProgress)
-        SetProgress(0);
+    emit Progress(0);
 }
 
 void CardServer::FtpServer1StorSessionConnected(FtpClient &client, const QString &path, int error)
 {
     if (error != 0) {
         info(QStringLiteral("!  ") + client.Peer() + Tr(QStringLiteral(" Data session failed to open. Error #")) + QString::number(error));
+        FtpServer1.StorOpened(client);
         return;
     }
-    if (Card.FtpPwdDir != QLatin1String("/")) {
+    // Uploads go only into the root, as the client's last PWD named it.
+    if (session(client).pwd != QLatin1String("/")) {
         client.Answer("550 Write access only allowed in root directory!");
         client.Aborting = true;
+        FtpServer1.StorOpened(client);
         return;
     }
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        FtpServer1.StorOpened(client);
         return;
+    }
     const QString name = fileName(path);
     info(QStringLiteral("!  ") + client.Peer() + QStringLiteral("  sending file: ") + name, InfoLevel::Level1);
-    FtpReplyAreaT &r = Card.FtpReplyArea;
-    r.Amount = 0;
-    // The size field is left open: the board learns the size from the blocks.
-    const QByteArray request = OpenWriteRequest(0xFFFFFFFFu, bytes(path));
-    if (!request.isEmpty())
-        Card.RequestWait(request);
-    if (r.Amount > 0) {
-        r.Offset = 0;
-        if (SetTransferText)
-            SetTransferText(Tr(QStringLiteral("Transfering")) + ' ' + name);
-    } else {
-        client.Aborting = true;
-        client.AbortReason = QStringLiteral("file not created");
-    }
-    client.DataBuffer.clear();
-    client.HasDataBuffer = true;
+    inFolder(client, [this, path, name](FtpClient &c) {
+        // The size field is left open: the board learns the size from the blocks.
+        ask(c, OpenWriteRequest(0xFFFFFFFFu, bytes(path)), [this, name](FtpClient &c, bool) {
+            const std::uint16_t block = Card.FtpReplyArea.Amount;
+            if (block > 0) {
+                // The turn stays with the client until its upload ends: the board has one open file.
+                Card.FtpReplyArea.Offset = 0;
+                session(c).uploadBlock = block;
+                emit TransferText(Tr(QStringLiteral("Transfering")) + ' ' + name);
+            } else {
+                c.Aborting = true;
+                c.AbortReason = QStringLiteral("file not created");
+                release(&c);
+            }
+            c.DataBuffer.clear();
+            c.HasDataBuffer = true;
+            FtpServer1.StorOpened(c);
+        });
+    });
 }
 
 void CardServer::FtpServer1StorDataAvailable(FtpClient &client, const QByteArray &piece)
 {
-    if (!client.HasDataBuffer)
+    if (!client.HasDataBuffer) {
+        FtpServer1.PieceStored(client);
         return;
-    FtpReplyAreaT &r = Card.FtpReplyArea;
-    const auto *data = reinterpret_cast<const std::uint8_t *>(piece.constData());
-    int remaining = std::min<int>(int(piece.size()), 0xFFFF);
-    const int length = remaining;
-    while (remaining > 0 && !client.Closing()) {
-        const int n = std::min({remaining, int(r.Amount), kMaxUploadBlock});
-        if (n <= 0)
-            break;   // the board's block size went (another request answered in between)
-        r.AnswerArrived = false;
-        r.BlockEcho = 0xFF;
-        Card.Send(WriteBlockRequest(data + (length - remaining), std::uint16_t(n)));
-        Card.WaitForFileAnswer();
-        remaining -= n;
     }
+    writeBlocks(client, piece.left(0xFFFF), 0);
+}
+
+void CardServer::writeBlocks(FtpClient &client, QByteArray piece, int at)
+{
+    const int n = std::min({int(piece.size()) - at, session(client).uploadBlock, kMaxUploadBlock});
+    if (n <= 0) {
+        FtpServer1.PieceStored(client);
+        return;
+    }
+    // The board's answer to a block is not looked at: the next block follows.
+    const auto *data = reinterpret_cast<const std::uint8_t *>(piece.constData()) + at;
+    ask(client, WriteBlockRequest(data, std::uint16_t(n)),
+        [this, piece, at, n](FtpClient &c, bool) { writeBlocks(c, piece, at + n); });
 }
 
 void CardServer::FtpServer1StorSessionClosed(FtpClient &client, int error)
@@ -397,20 +577,18 @@ void CardServer::FtpServer1StorSessionClosed(FtpClient &client, int error)
     if (error != 0)
         info(QStringLiteral("!  ") + client.Peer() + QStringLiteral(" Data session closed. Error #") + QString::number(error));
     else
-        Card.Send(SimpleRequest(CloseFile));
+        Card.Ask(&client, SimpleRequest(CloseFile));
+    release(&client);
     clearTransferPanels();
-    if (SetProgress)
-        SetProgress(0);
+    emit Progress(0);
     client.DataBuffer.clear();
     client.HasDataBuffer = false;
 }
 
 void CardServer::clearTransferPanels()
 {
-    if (SetTransferText)
-        SetTransferText(QString());
-    if (SetPercentText)
-        SetPercentText(QString());
+    emit TransferText(QString());
+    emit PercentText(QString());
 }
 
 } // namespace missions

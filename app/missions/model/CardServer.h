@@ -6,10 +6,13 @@
 #include "FtpServer.h"
 #include "MemoryCard.h"
 
+#include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace missions {
 
@@ -42,37 +45,71 @@ public:
     static constexpr int kMaxUploadBlock = 1296;
     static constexpr int kListingTimeouts = 3;
 
-    // What the window shows.
-    std::function<void()> UpdateTitle;
-    std::function<void(int maximum)> SetProgressMaximum;
-    std::function<void(int position)> SetProgress;
-    std::function<void(const QString &)> SetPercentText;    // second status panel
-    std::function<void(const QString &)> SetTransferText;   // fourth status panel
-
     void StartServer();
     void StopServer();
 
-    // Handlers of the server component.
+    // Handlers of the server component. Each client's board work runs in its
+    // own turn of the card's queue, in the folder that client is in.
     void FtpServer1Start();
     void FtpServer1Stop();
     void FtpServer1ClientConnect(FtpClient &client);
     void FtpServer1ClientDisconnect(FtpClient &client);
     void FtpServer1Authenticate(FtpClient &client, const QString &user, const QString &password, bool &ok);
-    void FtpServer1ClientCommand(FtpClient &client, const QString &keyword, const QString &params, QByteArray &answer);
+    // True when the command is answered here (later, through the server's Reply).
+    bool FtpServer1ClientCommand(FtpClient &client, const QString &keyword, const QString &params);
     void FtpServer1AnswerToClient(FtpClient &client, QByteArray &answer);
     void FtpServer1BuildDirectory(FtpClient &client, const QString &path, bool longForm);
     void FtpServer1ValidateGet(FtpClient &client, QString &path);
     void FtpServer1ValidatePut(FtpClient &client, QString &path, bool &allowed);
-    void FtpServer1RetrSessionConnected(FtpClient &client, const QString &path, int error, QString &failure);
+    void FtpServer1RetrSessionConnected(FtpClient &client, const QString &path, int error);
     void FtpServer1RetrDataSent(FtpClient &client, int error);
     void FtpServer1RetrSessionClosed(FtpClient &client, int error);
     void FtpServer1StorSessionConnected(FtpClient &client, const QString &path, int error);
     void FtpServer1StorDataAvailable(FtpClient &client, const QByteArray &piece);
     void FtpServer1StorSessionClosed(FtpClient &client, int error);
 
+signals:
+    // What the window shows.
+    void ClientsChanged();
+    void ProgressMaximum(int maximum);
+    void Progress(int position);
+    void PercentText(const QString &text);    // second status panel
+    void TransferText(const QString &text);   // fourth status panel
+
 private:
+    // What the server keeps of one client between its turns.
+    struct Session {
+        QString folder = QStringLiteral("/");   // where the client is on the card
+        QString pwd;                            // the folder of its last PWD answer
+        int uploadBlock = 0;                    // largest block of the running upload
+    };
+    struct Download;
+    struct Listing;
+    using Client = QPointer<FtpClient>;
+
     void info(const QString &text, InfoLevel level = InfoLevel::Always) { Card.AddInfoLine(text, level); }
     void clearTransferPanels();
+    Session &session(FtpClient &client) { return m_sessions[&client]; }
+    static bool gone(const Client &client) { return !client || client->Closing(); }
+
+    // Runs `work` in a turn of `client`, once the board is in the client's folder.
+    void inFolder(FtpClient &client, std::function<void(FtpClient &)> work);
+    void ask(FtpClient &client, const QByteArray &payload, std::function<void(FtpClient &, bool answered)> done);
+    void release(const Client &client) { Card.Queue.Release(client.data()); }
+    // Asks the board where it is after a folder change and keeps it for the client.
+    void learnFolder(FtpClient &client, const QString &guess, std::function<void(FtpClient &)> then);
+    void reply(FtpClient &client, QByteArray answer);
+    void nameCommand(FtpClient &client, FileFrameSub sub, const QString &params, const char *yes, const char *no);
+
+    void nextEntry(FtpClient &client, std::shared_ptr<Listing> listing);
+    void endListing(FtpClient &client, const QByteArray &text);
+    void openDownload(FtpClient &client, std::shared_ptr<Download> download);
+    void nextBlock(FtpClient &client, std::shared_ptr<Download> download);
+    void endDownload(const Client &client, const QString &failure);
+    void writeBlocks(FtpClient &client, QByteArray piece, int at);
+
+    QHash<const FtpClient *, Session> m_sessions;
+    QString m_boardFolder;   // where the board is; empty: not known
 };
 
 } // namespace missions

@@ -174,24 +174,21 @@ bool FtpBrowserClient::Connected() const { return m_control && m_control->state(
 
 void FtpBrowserClient::display(const QString &line)
 {
-    if (Display)
-        Display(line);
+    emit Display(line);
 }
 
 bool FtpBrowserClient::finish(Request kind, bool ok, int error)
 {
     if (ok)
         ErrorMessage.clear();
-    if (RequestDone)
-        RequestDone(kind, ok ? 0 : error);
+    emit RequestDone(kind, ok ? 0 : error);
     return ok;
 }
 
 void FtpBrowserClient::controlGone()
 {
     m_lost = true;
-    if (SessionClosed)
-        SessionClosed();
+    emit SessionClosed();
 }
 
 bool FtpBrowserClient::send(const QByteArray &line)

@@ -11,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 
 class QTcpSocket;
 class QIODevice;
@@ -52,7 +51,7 @@ bool ParsePassiveReply(const QString &text, QHostAddress &address, quint16 &port
 bool ParsePwdReply(const QString &text, QString &folder);
 
 class FtpBrowserClient : public QObject {
-
+    Q_OBJECT
 public:
     enum class Request { None, Open, User, Pass, List, Pwd, Cwd, Cdup, Get, Put, Dele, Quit, Abort };
     // Errors of our own, below every FTP reply code.
@@ -76,10 +75,6 @@ public:
     FtpReply LastReply;
     QString ErrorMessage;
 
-    std::function<void(Request, int error)> RequestDone;
-    std::function<void(const QString &line)> Display;
-    std::function<void()> SessionClosed;
-
     bool Connected() const;
 
     bool Open();
@@ -94,6 +89,11 @@ public:
     bool Dele();    // HostFileName
     bool Quit();
     void Abort();
+
+signals:
+    void RequestDone(missions::FtpBrowserClient::Request kind, int error);
+    void Display(const QString &line);
+    void SessionClosed();
 
 private:
     bool command(Request kind, const QByteArray &line, int okClass, int okCode = 0);

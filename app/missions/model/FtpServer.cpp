@@ -118,6 +118,8 @@ void FtpClient::SendData(const QByteArray &bytes)
         m_data->write(bytes);
 }
 
+bool FtpClient::DataOpen() const { return m_data && m_data->state() == QAbstractSocket::ConnectedState; }
+
 void FtpClient::RefuseAndClose(const QByteArray &line)
 {
     m_refused = true;
@@ -125,8 +127,9 @@ void FtpClient::RefuseAndClose(const QByteArray &line)
     m_control->disconnectFromHost();
 }
 
-FtpServer::FtpServer(QObject *parent)
+FtpServer::FtpServer(FtpServerHooks hooks, QObject *parent)
     : QObject(parent)
+    , m_hooks(std::move(hooks))
 {
 }
 
@@ -153,8 +156,8 @@ bool FtpServer::Start()
         return false;
     }
     m_error.clear();
-    if (OnStart)
-        OnStart();
+    if (m_hooks.OnStart)
+        m_hooks.OnStart();
     return true;
 }
 
@@ -182,8 +185,8 @@ void FtpServer::Stop()
         c->m_control->abort();
         clientGone(c);
     }
-    if (wasActive && OnStop)
-        OnStop();
+    if (wasActive && m_hooks.OnStop)
+        m_hooks.OnStop();
 }
 
 bool FtpServer::Active() const { return m_listener && m_listener->isListening(); }
@@ -202,8 +205,8 @@ void FtpServer::SendAnswer(FtpClient &c, QByteArray answer)
 {
     if (c.m_closing)
         return;
-    if (OnAnswerToClient)
-        OnAnswerToClient(c, answer);
+    if (m_hooks.OnAnswerToClient)
+        m_hooks.OnAnswerToClient(c, answer);
     c.m_control->write(answer + "\r\n");
 }
 
@@ -222,13 +225,13 @@ void FtpServer::acceptClients()
         connect(socket, &QTcpSocket::readyRead, this, [this, c] { readCommands(*c); });
         connect(socket, &QTcpSocket::disconnected, this, [this, c] { clientGone(c); });
         connect(&c->m_dataTimeout, &QTimer::timeout, this, [this, c] {
-            if (c->m_transfer != FtpClient::Transfer::None && c->m_busy == 0)
+            if (c->m_transfer != FtpClient::Transfer::None && c->m_busy == 0 && c->m_waiting == FtpClient::Waiting::None)
                 finishTransfer(*c, "425 Can't open data connection.");
         });
         {
             Busy busy(c->m_busy);
-            if (OnClientConnect)
-                OnClientConnect(*c);
+            if (m_hooks.OnClientConnect)
+                m_hooks.OnClientConnect(*c);
         }
         if (c->m_closing) {
             reap(c);
@@ -256,8 +259,8 @@ void FtpServer::reap(FtpClient *c)
     dropData(*c);
     c->m_dataTimeout.stop();
     c->m_control->disconnect(this);
-    if (!c->m_refused && OnClientDisconnect)
-        OnClientDisconnect(*c);
+    if (!c->m_refused && m_hooks.OnClientDisconnect)
+        m_hooks.OnClientDisconnect(*c);
     c->deleteLater();
 }
 
@@ -271,7 +274,8 @@ void FtpServer::readCommands(FtpClient &c)
         return;
     }
     FtpCommand cmd;
-    while (c.m_busy == 0 && !c.m_closing && c.m_transfer == FtpClient::Transfer::None && TakeFtpCommand(c.m_input, cmd)) {
+    while (c.m_busy == 0 && !c.m_closing && c.m_waiting == FtpClient::Waiting::None && c.m_transfer == FtpClient::Transfer::None
+           && TakeFtpCommand(c.m_input, cmd)) {
         execute(c, cmd);
         if (c.m_closing) {
             if (c.m_busy == 0)
@@ -294,18 +298,38 @@ void FtpServer::execute(FtpClient &c, const FtpCommand &cmd)
         SendAnswer(c, "530 Please login with USER and PASS.");
         return;
     }
-    QByteArray answer;
-    {
-        Busy busy(c.m_busy);
-        if (OnClientCommand)
-            OnClientCommand(c, cmd.keyword, cmd.params, answer);
+    if (m_hooks.OnClientCommand) {
+        c.m_waiting = FtpClient::Waiting::Command;
+        bool taken = false;
+        {
+            Busy busy(c.m_busy);
+            taken = m_hooks.OnClientCommand(c, cmd.keyword, cmd.params);
+        }
+        if (c.m_closing || taken)
+            return;   // the answer follows with Reply (or came already)
+        c.m_waiting = FtpClient::Waiting::None;
     }
-    if (c.m_closing)
+    builtIn(c, cmd.keyword, cmd.params);
+}
+
+bool FtpServer::waitingFor(FtpClient &c, FtpClient::Waiting step)
+{
+    if (!m_clients.contains(&c) || c.m_closing || c.m_waiting != step)
+        return false;
+    c.m_waiting = FtpClient::Waiting::None;
+    return true;
+}
+
+void FtpServer::Reply(FtpClient &c, const QByteArray &answer)
+{
+    if (!waitingFor(c, FtpClient::Waiting::Command))
         return;
-    if (!answer.isEmpty())
-        SendAnswer(c, answer);
-    else
-        builtIn(c, cmd.keyword, cmd.params);
+    SendAnswer(c, answer);
+    // Commands that came in meanwhile.
+    QMetaObject::invokeMethod(this, [this, client = QPointer<FtpClient>(&c)] {
+        if (client && m_clients.contains(client.data()))
+            readCommands(*client);
+    }, Qt::QueuedConnection);
 }
 
 QString FtpServer::filePath(const QString &arg) const
@@ -329,8 +353,8 @@ void FtpServer::builtIn(FtpClient &c, const QString &keyword, const QString &par
         bool ok = true;
         {
             Busy busy(c.m_busy);
-            if (OnAuthenticate)
-                OnAuthenticate(c, c.m_pendingUser, params, ok);
+            if (m_hooks.OnAuthenticate)
+                m_hooks.OnAuthenticate(c, c.m_pendingUser, params, ok);
         }
         if (c.m_closing)
             return;
@@ -454,26 +478,21 @@ void FtpServer::startTransfer(FtpClient &c, FtpClient::Transfer kind, const QStr
     c.AbortReason.clear();
     QString path = kind == FtpClient::Transfer::List ? arg : filePath(arg);
     if (kind == FtpClient::Transfer::List) {
-        {
-            Busy busy(c.m_busy);
-            if (OnBuildDirectory)
-                OnBuildDirectory(c, path, true);
-        }
-        if (c.m_closing)
-            return;
-        if (!c.m_hookAnswer.isEmpty()) {
-            finishTransfer(c, c.m_hookAnswer);
-            return;
-        }
-        SendAnswer(c, "150 Opening data connection for directory list.");
+        c.m_path = path;
+        c.m_waiting = FtpClient::Waiting::Listing;
+        if (m_hooks.OnBuildDirectory)
+            runHook(c, [&] { m_hooks.OnBuildDirectory(c, path, true); });
+        else
+            ListingReady(c);
+        return;
     } else {
         bool allowed = true;
         {
             Busy busy(c.m_busy);
-            if (kind == FtpClient::Transfer::Retr && OnValidateGet)
-                OnValidateGet(c, path);
-            if (kind == FtpClient::Transfer::Stor && OnValidatePut)
-                OnValidatePut(c, path, allowed);
+            if (kind == FtpClient::Transfer::Retr && m_hooks.OnValidateGet)
+                m_hooks.OnValidateGet(c, path);
+            if (kind == FtpClient::Transfer::Stor && m_hooks.OnValidatePut)
+                m_hooks.OnValidatePut(c, path, allowed);
         }
         if (c.m_closing)
             return;
@@ -484,6 +503,42 @@ void FtpServer::startTransfer(FtpClient &c, FtpClient::Transfer kind, const QStr
         SendAnswer(c, "150 Opening data connection for " + wire(arg) + ".");
     }
     c.m_path = path;
+    openData(c);
+}
+
+void FtpServer::runHook(FtpClient &c, const std::function<void()> &hook)
+{
+    {
+        Busy busy(c.m_busy);
+        hook();
+    }
+    if (c.m_closing && c.m_busy == 0)
+        reap(&c);
+}
+
+void FtpServer::resume(FtpClient &c, FtpClient::Waiting step, std::function<void(FtpClient &)> body)
+{
+    // Never inside the hook that started the step: the step ends from the event loop.
+    QMetaObject::invokeMethod(this, [this, client = QPointer<FtpClient>(&c), step, body = std::move(body)] {
+        if (client && waitingFor(*client, step))
+            body(*client);
+    }, Qt::QueuedConnection);
+}
+
+void FtpServer::ListingReady(FtpClient &client)
+{
+    resume(client, FtpClient::Waiting::Listing, [this](FtpClient &c) {
+        if (!c.m_hookAnswer.isEmpty()) {
+            finishTransfer(c, c.m_hookAnswer);
+            return;
+        }
+        SendAnswer(c, "150 Opening data connection for directory list.");
+        openData(c);
+    });
+}
+
+void FtpServer::openData(FtpClient &c)
+{
     c.m_dataTimeout.start();
     if (c.m_activePort != 0 && !c.m_data) {
         auto *socket = new QTcpSocket(&c);
@@ -499,7 +554,7 @@ void FtpServer::startTransfer(FtpClient &c, FtpClient::Transfer kind, const QStr
 
 void FtpServer::dataReady(FtpClient &c)
 {
-    if (c.m_transfer == FtpClient::Transfer::None || c.m_busy || !c.m_data
+    if (c.m_transfer == FtpClient::Transfer::None || c.m_busy || c.m_waiting != FtpClient::Waiting::None || !c.m_data
         || c.m_data->state() != QAbstractSocket::ConnectedState)
         return;
     c.m_dataTimeout.stop();
@@ -509,74 +564,75 @@ void FtpServer::dataReady(FtpClient &c)
 void FtpServer::runTransfer(FtpClient &c)
 {
     if (c.m_transfer == FtpClient::Transfer::Stor) {
-        {
-            Busy busy(c.m_busy);
-            if (OnStorSessionConnected)
-                OnStorSessionConnected(c, c.m_path, 0);
-        }
-        if (c.m_closing) {
-            if (c.m_busy == 0)
-                reap(&c);
-            return;
-        }
+        c.m_waiting = FtpClient::Waiting::StorOpen;
+        if (m_hooks.OnStorSessionConnected)
+            runHook(c, [&] { m_hooks.OnStorSessionConnected(c, c.m_path, 0); });
+        else
+            StorOpened(c);
+        return;
+    }
+    c.m_waiting = FtpClient::Waiting::Retr;
+    if (m_hooks.OnRetrSessionConnected)
+        runHook(c, [&] { m_hooks.OnRetrSessionConnected(c, c.m_transfer == FtpClient::Transfer::List ? QString() : c.m_path, 0); });
+    else
+        RetrDone(c);
+}
+
+void FtpServer::StorOpened(FtpClient &client)
+{
+    resume(client, FtpClient::Waiting::StorOpen, [this](FtpClient &c) {
         if (c.Aborting) {
             finishTransfer(c, c.m_hookAnswer.isEmpty() ? "426 Connection closed; " + wire(c.AbortReason) : c.m_hookAnswer);
             return;
         }
         readUpload(c);
-        return;
-    }
-    QString failure;
-    {
-        Busy busy(c.m_busy);
-        if (OnRetrSessionConnected)
-            OnRetrSessionConnected(c, c.m_transfer == FtpClient::Transfer::List ? QString() : c.m_path, 0, failure);
-    }
-    if (c.m_closing) {
-        if (c.m_busy == 0)
-            reap(&c);
-        return;
-    }
-    if (!failure.isEmpty()) {
-        finishTransfer(c, "501 Cannot RETR. " + wire(failure));
-        return;
-    }
-    if (!c.m_data || c.m_data->state() != QAbstractSocket::ConnectedState) {
-        {
-            Busy busy(c.m_busy);
-            if (OnRetrSessionClosed)
-                OnRetrSessionClosed(c, 1);
+    });
+}
+
+void FtpServer::RetrDone(FtpClient &client, const QString &failure)
+{
+    resume(client, FtpClient::Waiting::Retr, [this, failure](FtpClient &c) {
+        if (!failure.isEmpty()) {
+            finishTransfer(c, "501 Cannot RETR. " + wire(failure));
+            return;
         }
-        finishTransfer(c, "426 Connection closed; transfer aborted.");
-        return;
-    }
-    if (!c.DataBuffer.isEmpty())
-        c.m_data->write(c.DataBuffer);
-    c.DataBuffer.clear();
-    c.m_dataFinished = true;
-    // Closes once everything written has gone out; dataClosed follows.
-    c.m_data->disconnectFromHost();
+        if (!c.DataOpen()) {
+            runHook(c, [&] {
+                if (m_hooks.OnRetrSessionClosed)
+                    m_hooks.OnRetrSessionClosed(c, 1);
+            });
+            if (!c.m_closing)
+                finishTransfer(c, "426 Connection closed; transfer aborted.");
+            return;
+        }
+        if (!c.DataBuffer.isEmpty())
+            c.m_data->write(c.DataBuffer);
+        c.DataBuffer.clear();
+        c.m_dataFinished = true;
+        // Closes once everything written has gone out; dataClosed follows.
+        c.m_data->disconnectFromHost();
+    });
+}
+
+void FtpServer::PieceStored(FtpClient &client)
+{
+    resume(client, FtpClient::Waiting::Piece, [this](FtpClient &c) { readUpload(c); });
 }
 
 void FtpServer::readUpload(FtpClient &c)
 {
-    if (c.m_transfer != FtpClient::Transfer::Stor || c.m_busy || !c.m_data)
+    if (c.m_transfer != FtpClient::Transfer::Stor || c.m_busy || c.m_waiting != FtpClient::Waiting::None || !c.m_data)
         return;
     // One piece at a time: the next is read only once the hook has the last on the card.
     while (c.m_data && c.m_data->bytesAvailable() > 0) {
         const QByteArray piece = c.m_data->read(0xFFFF);
         if (c.Aborting || !c.HasDataBuffer)
             continue;
-        {
-            Busy busy(c.m_busy);
-            if (OnStorDataAvailable)
-                OnStorDataAvailable(c, piece);
-        }
-        if (c.m_closing) {
-            if (c.m_busy == 0)
-                reap(&c);
-            return;
-        }
+        if (!m_hooks.OnStorDataAvailable)
+            continue;
+        c.m_waiting = FtpClient::Waiting::Piece;
+        runHook(c, [&] { m_hooks.OnStorDataAvailable(c, piece); });
+        return;   // goes on at PieceStored
     }
     if (!c.m_data || c.m_data->state() == QAbstractSocket::UnconnectedState)
         dataClosed(c);
@@ -584,8 +640,8 @@ void FtpServer::readUpload(FtpClient &c)
 
 void FtpServer::dataClosed(FtpClient &c)
 {
-    if (c.m_busy)
-        return;   // the running hook's caller ends the transfer
+    if (c.m_busy || c.m_waiting != FtpClient::Waiting::None)
+        return;   // the step that runs ends the transfer
     switch (c.m_transfer) {
     case FtpClient::Transfer::None:
         dropData(c);
@@ -597,8 +653,8 @@ void FtpServer::dataClosed(FtpClient &c)
         }
         {
             Busy busy(c.m_busy);
-            if (OnStorSessionClosed)
-                OnStorSessionClosed(c, 0);
+            if (m_hooks.OnStorSessionClosed)
+                m_hooks.OnStorSessionClosed(c, 0);
         }
         if (c.m_closing) {
             if (c.m_busy == 0)
@@ -616,10 +672,10 @@ void FtpServer::dataClosed(FtpClient &c)
         const int error = 0;
         {
             Busy busy(c.m_busy);
-            if (OnRetrDataSent)
-                OnRetrDataSent(c, error);
-            if (OnRetrSessionClosed)
-                OnRetrSessionClosed(c, error);
+            if (m_hooks.OnRetrDataSent)
+                m_hooks.OnRetrDataSent(c, error);
+            if (m_hooks.OnRetrSessionClosed)
+                m_hooks.OnRetrSessionClosed(c, error);
         }
         if (c.m_closing) {
             if (c.m_busy == 0)

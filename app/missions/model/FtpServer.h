@@ -37,6 +37,34 @@ bool TakeFtpCommand(QByteArray &buffer, FtpCommand &command);
 bool ParseDataPort(const QString &params, bool extended, QHostAddress &address, quint16 &port);
 
 class FtpServer;
+class FtpClient;
+
+// What the server's owner does with the clients: answers commands, builds
+// listings and moves file data. Every hook may be empty. Hooks that start a
+// step on the board answer later through the server's calls named beside them.
+struct FtpServerHooks {
+    std::function<void()> OnStart;
+    std::function<void()> OnStop;
+    std::function<void(FtpClient &)> OnClientConnect;
+    std::function<void(FtpClient &)> OnClientDisconnect;
+    std::function<void(FtpClient &, const QString &user, const QString &password, bool &ok)> OnAuthenticate;
+    // True: the command is taken, its answer follows with Reply. False: the server handles it.
+    std::function<bool(FtpClient &, const QString &keyword, const QString &params)> OnClientCommand;
+    std::function<void(FtpClient &, QByteArray &answer)> OnAnswerToClient;
+    // Ends with ListingReady.
+    std::function<void(FtpClient &, const QString &path, bool longForm)> OnBuildDirectory;
+    std::function<void(FtpClient &, QString &path)> OnValidateGet;
+    std::function<void(FtpClient &, QString &path, bool &allowed)> OnValidatePut;
+    // Ends with RetrDone (also for a listing's data connection, with an empty path).
+    std::function<void(FtpClient &, const QString &path, int error)> OnRetrSessionConnected;
+    std::function<void(FtpClient &, int error)> OnRetrDataSent;
+    std::function<void(FtpClient &, int error)> OnRetrSessionClosed;
+    // Ends with StorOpened.
+    std::function<void(FtpClient &, const QString &path, int error)> OnStorSessionConnected;
+    // Ends with PieceStored.
+    std::function<void(FtpClient &, const QByteArray &piece)> OnStorDataAvailable;
+    std::function<void(FtpClient &, int error)> OnStorSessionClosed;
+};
 
 class FtpClient : public QObject {
     Q_OBJECT
@@ -66,10 +94,14 @@ public:
     // Writes a line on the control connection as it stands and closes it.
     void RefuseAndClose(const QByteArray &line);
     bool Closing() const { return m_closing; }
+    // The data connection of the running transfer is open.
+    bool DataOpen() const;
 
 private:
     friend class FtpServer;
     enum class Transfer { None, List, Retr, Stor };
+    // The step the client waits for its owner to end.
+    enum class Waiting { None, Command, Listing, Retr, StorOpen, Piece };
 
     FtpServer &m_server;
     QTcpSocket *m_control;
@@ -78,6 +110,7 @@ private:
     bool m_closing = false;
     bool m_refused = false;
     int m_busy = 0;            // hooks running for this client
+    Waiting m_waiting = Waiting::None;
     QString m_pendingUser;
 
     // Data connection
@@ -95,7 +128,7 @@ private:
 class FtpServer : public QObject {
     Q_OBJECT
 public:
-    explicit FtpServer(QObject *parent = nullptr);
+    explicit FtpServer(FtpServerHooks hooks = {}, QObject *parent = nullptr);
     ~FtpServer() override;
 
     QHostAddress Address = QHostAddress::LocalHost;
@@ -114,24 +147,18 @@ public:
     int ClientCount() const;
     QString ErrorString() const { return m_error; }
 
-    // Hooks (each may be empty).
-    std::function<void()> OnStart;
-    std::function<void()> OnStop;
-    std::function<void(FtpClient &)> OnClientConnect;
-    std::function<void(FtpClient &)> OnClientDisconnect;
-    std::function<void(FtpClient &, const QString &user, const QString &password, bool &ok)> OnAuthenticate;
-    std::function<void(FtpClient &, const QString &keyword, const QString &params, QByteArray &answer)> OnClientCommand;
-    std::function<void(FtpClient &, QByteArray &answer)> OnAnswerToClient;
-    std::function<void(FtpClient &, const QString &path, bool longForm)> OnBuildDirectory;
-    std::function<void(FtpClient &, QString &path)> OnValidateGet;
-    std::function<void(FtpClient &, QString &path, bool &allowed)> OnValidatePut;
-    // `failure` set by the hook aborts the download with "501 Cannot RETR. " and it.
-    std::function<void(FtpClient &, const QString &path, int error, QString &failure)> OnRetrSessionConnected;
-    std::function<void(FtpClient &, int error)> OnRetrDataSent;
-    std::function<void(FtpClient &, int error)> OnRetrSessionClosed;
-    std::function<void(FtpClient &, const QString &path, int error)> OnStorSessionConnected;
-    std::function<void(FtpClient &, const QByteArray &piece)> OnStorDataAvailable;
-    std::function<void(FtpClient &, int error)> OnStorSessionClosed;
+    // The owner's answers to the steps that wait for it. Each is ignored when
+    // the client has gone or is not waiting for that step.
+    // The answer of a command that the command hook took.
+    void Reply(FtpClient &client, const QByteArray &answer);
+    // The listing in the client's data buffer (or an answer in its place) is ready.
+    void ListingReady(FtpClient &client);
+    // The download hook has sent its data; `failure` aborts with "501 Cannot RETR. " and it.
+    void RetrDone(FtpClient &client, const QString &failure = QString());
+    // The upload may flow (or ends, when marked aborting).
+    void StorOpened(FtpClient &client);
+    // The last piece is stored: the next may come.
+    void PieceStored(FtpClient &client);
 
     // Sends an answer line (CR LF added) through the answer hook.
     void SendAnswer(FtpClient &client, QByteArray answer);
@@ -145,9 +172,13 @@ private:
     void openPassive(FtpClient &c, bool extended);
     void setActive(FtpClient &c, const QString &params, bool extended);
     void startTransfer(FtpClient &c, FtpClient::Transfer kind, const QString &arg);
+    void openData(FtpClient &c);
+    bool waitingFor(FtpClient &c, FtpClient::Waiting step);
     void dataReady(FtpClient &c);
     void runTransfer(FtpClient &c);
     void readUpload(FtpClient &c);
+    void runHook(FtpClient &c, const std::function<void()> &hook);
+    void resume(FtpClient &c, FtpClient::Waiting step, std::function<void(FtpClient &)> body);
     void finishTransfer(FtpClient &c, const QByteArray &answer);
     void dataClosed(FtpClient &c);
     void dropData(FtpClient &c);
@@ -155,6 +186,7 @@ private:
     void reap(FtpClient *c);
     QString filePath(const QString &arg) const;
 
+    FtpServerHooks m_hooks;
     std::unique_ptr<QTcpServer> m_listener;
     QList<FtpClient *> m_clients;
     QString m_error;

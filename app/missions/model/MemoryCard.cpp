@@ -144,6 +144,7 @@ std::uint16_t ExpandDictionaryText(std::uint8_t *data, std::uint16_t length, con
 
 MemoryCard::MemoryCard(QObject *parent)
     : QObject(parent)
+    , Queue([this](const QByteArray &payload) { sendRequest(payload); })
 {
     TickTimer.setInterval(kTickMs);
     connect(&TickTimer, &QTimer::timeout, this, [this] { Tick(); });
@@ -155,8 +156,8 @@ void MemoryCard::AddInfoLine(const QString &text, InfoLevel level)
     const bool shown = level == InfoLevel::Always || (level == InfoLevel::Level1 && DebugLevel == 1)
                        || (level == InfoLevel::Level2 && DebugLevel == 2)
                        || (level == InfoLevel::Level1or2 && DebugLevel != 0);
-    if (shown && InfoLine)
-        InfoLine(text);
+    if (shown)
+        emit InfoLine(text);
 }
 
 void MemoryCard::HandleFileReply(boardlink::FramePayload p)
@@ -236,76 +237,117 @@ void MemoryCard::HandleFileReply(boardlink::FramePayload p)
         return;   // 0, 7, 15 and unknown answers end no wait
     }
     r.AnswerArrived = true;
+    LastAnswer = sub;
+    // The request waiting for this answer (an error answer ends any) is done.
+    Queue.Answer(sub, sub == ErrorAnswer);
 }
 
-void MemoryCard::Send(const QByteArray &payload)
+void MemoryCard::sendRequest(const QByteArray &payload)
 {
+    // What the answer will fill is cleared right before the request goes out.
+    FtpReplyAreaT &r = FtpReplyArea;
+    r.AnswerArrived = false;
+    const std::uint8_t sub = std::uint8_t(payload.isEmpty() ? 0 : payload[0]);
+    if (sub == FirstEntry) {
+        FtpErrorCode = 0;
+        r.Entry.Name[0] = 0;   // no first entry yet
+    } else if (sub == NextEntry) {
+        r.Entry.Name[0] = 1;   // no new entry yet
+    } else if (sub == OpenRead || sub == OpenWrite) {
+        r.Amount = 0;
+    } else if (sub == WriteBlock) {
+        r.BlockEcho = 0xFF;
+    } else if (sub == ChangeFolder || (sub >= DeleteFile && sub <= ParentFolder)) {
+        r.Status = 0;   // the requests answered with a status
+    }
     if (Link)
         Link->SendFrame('f', boardlink::WayBoard, payload);
 }
 
-bool MemoryCard::WaitForFileAnswer()
+namespace {
+
+RequestQueue::Request fileRequest(const QByteArray &payload, CardDone done)
 {
-    const std::uint32_t deadline = TickDeadline(kAnswerTicks);
-    while (!FtpReplyArea.AnswerArrived && !TickExpired(deadline) && !platform::Terminating())
-        platform::Delay(5);
-    return FtpReplyArea.AnswerArrived;
+    RequestQueue::Request r;
+    r.payload = payload;
+    const std::uint8_t sub = std::uint8_t(payload.isEmpty() ? 0 : payload[0]);
+    // Close and speed change bring no answer that ends a wait.
+    r.answer = sub == CloseFile || sub == ChangeSpeed ? RequestQueue::kNoAnswer : int(sub);
+    r.ticks = MemoryCard::kAnswerTicks;
+    r.done = std::move(done);
+    return r;
 }
 
-bool MemoryCard::RequestWait(const QByteArray &payload)
-{
-    FtpReplyArea.AnswerArrived = false;
-    Send(payload);
-    return WaitForFileAnswer();
-}
+} // namespace
 
-bool MemoryCard::NameRequestWait(FileFrameSub sub, const QByteArray &name)
+void MemoryCard::Ask(QObject *owner, const QByteArray &payload, CardDone done)
 {
-    FtpReplyArea.Status = 0;
-    FtpReplyArea.AnswerArrived = false;
-    const QByteArray request = NameRequest(sub, name);
-    if (request.isEmpty())
-        return false;
-    Send(request);
-    platform::Delay(kRequestPauseMs);
-    return WaitForFileAnswer();
-}
-
-bool MemoryCard::SwitchToHighSpeed()
-{
-    Send(SpeedRequest(std::uint16_t(kHighSpeed / 100)));
-    AddInfoLine(QStringLiteral("Try to change to high speed baudrate..."));
-    auto reopen = [this](int bps, platform::BaudRate selection) {
-        platform::ProcessMessages();
-        if (!Link)
-            return;
-        Link->ComPort1.Close();
-        Link->ComPort1.SetCustomBaudRate(bps);
-        Link->ComPort1.SetBaudRate(selection);
-        Link->ComPort1.Open();
-    };
-    reopen(kHighSpeed, platform::BaudRate::brCustom);
-    platform::Delay(kSpeedPauseMs);
-    FtpReplyArea.AnswerArrived = false;
-    Send(SimpleRequest(Ping));
-    platform::Delay(kSpeedPauseMs);
-    if (!FtpReplyArea.AnswerArrived) {
-        Send(SimpleRequest(Ping));
-        platform::Delay(kSpeedPauseMs);
+    if (payload.isEmpty() || !Queue.Ask(owner, fileRequest(payload, done))) {
+        if (done)
+            done(false);
     }
-    if (ShowFolderLabel)
-        ShowFolderLabel(Tr(QStringLiteral("Connecting to Way-Board.....")));
-    if (FtpReplyArea.AnswerArrived) {
-        FtpFileMode = true;
-        AddInfoLine(QStringLiteral("High speed connection!"));
-        if (ShowSpeedPanel)
-            ShowSpeedPanel(QStringLiteral("HS"));
-        return true;
+}
+
+void MemoryCard::Single(QObject *owner, const QByteArray &payload, CardDone done)
+{
+    if (payload.isEmpty()) {
+        if (done)
+            done(false);
+        return;
     }
-    reopen(kDefaultSpeed, platform::BaudRate::br57600);
-    platform::Delay(kDefaultSpeedPauseMs);
-    AddInfoLine(QStringLiteral("Only default speed connection!"));
-    return false;
+    Queue.Single(owner, fileRequest(payload, std::move(done)));
+}
+
+void MemoryCard::reopenPort(int bps, platform::BaudRate selection)
+{
+    platform::ProcessMessages();
+    if (!Link)
+        return;
+    Link->ComPort1.Close();
+    Link->ComPort1.SetCustomBaudRate(bps);
+    Link->ComPort1.SetBaudRate(selection);
+    Link->ComPort1.Open();
+}
+
+void MemoryCard::SwitchToHighSpeed(std::function<void(bool)> done)
+{
+    // The port changes under every request: the switch holds the card meanwhile.
+    Queue.Take(this, [this, done = std::move(done)] {
+        Ask(this, SpeedRequest(std::uint16_t(kHighSpeed / 100)));
+        AddInfoLine(QStringLiteral("Try to change to high speed baudrate..."));
+        const int pause = int(kSpeedPauseMs * platform::DelayScale());
+        // The speed request goes out at the old speed before the port changes.
+        QTimer::singleShot(0, this, [this, done, pause] {
+            reopenPort(kHighSpeed, platform::BaudRate::brCustom);
+            QTimer::singleShot(pause, this, [this, done, pause] {
+                RequestQueue::Request ping = fileRequest(SimpleRequest(Ping), {});
+                ping.ticks = 0;
+                ping.waitMs = pause;
+                ping.tries = kSpeedPingTries;
+                ping.done = [this, done](bool answered) {
+                    emit ShowFolderLabel(Tr(QStringLiteral("Connecting to Way-Board.....")));
+                    if (answered) {
+                        FtpFileMode = true;
+                        AddInfoLine(QStringLiteral("High speed connection!"));
+                        emit ShowSpeedPanel(QStringLiteral("HS"));
+                        Queue.Release(this);
+                        // Not from inside the answer: what follows may wait for the card itself.
+                        if (done)
+                            QTimer::singleShot(0, this, [done] { done(true); });
+                        return;
+                    }
+                    reopenPort(kDefaultSpeed, platform::BaudRate::br57600);
+                    QTimer::singleShot(int(kDefaultSpeedPauseMs * platform::DelayScale()), this, [this, done] {
+                        AddInfoLine(QStringLiteral("Only default speed connection!"));
+                        Queue.Release(this);
+                        if (done)
+                            done(false);
+                    });
+                };
+                Queue.Ask(this, std::move(ping));
+            });
+        });
+    });
 }
 
 } // namespace missions

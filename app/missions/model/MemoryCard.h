@@ -2,8 +2,12 @@
 
 // The WayBoard's memory card as the PC reaches it: every file operation is
 // one request 'f' to the WayBoard, answered by a frame 'F'. One answer area
-// serves every requester, so only one request may be outstanding at a time.
+// serves every requester, so requests go out one at a time through the
+// card's queue.
+#include "RequestQueue.h"
+
 #include "link/protocol/FrameLink.h"
+#include "platform/ComPort.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -73,6 +77,10 @@ std::uint16_t ExpandDictionaryText(std::uint8_t *data, std::uint16_t length, con
 // When an information line appears: always, or only at certain debug levels.
 enum class InfoLevel { Always, Level1, Level2, Level1or2 };
 
+// The end of one file request: whether its answer (or the board's error
+// answer) came. The answer's fields stand in `FtpReplyArea` while it runs.
+using CardDone = std::function<void(bool answered)>;
+
 class MemoryCard : public QObject {
     Q_OBJECT
 public:
@@ -82,50 +90,61 @@ public:
     boardlink::FrameLink *Link = nullptr;
 
     FtpReplyAreaT FtpReplyArea;
+    std::uint8_t LastAnswer = 0;   // sub-command of the last answer that ended a wait
     QString FtpPwdDir;
     std::uint8_t FtpErrorCode = 0;
     bool FtpFileMode = false;
     FtpDictionaryT FtpDictionary;
-    std::uint32_t FtpTickCount = 0;
 
     // The one-second tick of the answer waits; runs from creation on.
     QTimer TickTimer;
     static constexpr int kTickMs = 1000;
     static constexpr int kAnswerTicks = 6;
-    static constexpr int kRequestPauseMs = 300;
     static constexpr int kSpeedPauseMs = 150;
+    static constexpr int kSpeedPingTries = 2;
     static constexpr int kDefaultSpeedPauseMs = 200;
     static constexpr int kHighSpeed = 1000000;
     static constexpr int kDefaultSpeed = 57600;
 
-    // Debug level 0..2 and where information lines go.
+    // Every requester shares the card through this queue: one request at a
+    // time, each owner in its turn.
+    RequestQueue Queue;
+
+    // Asks `payload` within the running turn of `owner` and waits for its
+    // answer (kAnswerTicks) without blocking; requests 7 and 15 are done once
+    // sent. A request that does not fit the board's buffer (empty) fails at once.
+    void Ask(QObject *owner, const QByteArray &payload, CardDone done = {});
+    // One request as a turn of its own.
+    void Single(QObject *owner, const QByteArray &payload, CardDone done = {});
+
+    // Debug level 0..2.
     int DebugLevel = 0;
-    std::function<void(const QString &)> InfoLine;
-    // Where the speed switch shows its progress ("Connecting...", "HS").
-    std::function<void(const QString &)> ShowFolderLabel;
-    std::function<void(const QString &)> ShowSpeedPanel;
     void AddInfoLine(const QString &text, InfoLevel level = InfoLevel::Always);
 
-    void Tick() { ++FtpTickCount; }
-    std::uint32_t TickDeadline(std::uint32_t n) const { return FtpTickCount + n - 1; }
-    bool TickExpired(std::uint32_t deadline) const { return FtpTickCount >= deadline; }
+    // One tick of the answer waits (the queue counts them).
+    void Tick() { Queue.Tick(); }
 
     // The answer handler for every frame 'F'.
     void HandleFileReply(boardlink::FramePayload payload);
 
-    void Send(const QByteArray &payload);
-    // Waits for the answer flag or the fifth tick; true when the answer came.
-    bool WaitForFileAnswer();
-    // Requests 4, 10, 11, 12: clear, send, pause, wait. False when the name
-    // does not fit the request (nothing is sent, `Status` stays 0).
-    bool NameRequestWait(FileFrameSub sub, const QByteArray &name);
-    // Clears the answer flag, sends and waits.
-    bool RequestWait(const QByteArray &payload);
-
-    bool SwitchToHighSpeed();
+    // Switches the link to 1,000,000 baud in a turn of its own and pings the
+    // board there; falls back to 57,600 baud without an answer. `done` gets
+    // whether the board answered at the high speed.
+    void SwitchToHighSpeed(std::function<void(bool)> done = {});
 
     // Block data of the last answer 6.
     std::uint8_t *BlockData() { return FtpReplyArea.Block + 4; }
+
+signals:
+    void InfoLine(const QString &text);
+    // Where the speed switch shows its progress ("Connecting...", "HS").
+    void ShowFolderLabel(const QString &text);
+    void ShowSpeedPanel(const QString &text);
+
+private:
+    // Clears what the answer will fill (the order every requester follows) and sends.
+    void sendRequest(const QByteArray &payload);
+    void reopenPort(int bps, platform::BaudRate selection);
 };
 
 } // namespace missions

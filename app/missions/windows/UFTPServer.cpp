@@ -212,15 +212,15 @@ TFFTPServer::TFFTPServer(QWidget *parent, boardlink::FrameLink *link)
     TimerInit->setSingleShot(true);
 
     // What the server reports.
-    missions::MemoryCard &card = Server.Card;
-    card.InfoLine = [this](const QString &text) { AddInfoLine(text); };
-    card.ShowFolderLabel = [this](const QString &text) { LHostdir->setText(text); };
-    card.ShowSpeedPanel = [this](const QString &text) { StatusPanels[2]->setText(text); };
-    Server.UpdateTitle = [this] { UpdateTitle(); };
-    Server.SetProgressMaximum = [this](int m) { ProgressBar->setMaximum(std::max(m, 1)); };
-    Server.SetProgress = [this](int p) { ProgressBar->setValue(std::min(p, ProgressBar->maximum())); };
-    Server.SetPercentText = [this](const QString &t) { StatusPanels[1]->setText(t); };
-    Server.SetTransferText = [this](const QString &t) { StatusPanels[3]->setText(t); };
+    missions::MemoryCard *card = &Server.Card;
+    connect(card, &missions::MemoryCard::InfoLine, this, [this](const QString &text) { AddInfoLine(text); });
+    connect(card, &missions::MemoryCard::ShowFolderLabel, LHostdir, &QLabel::setText);
+    connect(card, &missions::MemoryCard::ShowSpeedPanel, StatusPanels[2], &QLabel::setText);
+    connect(&Server, &missions::CardServer::ClientsChanged, this, [this] { UpdateTitle(); });
+    connect(&Server, &missions::CardServer::ProgressMaximum, this, [this](int m) { ProgressBar->setMaximum(std::max(m, 1)); });
+    connect(&Server, &missions::CardServer::Progress, this, [this](int p) { ProgressBar->setValue(std::min(p, ProgressBar->maximum())); });
+    connect(&Server, &missions::CardServer::PercentText, StatusPanels[1], &QLabel::setText);
+    connect(&Server, &missions::CardServer::TransferText, StatusPanels[3], &QLabel::setText);
 
     connect(TimerInit, &QTimer::timeout, this, [this] { TimerInitTimer(); });
     connect(MnuRestartServer, &QAction::triggered, this, [this] { MnuRestartServerClick(); });
@@ -246,9 +246,10 @@ TFFTPServer::TFFTPServer(QWidget *parent, boardlink::FrameLink *link)
             [this](bool on) { FormStorage1.WriteBool(QStringLiteral("CBAutoOpen.Checked"), on); });
 
     // The internal browser's client.
-    FtpClient1.RequestDone = [this](missions::FtpBrowserClient::Request kind, int error) { FtpClient1RequestDone(kind, error); };
-    FtpClient1.Display = [this](const QString &line) { FtpClient1Display(line); };
-    FtpClient1.SessionClosed = [this] { FtpClient1SessionClosed(); };
+    connect(&FtpClient1, &missions::FtpBrowserClient::RequestDone, this,
+            [this](missions::FtpBrowserClient::Request kind, int error) { FtpClient1RequestDone(kind, error); });
+    connect(&FtpClient1, &missions::FtpBrowserClient::Display, this, [this](const QString &line) { FtpClient1Display(line); });
+    connect(&FtpClient1, &missions::FtpBrowserClient::SessionClosed, this, [this] { FtpClient1SessionClosed(); });
 
     // Stored settings.
     LocalConnectionsOnly->setChecked(FormStorage1.ReadBool(QStringLiteral("LocalConnectionsOnly.Checked"), true));
@@ -331,8 +332,13 @@ void TFFTPServer::TimerInitTimer()
     TimerInit->stop();
     if (UseInternalBrowser->isChecked()) {
         LHostdir->setText(Tr(QStringLiteral("Connecting to Way-Board...")));
-        if (Allow_HS_Connection->isChecked())
-            Server.Card.SwitchToHighSpeed();
+        if (Allow_HS_Connection->isChecked()) {
+            Server.Card.SwitchToHighSpeed([this](bool) {
+                ConnectBrowser();
+                UpdateTitle();
+            });
+            return;
+        }
         ConnectBrowser();
     } else {
         LHostdir->setText(Tr(QStringLiteral("Internal browser disabled.")));

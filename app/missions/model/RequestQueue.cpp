@@ -1,0 +1,171 @@
+#include "RequestQueue.h"
+
+#include <algorithm>
+
+namespace missions {
+
+RequestQueue::RequestQueue(std::function<void(const QByteArray &)> send, QObject *parent)
+    : QObject(parent)
+    , m_send(std::move(send))
+{
+    m_waitTimer.setSingleShot(true);
+    connect(&m_waitTimer, &QTimer::timeout, this, [this] {
+        if (m_out && m_out->request.waitMs > 0)
+            expire();
+    });
+}
+
+void RequestQueue::Take(QObject *owner, std::function<void()> start)
+{
+    if (!owner)
+        return;
+    Turn turn;
+    turn.owner = owner;
+    turn.start = std::move(start);
+    // An owner that goes while it waits or holds the turn lets the next one in.
+    turn.gone = connect(owner, &QObject::destroyed, this, [this] { schedule(); });
+    m_turns.push_back(std::move(turn));
+    schedule();
+}
+
+bool RequestQueue::Ask(QObject *owner, Request request)
+{
+    if (!owner || !m_turn || m_turn->owner != owner || m_turn->ending)
+        return false;
+    m_turn->requests.push_back(std::move(request));
+    schedule();
+    return true;
+}
+
+void RequestQueue::Release(QObject *owner)
+{
+    if (owner && m_turn && m_turn->owner == owner) {
+        m_turn->ending = true;
+        schedule();
+    }
+}
+
+void RequestQueue::Single(QObject *owner, Request request)
+{
+    Take(owner, [this, owner = QPointer<QObject>(owner), request = std::move(request)]() mutable {
+        Ask(owner, std::move(request));
+        Release(owner);
+    });
+}
+
+void RequestQueue::Answer(int key, bool endsAny)
+{
+    if (!m_out || (m_out->request.answer != key && !endsAny))
+        return;
+    Outstanding out = std::move(*m_out);
+    m_out.reset();
+    m_waitTimer.stop();
+    schedule();
+    if (out.owner && out.request.done)
+        out.request.done(true);
+}
+
+void RequestQueue::Tick()
+{
+    ++m_ticks;
+    if (m_out && m_out->request.waitMs <= 0 && m_ticks >= m_out->deadline)
+        expire();
+}
+
+void RequestQueue::expire()
+{
+    Outstanding out = std::move(*m_out);
+    m_out.reset();
+    m_waitTimer.stop();
+    schedule();
+    if (!out.owner)
+        return;
+    if (out.request.tries > 1 && m_turn && m_turn->owner == out.owner) {
+        --out.request.tries;
+        m_turn->requests.push_front(std::move(out.request));
+        return;
+    }
+    if (out.request.done)
+        out.request.done(false);
+}
+
+void RequestQueue::schedule()
+{
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    QMetaObject::invokeMethod(this, [this] { pump(); }, Qt::QueuedConnection);
+}
+
+void RequestQueue::send(Request request, QObject *owner)
+{
+    const bool waits = request.answer != kNoAnswer;
+    const QByteArray payload = request.payload;
+    std::function<void(bool)> done;
+    if (waits) {
+        // Outstanding before it goes: sending runs events, so the answer may come inside.
+        Outstanding out;
+        out.deadline = m_ticks + std::max<std::uint32_t>(request.ticks, 1) - 1;
+        if (request.waitMs > 0)
+            m_waitTimer.start(request.waitMs);
+        out.request = std::move(request);
+        out.owner = owner;
+        m_out = std::move(out);
+    } else {
+        done = std::move(request.done);
+    }
+    QPointer<QObject> alive(owner);
+    m_sending = true;
+    m_send(payload);
+    m_sending = false;
+    if (done && alive)
+        done(true);
+}
+
+void RequestQueue::pump()
+{
+    m_scheduled = false;
+    // A pump inside a send leaves the work to the one that sends.
+    if (m_sending)
+        return;
+    for (;;) {
+        if (m_out)
+            return;
+        if (!m_turn) {
+            while (!m_turns.empty() && !m_turns.front().owner) {
+                disconnect(m_turns.front().gone);
+                m_turns.pop_front();
+            }
+            if (m_turns.empty())
+                return;
+            m_turn = std::move(m_turns.front());
+            m_turns.pop_front();
+            if (auto start = std::move(m_turn->start))
+                start();
+            continue;
+        }
+        if (!m_turn->owner) {
+            endTurn();
+            continue;
+        }
+        if (!m_turn->requests.empty()) {
+            Request request = std::move(m_turn->requests.front());
+            m_turn->requests.pop_front();
+            send(std::move(request), m_turn->owner);
+            continue;
+        }
+        if (m_turn->ending) {
+            endTurn();
+            continue;
+        }
+        return;
+    }
+}
+
+void RequestQueue::endTurn()
+{
+    disconnect(m_turn->gone);
+    m_turn.reset();
+}
+
+} // namespace missions
