@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QProcess>
 #include <QCheckBox>
 #include <QUrl>
 #include <QTimer>
@@ -124,6 +125,30 @@ TEST_F(FtpBrowser, ListsEntersFoldersAndDownloadsByteExact)
     EXPECT_EQ(window->FtpClient1.HostDirName, "");
     EXPECT_TRUE(rows().contains("SETTINGS.INI"));
     EXPECT_FALSE(window->Memo1->toPlainText().contains("Error ="));
+}
+
+// The browser shares the card with an outside client that is downloading
+// from another folder: each works in its own folder and both files arrive whole.
+TEST_F(FtpBrowser, SharesTheCardWithAnOutsideClient)
+{
+    simCard().AddFile("/WPL/BIG.BIN", randomBytes(150000, 31));
+    QProcess curl;
+    curl.start(CURL_PROGRAM, {"-s", "-S", "--user", "user:x", "--max-time", "120",
+                              url(window->FtpServer1.ListeningPort(), "/WPL/BIG.BIN"), "-o", dir.filePath("big")});
+    ASSERT_TRUE(waitUntil([&] { return window->StatusPanels[3]->text().contains("BIG.BIN"); }, 30000));
+
+    select("LOGS");
+    window->DirectoryListDblClick();
+    EXPECT_EQ(window->LHostdir->text(), "/LOGS");
+    dialogs.saveNames.push_back(dir.filePath("data.bin"));
+    select("DATA.BIN");
+    window->TBSaveClick();
+    EXPECT_EQ(localFile("data.bin"), data);
+
+    ASSERT_TRUE(waitUntil([&] { return curl.state() == QProcess::NotRunning; }, 120000));
+    EXPECT_EQ(curl.exitCode(), 0) << curl.readAllStandardError().toStdString();
+    EXPECT_EQ(localFile("big"), simCard().Files["/WPL/BIG.BIN"]);
+    EXPECT_FALSE(window->Memo1->toPlainText().contains("Error =")) << window->Memo1->toPlainText().toStdString();
 }
 
 TEST_F(FtpBrowser, EditsAndDeletesTheSettingsFile)
