@@ -194,7 +194,8 @@ TEST_F(FtpServer, SilentBoardEndsEachClientsRequestInTurn)
     const QString bOut = QString::fromLatin1(b.readAllStandardOutput());
     EXPECT_TRUE(aOut.contains("ERR 425 Requested file action not taken. (TIMEOUT)")) << aOut.toStdString();
     EXPECT_TRUE(bOut.contains("ERR 501 Cannot RETR. !  File not found !")) << bOut.toStdString();
-    EXPECT_GE(std::abs(aEnd - bEnd), 4 * missionstest::kTestTickMs);
+    // The second waits for the first one's time-out (coarse timers may fire up to 5 % early).
+    EXPECT_GE(std::abs(aEnd - bEnd), 4 * missionstest::kTestTickMs * 95 / 100);
     auto count = [&](int sub) {
         return std::count_if(simCard().Requests.begin(), simCard().Requests.end(),
                              [sub](const QByteArray &r) { return std::uint8_t(r[0]) == sub; });

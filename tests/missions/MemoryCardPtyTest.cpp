@@ -150,7 +150,7 @@ TEST_F(MemoryCardPty, SilentBoardEndsQueuedRequestsInTurn)
         EXPECT_FALSE(ends[i].answered);
         EXPECT_EQ(ends[i].sent, std::size_t(i + 1)) << "only one request is out at a time";
         if (i > 0) {
-            EXPECT_GE(ends[i].ms - ends[i - 1].ms, 4 * missionstest::kTestTickMs) << "each waits its own time-out";
+            EXPECT_GE(ends[i].ms - ends[i - 1].ms, 4 * missionstest::kTestTickMs * 95 / 100) << "each waits its own time-out";
         }
     }
 }
