@@ -277,6 +277,21 @@ TEST_F(FtpServer, BoardFailuresAnswerTheListing)
     }
 }
 
+// Motors started in the middle of a listing: the board's error answers count
+// as time-outs, so the listing ends instead of asking for ever.
+TEST_F(FtpServer, ErrorAnswersInTheMiddleOfAListingEndIt)
+{
+    sim->OnFrame = [this](const sim::SimFrame &f) {
+        if (f.letter != 'f' || f.payload.isEmpty() || std::uint8_t(f.payload[0]) != missions::NextEntry)
+            return false;
+        sim->Send('F', sim->Way.address, missionstest::bytes({0xFF, missions::kMotorsRunning}));
+        return true;
+    };
+    const QStringList out = ftplib(port, {"list", "cmd:NOOP"});
+    EXPECT_TRUE(out.contains("ERR 426 Communication error. (TIMEOUT)")) << out.join('\n').toStdString();
+    EXPECT_TRUE(out.contains("OK 200 OK"));
+}
+
 TEST_F(FtpServer, LoginIsCheckedBeforeAnyCommand)
 {
     server->FtpUserName = "pilot";

@@ -162,7 +162,7 @@ void CardServer::FtpServer1ClientConnect(FtpClient &client)
 
 void CardServer::FtpServer1ClientDisconnect(FtpClient &client)
 {
-    m_sessions.remove(&client);
+    m_states.remove(&client);
     info(QStringLiteral("!  ") + client.Peer() + ' ' + Tr(QStringLiteral("disconnected")));
     emit ClientsChanged();
 }
@@ -187,7 +187,7 @@ void CardServer::inFolder(FtpClient &client, std::function<void(FtpClient &)> wo
             return;
         }
         // The board has one current folder for every client: each turn starts in its client's.
-        const QString folder = session(*c).folder;
+        const QString folder = state(*c).folder;
         if (folder == m_boardFolder) {
             work(*c);
             return;
@@ -203,7 +203,7 @@ void CardServer::learnFolder(FtpClient &client, const QString &guess, std::funct
 {
     m_boardFolder.clear();
     ask(client, SimpleRequest(CurrentFolder), [this, guess, then](FtpClient &c, bool answered) {
-        Session &s = session(c);
+        ClientState &s = state(c);
         if (answered && Card.LastAnswer == CurrentFolder) {
             s.folder = s.pwd = m_boardFolder = Card.FtpPwdDir;
         } else {
@@ -225,9 +225,9 @@ void CardServer::FtpServer1Authenticate(FtpClient &client, const QString &user, 
     ok = !(!FtpUserName.isEmpty() && user != FtpUserName) && !(!FtpPassword.isEmpty() && password != FtpPassword);
     const QString who = client.Peer() + QStringLiteral(" User \"") + user + '"';
     info(ok ? QStringLiteral("!  ") + who + QStringLiteral(" is authenticated") : QStringLiteral("#  ") + who + QStringLiteral(" LOGIN incorrect."));
-    // The board starts every session in the card's root; the client's next
+    // The board starts every login in the card's root; the client's next
     // request waits for it in the queue.
-    session(client) = Session{};
+    state(client) = ClientState{};
     Card.Queue.Take(&client, [this, c = Client(&client)] {
         if (gone(c)) {
             release(c);
@@ -257,7 +257,7 @@ bool CardServer::FtpServer1ClientCommand(FtpClient &client, const QString &keywo
         inFolder(client, [this](FtpClient &c) {
             ask(c, SimpleRequest(CurrentFolder), [this](FtpClient &c, bool answered) {
                 if (answered && Card.LastAnswer == CurrentFolder) {
-                    Session &s = session(c);
+                    ClientState &s = state(c);
                     s.folder = s.pwd = m_boardFolder = Card.FtpPwdDir;
                 }
                 reply(c, "257 \"" + bytes(Card.FtpPwdDir.left(kMaxAnswer)) + "\" is current directory");
@@ -270,7 +270,7 @@ bool CardServer::FtpServer1ClientCommand(FtpClient &client, const QString &keywo
                     reply(c, "550 CDUP command not successful.");
                     return;
                 }
-                learnFolder(c, joinedFolder(session(c).folder, QStringLiteral("..")),
+                learnFolder(c, joinedFolder(state(c).folder, QStringLiteral("..")),
                             [this](FtpClient &c) { reply(c, "250 CDUP command successful."); });
             });
         });
@@ -304,7 +304,7 @@ bool CardServer::FtpServer1ClientCommand(FtpClient &client, const QString &keywo
                     reply(c, "550 CWD command not successful. Directory not found or access not allowed.");
                     return;
                 }
-                learnFolder(c, joinedFolder(session(c).folder, params),
+                learnFolder(c, joinedFolder(state(c).folder, params),
                             [this, params](FtpClient &c) { reply(c, "250 CWD command successful." + bytes(params)); });
             });
         });
@@ -517,7 +517,7 @@ void CardServer::FtpServer1StorSessionConnected(FtpClient &client, const QString
         return;
     }
     // Uploads go only into the root, as the client's last PWD named it.
-    if (session(client).pwd != QLatin1String("/")) {
+    if (state(client).pwd != QLatin1String("/")) {
         client.Answer("550 Write access only allowed in root directory!");
         client.Aborting = true;
         FtpServer1.StorOpened(client);
@@ -536,7 +536,7 @@ void CardServer::FtpServer1StorSessionConnected(FtpClient &client, const QString
             if (block > 0) {
                 // The turn stays with the client until its upload ends: the board has one open file.
                 Card.FtpReplyArea.Offset = 0;
-                session(c).uploadBlock = block;
+                state(c).uploadBlock = block;
                 emit TransferText(Tr(QStringLiteral("Transfering")) + ' ' + name);
             } else {
                 c.Aborting = true;
@@ -561,7 +561,7 @@ void CardServer::FtpServer1StorDataAvailable(FtpClient &client, const QByteArray
 
 void CardServer::writeBlocks(FtpClient &client, QByteArray piece, int at)
 {
-    const int n = std::min({int(piece.size()) - at, session(client).uploadBlock, kMaxUploadBlock});
+    const int n = std::min({int(piece.size()) - at, state(client).uploadBlock, kMaxUploadBlock});
     if (n <= 0) {
         FtpServer1.PieceStored(client);
         return;

@@ -78,7 +78,7 @@ signals:
 
 private:
     // What the server keeps of one client between its turns.
-    struct Session {
+    struct ClientState {
         QString folder = QStringLiteral("/");   // where the client is on the card
         QString pwd;                            // the folder of its last PWD answer
         int uploadBlock = 0;                    // largest block of the running upload
@@ -89,7 +89,7 @@ private:
 
     void info(const QString &text, InfoLevel level = InfoLevel::Always) { Card.AddInfoLine(text, level); }
     void clearTransferPanels();
-    Session &session(FtpClient &client) { return m_sessions[&client]; }
+    ClientState &state(FtpClient &client) { return m_states[&client]; }
     static bool gone(const Client &client) { return !client || client->Closing(); }
 
     // Runs `work` in a turn of `client`, once the board is in the client's folder.
@@ -108,7 +108,7 @@ private:
     void endDownload(const Client &client, const QString &failure);
     void writeBlocks(FtpClient &client, QByteArray piece, int at);
 
-    QHash<const FtpClient *, Session> m_sessions;
+    QHash<const FtpClient *, ClientState> m_states;
     QString m_boardFolder;   // where the board is; empty: not known
 };
 
