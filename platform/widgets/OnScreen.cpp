@@ -179,6 +179,18 @@ void KeepOnScreen(QWidget *w)
         w->move(x, y);   // move() places the frame
 }
 
+void CentreOnScreen(QWidget *w)
+{
+    if (!w || !w->isWindow())
+        return;
+    const QScreen *screen = ScreenOf(w);
+    if (!screen)
+        return;
+    QRect frame = w->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    w->move(frame.topLeft());   // move() places the frame
+}
+
 void KeepWindowsOnScreen()
 {
     if (g_filter || !qApp)

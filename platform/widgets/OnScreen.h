@@ -9,6 +9,10 @@ namespace platform {
 // is shrunk to it; where its contents can't shrink that far they scroll.
 void KeepOnScreen(QWidget *window);
 
+// Places a top-level window's frame at the centre of the available area of
+// its screen.
+void CentreOnScreen(QWidget *window);
+
 // Applies KeepOnScreen to every window of the program each time one is shown
 // (also after the window's own show handler has moved or resized it). Needs
 // the QApplication; calling it again does nothing more.

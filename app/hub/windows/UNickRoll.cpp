@@ -6,13 +6,13 @@
 #include "platform/InitSteps.h"
 #include "platform/widgets/FormStorage.h"
 #include "platform/widgets/LedMatrix.h"
+#include "platform/widgets/OnScreen.h"
 #include "platform/widgets/SetFromCode.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -113,8 +113,8 @@ TFNickRoll::TFNickRoll(QWidget *parent)
         tr->TranslateForm(this);
     resize(420, 330);
     store.RestorePlacement(this);
-    if (!store.Contains(QStringLiteral("Width")) && screen())
-        move(screen()->availableGeometry().center() - rect().center());
+    if (!store.Contains(QStringLiteral("Width")))
+        platform::CentreOnScreen(this);
 }
 
 void TFNickRoll::ShowSticks(std::int8_t gas, std::int8_t yaw, std::int8_t roll, std::int8_t nick)

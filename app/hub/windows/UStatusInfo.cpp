@@ -6,11 +6,11 @@
 
 #include "common/translation/MultiLang.h"
 #include "platform/widgets/HelpPages.h"
+#include "platform/widgets/OnScreen.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -91,8 +91,7 @@ void TFStatusInfo::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
     if (e->spontaneous())
         return;
-    if (QScreen *s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    platform::CentreOnScreen(this);
     FormShow();
 }
 

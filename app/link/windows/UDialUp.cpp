@@ -3,12 +3,12 @@
 #include "UMain.h"
 
 #include "common/translation/MultiLang.h"
+#include "platform/widgets/OnScreen.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QValidator>
 
@@ -116,6 +116,5 @@ void TFDialUp::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
     if (e->spontaneous())
         return;
-    if (const QScreen *s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    platform::CentreOnScreen(this);
 }

@@ -14,6 +14,7 @@
 #include "platform/Dialogs.h"
 #include "platform/PortList.h"
 #include "platform/ProgramFolder.h"
+#include "platform/widgets/OnScreen.h"
 #include "platform/widgets/PortChooser.h"
 #include "platform/widgets/SetFromCode.h"
 
@@ -430,6 +431,8 @@ void TFMain::RestoreStoredProperties()
     // The position comes back; the size is the window's own (the first show
     // and "Big Terminal" set it), so it cannot shrink from start to start.
     const QSize designSize = size();
+    // Centred on the screen until the user has placed it.
+    platform::CentreOnScreen(this);
     FormStorage1.RestorePlacement(this);
     resize(designSize);
     ComPort1.SetPort(FormStorage1.ReadString("ComPort1.Port", ComPort1.Port()));

@@ -2,9 +2,9 @@
 
 #include "link/protocol/ProgramVersion.h"
 #include "platform/InitSteps.h"
+#include "platform/widgets/OnScreen.h"
 
 #include <QGuiApplication>
-#include <QScreen>
 #include <QVBoxLayout>
 
 TFSplashScreen *FSplashScreen = nullptr;
@@ -47,8 +47,7 @@ TFSplashScreen::~TFSplashScreen() { platform::SetInitStepReporter(nullptr); }
 
 void TFSplashScreen::FormCreate()
 {
-    if (QScreen *s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    platform::CentreOnScreen(this);
     show();
     repaint();
 }

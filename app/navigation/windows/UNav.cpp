@@ -8,6 +8,7 @@
 #include "platform/Delay.h"
 #include "platform/widgets/Gauges.h"
 #include "platform/widgets/LedMatrix.h"
+#include "platform/widgets/OnScreen.h"
 #include "platform/widgets/MouseUp.h"
 
 #include <QApplication>
@@ -96,6 +97,7 @@ TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link)
     setWindowTitle("OSD Data");
     setMinimumWidth(790);
     resize(1056, 667);
+    platform::CentreOnScreen(this);
     // Numbers are written and read with a point from here on, in every window.
     QLocale::setDefault(QLocale::c());
 
