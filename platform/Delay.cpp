@@ -8,6 +8,8 @@
 
 namespace platform {
 namespace {
+// How often WaitUntil checks its condition when no event comes.
+constexpr int kConditionCheckMs = 250;
 bool g_terminating = false;
 double g_scale = 1.0;
 int g_waitDepth = 0;
@@ -41,6 +43,18 @@ void ProcessMessages()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void WaitUntil(const std::function<bool()> &done)
+{
+    QTimer wake;
+    wake.start(kConditionCheckMs);
+    ProcessMessages();
+    while (!g_terminating && !done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // As in Delay: calls queued before this loop began still run.
+        QCoreApplication::sendPostedEvents();
+    }
 }
 
 bool Terminating() { return g_terminating; }

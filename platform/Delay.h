@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // Waits that keep the user interface alive. Everything in this program runs on
 // the one UI thread; a wait for a board is a loop that keeps processing events,
 // so timers, received frames and clicks go on meanwhile.
@@ -11,6 +13,11 @@ void Delay(int ms);
 
 // Processes all pending events once (the classic "ProcessMessages").
 void ProcessMessages();
+
+// Processes events until `done` holds or the program is terminating (a modal
+// window's loop). `done` is checked after every event and at least every
+// few tenths of a second.
+void WaitUntil(const std::function<bool()> &done);
 
 // Program-wide "terminating" mark: set when the program closes; every wait ends.
 bool Terminating();

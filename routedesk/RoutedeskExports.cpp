@@ -2,6 +2,7 @@
 
 #include "windows/UMain.h"
 
+#include "platform/widgets/ModalShow.h"
 #include "platform/widgets/QtDialogs.h"
 
 #include <QApplication>
@@ -28,7 +29,7 @@ extern "C" __attribute__((visibility("default"))) const char16_t *Routedesk_Exec
     auto *window = new TFRoutedesk(nullptr);
     FRoutedesk = window;
     window->FCaptionText = QString::fromLocal8Bit(text ? text : "");
-    window->exec();
+    platform::ShowModal(window);
     ResultFileName = window->FFileName;
     // Nothing uses the window afterwards; with it goes its clipboard watch.
     FRoutedesk = nullptr;

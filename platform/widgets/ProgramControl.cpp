@@ -1,4 +1,5 @@
 #include "ProgramControl.h"
+#include "ModalShow.h"
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
@@ -65,7 +66,7 @@ int ShowModal(QDialog *dialog)
 {
     if (g_modal)
         return g_modal(dialog);
-    return dialog->exec();
+    return platform::ShowModal(dialog);
 }
 
 void SetModalHandlerForTests(std::function<int(QDialog *)> handler) { g_modal = std::move(handler); }

@@ -23,7 +23,7 @@ void ResetArgumentsForTests();
 bool HasSwitch(const QString &sw);
 bool ContainsSwitch(const QString &sw);
 
-// Shows a window modally; returns its modal result.
+// Shows a window modally (platform::ShowModal); returns its modal result.
 int ShowModal(QDialog *dialog);
 // Test seam: called in place of the modal loop (nullptr restores it).
 void SetModalHandlerForTests(std::function<int(QDialog *)> handler);

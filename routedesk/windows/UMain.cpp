@@ -10,6 +10,7 @@
 #include "common/translation/MultiLang.h"
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "platform/widgets/ModalShow.h"
 #include "platform/widgets/MouseUp.h"
 
 #include <QApplication>
@@ -554,7 +555,7 @@ void TFRoutedesk::BLoginClick()
     m_login = dialog;
     dialog->EUserID->setText(EUserID->text());
     dialog->ESecret->setText(ESecret->text());
-    dialog->exec();
+    platform::ShowModal(dialog);
     if (m_login) {
         EUserID->setText(dialog->EUserID->text());
         ESecret->setText(dialog->ESecret->text());

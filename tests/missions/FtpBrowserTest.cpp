@@ -2,6 +2,8 @@
 // server, against the simulated WayBoard's card over a pseudo-terminal.
 #include "FtpWindowFixture.h"
 
+#include "platform/widgets/ModalShow.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QProcess>
@@ -50,7 +52,7 @@ protected:
         auto *poll = new QTimer(window.get());
         poll->start(20);
         QObject::connect(poll, &QTimer::timeout, poll, [poll, step] {
-            auto *editor = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            auto *editor = qobject_cast<QDialog *>(platform::ActiveModalWindow());
             if (!editor || editor->objectName() != "EditWindow")
                 return;
             poll->deleteLater();

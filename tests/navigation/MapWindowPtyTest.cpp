@@ -12,6 +12,7 @@
 #include "platform/widgets/FormStorage.h"
 #include "platform/widgets/Gauges.h"
 #include "platform/widgets/LedMatrix.h"
+#include "platform/widgets/ModalShow.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -234,15 +235,16 @@ TEST_F(MapWindow, TheAircraftMovesOverTheMapAndLeavesItsTrack)
     w->POSD->resize(1001, w->POSD->height());
     EXPECT_FALSE(w->ChartAltitude->isHidden());
 
-    // Shown modally, the window returns when it is closed.
+    // Shown modally, the window returns when it is closed; Qt's own
+    // modality, which would block the windows it opens, stays off.
     bool modal = false;
     QTimer::singleShot(50, w.get(), [&] {
-        modal = w->isModal();
+        modal = platform::ActiveModalWindow() == w.get() && !w->isModal();
         w->close();
     });
     w->ShowModal();
     EXPECT_TRUE(modal);
-    EXPECT_FALSE(w->isModal());
+    EXPECT_EQ(platform::ActiveModalWindow(), nullptr);
     w->show();
 
     // Closing unticks "RX only".

@@ -9,6 +9,7 @@
 #include "platform/InitSteps.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Cp1252.h"
+#include "platform/widgets/ProgramControl.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -784,7 +785,7 @@ int TFFTPServer::EditTextFile(const QString &file)
         editor.Memo->setPlainText(platform::FromCp1252(f.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     editor.Memo->document()->setModified(false);
     editor.setProperty("modalResult", int(platform::IDCANCEL));
-    editor.exec();
+    program::ShowModal(&editor);
     return editor.property("modalResult").toInt();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/Delay.h"
 #include "platform/widgets/Gauges.h"
 #include "platform/widgets/LedMatrix.h"
+#include "platform/widgets/ModalShow.h"
 #include "platform/widgets/OnScreen.h"
 #include "platform/widgets/MouseUp.h"
 
@@ -440,16 +441,7 @@ void TFNav::showEvent(QShowEvent *e)
     FormShow();
 }
 
-void TFNav::ShowModal()
-{
-    if (isVisible())
-        hide();
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    while (isVisible() && !platform::Terminating())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    setWindowModality(Qt::NonModal);
-}
+void TFNav::ShowModal() { platform::ShowModal(this); }
 
 void TFNav::FormShow()
 {
