@@ -173,6 +173,9 @@ TEST_F(ModalHub, TheMapFromTheHubTakesInputWhileWindowsInUseBeforeWait)
     // Back in the terminal: the main window and the console take input again.
     EXPECT_TRUE(FMain->isVisible());
     EXPECT_FALSE(platform::ModalBlocked(FMain));
+    // Nothing placed it yet: it stands at the centre of the screen.
+    const QPoint offset = FMain->frameGeometry().center() - FMain->screen()->availableGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 40) << offset.x() << "," << offset.y();
     EXPECT_FALSE(platform::ModalBlocked(FDebugOutput));
     EXPECT_EQ(platform::ActiveModalWindow(), nullptr);
     clickAt(FDebugOutput->BClear);
