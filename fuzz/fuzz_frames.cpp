@@ -1,6 +1,6 @@
 // Received bytes as a board's stream reaches the port: the packet splitter cuts
-// them, the frame receiver checks and decodes the packets and dispatches them
-// through every row of its table into the hub's and the map window's record
+// them, the frame receiver checks and decodes the packets and hands them to
+// the subscribers of every route: the hub's and the map window's record
 // decoders.
 //
 // Input: byte 0 holds the conditions of the rows (bit 0 scope running, 1 debug
@@ -16,11 +16,11 @@
 #include "navigation/model/OsdDisplay.h"
 #include "platform/Cp1252.h"
 #include "platform/Delay.h"
-#include "platform/Dialogs.h"
 
 #include <QCoreApplication>
 
 #include <cstring>
+#include <vector>
 
 using boardlink::FrameLink;
 using boardlink::FramePayload;
@@ -28,8 +28,6 @@ using boardlink::FramePayload;
 namespace {
 
 FrameLink *g_link = nullptr;
-// The revision warning's box: kept, not printed for every input.
-platform::ScriptedDialogs *g_dialogs = nullptr;
 
 // A decoder must stay inside the receive slot its payload lies in.
 void CheckInSlot(FramePayload p)
@@ -106,16 +104,24 @@ struct Hub {
 
 Hub g_hub;
 
+using boardlink::FrameSubscription;
+using boardlink::Sender;
+
+// The subscriptions of the program's windows, as they subscribe.
+std::vector<FrameSubscription> g_windows;
+// The map window exists, the status window waits: subscribed per input.
+FrameSubscription g_nav, g_status;
+
 void Install(FrameLink &link)
 {
-    boardlink::FrameHandlers &h = link.Handlers;
     auto touch = [](FramePayload p) { g_hub.sink += Touch(p); };
+    auto add = [&](boardlink::FrameRoute route, auto fn) { g_windows.push_back(link.Subscribe(route, std::move(fn))); };
 
-    h.ResetNoDataTicks = [] { ++g_hub.noDataResets; };
-    h.ScopeRunning = [] { return g_hub.flag(0); };
-    h.UpdateScopeAxis = [] { ++g_hub.scopeSamples; };
-    h.ShowDebugData = [](FramePayload p) {
+    add(boardlink::kEveryRoutedFrame, [] { ++g_hub.noDataResets; });
+    add({'D'}, [](FramePayload p) {
         CheckInSlot(p);
+        if (g_hub.flag(0))
+            ++g_hub.scopeSamples;
         const auto rec = hub::DebugDataRecord::Parse(p);
         if (!rec)
             return;
@@ -126,8 +132,12 @@ void Install(FrameLink &link)
         g_hub.sink += hub::ActivityChar(g_hub.activity++).unicode();
         if (g_link->LastFrameAddress != g_link->LastLabelAddress)
             g_hub.nextLabel = 0;
-    };
-    h.ShowAnalogLabel = [](std::uint8_t index, FramePayload rest) {
+    });
+    add({'A'}, [](FramePayload p) {
+        if (p.size < 1)
+            return;
+        const std::uint8_t index = p[0];
+        const FramePayload rest = p.from(1);
         CheckInSlot(rest);
         if (index != g_hub.nextLabel || index >= hub::kAnalogCount)
             return;
@@ -138,8 +148,8 @@ void Install(FrameLink &link)
         g_hub.names[index] = name;
         if (index + 1 == hub::kAnalogCount)
             g_hub.lines[2] = hub::BoardLine(g_link->LastFrameAddress);
-    };
-    h.Show3DData = [](FramePayload p) {
+    });
+    add({'C'}, [](FramePayload p) {
         CheckInSlot(p);
         const auto rec = hub::AttitudeRecord::Parse(p);
         if (!rec)
@@ -149,54 +159,52 @@ void Install(FrameLink &link)
         const hub::RasterCell cell = hub::BalanceCell(rec->StickNick, rec->StickRoll);
         FUZZ_CHECK(cell.row >= 0 && cell.row < 32 && cell.column >= 0 && cell.column < 32);
         g_hub.sink += unsigned(deg[0] + deg[1] + deg[2]);
-    };
-    h.ShowDisplayText = [](FramePayload p) {
+    });
+    add({'H'}, [](FramePayload p) {
         CheckInSlot(p);
         for (int l = 0; l < 4; ++l) {
             g_hub.lines[l] = hub::DisplayLine(p, l);
             FUZZ_CHECK(g_hub.lines[l].size() <= 20);
         }
-    };
-    h.ShowVersionInfo = [](FramePayload p) { g_hub.version(p, g_link->LastFrameAddress); };
-    h.StatusAwaitingVersion = [] { return g_hub.flag(3); };
-    h.HandleVersionReply = [](FramePayload p, std::uint8_t address) { g_hub.version(p, address); };
-
-    h.DebugConsoleVisible = [] { return g_hub.flag(1); };
-    h.ShowDebugConsole = [] {};
-    h.AddDebugText = [](FramePayload p, std::uint8_t) {
+    });
+    add({'V'}, [](FramePayload p) { g_hub.version(p, g_link->LastFrameAddress); });
+    add({'0'}, [](FramePayload p, std::uint8_t) {
         CheckInSlot(p);
-        g_hub.sink += platform::FromCp1252(QByteArrayView(p.data, p.size)).size();
-    };
-    h.OnWaypointReceived = touch;
-    h.OnWaypointAck = touch;
-    h.SBHandleWriteReply = touch;
-    h.SBHandleReadReply = touch;
-    h.HandleSaveReply = touch;
-    h.HandleFileReply = touch;
-    h.HandleTempReply = touch;
-    h.OnParameterReply = touch;
-    h.HandleMenuInfo = touch;
-    h.HandleMenuDisplay = touch;
-    h.HandleMenuCount = touch;
-    h.OnMixerReceived = touch;
-    h.DecodeMotorStatus = [](FramePayload p) {
+        g_hub.sink += platform::FromCp1252(QByteArrayView(p.data, p.size)).size() + (g_hub.flag(1) ? 0 : 1);
+    });
+    for (const boardlink::FrameRoute route : std::initializer_list<boardlink::FrameRoute>{
+             {'X'}, {'W', Sender::WayBoard}, {'W', Sender::OtherBoard}, {'U'}, {'I', Sender::WayBoard}, {'F'},
+             {'J', Sender::Any, 0xFF}, {'J', Sender::Any, boardlink::kOtherFirstByte}, {'N', Sender::WayBoard, 0},
+             {'N', Sender::WayBoard, 1}, {'N', Sender::WayBoard, 2}, {'N', Sender::OtherBoard},
+             {'M', Sender::OtherBoard}, {'P'}, {'S'}})
+        add(route, touch);
+    add({'K'}, [](FramePayload p) {
         CheckInSlot(p);
         if (const auto m = nav::DecodeMotorStatus(p.data, p.size, g_hub.osd))
             g_hub.sink += m->caption.size();
-    };
-    h.OnMixerWritten = touch;
-    h.OnChannelsReceived = touch;
-    h.NavExists = [] { return g_hub.flag(2); };
-    h.DecodeOsdData = [](FramePayload p) {
+    });
+    // The parameter editor takes a set of its revision only.
+    add({'Q', Sender::HelmBoard}, [](FramePayload p) {
         CheckInSlot(p);
-        nav::OsdView v;
-        g_hub.sink += unsigned(g_hub.osd.DecodeOsdData(p.data, p.size, v)) + v.satText.size();
-    };
-    h.OnParamSetWritten = touch;
-    h.ExpectedRevision = [] { return g_hub.flag(5) ? 0 : FrameLink::kDefaultRevision; };
-    h.OnParamSetAccepted = touch;
-    h.ClearParamSetValid = [] {};
-    h.AfterRevisionWarning = [] {};
+        if (p.size >= 2 && p[1] == (g_hub.flag(5) ? 0 : 115))
+            g_hub.sink += Touch(p);
+    });
+}
+
+// The windows that subscribe while the input's conditions hold.
+void SubscribeByFlags(FrameLink &link)
+{
+    g_nav.Reset();
+    g_status.Reset();
+    if (g_hub.flag(2)) {
+        g_nav = link.Subscribe({'O', Sender::WayBoard}, [](FramePayload p) {
+            CheckInSlot(p);
+            nav::OsdView v;
+            g_hub.sink += unsigned(g_hub.osd.DecodeOsdData(p.data, p.size, v)) + v.satText.size();
+        });
+    }
+    if (g_hub.flag(3))
+        g_status = link.Subscribe({'V'}, [](FramePayload p, std::uint8_t address) { g_hub.version(p, address); });
 }
 
 } // namespace
@@ -210,8 +218,6 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     new QCoreApplication(appArgc, appArgv);
     // Waits inside handlers only let the queued packets in.
     platform::SetDelayScale(0);
-    g_dialogs = new platform::ScriptedDialogs;
-    platform::SetDialogProvider(g_dialogs);
     g_link = new FrameLink();
     Install(*g_link);
     return 0;
@@ -223,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     FrameLink &link = *g_link;
     g_hub.reset(data[0]);
-    g_dialogs->messages.clear();
+    SubscribeByFlags(link);
     const std::size_t chunk = data[1] ? data[1] : size;
     data += 2;
     size -= 2;

@@ -63,6 +63,19 @@ QStringList PortLinksIn(const QString &folder)
     return links;
 }
 
+QString PortLinkTo(const QString &device, const QString &folder)
+{
+    const QString target = QFileInfo(device).canonicalFilePath();
+    if (target.isEmpty())
+        return QString();
+    const QStringList links = PortLinksIn(folder.isEmpty() ? QLatin1String(kByIdFolder) : folder);
+    for (const QString &link : links) {
+        if (link != device && QFileInfo(link).canonicalFilePath() == target)
+            return link;
+    }
+    return QString();
+}
+
 QStringList ListPorts()
 {
     if (g_systemPortsForTests)

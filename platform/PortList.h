@@ -17,6 +17,11 @@ QStringList OrderedPorts(const QStringList &paths);
 // The links of a by-id folder as full paths (none when there is no folder).
 QStringList PortLinksIn(const QString &folder);
 
+// The link in a by-id folder (empty: /dev/serial/by-id) that names the same
+// device as `device`, or an empty text. The stable name finds an adapter
+// again when it comes back under another number.
+QString PortLinkTo(const QString &device, const QString &folder = QString());
+
 // This machine's ports in that order: what the system reports and the links
 // of /dev/serial/by-id.
 QStringList ListPorts();

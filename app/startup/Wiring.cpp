@@ -5,6 +5,7 @@
 #include "Startup.h"
 
 #include "hub/windows/HubSeams.h"
+#include "hub/windows/RevisionWarning.h"
 #include "hub/windows/UDebug.h"
 #include "hub/windows/UDebugOutput.h"
 #include "hub/windows/UHottSpeak.h"
@@ -356,6 +357,11 @@ void wireSettings()
             FMain->SetStoredValue(TFMain::AlwaysExtendedSettings, on);
     };
     n.GetText = programText;
+    n.WarnIncompatibleRevision = [](int boardRevision, int expected) {
+        if (FMain)
+            FMain->StopAutoUpdateTimer();
+        return hub::WarnIncompatibleRevision(FMain, boardRevision, expected, programText);
+    };
 }
 
 void wireMissions()

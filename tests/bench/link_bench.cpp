@@ -73,9 +73,9 @@ void BM_Link_RawStream(benchmark::State &state)
     const int chunk = int(state.range(0));
     FrameLink link;
     std::int64_t handled = 0, sum = 0;
-    link.Handlers.ShowDebugData = [&](FramePayload p) { ++handled; sum += p[p.size - 1]; };
-    link.Handlers.ShowDisplayText = [&](FramePayload p) { ++handled; sum += p[0]; };
-    link.Handlers.ShowAnalogLabel = [&](std::uint8_t index, FramePayload) { ++handled; sum += index; };
+    const auto data = link.Subscribe({'D'}, [&](FramePayload p) { ++handled; sum += p[p.size - 1]; });
+    const auto text = link.Subscribe({'H'}, [&](FramePayload p) { ++handled; sum += p[0]; });
+    const auto labels = link.Subscribe({'A'}, [&](FramePayload p) { ++handled; sum += p[0]; });
     for (auto _ : state) {
         for (int at = 0; at < stream.bytes.size(); at += chunk) {
             link.ComDataPacket1.RxBuf(stream.bytes.constData() + at, int(std::min<qsizetype>(chunk, stream.bytes.size() - at)));
@@ -112,7 +112,7 @@ void BM_DecodeAndDispatch(benchmark::State &state)
 {
     FrameLink link;
     std::uint64_t sum = 0;
-    link.Handlers.ShowDebugData = [&](FramePayload p) { sum += p.data[p.size - 1]; };
+    const auto data = link.Subscribe({'D'}, [&](FramePayload p) { sum += p.data[p.size - 1]; });
     const QByteArray frame = sim::EncodeFrame('D', 1, payload(1122, 11));
     const QByteArray packet = frame.mid(1, frame.size() - 4);
     for (auto _ : state)

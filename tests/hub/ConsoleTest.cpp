@@ -100,7 +100,7 @@ TEST_F(Console, PausedRecordsAreLost)
 TEST_F(Console, ADebugFrameOpensTheHiddenConsole)
 {
     makeHub();
-    // As the program wires the hub's console row.
+    // As the program wires the console's show.
     hub::Seams().ShowDebugConsole = [this] { console->show(); };
     ASSERT_FALSE(console->isVisible());
     receive(2, 0x00, "hello");

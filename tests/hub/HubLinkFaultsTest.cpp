@@ -57,13 +57,14 @@ protected:
     {
         Hub &hub = HubPtyFixture::startHub<Hub>();
         // Count the decoder's nesting around the hub's own handler.
-        auto decoder = link->Handlers.ShowVersionInfo;
-        link->Handlers.ShowVersionInfo = [this, decoder](boardlink::FramePayload p) {
+        versions = link->Subscribe({'V'}, [this, &hub](boardlink::FramePayload p) {
             maxDepth = std::max(maxDepth, ++depth);
             ++handled;
-            decoder(p);
+            if (beforeDecoder)
+                beforeDecoder();
+            hub.ShowVersionInfo(p);
             --depth;
-        };
+        });
         return hub;
     }
     void receive(const QByteArray &bytes) { link->ComDataPacket1.RxBuf(bytes.constData(), int(bytes.size())); }
@@ -79,6 +80,8 @@ protected:
     std::vector<qint64> arrivals;   // when each frame reached the boards
     bool silent = true;             // the boards answer nothing
     int depth = 0, maxDepth = 0, handled = 0;
+    boardlink::FrameSubscription versions;
+    std::function<void()> beforeDecoder;
 };
 
 } // namespace
@@ -164,11 +167,7 @@ TEST_F(HubFaults, TheScheduleGoesOnWhileTheVersionDecoderWaitsInsideATick)
     // A WayBoard version comes in just as a tick begins: the tick takes it up
     // while it processes events, and the decoder waits inside that tick.
     bool insideTick = false;
-    auto decoder = link->Handlers.ShowVersionInfo;
-    link->Handlers.ShowVersionInfo = [&, decoder](boardlink::FramePayload p) {
-        insideTick = h.Scheduler.Ticking();
-        decoder(p);
-    };
+    beforeDecoder = [&] { insideTick = h.Scheduler.Ticking(); };
     qint64 start = -1;
     h.atNextTick = [&] {
         start = clock.elapsed();

@@ -28,6 +28,17 @@ protected:
         hub::Seams() = hub::HubSeams{};
         StartupFixture::TearDown();
     }
+    // The user opens the port on the boards; the hub polls them.
+    void startPolling()
+    {
+        StartupPending = false;
+        FMain->ComComboBox1->setEditText(sim->DevicePath());
+        FMain->ComLed1Click();
+        ASSERT_TRUE(FMain->ComPort1.Connected());
+        FDebug->Timer1->setInterval(10);
+        FDebug->show();
+        ASSERT_TRUE(waitUntil([&] { return FDebug->State.VersionKnown; }, 5000));
+    }
     std::unique_ptr<sim::SimBoards> sim;
 };
 
@@ -63,5 +74,54 @@ TEST_F(LostLine, NoBoxOneReconnectAndPollingResumes)
     EXPECT_TRUE(FDebug->Timer1->isActive());
     EXPECT_EQ(opens, 1);
     EXPECT_LE(readErrors, 3);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().caption.toStdString();
+}
+
+TEST_F(LostLine, ABoardLinkGoneLongerThanTheTriesComesBackByItself)
+{
+    ASSERT_NO_FATAL_FAILURE(startPolling());
+
+    // The boards go for twenty seconds of the program's time (ten looks).
+    sim->Stop();
+    ASSERT_TRUE(waitUntil([&] { return FMain->Link.WatchingPort(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] {
+        return FMain->Link.PortWatchLooks >= 20000 / boardlink::FrameLink::kPortWatchIntervalMs;
+    }, 10000));
+    EXPECT_FALSE(FMain->ComPort1.Connected());
+    EXPECT_EQ(FDebug->LCD_Zeile4->Text(), "[HW connection lost]");
+    EXPECT_FALSE(FDebug->Timer1->isActive());
+    EXPECT_FALSE(FMain->ComLed1->property("Lit").toBool());
+    EXPECT_TRUE(FMain->ComLed1->property("Watching").toBool());
+
+    // Back on the same path: polling resumes with no click and no box.
+    ASSERT_TRUE(sim->Start());
+    const std::size_t before = sim->Received.size();
+    ASSERT_TRUE(waitUntil([&] { return sim->Received.size() > before + 3; }, 5000)) << "polling did not resume";
+    EXPECT_TRUE(FMain->ComPort1.Connected());
+    EXPECT_FALSE(FMain->Link.WatchingPort());
+    EXPECT_TRUE(FMain->ComLed1->property("Lit").toBool());
+    EXPECT_FALSE(FMain->ComLed1->property("Watching").toBool());
+    EXPECT_TRUE(FDebug->Timer1->isActive());
+    EXPECT_TRUE(waitUntil([&] { return FDebug->State.VersionKnown; }, 5000));
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().caption.toStdString();
+}
+
+TEST_F(LostLine, APortTheUserClosedWhileItWasLostStaysClosed)
+{
+    ASSERT_NO_FATAL_FAILURE(startPolling());
+
+    sim->Stop();
+    ASSERT_TRUE(waitUntil([&] { return FMain->Link.WatchingPort(); }, 5000));
+    FMain->ComLed1Click();   // the amber lamp: the user closes the port
+    EXPECT_FALSE(FMain->Link.WatchingPort());
+    EXPECT_FALSE(FMain->ComLed1->property("Watching").toBool());
+    // The hub runs on as with any closed port.
+    EXPECT_TRUE(FDebug->Timer1->isActive());
+
+    ASSERT_TRUE(sim->Start());
+    const int looks = FMain->Link.PortWatchLooks;
+    settle(int(10 * boardlink::FrameLink::kPortWatchIntervalMs * platform::DelayScale()));
+    EXPECT_EQ(FMain->Link.PortWatchLooks, looks);
+    EXPECT_FALSE(FMain->ComPort1.Connected());
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().caption.toStdString();
 }

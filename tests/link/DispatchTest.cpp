@@ -1,12 +1,12 @@
-#include "link/protocol/FrameLink.h"
-
-#include "platform/Dialogs.h"
+#include "link/protocol/FrameSubscriptions.h"
 
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
 using namespace boardlink;
 
@@ -18,58 +18,67 @@ QByteArray packetOf(char letter, std::uint8_t address, const QByteArray &payload
     return frame.mid(1, frame.size() - 4);
 }
 
-// Registers a recording handler on every row: the log shows which handler
-// ran, with the payload's first byte, and where the no-data counter was reset.
+// Subscribes a recorder to every route: the log shows which route a frame
+// reached, with the payload's first byte, and where the no-data counter was
+// reset. The conditions of some rows are the subscribers' own: the map window
+// subscribes while it exists, the status window while it waits.
 struct Recorder {
     QStringList log;
-    bool scopeRunning = false, consoleVisible = true, navExists = true, awaitingVersion = false;
+    std::map<QString, FrameSubscription> subs;
 
-    FrameHandler rec(const char *name)
+    void rec(FrameLink &l, FrameRoute route, const QString &name)
     {
-        return [this, name](FramePayload p) {
+        subs[name] = l.Subscribe(route, [this, name](FramePayload p) {
             log << QString("%1:%2").arg(name).arg(p.size > 0 ? int(p[0]) : -1);
-        };
+        });
     }
 
     void install(FrameLink &l)
     {
-        FrameHandlers &h = l.Handlers;
-        h.ResetNoDataTicks = [this] { log << "reset"; };
-        h.ScopeRunning = [this] { return scopeRunning; };
-        h.UpdateScopeAxis = [this] { log << "UpdateScopeAxis"; };
-        h.ShowDebugData = rec("ShowDebugData");
-        h.ShowAnalogLabel = [this](std::uint8_t i, FramePayload rest) {
-            log << QString("ShowAnalogLabel:%1:%2").arg(i).arg(rest.size > 0 ? int(rest[0]) : -1);
-        };
-        h.Show3DData = rec("Show3DData");
-        h.DebugConsoleVisible = [this] { return consoleVisible; };
-        h.ShowDebugConsole = [this] { log << "ShowDebugConsole"; };
-        h.AddDebugText = [this](FramePayload, std::uint8_t a) { log << QString("AddDebugText@%1").arg(a); };
-        h.OnWaypointReceived = rec("OnWaypointReceived");
-        h.OnWaypointAck = rec("OnWaypointAck");
-        h.SBHandleWriteReply = rec("SBHandleWriteReply");
-        h.SBHandleReadReply = rec("SBHandleReadReply");
-        h.HandleSaveReply = rec("HandleSaveReply");
-        h.HandleFileReply = rec("HandleFileReply");
-        h.HandleTempReply = rec("HandleTempReply");
-        h.OnParameterReply = rec("OnParameterReply");
-        h.ShowDisplayText = rec("ShowDisplayText");
-        h.HandleMenuInfo = rec("HandleMenuInfo");
-        h.HandleMenuDisplay = rec("HandleMenuDisplay");
-        h.HandleMenuCount = rec("HandleMenuCount");
-        h.OnMixerReceived = rec("OnMixerReceived");
-        h.DecodeMotorStatus = rec("DecodeMotorStatus");
-        h.OnMixerWritten = rec("OnMixerWritten");
-        h.OnChannelsReceived = rec("OnChannelsReceived");
-        h.NavExists = [this] { return navExists; };
-        h.DecodeOsdData = rec("DecodeOsdData");
-        h.StatusAwaitingVersion = [this] { return awaitingVersion; };
-        h.HandleVersionReply = [this](FramePayload, std::uint8_t a) { log << QString("HandleVersionReply@%1").arg(a); };
-        h.ShowVersionInfo = rec("ShowVersionInfo");
-        h.OnParamSetWritten = rec("OnParamSetWritten");
-        h.OnParamSetAccepted = rec("OnParamSetAccepted");
-        h.ClearParamSetValid = [this] { log << "ClearParamSetValid"; };
-        h.AfterRevisionWarning = [this] { log << "AfterRevisionWarning"; };
+        subs["reset"] = l.Subscribe(kEveryRoutedFrame, [this] { log << "reset"; });
+        rec(l, {'D'}, "ShowDebugData");
+        subs["ShowAnalogLabel"] = l.Subscribe({'A'}, [this](FramePayload p) {
+            log << QString("ShowAnalogLabel:%1:%2").arg(p[0]).arg(p.size > 1 ? int(p[1]) : -1);
+        });
+        rec(l, {'C'}, "Show3DData");
+        subs["AddDebugText"] = l.Subscribe({'0'}, [this](FramePayload, std::uint8_t a) {
+            log << QString("AddDebugText@%1").arg(a);
+        });
+        rec(l, {'X'}, "OnWaypointReceived");
+        rec(l, {'W', Sender::WayBoard}, "OnWaypointAck");
+        rec(l, {'W', Sender::OtherBoard}, "SBHandleWriteReply");
+        rec(l, {'U'}, "SBHandleReadReply");
+        rec(l, {'I', Sender::WayBoard}, "HandleSaveReply");
+        rec(l, {'F'}, "HandleFileReply");
+        rec(l, {'J', Sender::Any, 0xFF}, "HandleTempReply");
+        rec(l, {'J', Sender::Any, kOtherFirstByte}, "OnParameterReply");
+        rec(l, {'H'}, "ShowDisplayText");
+        rec(l, {'N', Sender::WayBoard, 0}, "HandleMenuInfo");
+        rec(l, {'N', Sender::WayBoard, 1}, "HandleMenuDisplay");
+        rec(l, {'N', Sender::WayBoard, 2}, "HandleMenuCount");
+        rec(l, {'N', Sender::OtherBoard}, "OnMixerReceived");
+        rec(l, {'K'}, "DecodeMotorStatus");
+        rec(l, {'M', Sender::OtherBoard}, "OnMixerWritten");
+        rec(l, {'P'}, "OnChannelsReceived");
+        rec(l, {'O', Sender::WayBoard}, "DecodeOsdData");
+        rec(l, {'V'}, "ShowVersionInfo");
+        rec(l, {'S'}, "OnParamSetWritten");
+        rec(l, {'Q', Sender::HelmBoard}, "OnParamSetRead");
+    }
+};
+
+// Who received the last 'H' frame.
+struct Receivers {
+    QString last;
+    FrameSubscription subscribe(FrameLink &link, const QString &name, FrameRoute route = {'H'})
+    {
+        return link.Subscribe(route, [this, name] { last = name; });
+    }
+    QString after(FrameLink &link, char letter = 'H', std::uint8_t address = HelmBoard)
+    {
+        last = "nobody";
+        link.ComDataPacket1Packet(packetOf(letter, address, "x"));
+        return last;
     }
 };
 
@@ -114,7 +123,7 @@ TEST(Dispatch, EveryRowCallsItsHandlerWithItsCounterRule)
         {'O', 1, p7, {"reset"}},
         {'V', 3, p7, {"reset", "ShowVersionInfo:7"}},
         {'S', 1, p7, {"OnParamSetWritten:7", "reset"}},
-        {'Q', 1, QByteArray("\x02\x73", 2), {"reset", "OnParamSetAccepted:2"}},
+        {'Q', 1, QByteArray("\x02\x72", 2), {"reset", "OnParamSetRead:2"}},
         {'Q', 0, QByteArray("\x02\x73", 2), {}},
         {'Z', 1, p7, {}},
     };
@@ -133,27 +142,28 @@ TEST(Dispatch, ConditionsOfTheRows)
     Recorder rec;
     rec.install(l);
 
-    rec.scopeRunning = true;
     l.ComDataPacket1Packet(packetOf('D', 3, QByteArray(1, '\x01')));
-    EXPECT_EQ(rec.log, QStringList({"UpdateScopeAxis", "ShowDebugData:1", "reset"}));
     EXPECT_EQ(l.LastFrameAddress, 3);
 
+    // No map window: the WayBoard's OSD data only resets the counter.
     rec.log.clear();
-    rec.consoleVisible = false;
-    l.ComDataPacket1Packet(packetOf('0', 1, "x"));
-    EXPECT_EQ(rec.log, QStringList({"ShowDebugConsole", "AddDebugText@1", "reset"}));
-
-    rec.log.clear();
-    rec.navExists = false;
+    rec.subs.erase("DecodeOsdData");
     l.ComDataPacket1Packet(packetOf('O', 2, "x"));
     EXPECT_EQ(rec.log, QStringList({"reset"}));
 
-    // 'V' while the status window waits goes there only, with the address.
+    // 'V' while the status window waits goes there only, with the address;
+    // afterwards to the hub again.
     rec.log.clear();
-    rec.awaitingVersion = true;
+    FrameSubscription status = l.Subscribe({'V'}, [&](FramePayload, std::uint8_t a) {
+        rec.log << QString("HandleVersionReply@%1").arg(a);
+    });
     l.ComDataPacket1Packet(packetOf('V', 2, "x"));
     EXPECT_EQ(rec.log, QStringList({"reset", "HandleVersionReply@2"}));
     EXPECT_EQ(l.LastFrameAddress, 2);
+    rec.log.clear();
+    status.Reset();
+    l.ComDataPacket1Packet(packetOf('V', 2, "x"));
+    EXPECT_EQ(rec.log, QStringList({"reset", "ShowVersionInfo:120"}));
 
     l.ComDataPacket1Packet(packetOf('A', 4, "\x01" "abc"));
     EXPECT_EQ(l.LastLabelAddress, 4);
@@ -164,7 +174,7 @@ TEST(Dispatch, SlotsRotateAndBadPacketsLeaveThemAlone)
 {
     FrameLink l;
     QList<const std::uint8_t *> seen;
-    l.Handlers.ShowDebugData = [&](FramePayload p) { seen << p.data; };
+    const auto sub = l.Subscribe({'D'}, [&](FramePayload p) { seen << p.data; });
     QList<int> slotSeq;
     for (int i = 0; i < 6; ++i) {
         l.ComDataPacket1Packet(packetOf('D', 1, QByteArray(1, char(i))));
@@ -191,7 +201,7 @@ TEST(Dispatch, AWaitingHandlersPayloadOutlastsTheFramesItsWaitLetsIn)
     FrameLink l;
     int next = 0, depth = 0, maxDepth = 0, handled = 0, changed = 0;
     auto deliverNext = [&] { l.ComDataPacket1Packet(packetOf('D', 1, QByteArray(40, char(next++)))); };
-    l.Handlers.ShowDebugData = [&](FramePayload p) {
+    const auto sub = l.Subscribe({'D'}, [&](FramePayload p) {
         const QByteArray before(reinterpret_cast<const char *>(p.data), p.size);
         maxDepth = std::max(maxDepth, ++depth);
         ++handled;
@@ -201,7 +211,7 @@ TEST(Dispatch, AWaitingHandlersPayloadOutlastsTheFramesItsWaitLetsIn)
         }
         changed += QByteArray(reinterpret_cast<const char *>(p.data), p.size) != before;
         --depth;
-    };
+    });
     deliverNext();
     EXPECT_EQ(maxDepth, kReceiveSlots);
     EXPECT_EQ(handled, 31);
@@ -212,28 +222,89 @@ TEST(Dispatch, ShortPayloadsPassTheirDecodedLength)
 {
     FrameLink l;
     int size = -1;
-    l.Handlers.ShowDebugData = [&](FramePayload p) { size = p.size; };
+    const auto sub = l.Subscribe({'D'}, [&](FramePayload p) { size = p.size; });
     l.ComDataPacket1Packet(packetOf('D', 1, "ab"));
     EXPECT_EQ(size, 3); // two bytes and the zero fill of their group
     l.ComDataPacket1Packet(packetOf('D', 1, {}));
     EXPECT_EQ(size, 0);
 }
 
-TEST(Dispatch, ParameterSetOfAnotherRevisionIsRefusedWithAWarning)
+TEST(FrameSubscription, TheNewestLiveSubscriptionOwnsTheRouteAndEachGoesAlone)
 {
-    platform::ScopedScriptedDialogs dialogs;
-    struct Env : LinkEnvironment {
-        int stops = 0;
-        void StopAutoUpdateTimer() override { ++stops; }
-    } env;
-    FrameLink l(&env);
-    Recorder rec;
-    rec.install(l);
-    l.ComDataPacket1Packet(packetOf('Q', 1, QByteArray("\x03\x72", 2)));
-    EXPECT_EQ(rec.log, QStringList({"reset", "ClearParamSetValid", "AfterRevisionWarning"}));
-    EXPECT_EQ(env.stops, 1);
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].caption, "WARNING");
-    EXPECT_EQ(dialogs.messages[0].icon, platform::MsgIcon::Error);
-    EXPECT_TRUE(dialogs.messages[0].text.startsWith("Helm-Board is NOT compatible to this Skyvane-Tool ! (HB:114, PC:115)"));
+    FrameLink link;
+    Receivers r;
+    auto a = std::make_unique<FrameSubscription>(r.subscribe(link, "A"));
+    auto b = std::make_unique<FrameSubscription>(r.subscribe(link, "B"));
+    EXPECT_EQ(r.after(link), "B");
+    a.reset();                    // A goes: B still receives
+    EXPECT_EQ(r.after(link), "B");
+    b.reset();                    // B goes: nobody
+    EXPECT_EQ(r.after(link), "nobody");
+
+    a = std::make_unique<FrameSubscription>(r.subscribe(link, "A"));
+    b = std::make_unique<FrameSubscription>(r.subscribe(link, "B"));
+    auto c = std::make_unique<FrameSubscription>(r.subscribe(link, "C"));
+    b.reset();                    // from the middle: the newest keeps it
+    EXPECT_EQ(r.after(link), "C");
+    c.reset();                    // A, B, C; B and C gone: A again
+    EXPECT_EQ(r.after(link), "A");
+}
+
+TEST(FrameSubscription, RoutesBySenderAndFirstByteAreOwnedApart)
+{
+    FrameLink link;
+    Receivers r;
+    const auto way = r.subscribe(link, "waypoint ack", {'W', Sender::WayBoard});
+    const auto other = r.subscribe(link, "motor settings", {'W', Sender::OtherBoard});
+    const auto any = r.subscribe(link, "any sender", {'W'});   // a route the receiver never uses
+    EXPECT_EQ(r.after(link, 'W', WayBoard), "waypoint ack");
+    EXPECT_EQ(r.after(link, 'W', SpinBoard), "motor settings");
+
+    // 'Q' only from the HelmBoard.
+    const auto sets = r.subscribe(link, "sets", {'Q', Sender::HelmBoard});
+    EXPECT_EQ(r.after(link, 'Q', HelmBoard), "sets");
+    EXPECT_EQ(r.after(link, 'Q', WayBoard), "nobody");
+}
+
+TEST(FrameSubscription, MovedSubscriptionsAndOnesThatOutliveTheLinkAreHarmless)
+{
+    Receivers r;
+    auto link = std::make_unique<FrameLink>();
+    FrameSubscription first = r.subscribe(*link, "first");
+    FrameSubscription moved = std::move(first);
+    EXPECT_FALSE(first.Active());
+    EXPECT_TRUE(moved.Active());
+    EXPECT_EQ(r.after(*link), "first");
+
+    // A subscriber that unsubscribes itself while it runs.
+    FrameSubscription self;
+    int calls = 0;
+    self = link->Subscribe({'D'}, [&] {
+        ++calls;
+        self.Reset();
+    });
+    link->ComDataPacket1Packet(packetOf('D', HelmBoard, "x"));
+    link->ComDataPacket1Packet(packetOf('D', HelmBoard, "x"));
+    EXPECT_EQ(calls, 1);
+
+    FrameSubscriptions window(link.get());
+    window.Subscribe({'C'}, [] {});
+    EXPECT_TRUE(link->Subscribed({'C'}));
+    link.reset();                 // the link goes first
+    EXPECT_FALSE(moved.Active());
+    EXPECT_FALSE(window.Attached());
+    moved.Reset();
+    window.Clear();
+    SUCCEED();
+}
+
+TEST(FrameSubscription, AttachingElsewhereDropsTheOldSubscriptions)
+{
+    FrameLink first, second;
+    FrameSubscriptions window(&first);
+    window.Subscribe({'A'}, [] {});
+    window.Attach(&second);
+    window.Subscribe({'A'}, [] {});
+    EXPECT_FALSE(first.Subscribed({'A'}));
+    EXPECT_TRUE(second.Subscribed({'A'}));
 }

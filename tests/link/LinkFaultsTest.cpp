@@ -3,8 +3,11 @@
 // their handlers return.
 #include "LinkPtyFixture.h"
 
+#include "hub/windows/RevisionWarning.h"
 #include "platform/Dialogs.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSerialPort>
 
 using namespace boardlink;
@@ -62,29 +65,87 @@ TEST_F(LinkFaults, ALostLineStopsReadingAndReconnectsOnce)
 
     // The new peer hears the link and answers it.
     QByteArray version;
-    link->Handlers.ShowVersionInfo = [&](FramePayload p) { version = QByteArray(reinterpret_cast<const char *>(p.data), 10); };
+    const auto versions = link->Subscribe({'V'}, [&](FramePayload p) { version = QByteArray(reinterpret_cast<const char *>(p.data), 10); });
     link->SendFrame('v', HelmBoard);
     ASSERT_TRUE(waitUntil([&] { return !version.isEmpty(); }, 2000));
     EXPECT_EQ(version, sim->Helm.version);
 }
 
-TEST_F(LinkFaults, ALostLineThatStaysLostGivesUpAfterFiveTries)
+TEST_F(LinkFaults, ALostLineThatStaysLostIsWatchedForAndReopenedWhenItIsBack)
 {
     sim->Stop();
     ASSERT_TRUE(waitUntil([&] { return env.terminalText.count("Reconnecting comport...") == 5 && !link->PortFault; }, 3000))
         << "read errors: " << readErrors;
-    settle(200);
     EXPECT_FALSE(link->ComPort1.Connected());
+    EXPECT_TRUE(link->WatchingPort());
+    // Twenty seconds of the program's time without the port: ten looks.
+    ASSERT_TRUE(waitUntil([&] { return link->PortWatchLooks >= 20000 / FrameLink::kPortWatchIntervalMs; }, 10000));
     EXPECT_EQ(opens, 0);
     EXPECT_EQ(env.terminalText.count("Reconnecting comport..."), 5);
+    EXPECT_EQ(env.display.value(3), "[HW connection lost]");
+    EXPECT_EQ(env.hubTimer, std::vector<bool>{false});
     EXPECT_LE(readErrors, 3);
+
+    // Back on the same path: reopened, the hub restarted, no box.
+    env.hubVisible = true;
+    ASSERT_TRUE(sim->Start());
+    ASSERT_TRUE(waitUntil([&] { return opens == 1; }, 5000));
+    EXPECT_TRUE(link->ComPort1.Connected());
+    EXPECT_FALSE(link->WatchingPort());
+    EXPECT_EQ(env.hubTimer, (std::vector<bool>{false, true}));
+    EXPECT_EQ(env.hubShows, 1);
     EXPECT_TRUE(dialogs.messages.empty());
+    QByteArray version;
+    const auto versions = link->Subscribe({'V'}, [&](FramePayload p) { version = QByteArray(reinterpret_cast<const char *>(p.data), 10); });
+    link->SendFrame('v', HelmBoard);
+    ASSERT_TRUE(waitUntil([&] { return !version.isEmpty(); }, 2000));
+}
+
+TEST_F(LinkFaults, ALostPortTheUserClosedIsNotReopened)
+{
+    sim->Stop();
+    ASSERT_TRUE(waitUntil([&] { return link->WatchingPort(); }, 3000));
+    env.hubVisible = true;
+    link->StopPortWatch();
+    EXPECT_FALSE(link->WatchingPort());
+    // The hub runs on as with any closed port.
+    EXPECT_EQ(env.hubTimer, (std::vector<bool>{false, true}));
+    ASSERT_TRUE(sim->Start());
+    const int looks = link->PortWatchLooks;
+    settle(int(20 * FrameLink::kPortWatchIntervalMs * platform::DelayScale()));
+    EXPECT_EQ(link->PortWatchLooks, looks);
+    EXPECT_FALSE(link->ComPort1.Connected());
+    EXPECT_EQ(opens, 0);
+}
+
+TEST_F(LinkFaults, AnAdapterBackUnderAnotherNameIsFoundByItsStableName)
+{
+    // A by-id folder whose link names the adapter, wherever it appears.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("by-id"));
+    const QString stable = dir.filePath("by-id/usb-Skyvane_Adapter-if00");
+    ASSERT_TRUE(QFile::link(sim->DevicePath(), stable));
+    link->StablePortFolder = dir.filePath("by-id");
+    link->NotePortOpened();
+
+    sim->Stop();
+    ASSERT_TRUE(waitUntil([&] { return link->WatchingPort(); }, 3000));
+    auto moved = std::make_unique<sim::SimBoards>(dir.filePath("tty-next"));
+    ASSERT_TRUE(moved->Start());
+    ASSERT_TRUE(QFile::remove(stable));
+    ASSERT_TRUE(QFile::link(moved->DevicePath(), stable));
+    ASSERT_TRUE(waitUntil([&] { return opens == 1; }, 5000));
+    EXPECT_EQ(link->ComPort1.Port(), stable);
+    QByteArray version;
+    const auto versions = link->Subscribe({'V'}, [&](FramePayload p) { version = QByteArray(reinterpret_cast<const char *>(p.data), 10); });
+    link->SendFrame('v', HelmBoard);
+    ASSERT_TRUE(waitUntil([&] { return !version.isEmpty(); }, 2000));
+    link->ComPort1.Close();
 }
 
 TEST_F(LinkFaults, DetachingTheSplitterDropsWhatItHadCut)
 {
     QByteArrayList routed;
-    link->Handlers.ShowVersionInfo = [&](FramePayload p) { routed << QByteArray(reinterpret_cast<const char *>(p.data), 10); };
+    const auto versions = link->Subscribe({'V'}, [&](FramePayload p) { routed << QByteArray(reinterpret_cast<const char *>(p.data), 10); });
     const QByteArray v1 = sim::EncodeFrame('V', HelmBoard, QByteArray(10, '\1'));
     const QByteArray v2 = sim::EncodeFrame('V', HelmBoard, QByteArray(10, '\2'));
     const QByteArray v3 = sim::EncodeFrame('V', HelmBoard, QByteArray(10, '\3'));
@@ -113,7 +174,7 @@ TEST_F(LinkFaults, WaitingHandlersNestNoDeeperThanTheSlotsProtect)
     constexpr int kFrames = 2000;
     int depth = 0, maxDepth = 0, handled = 0, lastIndex = -1, payloadsChanged = 0;
     int maxPending = 0;
-    link->Handlers.ShowVersionInfo = [&](FramePayload p) {
+    const auto versions = link->Subscribe({'V'}, [&](FramePayload p) {
         maxDepth = std::max(maxDepth, ++depth);
         maxPending = std::max(maxPending, link->ComDataPacket1.PendingPackets());
         const QByteArray copy(reinterpret_cast<const char *>(p.data), 10);
@@ -122,7 +183,7 @@ TEST_F(LinkFaults, WaitingHandlersNestNoDeeperThanTheSlotsProtect)
         platform::Delay(5000);   // the version decoder's wait
         payloadsChanged += QByteArray(reinterpret_cast<const char *>(p.data), 10) != copy;
         --depth;
-    };
+    });
     QByteArray burst;
     for (int i = 0; i < kFrames; ++i) {
         QByteArray v = sim->Way.version;
@@ -148,9 +209,13 @@ TEST_F(LinkFaults, ARevisionWarningIsShownOneAtATime)
 {
     SlowBoxes boxes;
     platform::SetDialogProvider(&boxes);
+    // As the parameter editor refuses a set of another revision.
     int cleared = 0, after = 0;
-    link->Handlers.ClearParamSetValid = [&] { ++cleared; };
-    link->Handlers.AfterRevisionWarning = [&] { ++after; };
+    const auto sets = link->Subscribe({'Q', Sender::HelmBoard}, [&](FramePayload p) {
+        ++cleared;
+        if (hub::WarnIncompatibleRevision(nullptr, p[1], 115, {}))
+            ++after;
+    });
     QByteArray set(179, '\0');
     set[0] = 1;
     set[1] = char(114);   // another revision

@@ -15,13 +15,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 struct PtyLinkEnv : boardlink::LinkEnvironment {
     QString port;
     bool readOnly = false;
     QStringList display;
     QByteArray terminalText;
+    bool hubVisible = false;
+    std::vector<bool> hubTimer;
+    int hubShows = 0;
     QString PortChoice() const override { return port; }
+    bool HubVisible() const override { return hubVisible; }
+    void SetHubTimer(bool on) override { hubTimer.push_back(on); }
+    void HubFormShow() override { ++hubShows; }
     bool ReadOnly() const override { return readOnly; }
     void SetDisplayLines(const QString &a, const QString &b, const QString &c, const QString &d) override
     {

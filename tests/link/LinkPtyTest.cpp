@@ -29,14 +29,14 @@ TEST_F(LinkPty, AHandlerThatWaitsReceivesTheNextFrameAndKeepsItsPayload)
     bool mixerArrived = false;
     QByteArray setBefore, setAfter;
     int depth = 0, maxDepth = 0;
-    link->Handlers.OnMixerReceived = [&](FramePayload p) {
+    const auto mixers = link->Subscribe({'N', Sender::OtherBoard}, [&](FramePayload p) {
         ++depth;
         maxDepth = std::max(maxDepth, depth);
         mixer = QByteArray(reinterpret_cast<const char *>(p.data), 77);
         mixerArrived = true;
         --depth;
-    };
-    link->Handlers.OnParamSetAccepted = [&](FramePayload p) {
+    });
+    const auto sets = link->Subscribe({'Q', Sender::HelmBoard}, [&](FramePayload p) {
         ++depth;
         setBefore = QByteArray(reinterpret_cast<const char *>(p.data), 179);
         // Ask for the mixer and wait for it inside this handler.
@@ -45,7 +45,7 @@ TEST_F(LinkPty, AHandlerThatWaitsReceivesTheNextFrameAndKeepsItsPayload)
             platform::Delay(100);
         setAfter = QByteArray(reinterpret_cast<const char *>(p.data), 179);
         --depth;
-    };
+    });
     sim->Helm.mixer[1] = 'M';
     link->SendFrame('q', HelmBoard, QByteArray(1, char(2)));
     QElapsedTimer t;

@@ -93,12 +93,10 @@ TEST_F(SpecialModes, JetiBoxHandOverWaitsThenTheWindowOwnsThePortUntilItCloses)
 {
     platform::SetDelayScale(1.0);   // the waits themselves are under test
     int framesRouted = 0;
-    auto before = FMain->Link.Handlers.ResetNoDataTicks;
-    FMain->Link.Handlers.ResetNoDataTicks = [&] {
+    const auto counted = FMain->Link.Subscribe(boardlink::kEveryRoutedFrame, [&] {
         ++framesRouted;
-        if (before)
-            before();
-    };
+        FDebug->State.NoDataTicks = 0;
+    });
     FDebug->Timer1->start();
     clearLog();
     dialogs.answers.push_back(platform::IDYES);

@@ -40,7 +40,7 @@ protected:
         card().Link = link.get();
         card().TickTimer.setInterval(kTestTickMs);
         QObject::connect(&card(), &missions::MemoryCard::InfoLine, [this](const QString &line) { info << line; });
-        link->Handlers.HandleFileReply = [this](boardlink::FramePayload p) { card().HandleFileReply(p); };
+        fileReplies = link->Subscribe({'F'}, [this](boardlink::FramePayload p) { card().HandleFileReply(p); });
     }
     void TearDown() override
     {
@@ -121,6 +121,7 @@ protected:
     platform::ScopedScriptedDialogs dialogs;
     std::unique_ptr<sim::SimBoards> sim;
     std::unique_ptr<boardlink::FrameLink> link;
+    boardlink::FrameSubscription fileReplies;
     std::unique_ptr<missions::CardServer> server;
     QStringList info;
     QObject requester;

@@ -4,6 +4,7 @@
 
 #include "SimBoards.h"
 
+#include "hub/windows/RevisionWarning.h"
 #include "link/protocol/FrameLink.h"
 
 #include <QElapsedTimer>
@@ -35,6 +36,9 @@ protected:
 
         settings::Needs() = settings::SettingsNeeds{};
         settings::Needs().SetHubPollTimer = [this](bool on) { pollTimer.push_back(on); };
+        settings::Needs().WarnIncompatibleRevision = [](int boardRevision, int expected) {
+            return hub::WarnIncompatibleRevision(nullptr, boardRevision, expected, {});
+        };
         model = std::make_unique<ParamEditorModel>(link.get());
         model->FillShowLists();
         model->BuildFirstShowLists();
@@ -116,17 +120,16 @@ TEST_F(Exchange, AReadAnsweredAtOnceSendsOneRequestEachAndTheMixerArrivesInsideT
 {
     // Watch the nesting: the 'N' handler runs while the 'Q' handler waits.
     int depth = 0, mixerDepth = 0;
-    auto setRow = link->Handlers.OnParamSetAccepted;
-    auto mixerRow = link->Handlers.OnMixerReceived;
-    link->Handlers.OnParamSetAccepted = [&](boardlink::FramePayload p) {
+    using boardlink::Sender;
+    const auto setRoute = link->Subscribe({'Q', Sender::HelmBoard}, [&](boardlink::FramePayload p) {
         ++depth;
-        setRow(p);
+        model->OnParamSetRead(p);
         --depth;
-    };
-    link->Handlers.OnMixerReceived = [&](boardlink::FramePayload p) {
+    });
+    const auto mixerRoute = link->Subscribe({'N', Sender::OtherBoard}, [&](boardlink::FramePayload p) {
         mixerDepth = depth;
-        mixerRow(p);
-    };
+        model->OnMixerReceived(p);
+    });
 
     model->SE_ParamSet2.Select(5);   // "ALL" reads set 3
     model->SV_ReadParamClick();
@@ -363,15 +366,14 @@ TEST_F(Exchange, ASetOfAnotherRevisionIsRefusedByTheReceiver)
     EXPECT_EQ(shown(dialogs).filter("Communication timeout!").size(), 1);
 }
 
-TEST_F(Exchange, TheLinkRowsAreEmptiedWhenTheModelGoes)
+TEST_F(Exchange, TheModelsSubscriptionsGoWithIt)
 {
-    EXPECT_TRUE(link->Handlers.OnParamSetAccepted);
-    EXPECT_TRUE(link->Handlers.OnMixerWritten);
-    EXPECT_EQ(link->Handlers.ExpectedRevision(), 115);
+    using boardlink::Sender;
+    const boardlink::FrameRoute routes[] = {{'Q', Sender::HelmBoard}, {'N', Sender::OtherBoard}, {'S'},
+                                            {'M', Sender::OtherBoard}};
+    for (const auto &route : routes)
+        EXPECT_TRUE(link->Subscribed(route)) << route.letter;
     model.reset();
-    for (bool filled : {bool(link->Handlers.OnParamSetAccepted), bool(link->Handlers.OnMixerReceived),
-                        bool(link->Handlers.OnParamSetWritten), bool(link->Handlers.OnMixerWritten),
-                        bool(link->Handlers.ExpectedRevision), bool(link->Handlers.ClearParamSetValid),
-                        bool(link->Handlers.AfterRevisionWarning)})
-        EXPECT_FALSE(filled);
+    for (const auto &route : routes)
+        EXPECT_FALSE(link->Subscribed(route)) << route.letter;
 }

@@ -91,8 +91,8 @@ struct MenuEditorLayout {
 // The wheel's range is minimum..maximum + 1; it springs back to the middle.
 int SpringBackPosition(int wheelMinimum, int wheelMaximum);
 
-// The exchange with the WayBoard. The window's timer calls Tick; the frame
-// receiver's rows call the three handlers; the window's keys and editors call
+// The exchange with the WayBoard. The window's timer calls Tick; the window's
+// subscriptions to the WayBoard's 'N' call the three handlers; the window's keys and editors call
 // the rest. Requests go out through Send, the wanted timer interval through
 // SetInterval, the plain log through Log.
 class TelemetryMenuExchange {

@@ -130,20 +130,24 @@ TFDebug::~TFDebug()
 void TFDebug::AttachLink(boardlink::FrameLink *link)
 {
     m_link = link;
-    // The rows go again with this window (m_handlers is a member).
+    // The subscriptions go with this window (m_handlers is a member).
     m_handlers.Attach(link);
     if (!link)
         return;
-    using H = boardlink::FrameHandlers;
-    m_handlers.Set(&H::ScopeRunning, [this] { return ScopeRunning; });
-    m_handlers.Set(&H::UpdateScopeAxis, [this] { UpdateScopeAxis(); });
-    m_handlers.Set(&H::ShowDebugData, [this](boardlink::FramePayload p) { ShowDebugData(p); });
-    m_handlers.Set(&H::ShowAnalogLabel, [this](std::uint8_t i, boardlink::FramePayload p) { ShowAnalogLabel(i, p); });
-    m_handlers.Set(&H::Show3DData, [this](boardlink::FramePayload p) { Show3DData(p); });
-    m_handlers.Set(&H::ShowDisplayText, [this](boardlink::FramePayload p) { ShowDisplayText(p); });
-    m_handlers.Set(&H::ShowVersionInfo, [this](boardlink::FramePayload p) { ShowVersionInfo(p); });
-    m_handlers.Set(&H::ResetNoDataTicks, [this] { State.NoDataTicks = 0; });
-    m_handlers.SetIfEmpty(&H::ShowDebugConsole, [this] { ShowDebugConsole(); });
+    using boardlink::FramePayload;
+    m_handlers.Subscribe({'D'}, [this](FramePayload p) {
+        if (ScopeRunning)
+            UpdateScopeAxis();
+        ShowDebugData(p);
+    });
+    m_handlers.Subscribe({'A'}, [this](FramePayload p) {
+        if (p.size >= 1)
+            ShowAnalogLabel(p[0], p.from(1));
+    });
+    m_handlers.Subscribe({'C'}, [this](FramePayload p) { Show3DData(p); });
+    m_handlers.Subscribe({'H'}, [this](FramePayload p) { ShowDisplayText(p); });
+    m_handlers.Subscribe({'V'}, [this](FramePayload p) { ShowVersionInfo(p); });
+    m_handlers.Subscribe(boardlink::kEveryRoutedFrame, [this] { State.NoDataTicks = 0; });
 }
 
 QString TFDebug::tr_(const QString &text) const { return m_link ? m_link->Tr(text) : text; }

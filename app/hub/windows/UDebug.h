@@ -39,7 +39,7 @@ class QMenu;
 class QToolButton;
 
 #include "link/protocol/FrameLink.h"
-#include "link/protocol/HandlerRegistration.h"
+#include "link/protocol/FrameSubscriptions.h"
 
 // The hub window: the user's working window with the boards' live data.
 class TFDebug : public QDialog, public hub::PollEnvironment {
@@ -280,7 +280,7 @@ private:
     QColor seriesColor(int i) const;
 
     QPointer<boardlink::FrameLink> m_link;
-    boardlink::HandlerRegistration m_handlers;
+    boardlink::FrameSubscriptions m_handlers;
     hub::View3D *m_view3d = nullptr;
     std::unique_ptr<hub::View3DBinding> m_binding3d;
     bool m_closing = false;

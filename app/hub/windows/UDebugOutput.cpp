@@ -100,9 +100,12 @@ TFDebugOutput::~TFDebugOutput()
 void TFDebugOutput::AttachLink(boardlink::FrameLink *link)
 {
     m_handlers.Attach(link);
-    using H = boardlink::FrameHandlers;
-    m_handlers.Set(&H::DebugConsoleVisible, [this] { return isVisible(); });
-    m_handlers.Set(&H::AddDebugText, [this](boardlink::FramePayload p, std::uint8_t a) { AddDebugText(p, a); });
+    // Text from a board brings the console up.
+    m_handlers.Subscribe({'0'}, [this](boardlink::FramePayload p, std::uint8_t a) {
+        if (!isVisible() && hub::Seams().ShowDebugConsole)
+            hub::Seams().ShowDebugConsole();
+        AddDebugText(p, a);
+    });
 }
 
 void TFDebugOutput::registerHotKey()

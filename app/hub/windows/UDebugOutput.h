@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/protocol/FrameLink.h"
-#include "link/protocol/HandlerRegistration.h"
+#include "link/protocol/FrameSubscriptions.h"
 
 #include <QDialog>
 
@@ -27,7 +27,7 @@ public:
     explicit TFDebugOutput(QWidget *parent = nullptr);
     ~TFDebugOutput() override;
 
-    // Takes the debug texts of this link ('0' rows of the handler table).
+    // Takes the debug texts of this link ('0'), showing itself for them.
     void AttachLink(boardlink::FrameLink *link);
 
     // Prints one record of `address` (see hub::DebugTextRecord).
@@ -59,7 +59,7 @@ private:
     platform::KeyLockStatus *m_keyStatus = nullptr;
     bool m_shown = false;
     QTimer *m_repaint = nullptr;
-    boardlink::HandlerRegistration m_handlers;
+    boardlink::FrameSubscriptions m_handlers;
 };
 
 extern TFDebugOutput *FDebugOutput;

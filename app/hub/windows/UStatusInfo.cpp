@@ -77,9 +77,17 @@ void TFStatusInfo::AttachLink(boardlink::FrameLink *link)
 {
     m_link = link;
     m_handlers.Attach(link);
-    using H = boardlink::FrameHandlers;
-    m_handlers.Set(&H::StatusAwaitingVersion, [this] { return AwaitingVersion; });
-    m_handlers.Set(&H::HandleVersionReply, [this](boardlink::FramePayload p, std::uint8_t a) { HandleVersionReply(p, a); });
+    SetAwaitingVersion(AwaitingVersion);
+}
+
+void TFStatusInfo::SetAwaitingVersion(bool on)
+{
+    // While it waits, the window owns the version answers; the hub gets them
+    // again afterwards.
+    AwaitingVersion = on;
+    m_handlers.Clear();
+    if (on)
+        m_handlers.Subscribe({'V'}, [this](boardlink::FramePayload p, std::uint8_t a) { HandleVersionReply(p, a); });
 }
 
 QString TFStatusInfo::tr_(const QString &text) const { return m_link ? m_link->Tr(text) : text; }
@@ -101,12 +109,12 @@ void TFStatusInfo::hideEvent(QHideEvent *e)
     // A request nobody answered must not keep the hub from its version
     // answers once the window is gone.
     if (!e->spontaneous())
-        AwaitingVersion = false;
+        SetAwaitingVersion(false);
 }
 
 void TFStatusInfo::FormShow()
 {
-    AwaitingVersion = true;
+    SetAwaitingVersion(true);
     StatusTarget = hub::LimitStatusTarget(StatusTarget);
     Memo1->clear();
     addLine(tr_("Requesting status information from") + QStringLiteral(" ") + StatusBoardNames[StatusTarget] + QStringLiteral("..."));
@@ -129,7 +137,7 @@ void TFStatusInfo::HandleVersionReply(boardlink::FramePayload record, std::uint8
     addLine(QString());
     for (const QString &text : hub::StatusErrorTexts(StatusTarget, *rec))
         addLine(tr_(text));
-    AwaitingVersion = false;
+    SetAwaitingVersion(false);
 }
 
 void TFStatusInfo::BHelpClick()

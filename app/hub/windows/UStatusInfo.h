@@ -2,7 +2,7 @@
 
 #include "hub/model/StatusReport.h"
 #include "link/protocol/FrameLink.h"
-#include "link/protocol/HandlerRegistration.h"
+#include "link/protocol/FrameSubscriptions.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -31,7 +31,9 @@ public:
     // Takes the 'V' answers of this link while it waits, and asks through it.
     void AttachLink(boardlink::FrameLink *link);
 
+    // Set through SetAwaitingVersion: the window subscribes to 'V' only then.
     bool AwaitingVersion = false;
+    void SetAwaitingVersion(bool on);
     std::uint8_t StatusTarget = 0;   // board address to ask: 1, 5, 2 or 3
 
     // Starts a request (on every show, and "Refresh").
@@ -54,7 +56,7 @@ private:
     void addLine(const QString &line);
 
     QPointer<boardlink::FrameLink> m_link;
-    boardlink::HandlerRegistration m_handlers;
+    boardlink::FrameSubscriptions m_handlers;
 };
 
 extern TFStatusInfo *FStatusInfo;

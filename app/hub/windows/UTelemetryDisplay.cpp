@@ -66,10 +66,12 @@ void TFTelemetryDisplay::AttachLink(boardlink::FrameLink *link)
     m_handlers.Attach(link);
     if (!link)
         return;
-    using H = boardlink::FrameHandlers;
-    m_handlers.Set(&H::HandleMenuCount, [this](boardlink::FramePayload p) { HandleMenuCount(p); });
-    m_handlers.Set(&H::HandleMenuInfo, [this](boardlink::FramePayload p) { HandleMenuInfo(p); });
-    m_handlers.Set(&H::HandleMenuDisplay, [this](boardlink::FramePayload p) { HandleMenuDisplay(p); });
+    // The WayBoard's 'N' by its first byte, each with the bytes after it.
+    using boardlink::FramePayload;
+    using boardlink::Sender;
+    m_handlers.Subscribe({'N', Sender::WayBoard, 0}, [this](FramePayload p) { HandleMenuInfo(p); });
+    m_handlers.Subscribe({'N', Sender::WayBoard, 1}, [this](FramePayload p) { HandleMenuDisplay(p); });
+    m_handlers.Subscribe({'N', Sender::WayBoard, 2}, [this](FramePayload p) { HandleMenuCount(p); });
 }
 
 void TFTelemetryDisplay::buildForm()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "hub/model/TelemetryMenu.h"
-#include "link/protocol/HandlerRegistration.h"
+#include "link/protocol/FrameSubscriptions.h"
 
 #include <QDialog>
 
@@ -92,7 +92,7 @@ private:
     void editorChanged(int value, QObject *source);
 
     boardlink::FrameLink *m_link = nullptr;
-    boardlink::HandlerRegistration m_handlers;
+    boardlink::FrameSubscriptions m_handlers;
     bool m_firstPaint = true;
 };
 

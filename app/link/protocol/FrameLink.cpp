@@ -1,11 +1,13 @@
 #include "FrameLink.h"
 
-#include "platform/TextFormat.h"
 #include "platform/Delay.h"
-#include "platform/Dialogs.h"
+#include "platform/PortList.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace boardlink {
 
@@ -42,6 +44,8 @@ FrameLink::FrameLink(LinkEnvironment *env, QObject *parent)
     ComPort1.OnRxChar = [this](int count) { ComPort1RxChar(count); };
     ComPort1.OnRx80Full = [this] { ComPort1Rx80Full(); };
     ComPort1.OnLineLost = [this] { ComPort1LineLost(); };
+    m_portWatch = new QTimer(this);
+    connect(m_portWatch, &QTimer::timeout, this, [this] { lookForPort(); });
 }
 
 FrameLink::~FrameLink()
@@ -93,25 +97,75 @@ void FrameLink::WriteFrameWithChecksum(unsigned count)
     platform::ProcessMessages();
 }
 
-void FrameLink::resetCounter()
+FrameSubscription::FrameSubscription(FrameLink *link, std::uint64_t id)
+    : m_link(link)
+    , m_id(id)
 {
-    if (Handlers.ResetNoDataTicks)
-        Handlers.ResetNoDataTicks();
 }
 
-namespace {
-template <typename F, typename... Args>
-void call(const F &f, Args &&...args)
+FrameSubscription::FrameSubscription(FrameSubscription &&other) noexcept
+    : m_link(std::move(other.m_link))
+    , m_id(std::exchange(other.m_id, 0))
 {
-    if (f)
-        f(std::forward<Args>(args)...);
+    other.m_link.clear();
 }
-template <typename F>
-bool ask(const F &f, bool def = false)
+
+FrameSubscription &FrameSubscription::operator=(FrameSubscription &&other) noexcept
 {
-    return f ? f() : def;
+    if (this != &other) {
+        Reset();
+        m_link = std::move(other.m_link);
+        other.m_link.clear();
+        m_id = std::exchange(other.m_id, 0);
+    }
+    return *this;
 }
-} // namespace
+
+void FrameSubscription::Reset()
+{
+    if (auto *link = static_cast<FrameLink *>(m_link.data()))
+        link->unsubscribe(m_id);
+    m_link.clear();
+    m_id = 0;
+}
+
+bool FrameSubscription::Active() const { return m_id != 0 && !m_link.isNull(); }
+
+FrameSubscription FrameLink::subscribe(FrameRoute route, FrameSubscriber fn)
+{
+    const std::uint64_t id = m_nextSubscriptionId++;
+    m_subscribers.push_back({id, route, std::make_shared<const FrameSubscriber>(std::move(fn))});
+    return FrameSubscription(this, id);
+}
+
+void FrameLink::unsubscribe(std::uint64_t id)
+{
+    std::erase_if(m_subscribers, [id](const Subscriber &s) { return s.id == id; });
+}
+
+bool FrameLink::Subscribed(FrameRoute route) const
+{
+    return std::any_of(m_subscribers.begin(), m_subscribers.end(),
+                       [&](const Subscriber &s) { return s.route == route; });
+}
+
+bool FrameLink::deliver(FrameRoute route, FramePayload payload, std::uint8_t address)
+{
+    for (auto it = m_subscribers.rbegin(); it != m_subscribers.rend(); ++it) {
+        if (it->route == route) {
+            // Held here: the subscriber may go, or others come, while it runs.
+            const std::shared_ptr<const FrameSubscriber> fn = it->fn;
+            (*fn)(payload, address);
+            return true;
+        }
+    }
+    return false;
+}
+
+void FrameLink::resetCounter(std::uint8_t address)
+{
+    deliver(kEveryRoutedFrame, {}, address);
+}
 
 void FrameLink::ComDataPacket1Packet(const QByteArray &packet)
 {
@@ -138,160 +192,98 @@ void FrameLink::ComDataPacket1Packet(const QByteArray &packet)
     } hold(m_slotUsers[next]);
     const char letter = text[1];
     const std::uint8_t address = std::uint8_t(text[0] - 'a');
-    const bool fromWayBoard = text[0] == 'c';
+    const Sender sender = text[0] == 'c' ? Sender::WayBoard : Sender::OtherBoard;
 
     auto decode = [&]() -> FramePayload { return {slot, DecodeFramePayload(text, length, slot)}; };
+    auto route = [&](FrameRoute r, FramePayload p) { deliver(r, p, address); };
+    auto reset = [&] { resetCounter(address); };
 
     switch (letter) {
     case 'D': {
         LastFrameAddress = address;
-        const FramePayload p = decode();
-        if (ask(Handlers.ScopeRunning))
-            call(Handlers.UpdateScopeAxis);
-        call(Handlers.ShowDebugData, p);
-        resetCounter();
+        route({'D'}, decode());
+        reset();
         break;
     }
     case 'A': {
         LastLabelAddress = address;
         LastFrameAddress = address;
-        resetCounter();
-        const FramePayload p = decode();
-        if (Handlers.ShowAnalogLabel && p.size >= 1)
-            Handlers.ShowAnalogLabel(p[0], p.from(1));
-        resetCounter();
+        reset();
+        route({'A'}, decode());
+        reset();
         break;
     }
     case 'C':
-        call(Handlers.Show3DData, decode());
-        resetCounter();
-        break;
-    case '0': {
-        const FramePayload p = decode();
-        if (!ask(Handlers.DebugConsoleVisible, true))
-            call(Handlers.ShowDebugConsole);
-        call(Handlers.AddDebugText, p, address);
-        resetCounter();
-        break;
-    }
+    case '0':
     case 'X':
-        call(Handlers.OnWaypointReceived, decode());
-        resetCounter();
+    case 'H':
+    case 'P':
+    case 'S':
+        route({letter}, decode());
+        reset();
         break;
     case 'W':
-        call(fromWayBoard ? Handlers.OnWaypointAck : Handlers.SBHandleWriteReply, decode());
-        resetCounter();
+        route({'W', sender}, decode());
+        reset();
         break;
     case 'I': {
         const FramePayload p = decode();
-        if (fromWayBoard)
-            call(Handlers.HandleSaveReply, p);
-        resetCounter();
+        if (sender == Sender::WayBoard)
+            route({'I', Sender::WayBoard}, p);
+        reset();
         break;
     }
     case 'F':
-        resetCounter();
-        call(Handlers.HandleFileReply, decode());
-        resetCounter();
+        reset();
+        route({'F'}, decode());
+        reset();
         break;
-    case 'U': {
+    case 'U':
+    case 'K': {
         const FramePayload p = decode();
-        resetCounter();
-        call(Handlers.SBHandleReadReply, p);
+        reset();
+        route({letter}, p);
         break;
     }
     case 'J': {
         const FramePayload p = decode();
-        resetCounter();
-        if (p.size >= 1 && p[0] == 0xFF)
-            call(Handlers.HandleTempReply, p);
-        else
-            call(Handlers.OnParameterReply, p);
+        reset();
+        route({'J', Sender::Any, p.size >= 1 && p[0] == 0xFF ? 0xFF : kOtherFirstByte}, p);
         break;
     }
-    case 'H':
-        call(Handlers.ShowDisplayText, decode());
-        resetCounter();
-        break;
     case 'N': {
         const FramePayload p = decode();
-        resetCounter();
-        if (fromWayBoard) {
-            if (p.size < 1)
-                break;
-            switch (p[0]) {
-            case 0: call(Handlers.HandleMenuInfo, p.from(1)); break;
-            case 1: call(Handlers.HandleMenuDisplay, p.from(1)); break;
-            case 2: call(Handlers.HandleMenuCount, p.from(1)); break;
-            default: break;
-            }
-        } else {
-            call(Handlers.OnMixerReceived, p);
-        }
+        reset();
+        if (sender == Sender::OtherBoard)
+            route({'N', Sender::OtherBoard}, p);
+        else if (p.size >= 1 && p[0] <= 2)
+            route({'N', Sender::WayBoard, p[0]}, p.from(1));
         break;
     }
-    case 'K': {
-        const FramePayload p = decode();
-        resetCounter();
-        call(Handlers.DecodeMotorStatus, p);
-        break;
-    }
-    case 'M': {
-        const FramePayload p = decode();
-        resetCounter();
-        if (!fromWayBoard)
-            call(Handlers.OnMixerWritten, p);
-        break;
-    }
-    case 'P':
-        call(Handlers.OnChannelsReceived, decode());
-        resetCounter();
-        break;
+    case 'M':
     case 'O': {
         const FramePayload p = decode();
-        resetCounter();
-        if (fromWayBoard && ask(Handlers.NavExists, true))
-            call(Handlers.DecodeOsdData, p);
+        reset();
+        // 'M' from the WayBoard and 'O' from any other board are ignored.
+        const Sender routed = letter == 'M' ? Sender::OtherBoard : Sender::WayBoard;
+        if (sender == routed)
+            route({letter, routed}, p);
         break;
     }
     case 'V': {
         const FramePayload p = decode();
         LastFrameAddress = address;
-        resetCounter();
-        if (ask(Handlers.StatusAwaitingVersion))
-            call(Handlers.HandleVersionReply, p, LastFrameAddress);
-        else
-            call(Handlers.ShowVersionInfo, p);
+        reset();
+        deliver({'V'}, p, LastFrameAddress);
         break;
     }
-    case 'S':
-        call(Handlers.OnParamSetWritten, decode());
-        resetCounter();
-        break;
     case 'Q': {
+        // Only the HelmBoard's sets count; from another board nothing happens.
         if (text[0] != 'b')
             break;
         const FramePayload p = decode();
-        resetCounter();
-        const int expected = Handlers.ExpectedRevision ? Handlers.ExpectedRevision() : kDefaultRevision;
-        if (p.size < 2)
-            break;
-        if (p[1] == expected) {
-            call(Handlers.OnParamSetAccepted, p);
-            break;
-        }
-        const QString msg = Tr("Helm-Board is NOT compatible to this Skyvane-Tool ! (HB:%d, PC:%d) \n\n\rPlease update to the lastest Skyvane-Tool AND firmware versions.\n\rSETTING dialog deactivated!\n\rUpdate functions are still active... !");
-        const QString filled = platform::FormatText(msg, {(long long)p[1], (long long)expected});
-        call(Handlers.ClearParamSetValid);
-        m_env->StopAutoUpdateTimer();
-        // One warning at a time: the box runs its own event loop, and every
-        // further 'Q' would open another inside it.
-        if (m_revisionWarningOpen)
-            break;
-        m_revisionWarningOpen = true;
-        platform::ShowMessage(m_env->MessageOwner(), filled, Tr("WARNING"), platform::MsgIcon::Error);
-        m_revisionWarningOpen = false;
-        call(Handlers.AfterRevisionWarning);
+        reset();
+        route({'Q', Sender::HelmBoard}, p);
         break;
     }
     default:
@@ -364,6 +356,7 @@ void FrameLink::ReconnectComPort()
     const bool hubWasVisible = m_env->HubVisible();
     if (m_env->PortChoice().isEmpty())
         return;
+    endPortWatch();
     PortFault = true;
     m_env->SetHubTimer(false);
     platform::Delay(kReconnectPauseMs);
@@ -383,9 +376,76 @@ void FrameLink::ReconnectComPort()
     }
     m_env->TerminalSay("\n\r", kLime);
     PortFault = false;
-    m_env->SetHubTimer(hubWasVisible);
-    if (hubWasVisible)
+    // A port that stayed lost is watched for; the hub waits for it.
+    if (!ComPort1.Connected()) {
+        startPortWatch();
+        return;
+    }
+    restartHub(hubWasVisible);
+}
+
+void FrameLink::restartHub(bool hubVisible)
+{
+    m_env->SetHubTimer(hubVisible);
+    if (hubVisible)
         m_env->HubFormShow();
+}
+
+void FrameLink::NotePortOpened()
+{
+    m_stablePortOf = ComPort1.Port();
+    m_stablePortName = platform::PortLinkTo(m_stablePortOf, StablePortFolder);
+}
+
+bool FrameLink::WatchingPort() const { return m_portWatch->isActive(); }
+
+void FrameLink::startPortWatch()
+{
+    PortWatchLooks = 0;
+    m_portWatch->start(std::max(1, int(kPortWatchIntervalMs * platform::DelayScale())));
+    emit PortWatchChanged(true);
+}
+
+void FrameLink::endPortWatch()
+{
+    if (!m_portWatch->isActive())
+        return;
+    m_portWatch->stop();
+    emit PortWatchChanged(false);
+}
+
+void FrameLink::StopPortWatch(bool hubRunsOn)
+{
+    if (!WatchingPort())
+        return;
+    endPortWatch();
+    if (hubRunsOn)
+        restartHub(m_env->HubVisible());
+}
+
+void FrameLink::lookForPort()
+{
+    ++PortWatchLooks;
+    // Opened by someone else meanwhile, no port chosen any more, or the end.
+    if (ComPort1.Connected() || m_env->PortChoice().isEmpty() || platform::Terminating() || PortFault) {
+        endPortWatch();
+        return;
+    }
+    // An adapter may come back under another number: its stable name finds it.
+    QString path;
+    if (!m_stablePortName.isEmpty() && m_stablePortOf == ComPort1.Port() && QFileInfo::exists(m_stablePortName))
+        path = m_stablePortName;
+    else if (QFileInfo::exists(ComPort1.Port()))
+        path = ComPort1.Port();
+    if (path.isEmpty())
+        return;
+    ComPort1.SetPort(path);
+    m_env->TerminalSay("\n\rReconnecting comport...", kLime);
+    if (!ComPort1.Open())
+        return;
+    m_env->TerminalSay("\n\r", kLime);
+    endPortWatch();
+    restartHub(m_env->HubVisible());
 }
 
 } // namespace boardlink

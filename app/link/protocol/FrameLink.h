@@ -8,10 +8,15 @@
 #include <QByteArray>
 #include <QColor>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <type_traits>
+#include <vector>
 
 namespace boardlink {
 
@@ -29,65 +34,53 @@ struct FramePayload {
     FramePayload from(int offset) const { return {data + offset, size > offset ? size - offset : 0}; }
 };
 
-using FrameHandler = std::function<void(FramePayload)>;
+// Senders the receiver tells apart for the letters it routes by sender.
+enum class Sender : std::uint8_t { Any, WayBoard, OtherBoard, HelmBoard };
 
-// The registration points of the receiver's dispatch table. Each window fills
-// the rows it owns; an empty row does nothing.
-struct FrameHandlers {
-    // 'D'
-    std::function<bool()> ScopeRunning;
-    std::function<void()> UpdateScopeAxis;
-    FrameHandler ShowDebugData;
-    // 'A': first payload byte (the index) and the rest
-    std::function<void(std::uint8_t index, FramePayload rest)> ShowAnalogLabel;
-    // 'C'
-    FrameHandler Show3DData;
-    // '0'
-    std::function<bool()> DebugConsoleVisible;
-    std::function<void()> ShowDebugConsole;
-    std::function<void(FramePayload, std::uint8_t address)> AddDebugText;
-    // 'X', and 'W' from the WayBoard
-    FrameHandler OnWaypointReceived;
-    FrameHandler OnWaypointAck;
-    // 'W' from another board, 'U': motor-controller settings
-    FrameHandler SBHandleWriteReply;
-    FrameHandler SBHandleReadReply;
-    // 'I' from the WayBoard
-    FrameHandler HandleSaveReply;
-    // 'F'
-    FrameHandler HandleFileReply;
-    // 'J'
-    FrameHandler HandleTempReply;
-    FrameHandler OnParameterReply;
-    // 'H'
-    FrameHandler ShowDisplayText;
-    // 'N' from the WayBoard (payload from its second byte), 'N' from another board
-    FrameHandler HandleMenuInfo;
-    FrameHandler HandleMenuDisplay;
-    FrameHandler HandleMenuCount;
-    FrameHandler OnMixerReceived;
-    // 'K'
-    FrameHandler DecodeMotorStatus;
-    // 'M' from a board other than the WayBoard
-    FrameHandler OnMixerWritten;
-    // 'P'
-    FrameHandler OnChannelsReceived;
-    // 'O' from the WayBoard while the map window exists
-    std::function<bool()> NavExists;
-    FrameHandler DecodeOsdData;
-    // 'V'
-    std::function<bool()> StatusAwaitingVersion;
-    std::function<void(FramePayload, std::uint8_t address)> HandleVersionReply;
-    FrameHandler ShowVersionInfo;
-    // 'S'
-    FrameHandler OnParamSetWritten;
-    // 'Q' from the HelmBoard: the set's revision against the editor's
-    std::function<int()> ExpectedRevision;          // 115 when empty
-    FrameHandler OnParamSetAccepted;                 // revision matches
-    std::function<void()> ClearParamSetValid;        // revision differs: before the warning
-    std::function<void()> AfterRevisionWarning;      // ... and after it was closed
-    // every routed frame
-    std::function<void()> ResetNoDataTicks;
+constexpr int kAnyFirstByte = -1;
+constexpr int kOtherFirstByte = 256; // every first byte no other route of the letter names
+
+// The frames one subscription receives: a command letter and, for the letters
+// the receiver routes by them, one kind of sender or one first payload byte.
+struct FrameRoute {
+    char letter = 0;
+    Sender from = Sender::Any;
+    int firstByte = kAnyFirstByte;
+    friend bool operator==(const FrameRoute &, const FrameRoute &) = default;
+};
+
+// Not a letter: every routed frame, at the points where it resets the hub's
+// no-data counter (some frames do so before and after their handler).
+constexpr FrameRoute kEveryRoutedFrame{};
+
+// A subscriber gets the payload and the sender's board address ('V': the
+// address kept in LastFrameAddress).
+using FrameSubscriber = std::function<void(FramePayload payload, std::uint8_t address)>;
+
+class FrameLink;
+
+// One subscription, removed when this goes (or is reset). It removes only
+// itself, whoever subscribed to the route since; once its link is gone it
+// does nothing.
+class FrameSubscription {
+public:
+    FrameSubscription() = default;
+    FrameSubscription(FrameSubscription &&other) noexcept;
+    FrameSubscription &operator=(FrameSubscription &&other) noexcept;
+    FrameSubscription(const FrameSubscription &) = delete;
+    FrameSubscription &operator=(const FrameSubscription &) = delete;
+    ~FrameSubscription() { Reset(); }
+
+    void Reset();
+    bool Active() const;
+    explicit operator bool() const { return Active(); }
+
+private:
+    friend class FrameLink;
+    FrameSubscription(FrameLink *link, std::uint64_t id);
+
+    QPointer<QObject> m_link;
+    std::uint64_t m_id = 0;
 };
 
 // What the link needs of the windows around it. The main window supplies the
@@ -129,8 +122,9 @@ constexpr int kMaxHeldFrames = 64;
 int BaudRateValue(int rate);
 
 // The one link to the boards: the port, the packet splitter, the frame sender
-// and receiver with its rotating receive slots, the raw receive buffer of the
-// bootloader dialogues and the reconnect after a failed write.
+// and receiver with its rotating receive slots and subscriptions, the raw
+// receive buffer of the bootloader dialogues, the reconnect after a failed
+// write and the watch for a port that stayed lost.
 class FrameLink : public QObject {
     Q_OBJECT
 public:
@@ -145,7 +139,23 @@ public:
 
     platform::TComPort ComPort1;
     platform::TComDataPacket ComDataPacket1;
-    FrameHandlers Handlers;
+
+    // Frames reach subscribers. Each route has one owner at a time: the
+    // newest subscription still alive; when it goes, the one before it owns
+    // the route again. A route nobody owns is dropped (counter rules apply).
+    // `fn` takes (FramePayload, address), (FramePayload) or nothing.
+    template <class Fn>
+    [[nodiscard]] FrameSubscription Subscribe(FrameRoute route, Fn &&fn)
+    {
+        if constexpr (std::is_invocable_v<Fn &, FramePayload, std::uint8_t>)
+            return subscribe(route, FrameSubscriber(std::forward<Fn>(fn)));
+        else if constexpr (std::is_invocable_v<Fn &, FramePayload>)
+            return subscribe(route, [f = std::forward<Fn>(fn)](FramePayload p, std::uint8_t) mutable { f(p); });
+        else
+            return subscribe(route, [f = std::forward<Fn>(fn)](FramePayload, std::uint8_t) mutable { f(); });
+    }
+    // Whether anyone owns the route.
+    bool Subscribed(FrameRoute route) const;
 
     // Sending
     void SendFrame(char letter, std::uint8_t address, unsigned length, const std::uint8_t *payload);
@@ -178,6 +188,21 @@ public:
     bool PortFault = false;
     void ReconnectComPort();
 
+    // A port still lost after the reconnect's tries: the link looks for it
+    // every kPortWatchIntervalMs (scaled like every wait), by its path and by
+    // its stable name, and reopens it as soon as it is there; the hub stays
+    // stopped with "[HW connection lost]" on its display until then.
+    bool WatchingPort() const;
+    // No more looks: the user closed the lost port, and the hub runs on as it
+    // does with a closed port; or the program ends (`hubRunsOn` false).
+    void StopPortWatch(bool hubRunsOn = true);
+    // Notes the open port's stable name for the watch (call after each open).
+    void NotePortOpened();
+    // Folder of the stable port names; empty: /dev/serial/by-id.
+    QString StablePortFolder;
+    // Looks at the port since the watch began.
+    int PortWatchLooks = 0;
+
     // Last board addresses of 'D'/'A'/'V' and of 'A' frames (255: none yet).
     std::uint8_t LastFrameAddress = 255;
     std::uint8_t LastLabelAddress = 255;
@@ -186,14 +211,33 @@ public:
     static constexpr int kReconnectPauseMs = 400;
     static constexpr int kReconnectRetryMs = 500;
     static constexpr int kReconnectTries = 5;
+    static constexpr int kPortWatchIntervalMs = 2000;
     static constexpr int kRawWaitStepMs = 200;
-    static constexpr int kDefaultRevision = 115;
 
+signals:
+    // The watch for a lost port began or ended (the port lamp shows it).
+    void PortWatchChanged(bool watching);
+
+public:
     // Writes attempted by SendFrame (frames built, whether written or not): for tests.
     QByteArray LastBuiltFrame() const { return m_sendBuffer.left(m_sendLength); }
 
 private:
-    void resetCounter();
+    friend class FrameSubscription;
+    struct Subscriber {
+        std::uint64_t id;
+        FrameRoute route;
+        std::shared_ptr<const FrameSubscriber> fn;
+    };
+    FrameSubscription subscribe(FrameRoute route, FrameSubscriber fn);
+    void unsubscribe(std::uint64_t id);
+    // Hands a frame to the route's owner; false when nobody owns it.
+    bool deliver(FrameRoute route, FramePayload payload, std::uint8_t address);
+    void resetCounter(std::uint8_t address);
+    void startPortWatch();
+    void endPortWatch();
+    void lookForPort();
+    void restartHub(bool hubVisible);
 
     LinkEnvironment m_defaultEnv;
     LinkEnvironment *m_env;
@@ -202,7 +246,12 @@ private:
     // seen before, so sending allocates nothing in the steady state.
     QByteArray m_sendBuffer;
     int m_sendLength = 0;
-    bool m_revisionWarningOpen = false;
+    // Oldest first; the last of a route owns it.
+    std::vector<Subscriber> m_subscribers;
+    std::uint64_t m_nextSubscriptionId = 1;
+    QTimer *m_portWatch = nullptr;
+    QString m_stablePortName;   // the stable name of m_stablePortOf, if any
+    QString m_stablePortOf;
     // Handlers running on each receive slot's payload.
     int m_slotUsers[kReceiveSlots] = {};
 };

@@ -144,8 +144,12 @@ TFMain::TFMain(QWidget *parent)
     ComPort1.OnBeforeOpen = [this] { ComPort1BeforeOpen(); };
     ComPort1.OnError = [this](int errors) { ComPort1Error(errors); };
     // The lamp follows the port however it was opened or closed (reconnect, bootloader...).
-    ComPort1.OnAfterOpen = [this] { UpdateComLed(); };
+    ComPort1.OnAfterOpen = [this] {
+        Link.NotePortOpened();
+        UpdateComLed();
+    };
     ComPort1.OnAfterClose = [this] { UpdateComLed(); };
+    connect(&Link, &boardlink::FrameLink::PortWatchChanged, this, [this] { UpdateComLed(); });
 
     buildControls();
     Timer1 = new QTimer(this);
@@ -506,6 +510,7 @@ void TFMain::closeEvent(QCloseEvent *e)
 
 void TFMain::FormClose()
 {
+    Link.StopPortWatch(false);
     if (!Link.PortFault) {
         try {
             ComPort1.Close();
@@ -673,13 +678,31 @@ void TFMain::UpdateComLed()
     if (!ComLed1)
         return;
     const bool open = ComPort1.Connected();
-    ComLed1->setStyleSheet(open ? "background-color: rgb(0,220,0); border-radius: 10px;"
-                                : "background-color: rgb(0,70,0); border-radius: 10px;");
+    // A lost port the link waits for glows amber until it is back or the user closes it.
+    const bool watching = !open && Link.WatchingPort();
+    ComLed1->setStyleSheet(open       ? "background-color: rgb(0,220,0); border-radius: 10px;"
+                           : watching ? "background-color: rgb(230,160,0); border-radius: 10px;"
+                                      : "background-color: rgb(0,70,0); border-radius: 10px;");
     ComLed1->setProperty("Lit", open);
+    ComLed1->setProperty("Watching", watching);
+    const QVariant hint = ComLed1->property("HintBeforeWatch");
+    if (watching && !hint.isValid()) {
+        ComLed1->setProperty("HintBeforeWatch", ComLed1->toolTip());
+        ComLed1->setToolTip(GetText("Connection lost: waiting for the port to come back (click to close it)"));
+    } else if (!watching && hint.isValid()) {
+        ComLed1->setToolTip(hint.toString());
+        ComLed1->setProperty("HintBeforeWatch", QVariant());
+    }
 }
 
 void TFMain::ComLed1Click()
 {
+    // The lost port the link waits for: the click closes it for good.
+    if (Link.WatchingPort()) {
+        Link.StopPortWatch();
+        UpdateComLed();
+        return;
+    }
     RefreshPorts();
     if (!PortChoice().isEmpty())
         ComPort1.SetPort(PortChoice());

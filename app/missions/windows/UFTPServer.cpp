@@ -281,8 +281,7 @@ void TFFTPServer::AttachLink(boardlink::FrameLink *link)
 {
     Server.Card.Link = link;
     m_handlers.Attach(link);
-    m_handlers.Set(&boardlink::FrameHandlers::HandleFileReply,
-                   [this](boardlink::FramePayload p) { Server.Card.HandleFileReply(p); });
+    m_handlers.Subscribe({'F'}, [this](boardlink::FramePayload p) { Server.Card.HandleFileReply(p); });
 }
 
 void TFFTPServer::FormCreate()

@@ -3,7 +3,7 @@
 #include "missions/model/CardServer.h"
 #include "missions/model/FtpBrowserClient.h"
 
-#include "link/protocol/HandlerRegistration.h"
+#include "link/protocol/FrameSubscriptions.h"
 #include "platform/widgets/FormStorage.h"
 
 #include <QDialog>
@@ -121,7 +121,7 @@ private:
     void showDebugLevel();
     void listAndPwd();
     void saveRow(QTreeWidgetItem *row);
-    boardlink::HandlerRegistration m_handlers;
+    boardlink::FrameSubscriptions m_handlers;
 };
 
 extern TFFTPServer *FFTPServer;

@@ -142,10 +142,9 @@ TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link)
     if (!link && nav::Needs().Link)
         link = nav::Needs().Link();
     m_handlers.Attach(link);
-    m_handlers.Set(&boardlink::FrameHandlers::NavExists, [] { return true; });
-    m_handlers.Set(&boardlink::FrameHandlers::DecodeOsdData, [this](boardlink::FramePayload p) { DecodeOsdData(p); });
-    m_handlers.Set(&boardlink::FrameHandlers::DecodeMotorStatus,
-                   [this](boardlink::FramePayload p) { DecodeMotorStatus(p); });
+    // The WayBoard's OSD data reaches the map window while it exists.
+    m_handlers.Subscribe({'O', boardlink::Sender::WayBoard}, [this](boardlink::FramePayload p) { DecodeOsdData(p); });
+    m_handlers.Subscribe({'K'}, [this](boardlink::FramePayload p) { DecodeMotorStatus(p); });
     Timer1->start();
 }
 

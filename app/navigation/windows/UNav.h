@@ -5,7 +5,7 @@
 #include "navigation/model/OsdDisplay.h"
 #include "navigation/model/WaypointLabels.h"
 
-#include "link/protocol/HandlerRegistration.h"
+#include "link/protocol/FrameSubscriptions.h"
 
 #include "platform/widgets/FormStorage.h"
 
@@ -141,7 +141,7 @@ private:
     void applyOsd(const nav::OsdView &v);
     QColor osdColor() const;
 
-    boardlink::HandlerRegistration m_handlers;
+    boardlink::FrameSubscriptions m_handlers;
     platform::TFormStorage FormStorage1{QStringLiteral("OSD_Setup")};
     QPixmap m_aircraft;
 };

@@ -3,7 +3,7 @@
 #include "EditorControls.h"
 #include "ParamRecords.h"
 
-#include "link/protocol/HandlerRegistration.h"
+#include "link/protocol/FrameSubscriptions.h"
 
 #include <QImage>
 #include <QString>
@@ -57,8 +57,8 @@ public:
     ParamEditorModel(const ParamEditorModel &) = delete;
     ParamEditorModel &operator=(const ParamEditorModel &) = delete;
 
-    // Sends through `link` and fills its rows for 'Q', 'N', 'S' and 'M'; the
-    // rows are emptied again when the model goes or another link is attached.
+    // Sends through `link` and subscribes to its 'Q', 'N', 'S' and 'M'; the
+    // subscriptions go when the model goes or another link is attached.
     void AttachLink(boardlink::FrameLink *link);
     boardlink::FrameLink *Link() const { return m_handlers.Link(); }
 
@@ -115,7 +115,10 @@ public:
     void SV_ReadParamClick();
     void SV_WriteParamClick();
     bool SendParamSet(std::uint8_t set);
-    void OnParamSetAccepted(boardlink::FramePayload payload);   // the receiver's row for a 'Q' of our revision
+    // A 'Q' from the HelmBoard: taken over when of our revision, refused with
+    // the warning otherwise.
+    void OnParamSetRead(boardlink::FramePayload payload);
+    void OnParamSetAccepted(boardlink::FramePayload payload);   // a 'Q' of our revision
     void OnParamSetReceived(boardlink::FramePayload payload);
     void OnMixerReceived(boardlink::FramePayload payload);
     void OnParamSetWritten(boardlink::FramePayload payload);
@@ -153,7 +156,7 @@ public:
     static bool Exchange(const ExchangeTiming &timing, const std::function<void()> &send, const std::uint8_t &flag);
 
 private:
-    void fillLinkRows();
+    void subscribeToLink();
     void send(char letter, const std::uint8_t *payload, unsigned length);
     void setChecked(CheckControl &c, bool on);
     void setChecked(const QString &name, bool on) { setChecked(Check(name), on); }
@@ -167,7 +170,7 @@ private:
     void showValue(int index);
     void buildMixerFromControls();
 
-    boardlink::HandlerRegistration m_handlers;
+    boardlink::FrameSubscriptions m_handlers;
     bool m_handlerBoxOpen = false;
     CheckControl m_noCheck;
 };

@@ -25,23 +25,33 @@ QString timeoutText() { return Tr("Communication timeout!"); }
 void ParamEditorModel::AttachLink(boardlink::FrameLink *link)
 {
     m_handlers.Attach(link);
-    fillLinkRows();
+    subscribeToLink();
 }
 
-void ParamEditorModel::fillLinkRows()
+void ParamEditorModel::subscribeToLink()
 {
-    using boardlink::FrameHandlers;
     using boardlink::FramePayload;
-    m_handlers.Set(&FrameHandlers::ExpectedRevision, [this] { return int(ExpectedRevision); });
-    m_handlers.Set(&FrameHandlers::OnParamSetAccepted, [this](FramePayload p) { OnParamSetAccepted(p); });
-    m_handlers.Set(&FrameHandlers::ClearParamSetValid, [this] { ParamSetValid = 0; });
-    m_handlers.Set(&FrameHandlers::AfterRevisionWarning, [this] {
-        if (View.AfterRevisionWarning)
-            View.AfterRevisionWarning();
-    });
-    m_handlers.Set(&FrameHandlers::OnMixerReceived, [this](FramePayload p) { OnMixerReceived(p); });
-    m_handlers.Set(&FrameHandlers::OnParamSetWritten, [this](FramePayload p) { OnParamSetWritten(p); });
-    m_handlers.Set(&FrameHandlers::OnMixerWritten, [this](FramePayload p) { OnMixerWritten(p); });
+    using boardlink::Sender;
+    m_handlers.Subscribe({'Q', Sender::HelmBoard}, [this](FramePayload p) { OnParamSetRead(p); });
+    m_handlers.Subscribe({'N', Sender::OtherBoard}, [this](FramePayload p) { OnMixerReceived(p); });
+    m_handlers.Subscribe({'S'}, [this](FramePayload p) { OnParamSetWritten(p); });
+    m_handlers.Subscribe({'M', Sender::OtherBoard}, [this](FramePayload p) { OnMixerWritten(p); });
+}
+
+void ParamEditorModel::OnParamSetRead(boardlink::FramePayload p)
+{
+    if (p.size < 2)
+        return;
+    if (p[1] == ExpectedRevision) {
+        OnParamSetAccepted(p);
+        return;
+    }
+    // A set of another revision is not taken over.
+    ParamSetValid = 0;
+    if (Needs().WarnIncompatibleRevision && !Needs().WarnIncompatibleRevision(p[1], ExpectedRevision))
+        return; // a warning is open already
+    if (View.AfterRevisionWarning)
+        View.AfterRevisionWarning();
 }
 
 void ParamEditorModel::send(char letter, const std::uint8_t *payload, unsigned length)

@@ -16,6 +16,10 @@ struct SettingsNeeds {
     std::function<void(bool on)> SetHubPollTimer;          // the hub's 50 ms poll timer (nothing)
     std::function<QString(const QString &)> GetText;       // translation (the text as written)
     std::function<void(bool on)> SetAlwaysExtendedSettings; // the main window's stored expert view (nothing)
+    // A parameter set of another revision than `expected` came: warns the user
+    // and returns once the warning was closed; false when one is open already
+    // (no warning: true at once).
+    std::function<bool(int boardRevision, int expected)> WarnIncompatibleRevision;
 };
 
 SettingsNeeds &Needs();

@@ -244,10 +244,11 @@ void TFSB_Config::FormCreate() { TranslateWindow(this); }
 
 void TFSB_Config::AttachLink(boardlink::FrameLink *link)
 {
-    using H = boardlink::FrameHandlers;
+    using boardlink::FramePayload;
     m_handlers.Attach(link);
-    m_handlers.Set(&H::SBHandleReadReply, [this](boardlink::FramePayload p) { HandleReadReply(p); });
-    m_handlers.Set(&H::SBHandleWriteReply, [this](boardlink::FramePayload p) { HandleWriteReply(p); });
+    m_handlers.Subscribe({'U'}, [this](FramePayload p) { HandleReadReply(p); });
+    // 'W' from the WayBoard acknowledges a waypoint instead.
+    m_handlers.Subscribe({'W', boardlink::Sender::OtherBoard}, [this](FramePayload p) { HandleWriteReply(p); });
 }
 
 void TFSB_Config::showEvent(QShowEvent *e)

@@ -3,7 +3,7 @@
 #include "settings/model/ParamEditorModel.h"
 #include "settings/model/SBConfigRecord.h"
 
-#include "link/protocol/HandlerRegistration.h"
+#include "link/protocol/FrameSubscriptions.h"
 #include "platform/Dialogs.h"
 
 #include <QDialog>
@@ -90,7 +90,7 @@ private:
     // further frames in.
     void handlerMessage(const QString &text, const QString &caption, platform::MsgIcon icon);
 
-    boardlink::HandlerRegistration m_handlers;
+    boardlink::FrameSubscriptions m_handlers;
     bool m_handlerBoxOpen = false;
 };
 

@@ -105,8 +105,7 @@ void TFSV_Config::attachLink(boardlink::FrameLink *link)
     if (link != Model.Link())
         Model.AttachLink(link);
     m_handlers.Attach(link);
-    m_handlers.Set(&boardlink::FrameHandlers::OnChannelsReceived,
-                   [this](boardlink::FramePayload p) { OnChannelsReceived(p); });
+    m_handlers.Subscribe({'P'}, [this](boardlink::FramePayload p) { OnChannelsReceived(p); });
 }
 
 // ---- Model and widgets -------------------------------------------------------

@@ -2,7 +2,7 @@
 
 #include "settings/model/ParamEditorModel.h"
 
-#include "link/protocol/HandlerRegistration.h"
+#include "link/protocol/FrameSubscriptions.h"
 
 #include <QDialog>
 #include <QHash>
@@ -180,7 +180,7 @@ private:
     void showMixerPictures();
     void turnDial(bool mixer, bool down);
 
-    boardlink::HandlerRegistration m_handlers;
+    boardlink::FrameSubscriptions m_handlers;
     QHash<QString, QWidget *> m_widgets;
     std::array<QComboBox *, settings::kValueCount> m_value{};
     std::array<settings::ValueUpDown *, settings::kValueCount> m_upDowns{};

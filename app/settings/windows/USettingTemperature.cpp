@@ -68,8 +68,7 @@ TFSettingTemperature::~TFSettingTemperature()
 void TFSettingTemperature::AttachLink(boardlink::FrameLink *link)
 {
     m_handlers.Attach(link);
-    m_handlers.Set(&boardlink::FrameHandlers::HandleTempReply,
-                   [this](boardlink::FramePayload p) { HandleTempReply(p); });
+    m_handlers.Subscribe({'J', boardlink::Sender::Any, 0xFF}, [this](boardlink::FramePayload p) { HandleTempReply(p); });
 }
 
 void TFSettingTemperature::FormCreate() { TranslateWindow(this); }

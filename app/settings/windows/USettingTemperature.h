@@ -2,7 +2,7 @@
 
 #include "settings/model/WBParamRecords.h"
 
-#include "link/protocol/HandlerRegistration.h"
+#include "link/protocol/FrameSubscriptions.h"
 
 #include <QDialog>
 
@@ -45,7 +45,7 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    boardlink::HandlerRegistration m_handlers;
+    boardlink::FrameSubscriptions m_handlers;
 };
 
 extern TFSettingTemperature *FSettingTemperature;

@@ -83,8 +83,9 @@ TFWBParam::~TFWBParam()
 void TFWBParam::AttachLink(boardlink::FrameLink *link)
 {
     m_handlers.Attach(link);
-    m_handlers.Set(&boardlink::FrameHandlers::OnParameterReply,
-                   [this](boardlink::FramePayload p) { OnParameterReply(p); });
+    // Every 'J' but the temperature compensation's (first byte 0xFF).
+    m_handlers.Subscribe({'J', boardlink::Sender::Any, boardlink::kOtherFirstByte},
+                         [this](boardlink::FramePayload p) { OnParameterReply(p); });
 }
 
 void TFWBParam::showEvent(QShowEvent *e)
