@@ -99,7 +99,6 @@ public:
     virtual void TerminalWrite(const QByteArray &text, const QColor &color) {}
     // Writes a text in a colour; the terminal's colour goes back to white afterwards.
     void TerminalSay(const QByteArray &text, const QColor &color);
-    virtual void StopAutoUpdateTimer() {}
     virtual QWidget *MessageOwner() const { return nullptr; }
 };
 

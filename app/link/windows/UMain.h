@@ -163,8 +163,11 @@ public:
     void HubFormShow() override;
     void SetDisplayLines(const QString &l1, const QString &l2, const QString &l3, const QString &l4) override;
     void TerminalWrite(const QByteArray &text, const QColor &color) override;
-    void StopAutoUpdateTimer() override;
     QWidget *MessageOwner() const override { return const_cast<TFMain *>(this); }
+
+    // Stops the automatic re-flash watch (Timer1); a parameter set of another
+    // revision than the editor's does so.
+    void StopAutoUpdateTimer();
 
     QString GetText(const QString &text) const;
 
