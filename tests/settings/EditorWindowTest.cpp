@@ -4,6 +4,8 @@
 
 #include "SimFrameCodec.h"
 
+#include "hub/windows/RevisionWarning.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
@@ -117,9 +119,14 @@ TEST_F(EditorWindow, ShowingAsksForTheActiveSetWithThePollTimerOff)
 
 TEST_F(EditorWindow, ASetOfAnotherRevisionHidesThePages)
 {
+    // The warning as the program wires it.
+    settings::Needs().WarnIncompatibleRevision = [](int boardRevision, int expected) {
+        return hub::WarnIncompatibleRevision(nullptr, boardRevision, expected, {});
+    };
     sim->HelmParams.SetRevision = 114;
     open(link.get());
     ASSERT_TRUE(waitUntil([this] { return !dialogs.messages.empty(); }));
+    EXPECT_TRUE(dialogs.messages.front().text.contains("(HB:114, PC:115)"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(w->PageControl1->isHidden());
     EXPECT_FALSE(w->Model.ParamSetValid);
