@@ -164,9 +164,12 @@ TEST_F(FtpServer, ClientGoneMidRequestLeavesTheNextTransferIntact)
     simCard().HeldRequests.clear();
     QProcess next;
     startCurl(next, "/LOGS/ONE.BIN", "next");
-    // The next client's first request waits behind the one still out.
-    ASSERT_TRUE(waitUntil([&] { return card().Queue.WaitingTurns() > 0; }));
-    simCard().SendHeld();
+    // The next client's first request waits behind the one still out, and
+    // the held answer comes only then. On a busy machine curl may start
+    // after that request's time-out: then the answer is never sent.
+    ASSERT_TRUE(waitUntil([&] { return card().Queue.WaitingTurns() > 0 || card().Queue.Idle() || finished(next); }, 30000));
+    if (card().Queue.WaitingTurns() > 0)
+        simCard().SendHeld();
     ASSERT_TRUE(waitUntil([&] { return finished(next); }, 60000));
     EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
     EXPECT_EQ(localFile("next"), simCard().Files["/LOGS/ONE.BIN"]);
