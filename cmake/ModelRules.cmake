@@ -40,19 +40,68 @@ function(forbid_widgets target)
   set_property(GLOBAL APPEND PROPERTY WIDGET_FREE_TARGETS ${target})
 endfunction()
 
-# area_library(name folder [MODEL] LIBS ...): one library per folder, from
-# every source in it.
+# A library sees only its own headers and those of the libraries it links.
+# Each library's public include folder (in the build tree) holds one
+# forwarding header per header of its own, under the path the code spells it
+# with: relative to app/ for the program's areas ("link/protocol/FrameLink.h"),
+# to the repository root elsewhere ("platform/ComPort.h"). A header of another
+# area that the library does not link is not found, and the build stops there.
+set(LIBRARY_HEADERS_DIR ${CMAKE_BINARY_DIR}/include)
+
+# export_headers(target [header...]): publish the target's headers (default:
+# every header in the current source folder) as described above.
+function(export_headers target)
+  set(headers ${ARGN})
+  if(NOT headers)
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  set(dir ${LIBRARY_HEADERS_DIR}/${target})
+  set(wanted "")
+  foreach(header ${headers})
+    get_filename_component(header ${header} ABSOLUTE)
+    file(RELATIVE_PATH spelling ${PROJECT_SOURCE_DIR} ${header})
+    string(REGEX REPLACE "^app/" "" spelling ${spelling})
+    # Written only when it changes, so a new configure rebuilds nothing.
+    file(CONFIGURE OUTPUT ${dir}/${spelling} CONTENT "#include \"${header}\"\n")
+    list(APPEND wanted ${dir}/${spelling})
+  endforeach()
+  # A header that was moved or removed must not stay reachable.
+  file(GLOB_RECURSE present ${dir}/*)
+  foreach(file ${present})
+    if(NOT file IN_LIST wanted)
+      file(REMOVE ${file})
+    endif()
+  endforeach()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${dir})
+  else()
+    target_include_directories(${target} PUBLIC ${dir})
+  endif()
+endfunction()
+
+# header_library(name header...): the headers of a library the program loads
+# at run time (its entry points), for the units that bind to it.
+function(header_library name)
+  add_library(${name} INTERFACE)
+  export_headers(${name} ${ARGN})
+endfunction()
+
+# area_library(name [MODEL] LIBS ...): one library per folder, from every
+# source in it. MODEL: the library links no Qt Widgets and may not include
+# them; every area library that links no Qt Widgets must say so.
 function(area_library name)
   cmake_parse_arguments(A "MODEL" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER sources EXCLUDE REGEX ".*/main\\.cpp$")
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/app ${PROJECT_SOURCE_DIR})
+  export_headers(${name})
   target_link_libraries(${name} PUBLIC ${A_LIBS})
   if(A_MODEL)
     forbid_widgets(${name})
     target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_core.h)
   else()
+    set_property(GLOBAL APPEND PROPERTY WIDGET_TARGETS ${name})
     target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_widgets.h)
   endif()
 endfunction()
@@ -101,6 +150,15 @@ function(check_widget_free_targets)
     _links_widgets(${t} hit seen)
     if(hit)
       message(FATAL_ERROR "${t} is a model library but links Qt Widgets")
+    endif()
+  endforeach()
+  # The guard holds for every library that can do without widgets.
+  get_property(targets GLOBAL PROPERTY WIDGET_TARGETS)
+  foreach(t ${targets})
+    set(seen "")
+    _links_widgets(${t} hit seen)
+    if(NOT hit)
+      message(FATAL_ERROR "${t} links no Qt Widgets: declare it MODEL so that it stays without them")
     endif()
   endforeach()
 endfunction()
