@@ -132,6 +132,7 @@ bool CreateWindows()
         CREATE(TFSettingTemperature, FSettingTemperature);
         CREATE(TFDialUp, FDialUp);
         CREATE(TFTelemetryDisplay, FTelemetryDisplay);
+        ConnectWindows();
     } catch (const std::exception &e) {
         program::ShowException(QString::fromLocal8Bit(e.what()));
         DestroyWindows();

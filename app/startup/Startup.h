@@ -6,9 +6,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QDialog;
 class QWidget;
+namespace platform { class RowTable; }
 
 // The program start: the creation of every window in its fixed order while
 // the splash window shows the progress, the wiring between the areas, the
@@ -18,6 +20,17 @@ namespace startup {
 // Fills what each area needs of the others with the real windows. The
 // window creation does it first; tests that create windows by hand call it.
 void WireAreas();
+
+// What each area needs of the others, by the area's name.
+struct AreaTable {
+    const char *area;
+    const platform::RowTable *rows;
+};
+std::vector<AreaTable> AreaTables();
+
+// Gives the windows of one area their handles on each other once all of
+// them exist (the window creation does it last).
+void ConnectWindows();
 
 // Creates the windows in their order (steps 2 to 4 of the entry). False when a
 // constructor failed; the failure has been shown and the windows created so

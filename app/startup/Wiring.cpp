@@ -1,20 +1,25 @@
-// The one place where the areas meet: each area states what it needs of the
-// others (the link's LinkNeeds, the hub's HubSeams); here they are filled
-// with the real windows. Rows look the window up when they run, so they may
-// be filled before the windows exist.
+// The one place where the areas meet: each area states in its model/ folder
+// what it needs of the others (LinkNeeds, HubNeeds, SettingsNeeds, NavNeeds,
+// MissionsNeeds); here every row is filled with the real windows. Rows look
+// the window up when they run, so they may be filled before the windows exist.
 #include "Startup.h"
 
-#include "hub/windows/HubSeams.h"
+#include "hub/model/HubNeeds.h"
 #include "hub/windows/RevisionWarning.h"
 #include "hub/windows/UDebug.h"
 #include "hub/windows/UDebugOutput.h"
 #include "hub/windows/UHottSpeak.h"
 #include "hub/windows/UJetiBox.h"
+#include "hub/windows/UJoystick.h"
 #include "hub/windows/UNickRoll.h"
 #include "hub/windows/USerChannel.h"
+#include "hub/windows/UStatusInfo.h"
 #include "hub/windows/UTelemetryDisplay.h"
-#include "link/windows/LinkNeeds.h"
+#include "link/model/LinkNeeds.h"
+#include "link/windows/UAcceptLicense.h"
+#include "link/windows/UDialUp.h"
 #include "link/windows/UMain.h"
+#include "link/windows/USVToolConfig.h"
 #include "link/windows/UUpdate.h"
 #include "missions/model/MissionsNeeds.h"
 #include "missions/windows/UFTPServer.h"
@@ -37,6 +42,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -69,10 +75,17 @@ void setHubPollTimer(bool on)
         FDebug->Timer1->stop();
 }
 
+// Rows whose window is not built yet answer their own default until it is;
+// each one is named here, so the gaps stay in sight.
+template <class Signature>
+void notBuiltYet(platform::Row<Signature> &row)
+{
+    row.FillNotBuiltYet();
+}
+
 void wireLink()
 {
     boardlink::LinkNeeds &n = boardlink::Needs();
-    n = boardlink::LinkNeeds{};
     n.HubVisible = [] { return FDebug && FDebug->isVisible(); };
     n.SetHubTimer = setHubPollTimer;
     n.HubTimerRunning = [] { return FDebug && FDebug->Timer1 && FDebug->Timer1->isActive(); };
@@ -150,9 +163,8 @@ void wireLink()
 
 void wireHub()
 {
-    hub::HubSeams &s = hub::Seams();
-    s = hub::HubSeams{};
-    s.Link = []() -> boardlink::FrameLink * { return FMain ? &FMain->Link : nullptr; };
+    hub::HubNeeds &s = hub::Needs();
+    s.Link = programLink;
     s.SetTerminalConnected = [](bool on) {
         if (FMain && FMain->ComTerminal1)
             FMain->ComTerminal1->SetConnected(on);
@@ -163,7 +175,11 @@ void wireHub()
             FMain->GSMcommunication1->setChecked(on);
     };
     s.GsmLinkMode = [] { return FMain && FMain->GsmLinkMode; };
-    s.MainCaption = [] { return FMain ? FMain->windowTitle() : QString(); };
+    s.MainCaption = []() -> std::optional<QString> {
+        if (!FMain)
+            return std::nullopt;
+        return FMain->windowTitle();
+    };
     s.CloseMain = [] {
         if (FMain)
             QMetaObject::invokeMethod(FMain, "close", Qt::QueuedConnection);
@@ -189,13 +205,9 @@ void wireHub()
         FTelemetryDisplay->activateWindow();
     };
     s.MapGeometry = [] { return FNav ? FNav->frameGeometry() : QRect(); };
-    // The map window's two announcement items, found by their names there.
-    auto mapItemTicked = [](const char *name) {
-        const QAction *item = FNav ? FNav->findChild<QAction *>(QLatin1String(name)) : nullptr;
-        return item && item->isChecked();
-    };
-    s.ShowHottSpeech = [mapItemTicked] { return mapItemTicked("ShowHottSpeech_"); };
-    s.SpeakTelemetryData = [mapItemTicked] { return mapItemTicked("SpeakTelemetryData"); };
+    // The map window's two announcement items.
+    s.ShowHottSpeech = [] { return FNav && FNav->ShowHottSpeech_ && FNav->ShowHottSpeech_->isChecked(); };
+    s.SpeakTelemetryData = [] { return FNav && FNav->SpeakTelemetryData && FNav->SpeakTelemetryData->isChecked(); };
     s.MapVisible = [] { return FNav && FNav->isVisible(); };
     s.ShowSBInfo = [] { return FNav && FNav->ShowSBInfo && FNav->ShowSBInfo->isChecked(); };
     s.Show3DAlwaysOnTop = [] { return FNav && FNav->Show3Dalwaysontop && FNav->Show3Dalwaysontop->isChecked(); };
@@ -213,7 +225,6 @@ void wireHub()
 void wireNavigation()
 {
     nav::NavNeeds &n = nav::Needs();
-    n = nav::NavNeeds{};
     n.Link = programLink;
     n.GetText = programText;
     n.Announce = [](std::uint8_t index) {
@@ -244,14 +255,17 @@ void wireNavigation()
         if (FDevMap && FDevMap->isVisible())
             FDevMap->hide();
     };
+    // The mission list and the waypoint generator.
+    notBuiltYet(n.MissionLabelColor);
+    notBuiltYet(n.WaypointCellsOf);
+    notBuiltYet(n.GeneratorArmed);
 }
 
 // The hub's console, and the windows the hub opens once the link reaches
-// their board. Controls of another area's window are found by their names
-// there; a window that has not got them yet just opens.
+// their board.
 void wireHubWindows()
 {
-    hub::HubSeams &s = hub::Seams();
+    hub::HubNeeds &s = hub::Needs();
     // Serial channels, external control and the stick and balance window.
     s.SerChannelActive = [] { return FSerChannel && FSerChannel->ChkSerChannelActive->isChecked(); };
     s.ExtCmdActive = [] { return FSerChannel && FSerChannel->ChkExtCmdActive->isChecked(); };
@@ -289,8 +303,8 @@ void wireHubWindows()
     };
     s.AlwaysExtendedSettings = [] { return FMain && FMain->StoredValue(TFMain::AlwaysExtendedSettings).toBool(); };
     s.SetEditorExpertView = [](bool on) {
-        if (auto *box = FSV_Config ? FSV_Config->findChild<QCheckBox *>("CBExpertView") : nullptr)
-            platform::SetChecked(box, on);
+        if (FSV_Config && FSV_Config->CBExpertView)
+            platform::SetChecked(FSV_Config->CBExpertView, on);
     };
     s.EditorVisible = [] { return FSV_Config && FSV_Config->isVisible(); };
     s.ParamSetValid = [] { return FSV_Config && FSV_Config->Model.ParamSetValid != 0; };
@@ -301,13 +315,13 @@ void wireHubWindows()
     s.SetMotorSelectorEnabled = [](bool on) {
         if (!FSB_Config)
             return;
-        if (auto *selector = FSB_Config->findChild<QComboBox *>("CBMotorAddress")) {
+        if (QComboBox *selector = FSB_Config->CBMotorAddress) {
             selector->setEnabled(on);
             if (!on)
                 platform::SetComboIndex(selector, 0);
         }
-        if (auto *label = FSB_Config->findChild<QWidget *>("LAddress"))
-            label->setEnabled(on);
+        if (FSB_Config->LAddress)
+            FSB_Config->LAddress->setEnabled(on);
     };
     s.ShowMotorSettings = [] {
         if (FSB_Config)
@@ -344,12 +358,13 @@ void wireHubWindows()
         if (FUpdate)
             program::ShowModal(FUpdate);
     };
+    // The mission list's memory-card items.
+    notBuiltYet(s.ShowSaveToSdItems);
 }
 
 void wireSettings()
 {
     settings::SettingsNeeds &n = settings::Needs();
-    n = settings::SettingsNeeds{};
     n.Link = programLink;
     n.SetHubPollTimer = setHubPollTimer;
     n.SetAlwaysExtendedSettings = [](bool on) {
@@ -367,7 +382,6 @@ void wireSettings()
 void wireMissions()
 {
     missions::MissionsNeeds &n = missions::Needs();
-    n = missions::MissionsNeeds{};
     n.Link = programLink;
     n.SetHubPollTimer = setHubPollTimer;
     n.GetText = programText;
@@ -391,6 +405,37 @@ void WireAreas()
     wireSettings();
     wireNavigation();
     wireMissions();
+}
+
+std::vector<AreaTable> AreaTables()
+{
+    return {{"link", &boardlink::Needs()},
+            {"hub", &hub::Needs()},
+            {"settings", &settings::Needs()},
+            {"navigation", &nav::Needs()},
+            {"missions", &missions::Needs()}};
+}
+
+void ConnectWindows()
+{
+    if (FMain) {
+        FMain->AcceptLicense = FAcceptLicense;
+        FMain->Update = FUpdate;
+        FMain->ToolConfig = FSVToolConfig;
+        FMain->DialUp = FDialUp;
+    }
+    if (FAcceptLicense)
+        FAcceptLicense->Main = FMain;
+    if (FUpdate)
+        FUpdate->Main = FMain;
+    if (FSVToolConfig)
+        FSVToolConfig->Main = FMain;
+    if (FDebug)
+        FDebug->StatusInfo = FStatusInfo;
+    if (FSerChannel)
+        FSerChannel->Joystick = FJoystick;
+    if (FJoystick)
+        FJoystick->SerChannel = FSerChannel;
 }
 
 } // namespace startup

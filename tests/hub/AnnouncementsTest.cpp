@@ -1,7 +1,7 @@
 // Announcements: texts and sounds per index, once per change, from the
 // language folder of the stored language file.
 #include "hub/model/Announcements.h"
-#include "hub/windows/HubSeams.h"
+#include "hub/model/HubNeeds.h"
 #include "hub/windows/UHottSpeak.h"
 
 #include "common/translation/MultiLang.h"
@@ -31,15 +31,15 @@ protected:
         ASSERT_TRUE(dir.isValid());
         platform::SetProgramFolderForTests(dir.filePath("prog"), dir.filePath("data"));
         QDir().mkpath(dir.filePath("prog"));
-        hub::Seams() = hub::HubSeams{};
-        hub::Seams().StoredLanguageFile = [this] { return stored; };
-        hub::Seams().ShowHottSpeech = [this] { return showText; };
-        hub::Seams().SpeakTelemetryData = [this] { return speak; };
+        hub::Needs() = hub::HubNeeds{};
+        hub::Needs().StoredLanguageFile = [this] { return stored; };
+        hub::Needs().ShowHottSpeech = [this] { return showText; };
+        hub::Needs().SpeakTelemetryData = [this] { return speak; };
     }
     void TearDown() override
     {
         w.reset();
-        hub::Seams() = hub::HubSeams{};
+        hub::Needs() = hub::HubNeeds{};
         platform::SetProgramFolderForTests(QString());
     }
     // A short silent WAV file beside the program.
@@ -227,7 +227,7 @@ TEST_F(Announcements, PopUpInsideTheMapWindowsCornerAndTranslated)
     translator.OpenFiles();
     SetProgramTranslator(&translator);
 
-    hub::Seams().MapGeometry = [] { return QRect(100, 50, 800, 600); };
+    hub::Needs().MapGeometry = [] { return QRect(100, 50, 800, 600); };
     TFHottSpeak &h = make();
     h.Announce(6);
     EXPECT_EQ(h.LMessage->text(), "Kompassfehler");

@@ -101,7 +101,7 @@ TEST_F(Console, ADebugFrameOpensTheHiddenConsole)
 {
     makeHub();
     // As the program wires the console's show.
-    hub::Seams().ShowDebugConsole = [this] { console->show(); };
+    hub::Needs().ShowDebugConsole = [this] { console->show(); };
     ASSERT_FALSE(console->isVisible());
     receive(2, 0x00, "hello");
     EXPECT_TRUE(console->isVisible());

@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         HubFixture::SetUp();
-        hub::Seams().CloseMain = [this] { ++mainCloses; };
+        hub::Needs().CloseMain = [this] { ++mainCloses; };
     }
     int mainCloses = 0;
 };
@@ -178,7 +178,7 @@ TEST_F(HubClose, EscClosesNothingAndStopsOnlyTheMotorTest)
 
 TEST_F(HubClose, TheCaptionIsTheMainWindowsWhileTheNamesAreStillComing)
 {
-    hub::Seams().MainCaption = [] { return QStringLiteral("Hovra-Tool V2.22a"); };
+    hub::Needs().MainCaption = [] { return QStringLiteral("Hovra-Tool V2.22a"); };
     TFDebug &h = makeHub();
     h.show();
     h.Timer1->stop();

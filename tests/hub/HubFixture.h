@@ -29,7 +29,7 @@ protected:
         platform::SetSettingsFileForTests(dir.filePath("settings.ini"));
         platform::SetProgramFolderForTests(dir.path(), dir.filePath("data"));
         platform::SetDelayScale(0.02);
-        hub::Seams() = hub::HubSeams{};
+        hub::Needs() = hub::HubNeeds{};
         link = std::make_unique<boardlink::FrameLink>(&env);
     }
     void TearDown() override
@@ -39,7 +39,7 @@ protected:
         platform::SetDelayScale(1.0);
         platform::SetProgramFolderForTests(QString());
         platform::SetSettingsFileForTests(QString());
-        hub::Seams() = hub::HubSeams{};
+        hub::Needs() = hub::HubNeeds{};
     }
     TFDebug &makeHub()
     {

@@ -25,7 +25,7 @@ protected:
             FDebug->Timer1->stop();
         startup::DestroyWindows();
         sim.reset();
-        hub::Seams() = hub::HubSeams{};
+        hub::Needs() = hub::HubNeeds{};
         StartupFixture::TearDown();
     }
     // The user opens the port on the boards; the hub polls them.

@@ -240,8 +240,8 @@ TEST_F(HubFixture, ValueAxisFollowsTheSwitchedOnSeries)
 TEST_F(HubFixture, EveryPaintTakesTheCaptionAndGsmMode)
 {
     bool gsm = false;
-    hub::Seams().GsmOn = [&] { return gsm; };
-    hub::Seams().MainCaption = [] { return QStringLiteral("Hovra-Tool V2.22a"); };
+    hub::Needs().GsmOn = [&] { return gsm; };
+    hub::Needs().MainCaption = [] { return QStringLiteral("Hovra-Tool V2.22a"); };
     TFDebug &h = makeHub();
     h.show();
     h.Timer1->stop();

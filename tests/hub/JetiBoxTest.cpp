@@ -2,7 +2,7 @@
 // answered key by key, and the port given back when the window closes.
 #include "HubPtyFixture.h"
 
-#include "hub/windows/HubSeams.h"
+#include "hub/model/HubNeeds.h"
 #include "hub/windows/UJetiBox.h"
 #include "platform/widgets/LedMatrix.h"
 
@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(HubPtyFixture::SetUp());
-        hub::Seams().AttachTerminalToPort = [this] { ++terminalAttached; };
+        hub::Needs().AttachTerminalToPort = [this] { ++terminalAttached; };
         box = std::make_unique<TFJetiBox>();
         box->AttachLink(link.get());
         jeti = std::make_unique<sim::SimJetiBox>(*sim);
@@ -123,7 +123,7 @@ TEST_F(JetiBox, ClosingGivesThePortBack)
 
 TEST_F(JetiBox, ShownCentredOverTheMainWindow)
 {
-    hub::Seams().MainGeometry = [] { return QRect(100, 200, 801, 600); };
+    hub::Needs().MainGeometry = [] { return QRect(100, 200, 801, 600); };
     box->show();
     const QRect own = box->frameGeometry();
     EXPECT_EQ(own.left(), 100 + 801 / 2 - own.width() / 2);

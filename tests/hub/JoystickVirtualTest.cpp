@@ -67,7 +67,6 @@ protected:
     {
         delete FJoystick;
         FJoystick = nullptr;
-        FSerChannel = nullptr;
         window.reset();
         pad.reset();
         pad2.reset();
@@ -78,7 +77,6 @@ protected:
     {
         window = std::make_unique<TFSerChannel>();
         window->JoyTimer->stop();   // ticks are the test's
-        FSerChannel = window.get();
         return *window;
     }
     void attach(int axes = 6, int buttons = 12, int hats = 1)
@@ -273,6 +271,7 @@ TEST_F(Joysticks, MonitorShowsTheLastRead)
     attach();
     TFSerChannel &w = makeWindow();
     FJoystick = new TFJoystick;
+    FJoystick->SerChannel = &w;
     pad->Axis(0, 32767);
     pad->Axis(2, -32768);
     pad->Button(0, true);

@@ -33,7 +33,7 @@ protected:
         platform::SetDialogProvider(&shown);
         ASSERT_NO_FATAL_FAILURE(HubPtyFixture::SetUp());
         pass = std::make_unique<sim::SimPassThrough>(*sim);
-        hub::HubSeams &s = hub::Seams();
+        hub::HubNeeds &s = hub::Needs();
         s.AlwaysExtendedSettings = [this] { return alwaysExtended; };
         s.SetEditorExpertView = [this](bool on) { expertView = on; };
         s.ShowSettingsEditor = [this] { opened("editor"); };
@@ -75,7 +75,8 @@ protected:
     {
         status = std::make_unique<TFStatusInfo>();
         status->AttachLink(link.get());
-        FStatusInfo = status.get();
+        if (hubWindow)
+            hubWindow->StatusInfo = status.get();
         return *status;
     }
     int framesSince(char letter, std::size_t since) const { return countSince(letter, since); }

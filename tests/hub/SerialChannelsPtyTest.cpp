@@ -21,7 +21,7 @@ protected:
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
         ser = std::make_unique<TFSerChannel>();
         ser->JoyTimer->setInterval(10);
-        hub::HubSeams &s = hub::Seams();
+        hub::HubNeeds &s = hub::Needs();
         TFSerChannel *w = ser.get();
         s.SerChannelActive = [w] { return w->ChkSerChannelActive->isChecked(); };
         s.ExtCmdActive = [w] { return w->ChkExtCmdActive->isChecked(); };

@@ -117,7 +117,7 @@ TEST_F(PassThroughFixture, GpsSwitchEndsWithTheUbxMessageForTheLineSpeed)
         pass->GpsBytes.clear();
         windows.clear();
         QByteArray atOpen;
-        hub::Seams().ShowGps = [&] {
+        hub::Needs().ShowGps = [&] {
             // What reached the receiver before its window opened.
             h.Timer1->stop();
             waitUntil([&] { return pass->GpsBytes.contains(c.message); }, 3000);

@@ -117,7 +117,7 @@ TEST_F(HubWith3D, ThreeDButtonPicksTheBalanceOrStickPage)
     MakeProgramFolder(FAKE_V1);
     TFDebug &h = makeHub();
     std::vector<bool> pages;
-    hub::Seams().ShowNickRoll = [&pages](bool balance) { pages.push_back(balance); };
+    hub::Needs().ShowNickRoll = [&pages](bool balance) { pages.push_back(balance); };
     for (std::uint8_t address : {1, 2, 5}) {
         link->LastFrameAddress = address;
         h.B_OpenGL->click();

@@ -7,7 +7,7 @@
 #include "link/online/PasswordStore.h"
 #include "link/windows/UUpdate.h"
 
-#include "hub/windows/HubSeams.h"
+#include "hub/model/HubNeeds.h"
 
 #include <QLabel>
 
@@ -35,7 +35,7 @@ protected:
         update = std::make_unique<TFUpdate>();
         update->VersionList = QStringList{"###", "HelmBoard V2.23a", "http://h/hb.hex", "", "", "newer"};
         update->ParseVersionList();
-        hub::HubSeams &s = hub::Seams();
+        hub::HubNeeds &s = hub::Needs();
         s.CheckNewestVersion = [this](const QString &p, int a, int b, int c) { return update->CheckNewestVersion(p, a, b, c); };
         s.ShowFirmwareNotice = [this](const QString &p, int a, int b, int c) { return update->ShowFirmwareNotice(p, a, b, c); };
         s.ShowUpdateInfoTicked = [this] { return update->CBShowUpdateInfo->isChecked(); };

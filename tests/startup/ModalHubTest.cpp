@@ -73,7 +73,7 @@ protected:
     }
     void TearDown() override
     {
-        hub::Seams() = hub::HubSeams{};
+        hub::Needs() = hub::HubNeeds{};
         StartupFixture::TearDown();
         sim.reset();
     }

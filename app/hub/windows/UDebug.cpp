@@ -38,14 +38,6 @@
 
 TFDebug *FDebug = nullptr;
 
-namespace hub {
-HubSeams &Seams()
-{
-    static HubSeams seams;
-    return seams;
-}
-} // namespace hub
-
 namespace {
 
 const QString kDisplayTitle = QStringLiteral("--=  Hovra-Tool  =--");
@@ -53,8 +45,7 @@ const QString kDisplayTitle = QStringLiteral("--=  Hovra-Tool  =--");
 // The main window's "GSM Communication Link Active" item.
 void setGsmItem(bool on)
 {
-    if (hub::Seams().SetGsmOn)
-        hub::Seams().SetGsmOn(on);
+    hub::Needs().SetGsmOn(on);
 }
 
 } // namespace
@@ -110,8 +101,8 @@ TFDebug::TFDebug(QWidget *parent)
     RERemoteDisplayIntervall->setValue(FormStorage1.ReadInteger("RERemoteDisplayIntervall", 250));
     SEAdresse->setValue(FormStorage1.ReadInteger("SEAdresse", 0));
     QApplication::setApplicationDisplayName(QString());
-    if (hub::Seams().Link)
-        AttachLink(hub::Seams().Link());
+    if (boardlink::FrameLink *link = hub::Needs().Link())
+        AttachLink(link);
     TranslateWindow(this);
     Timer2->start();
 }
@@ -154,9 +145,7 @@ QString TFDebug::tr_(const QString &text) const { return m_link ? m_link->Tr(tex
 
 QString TFDebug::mainCaption() const
 {
-    if (hub::Seams().MainCaption)
-        return hub::Seams().MainCaption();
-    return windowTitle();
+    return hub::Needs().MainCaption().value_or(windowTitle());
 }
 
 std::uint8_t TFDebug::lastFrameAddress() const { return m_link ? m_link->LastFrameAddress : 255; }
@@ -249,11 +238,10 @@ void TFDebug::FormPaint()
         if (m_link && m_link->Env().PortChoice().isEmpty()) {
             platform::ShowMessage(this, tr_("No valid comport found.\n\nHovra communication disabled !"),
                                   tr_("WARNING"), platform::MsgIcon::Warning);
-        } else if (m_link && !m_link->ComPort1.Connected() && hub::Seams().SetTerminalConnected) {
-            hub::Seams().SetTerminalConnected(true);
+        } else if (m_link && !m_link->ComPort1.Connected()) {
+            hub::Needs().SetTerminalConnected(true);
         }
-        if (hub::Seams().RestoreJoystickSetup)
-            hub::Seams().RestoreJoystickSetup();
+        hub::Needs().RestoreJoystickSetup();
         ScopeReady = true;
         UpdateAnalogNameLabels();
     }
@@ -309,8 +297,7 @@ void TFDebug::FormClose()
     platform::Delay(100);
     State.VersionKnown = false;
     if (!ReturnToTerminal) {
-        if (hub::Seams().CloseMain)
-            hub::Seams().CloseMain();
+        hub::Needs().CloseMain();
     }
 }
 
@@ -358,16 +345,15 @@ void TFDebug::B_OpenGLClick()
 {
     // The balance page for the HelmBoard, the stick page for the WayBoard.
     const std::uint8_t a = lastFrameAddress();
-    if ((a == boardlink::HelmBoard || a == boardlink::WayBoard) && hub::Seams().ShowNickRoll)
-        hub::Seams().ShowNickRoll(a == boardlink::HelmBoard);
+    if (a == boardlink::HelmBoard || a == boardlink::WayBoard)
+        hub::Needs().ShowNickRoll(a == boardlink::HelmBoard);
     if (m_binding3d)
         m_binding3d->ShowWindow();
 }
 
 void TFDebug::ShowDebugConsole()
 {
-    if (hub::Seams().ShowDebugConsole)
-        hub::Seams().ShowDebugConsole();
+    hub::Needs().ShowDebugConsole();
 }
 
 void TFDebug::LHBVersionClick()
@@ -400,11 +386,9 @@ bool TFDebug::eventFilter(QObject *o, QEvent *e)
         } else if (o == LSBVersion) {
             LSBVersionClick();
         } else if (o == LRxDaten) {
-            if (hub::Seams().ShowTelemetry)
-                hub::Seams().ShowTelemetry();
+            hub::Needs().ShowTelemetry();
         } else if (o->objectName() == QLatin1String("RxD")) {
-            if (hub::Seams().ShowMapModal)
-                hub::Seams().ShowMapModal();
+            hub::Needs().ShowMapModal();
         } else if (o == GroupBox3 || (label && label->parent() == Panel4)) {
             if (m->button() == Qt::RightButton && label)
                 LWert1MouseDown(label->property("Tag").toInt(), m->button(), m->modifiers());
@@ -470,21 +454,21 @@ bool TFDebug::PortChosen() const { return m_link && !m_link->Env().PortChoice().
 
 bool TFDebug::GsmOn() const
 {
-    return hub::Ask(hub::Seams().GsmOn, false);
+    return hub::Needs().GsmOn();
 }
 
 bool TFDebug::GsmLinkMode() const
 {
-    return hub::Ask(hub::Seams().GsmLinkMode, false);
+    return hub::Needs().GsmLinkMode();
 }
 
-bool TFDebug::MapVisible() const { return hub::Ask(hub::Seams().MapVisible, false); }
+bool TFDebug::MapVisible() const { return hub::Needs().MapVisible(); }
 
 bool TFDebug::PortAt57600() const { return !m_link || m_link->ComPort1.BitsPerSecond() == 57600; }
 
-bool TFDebug::ShowSBInfo() const { return hub::Ask(hub::Seams().ShowSBInfo, false); }
+bool TFDebug::ShowSBInfo() const { return hub::Needs().ShowSBInfo(); }
 
-bool TFDebug::Show3DAlwaysOnTop() const { return hub::Ask(hub::Seams().Show3DAlwaysOnTop, false); }
+bool TFDebug::Show3DAlwaysOnTop() const { return hub::Needs().Show3DAlwaysOnTop(); }
 
 int TFDebug::DebugIntervalMs() const { return REDebugIntervall->value(); }
 
@@ -492,20 +476,20 @@ int TFDebug::RemoteDisplayIntervalMs() const { return RERemoteDisplayIntervall->
 
 int TFDebug::VersionAddress() const { return SEAdresse->value(); }
 
-bool TFDebug::EditorVisible() const { return hub::Ask(hub::Seams().EditorVisible, false); }
+bool TFDebug::EditorVisible() const { return hub::Needs().EditorVisible(); }
 
-bool TFDebug::ParamSetValid() const { return hub::Ask(hub::Seams().ParamSetValid, false); }
+bool TFDebug::ParamSetValid() const { return hub::Needs().ParamSetValid(); }
 
-bool TFDebug::SerChannelActive() const { return hub::Ask(hub::Seams().SerChannelActive, false); }
+bool TFDebug::SerChannelActive() const { return hub::Needs().SerChannelActive(); }
 
-bool TFDebug::ExtCmdActive() const { return hub::Ask(hub::Seams().ExtCmdActive, false); }
+bool TFDebug::ExtCmdActive() const { return hub::Needs().ExtCmdActive(); }
 
-bool TFDebug::UseExtCmdInsteadOfRC() const { return hub::Ask(hub::Seams().UseExtCmdInsteadOfRC, false); }
+bool TFDebug::UseExtCmdInsteadOfRC() const { return hub::Needs().UseExtCmdInsteadOfRC(); }
 
-std::array<std::uint8_t, 12> TFDebug::SerialChannels() const { return hub::Ask(hub::Seams().SerialChannels, std::array<std::uint8_t, 12>{}); }
+std::array<std::uint8_t, 12> TFDebug::SerialChannels() const { return hub::Needs().SerialChannels(); }
 
-std::array<std::uint8_t, 4> TFDebug::ExternSliders() const { return hub::Ask(hub::Seams().ExternSliders, std::array<std::uint8_t, 4>{}); }
+std::array<std::uint8_t, 4> TFDebug::ExternSliders() const { return hub::Needs().ExternSliders(); }
 
-bool TFDebug::JoystickAssignmentsValid() const { return hub::Ask(hub::Seams().JoystickAssignmentsValid, false); }
+bool TFDebug::JoystickAssignmentsValid() const { return hub::Needs().JoystickAssignmentsValid(); }
 
 void TFDebug::SetSerialChannelIndicator(bool shown) { SerialChannelIndicator->setVisible(shown); }

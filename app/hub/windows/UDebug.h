@@ -2,7 +2,7 @@
 
 #include "hub/model/BoardSwitching.h"
 #include "hub/model/BoardVersions.h"
-#include "HubSeams.h"
+#include "hub/model/HubNeeds.h"
 #include "hub/model/LiveData.h"
 #include "hub/model/PollScheduler.h"
 #include "hub/model/ScopeFiles.h"
@@ -37,6 +37,7 @@ class QWidget;
 class QAction;
 class QMenu;
 class QToolButton;
+class TFStatusInfo;
 
 #include "link/protocol/FrameLink.h"
 #include "link/protocol/FrameSubscriptions.h"
@@ -48,8 +49,8 @@ public:
     explicit TFDebug(QWidget *parent = nullptr);
     ~TFDebug() override;
 
-    // The link the hub polls through and whose frames it decodes: the main
-    // window's link when FMain exists at creation; tests attach their own.
+    // The link the hub polls through and whose frames it decodes: the
+    // program's link (hub::Needs().Link) at creation; tests attach their own.
     void AttachLink(boardlink::FrameLink *link);
     boardlink::FrameLink *Link() const { return m_link; }
     // The 3D view binding; none means the 3D view is absent.
@@ -78,6 +79,9 @@ public:
     std::int32_t &NoDataTicks = State.NoDataTicks;
     std::uint8_t ShowMapAtStart = 0;
     bool ScopeRunning = false;
+
+    // The status window the status details open.
+    QPointer<TFStatusInfo> StatusInfo;
 
     std::array<std::uint8_t, 10> LastVersionInfo{};
     std::array<std::uint8_t, 10> VersionKey{};

@@ -105,8 +105,7 @@ void TFDebug::ShowDebugData(boardlink::FramePayload p)
     if (m_link && a != m_link->LastLabelAddress) {
         State.LabelFetchPending = true;
         State.NextLabelIndex = 0;
-        if (hub::Seams().SetLensBoardItemsVisible)
-            hub::Seams().SetLensBoardItemsVisible(a == boardlink::LensBoard);
+        hub::Needs().SetLensBoardItemsVisible(a == boardlink::LensBoard);
     }
 }
 
@@ -154,11 +153,11 @@ void TFDebug::Show3DData(boardlink::FramePayload p)
         m_view3d->SetAttitude(deg[0], deg[1], deg[2]);
     }
     const std::uint8_t a = lastFrameAddress();
-    if (a == boardlink::HelmBoard && hub::Seams().ShowBalance) {
+    if (a == boardlink::HelmBoard) {
         const hub::RasterCell cell = hub::BalanceCell(rec->StickNick, rec->StickRoll);
-        hub::Seams().ShowBalance(QStringLiteral("Balance"), rec->StickYaw, cell.row, cell.column, cell.color.rgb());
-    } else if (a == boardlink::WayBoard && hub::Seams().ShowSticks) {
-        hub::Seams().ShowSticks(rec->StickGas, rec->StickYaw, rec->StickNick, rec->StickRoll);
+        hub::Needs().ShowBalance(QStringLiteral("Balance"), rec->StickYaw, cell.row, cell.column, cell.color.rgb());
+    } else if (a == boardlink::WayBoard) {
+        hub::Needs().ShowSticks(rec->StickGas, rec->StickYaw, rec->StickNick, rec->StickRoll);
     }
     if (m_view3d)
         m_view3d->SetDebugValues(rec->DebugValues);
@@ -199,8 +198,7 @@ bool TFDebug::LoadLabelCache()
     if (ShowMapAtStart) {
         ShowMapAtStart = 0;
         BOSD->click();
-        if (hub::Seams().BringMapToFront)
-            hub::Seams().BringMapToFront();
+        hub::Needs().BringMapToFront();
     }
     return loaded;
 }
@@ -212,8 +210,8 @@ void TFDebug::ShowVersionInfo(boardlink::FramePayload p)
         return;
     const hub::BoardVersionInfo v = *rec;
     const std::uint8_t a = lastFrameAddress();
-    auto &seams = hub::Seams();
-    const auto showInfoTicked = [&] { return hub::Ask(seams.ShowUpdateInfoTicked, true); };
+    const hub::HubNeeds &needs = hub::Needs();
+    const auto showInfoTicked = [&] { return needs.ShowUpdateInfoTicked(); };
     // The warning of an incompatible board is claimed from the start: frames
     // handled while this one processes events show none of their own.
     std::optional<OneBoxOfAKind> incompatibleBox;
@@ -226,16 +224,15 @@ void TFDebug::ShowVersionInfo(boardlink::FramePayload p)
     platform::ProcessMessages();
 
     const hub::ProgramVersion own = hub::ParseProgramVersion(hub::kProgramVersion);
-    if (seams.CheckNewestVersion && !seams.CheckNewestVersion(QStringLiteral("DO-Ruzi"), own.major, own.minor, own.patch)
+    if (!needs.CheckNewestVersion(QStringLiteral("DO-Ruzi"), own.major, own.minor, own.patch)
         && UpdateOnceFlags[0]) {
         UpdateOnceFlags[0] = false;
         if (ShowUpdateInfoPending && showInfoTicked()) {
             // Cleared before the box: frames handled while it is open ask nothing more.
             ShowUpdateInfoPending = false;
             if (platform::ShowMessage(this, tr_("There is a DO-Ruzi update available !\n\nOpen version list ?"),
-                                      tr_("INFORMATION"), platform::MsgIcon::Information, platform::MB_YESNO) == platform::IDYES
-                && seams.ShowUpdateList)
-                seams.ShowUpdateList();
+                                      tr_("INFORMATION"), platform::MsgIcon::Information, platform::MB_YESNO) == platform::IDYES)
+                needs.ShowUpdateList();
         }
     }
 
@@ -272,14 +269,14 @@ void TFDebug::ShowVersionInfo(boardlink::FramePayload p)
             LSBVersion->setStyleSheet(plan.sbWarned ? "color: red;" : "color: black;");
     }
     const int flag = plan.spinNoticeDirect ? 4 : 5;
-    if ((plan.spinNoticeDirect || plan.spinNoticeRelayed) && UpdateOnceFlags[size_t(flag)] && seams.ShowFirmwareNotice) {
+    if ((plan.spinNoticeDirect || plan.spinNoticeRelayed) && UpdateOnceFlags[size_t(flag)]) {
         const OneBoxOfAKind notice(g_firmwareNoticeOpen);
-        if (notice.Mine() && seams.ShowFirmwareNotice(QStringLiteral("SB"), v.SpinBoard() / 100, v.SpinBoard() % 100, 0))
+        if (notice.Mine() && hub::Needs().ShowFirmwareNotice(QStringLiteral("SB"), v.SpinBoard() / 100, v.SpinBoard() % 100, 0))
             UpdateOnceFlags[size_t(flag)] = false;
     }
     applyNewestCheck(plan.newest, v);
-    if (plan.saveToSdShown && seams.ShowSaveToSdItems)
-        seams.ShowSaveToSdItems();
+    if (plan.saveToSdShown)
+        hub::Needs().ShowSaveToSdItems();
     if (plan.followUp) {
         {
             // The schedule goes on while the decoder waits, also when the
@@ -299,9 +296,8 @@ void TFDebug::applyNewestCheck(hub::NewestCheck which, const hub::BoardVersionIn
     if (which == hub::NewestCheck::None)
         return;
     const bool wayBoard = which == hub::NewestCheck::WayBoard;
-    const bool newest = !hub::Seams().CheckNewestVersion
-                        || hub::Seams().CheckNewestVersion(wayBoard ? QStringLiteral("WayBoard") : QStringLiteral("HelmBoard"),
-                                                            v.Major(), v.Minor(), v.Patch());
+    const bool newest = hub::Needs().CheckNewestVersion(wayBoard ? QStringLiteral("WayBoard") : QStringLiteral("HelmBoard"),
+                                                        v.Major(), v.Minor(), v.Patch());
     QLabel *img = wayBoard ? ImgNewWBFirmware : ImgNewHBFirmware;
     const size_t flag = which == hub::NewestCheck::HelmDirect ? 1 : which == hub::NewestCheck::HelmRelayed ? 2 : 3;
     if (newest) {
@@ -315,13 +311,12 @@ void TFDebug::applyNewestCheck(hub::NewestCheck which, const hub::BoardVersionIn
 
 void TFDebug::askUpdate()
 {
-    if (!ShowUpdateInfoPending || !hub::Ask(hub::Seams().ShowUpdateInfoTicked, true))
+    if (!ShowUpdateInfoPending || !hub::Needs().ShowUpdateInfoTicked())
         return;
     // Cleared before the box: at most one question per run, also when frames
     // are handled while it is open.
     ShowUpdateInfoPending = false;
     if (platform::ShowMessage(this, tr_("Your Hovra is using an old firmware.\nThere is an update available !\n\nOpen version list ?"),
-                              tr_("INFORMATION"), platform::MsgIcon::Information, platform::MB_YESNO) == platform::IDYES
-        && hub::Seams().ShowUpdateList)
-        hub::Seams().ShowUpdateList();
+                              tr_("INFORMATION"), platform::MsgIcon::Information, platform::MB_YESNO) == platform::IDYES)
+        hub::Needs().ShowUpdateList();
 }

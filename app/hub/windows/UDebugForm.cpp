@@ -139,7 +139,7 @@ void TFDebug::buildForm()
     for (QWidget *w : std::initializer_list<QWidget *>{SerialChannelIndicator, B_OpenGL, BOSD, BitBtn1})
         g7->addWidget(w);
     connect(B_OpenGL, &QPushButton::clicked, this, [this] { B_OpenGLClick(); });
-    connect(BitBtn1, &QPushButton::clicked, this, [] { if (hub::Seams().ShowSerChannel) hub::Seams().ShowSerChannel(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [] { hub::Needs().ShowSerChannel(); });
     right->addWidget(GroupBox7);
     top->addLayout(right, 3);
     root->addLayout(top);

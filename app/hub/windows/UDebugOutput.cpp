@@ -1,6 +1,6 @@
 #include "UDebugOutput.h"
 
-#include "HubSeams.h"
+#include "hub/model/HubNeeds.h"
 #include "hub/model/StatusReport.h"
 
 #include "common/translation/MultiLang.h"
@@ -84,8 +84,8 @@ TFDebugOutput::TFDebugOutput(QWidget *parent)
     m_hotKey = new platform::GlobalHotKey(this);
     connect(m_hotKey, &platform::GlobalHotKey::Activated, this, [this] { BClear->click(); });
 
-    if (hub::Seams().Link)
-        AttachLink(hub::Seams().Link());
+    if (boardlink::FrameLink *link = hub::Needs().Link())
+        AttachLink(link);
     TranslateWindow(this);
     registerHotKey();
 }
@@ -102,8 +102,8 @@ void TFDebugOutput::AttachLink(boardlink::FrameLink *link)
     m_handlers.Attach(link);
     // Text from a board brings the console up.
     m_handlers.Subscribe({'0'}, [this](boardlink::FramePayload p, std::uint8_t a) {
-        if (!isVisible() && hub::Seams().ShowDebugConsole)
-            hub::Seams().ShowDebugConsole();
+        if (!isVisible())
+            hub::Needs().ShowDebugConsole();
         AddDebugText(p, a);
     });
 }

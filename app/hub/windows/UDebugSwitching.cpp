@@ -32,12 +32,6 @@ bool switchWait(int ms)
     return !platform::Terminating();
 }
 
-void call(const std::function<void()> &row)
-{
-    if (row)
-        row();
-}
-
 } // namespace
 
 void TFDebug::connectSwitching()
@@ -138,13 +132,13 @@ void TFDebug::BSwitchToGPSClick()
     if (!switchTo(hub::PassThrough::Gps, hub::kSwitchPauseMs))
         return;
     writeRaw(hub::UbxNavSvInfoMessage(m_link ? m_link->ComPort1.BitsPerSecond() : 0));
-    call(hub::Seams().ShowGps);
+    hub::Needs().ShowGps();
 }
 
 void TFDebug::BOSDClick()
 {
     BSwitchToNaviClick();
-    call(hub::Seams().ShowMap);
+    hub::Needs().ShowMap();
 }
 
 void TFDebug::showShortInfo(const QString &text, const QString &caption)
@@ -163,11 +157,10 @@ void TFDebug::switchToHelmBoardForSettings()
 
 void TFDebug::openSettingsEditor(bool expertView)
 {
-    if (hub::Seams().SetEditorExpertView)
-        hub::Seams().SetEditorExpertView(expertView);
+    hub::Needs().SetEditorExpertView(expertView);
     Timer1->stop();
     platform::Delay(hub::kSettingsOpenPauseMs);
-    call(hub::Seams().ShowSettingsEditor);
+    hub::Needs().ShowSettingsEditor();
 }
 
 void TFDebug::SV_WriteParamMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers mods)
@@ -182,7 +175,7 @@ void TFDebug::SV_WriteParamMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers
     }
     Timer1->stop();
     switchToHelmBoardForSettings();
-    openSettingsEditor((mods & Qt::AltModifier) || hub::Ask(hub::Seams().AlwaysExtendedSettings, false));
+    openSettingsEditor((mods & Qt::AltModifier) || hub::Needs().AlwaysExtendedSettings());
 }
 
 void TFDebug::PopupMenuSettingsPopup()
@@ -198,7 +191,7 @@ void TFDebug::HelmBoard1Click()
     ChkMotorTest->setChecked(false);
     Timer1->stop();
     switchToHelmBoardForSettings();
-    openSettingsEditor(hub::Ask(hub::Seams().AlwaysExtendedSettings, false));
+    openSettingsEditor(hub::Needs().AlwaysExtendedSettings());
 }
 
 void TFDebug::SpinBoard1Click()
@@ -216,9 +209,8 @@ void TFDebug::spinBoardSettings()
     const bool direct = lastFrameAddress() == boardlink::SpinBoard;
     if (!direct)
         switchToHelmBoardForSettings();
-    if (hub::Seams().SetMotorSelectorEnabled)
-        hub::Seams().SetMotorSelectorEnabled(!direct);
-    call(hub::Seams().ShowMotorSettings);
+    hub::Needs().SetMotorSelectorEnabled(!direct);
+    hub::Needs().ShowMotorSettings();
 }
 
 void TFDebug::TemperatureSettings1Click()
@@ -228,14 +220,14 @@ void TFDebug::TemperatureSettings1Click()
         BSwitchToNaviClick();
     if (lastFrameAddress() != boardlink::WayBoard)
         BSwitchToNaviClick();
-    call(hub::Seams().ShowTemperatureSettings);
+    hub::Needs().ShowTemperatureSettings();
 }
 
 void TFDebug::BStatusDetails1Click(int tag)
 {
     const std::uint8_t target = std::uint8_t(tag);
-    if (FStatusInfo)
-        FStatusInfo->StatusTarget = target;
+    if (StatusInfo)
+        StatusInfo->StatusTarget = target;
     const QString text = tr_("Switching to") + QStringLiteral(" ") + hub::StatusBoardName(target)
                          + tr_(" to read status information...");
     if (lastFrameAddress() != target) {
@@ -249,8 +241,8 @@ void TFDebug::BStatusDetails1Click(int tag)
         if (!switchWait(hub::kDetailsPauseMs))
             return;
     }
-    if (FStatusInfo)
-        program::ShowModal(FStatusInfo);
+    if (StatusInfo)
+        program::ShowModal(StatusInfo);
 }
 
 void TFDebug::BSdCardClick()
@@ -271,7 +263,7 @@ void TFDebug::BSdCardClick()
     const std::uint8_t a = lastFrameAddress();
     if (a == kMemoryCardBoard
         || (a == boardlink::WayBoard && hub::WayBoardHasSdCard(LastVersionInfo[0], LastVersionInfo[1]))) {
-        call(hub::Seams().ShowMemoryCard);
+        hub::Needs().ShowMemoryCard();
         return;
     }
     const QString text = a == boardlink::WayBoard ? tr_("No SD card support in this Way-Board firmware. Please update...")

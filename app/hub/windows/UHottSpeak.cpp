@@ -1,6 +1,6 @@
 #include "UHottSpeak.h"
 
-#include "HubSeams.h"
+#include "hub/model/HubNeeds.h"
 #include "QtSoundPlayer.h"
 
 #include "common/translation/MultiLang.h"
@@ -66,7 +66,7 @@ void TFHottSpeak::FormCreate()
 
 void TFHottSpeak::BuildAnnouncementSounds()
 {
-    const QString stored = hub::Seams().StoredLanguageFile ? hub::Seams().StoredLanguageFile() : QString();
+    const QString stored = hub::Needs().StoredLanguageFile();
     AnnouncementSounds = hub::FindAnnouncementSounds(stored);
 }
 
@@ -89,14 +89,14 @@ void TFHottSpeak::Announce(std::uint8_t index)
     const QString untranslated = hub::AnnouncementText(index);
     if (!untranslated.isEmpty()) {
         LMessage->setText(getText(untranslated));
-        if (hub::Ask(hub::Seams().ShowHottSpeech, false)) {
+        if (hub::Needs().ShowHottSpeech()) {
             show();
             Timer1->stop();
             Timer1->start();
         }
     }
     // The sound does not depend on the text.
-    if (hub::Ask(hub::Seams().SpeakTelemetryData, false) && index < hub::kAnnouncementSounds
+    if (hub::Needs().SpeakTelemetryData() && index < hub::kAnnouncementSounds
         && !AnnouncementSounds[index].isEmpty())
         player().Play(AnnouncementSounds[index]);
 }
@@ -110,7 +110,7 @@ void TFHottSpeak::showEvent(QShowEvent *e)
 
 void TFHottSpeak::FormShow()
 {
-    const QRect map = hub::Seams().MapGeometry ? hub::Seams().MapGeometry() : QRect();
+    const QRect map = hub::Needs().MapGeometry();
     if (map.isValid())
         move(map.left() + map.width() - width() - kCornerGap, map.top() + map.height() - height() - kCornerGap);
     // Drawn at once: the caller may keep the event loop busy.

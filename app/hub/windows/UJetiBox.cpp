@@ -1,6 +1,6 @@
 #include "UJetiBox.h"
 
-#include "HubSeams.h"
+#include "hub/model/HubNeeds.h"
 
 #include "common/translation/MultiLang.h"
 #include "link/protocol/FrameLink.h"
@@ -33,8 +33,8 @@ TFJetiBox::TFJetiBox(QWidget *parent)
     ComDataJetiPacket.StopString = QByteArray(1, hub::kJetiScreenStop);
     ComDataJetiPacket.OnPacket = [this](const QByteArray &screen) { ComDataJetiPacketPacket(screen); };
     buildForm();
-    if (hub::Seams().Link)
-        AttachLink(hub::Seams().Link());
+    if (boardlink::FrameLink *link = hub::Needs().Link())
+        AttachLink(link);
     TranslateWindow(this);
 }
 
@@ -113,9 +113,7 @@ void TFJetiBox::showEvent(QShowEvent *e)
 void TFJetiBox::FormShow()
 {
     // Centred over the main window.
-    if (!hub::Seams().MainGeometry)
-        return;
-    const QRect main = hub::Seams().MainGeometry();
+    const QRect main = hub::Needs().MainGeometry();
     if (!main.isValid())
         return;
     const QRect own = frameGeometry();
@@ -135,8 +133,7 @@ void TFJetiBox::FormClose()
     ComDataJetiPacket.SetComPort(nullptr);
     if (m_link)
         m_link->ComDataPacket1.SetComPort(&m_link->ComPort1);
-    if (hub::Seams().AttachTerminalToPort)
-        hub::Seams().AttachTerminalToPort();
+    hub::Needs().AttachTerminalToPort();
     platform::ShowMessage(this, getText(QStringLiteral("Please restart the Hovra to return to normal operation mode !")),
                           getText(QStringLiteral("INFORMATION")), platform::MsgIcon::Information);
 }

@@ -146,11 +146,11 @@ TFJoystick::TFJoystick(QWidget *parent)
 
 void TFJoystick::Timer1Timer()
 {
-    if (!FSerChannel)
+    if (!SerChannel)
         return;
     const int k = RBJoy1->isChecked() ? 0 : 1;
-    const hub::JoyInfo info = FSerChannel->JoyInfo[k];
-    switch (FSerChannel->JoyResult[k]) {
+    const hub::JoyInfo info = SerChannel->JoyInfo[k];
+    switch (SerChannel->JoyResult[k]) {
     case hub::kJoyOk: {
         setWindowTitle(getText(QStringLiteral("OK: joystick active")));
         const std::uint32_t pos[6] = {info.dwXpos, info.dwYpos, info.dwZpos, info.dwRpos, info.dwUpos, info.dwVpos};
@@ -180,8 +180,8 @@ void TFJoystick::Timer1Timer()
 void TFJoystick::FormShow()
 {
     Timer1->start();
-    if (FSerChannel)
-        Axis->SetMaximum(FSerChannel->JoyCaps[0].wXmax);
+    if (SerChannel)
+        Axis->SetMaximum(SerChannel->JoyCaps[0].wXmax);
 }
 
 void TFJoystick::FormClose()

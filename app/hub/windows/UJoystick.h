@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -10,6 +11,7 @@ class QLabel;
 class QRadioButton;
 class QTimer;
 namespace platform { class TLed; }
+class TFSerChannel;
 
 // Six labelled vertical bars sharing one maximum.
 class TJoyAxisBars : public QWidget {
@@ -63,6 +65,9 @@ public:
     QLabel *LPOV = nullptr;
     QRadioButton *RBJoy1 = nullptr, *RBJoy2 = nullptr;
     QTimer *Timer1 = nullptr;
+
+    // The serial channels window, which reads the joysticks this one shows.
+    QPointer<TFSerChannel> SerChannel;
 
     void Timer1Timer();
     void FormShow();

@@ -125,9 +125,9 @@ TFSerChannel::TFSerChannel(QWidget *parent, std::unique_ptr<hub::JoystickReader>
     joy->addSeparator();
     Calibrate1 = joy->addAction(QStringLiteral("Setup..."));
     Calibrate1->setObjectName("Calibrate1");
-    connect(Debug1, &QAction::triggered, this, [] {
-        if (FJoystick)
-            FJoystick->show();
+    connect(Debug1, &QAction::triggered, this, [this] {
+        if (Joystick)
+            Joystick->show();
     });
     // triggered, not toggled: the stored state restored from code sets the flag itself.
     connect(Usedeadzone1, &QAction::triggered, this, [this] { Usedeadzone1Click(); });

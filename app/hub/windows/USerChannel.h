@@ -3,6 +3,7 @@
 #include "hub/model/SerialChannels.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <array>
 #include <memory>
@@ -17,6 +18,7 @@ class QSpinBox;
 class QTabWidget;
 class QTimer;
 class QToolButton;
+class TFJoystick;
 
 // Twelve serial channels and four external-control values for the HelmBoard,
 // set by hand or driven by up to two joysticks. The hub's scheduler reads the
@@ -49,6 +51,9 @@ public:
     QAction *Debug1 = nullptr, *Usedeadzone1 = nullptr, *Calibrate1 = nullptr;
     QMenu *PopupMenu = nullptr, *PopupMenuExtCmd = nullptr;
     QTimer *JoyTimer = nullptr;
+
+    // The joystick monitor ("Debug...").
+    QPointer<TFJoystick> Joystick;
 
     // Read by the joystick monitor.
     std::array<hub::JoyInfo, 2> JoyInfo{};

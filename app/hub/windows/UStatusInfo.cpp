@@ -1,6 +1,6 @@
 #include "UStatusInfo.h"
 
-#include "HubSeams.h"
+#include "hub/model/HubNeeds.h"
 #include "hub/model/BoardSwitching.h"
 #include "hub/model/BoardVersions.h"
 
@@ -62,8 +62,8 @@ TFStatusInfo::TFStatusInfo(QWidget *parent)
     connect(BRefresh, &QPushButton::clicked, this, [this] { BRefreshClick(); });
     connect(BHelp, &QPushButton::clicked, this, [this] { BHelpClick(); });
     connect(BClose, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
-    if (hub::Seams().Link)
-        AttachLink(hub::Seams().Link());
+    if (boardlink::FrameLink *link = hub::Needs().Link())
+        AttachLink(link);
     TranslateWindow(this);
 }
 

@@ -1,6 +1,6 @@
 #include "UTelemetryDisplay.h"
 
-#include "HubSeams.h"
+#include "hub/model/HubNeeds.h"
 
 #include "common/translation/MultiLang.h"
 #include "platform/widgets/LedMatrix.h"
@@ -49,8 +49,8 @@ TFTelemetryDisplay::TFTelemetryDisplay(QWidget *parent)
             m_link->SendFrame('n', boardlink::WayBoard, payload);
     };
 
-    if (hub::Seams().Link)
-        AttachLink(hub::Seams().Link());
+    if (boardlink::FrameLink *link = hub::Needs().Link())
+        AttachLink(link);
     TranslateWindow(this);
 }
 

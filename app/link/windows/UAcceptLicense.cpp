@@ -93,16 +93,16 @@ void TFAcceptLicense::FormShow()
 {
     if (FirstShow) {
         FirstShow = false;
-        FillLanguages(FMain ? FMain->StoredValue(TFMain::Languagefile).toString() : QString());
+        FillLanguages(Main ? Main->StoredValue(TFMain::Languagefile).toString() : QString());
         QStringList ports;
-        if (FMain)
-            for (int i = 0; i < FMain->ComComboBox1->count(); ++i)
-                ports << FMain->ComComboBox1->itemText(i);
+        if (Main)
+            for (int i = 0; i < Main->ComComboBox1->count(); ++i)
+                ports << Main->ComComboBox1->itemText(i);
         platform::SetComboItems(CBComport, ports);
         platform::SetComboIndex(CBComport, -1);
-        if (FMain)
-            platform::SelectStoredPort(CBComport, FMain->ComComboBox1->property("Text").toString(),
-                                       FMain->ComComboBox1->property("Tag").toInt());
+        if (Main)
+            platform::SelectStoredPort(CBComport, Main->ComComboBox1->property("Text").toString(),
+                                       Main->ComComboBox1->property("Tag").toInt());
         if (CBComport->count() > 0 && CBComport->currentIndex() < 0)
             platform::SetComboIndex(CBComport, 0);
         CBLanguageChange();
@@ -131,27 +131,27 @@ bool TFAcceptLicense::FormCloseQuery()
         program::RequestQuit();
         return true;
     }
-    if (FMain) {
-        QString stored = FMain->StoredValue(TFMain::Languagefile).toString();
+    if (Main) {
+        QString stored = Main->StoredValue(TFMain::Languagefile).toString();
         // Nothing stored means the system's language, the same as the automatic entry.
         if (stored.isEmpty())
             stored = AutomaticItem(LocaleCode);
         if (CBLanguage->currentText() != stored)
             RestartRequested = 1;
-        FMain->SetStoredValue(TFMain::Languagefile, CBLanguage->currentText());
+        Main->SetStoredValue(TFMain::Languagefile, CBLanguage->currentText());
     }
     // A typed path counts as chosen, whether or not Enter put it into the list.
     const QString port = CBComport->currentText().trimmed();
     if (port.isEmpty())
         platform::ShowMessage(this,
-                              FMain ? FMain->GetText("No comport selected/installed.\n\nThe Zevaveruvoz will not run without a comport !")
+                              Main ? Main->GetText("No comport selected/installed.\n\nThe Zevaveruvoz will not run without a comport !")
                                     : QString("No comport selected/installed.\n\nThe Zevaveruvoz will not run without a comport !"),
-                              FMain ? FMain->GetText("INFORMATION") : QString("INFORMATION"),
+                              Main ? Main->GetText("INFORMATION") : QString("INFORMATION"),
                               platform::MsgIcon::Information, platform::MB_OK);
-    if (FMain) {
+    if (Main) {
         // The path is the choice; the index is kept for older settings.
-        FMain->ComComboBox1->setProperty("Tag", port.isEmpty() ? -1 : FMain->ComComboBox1->findText(port));
-        FMain->ComComboBox1->setProperty("Text", port);
+        Main->ComComboBox1->setProperty("Tag", port.isEmpty() ? -1 : Main->ComComboBox1->findText(port));
+        Main->ComComboBox1->setProperty("Text", port);
     }
     return true;
 }

@@ -5,10 +5,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
 #include <cstdint>
+
+class TFMain;
 
 // The terms of use, shown at the first start of a new version; the user also
 // picks the language and the port here. Its texts are bilingual and are not
@@ -24,6 +27,9 @@ public:
     QPushButton *Button1 = nullptr;   // "Akzeptieren / Accept", modal result 1
     QPushButton *Button2 = nullptr;   // "Abbrechen / Abort", modal result 3
     QTimer *Timer1 = nullptr;         // enables Accept 3000 ms after creation
+
+    // The main window: its stored language and its port chooser.
+    QPointer<TFMain> Main;
 
     // Set when the user accepted with another language than the stored one.
     std::uint8_t RestartRequested = 0;

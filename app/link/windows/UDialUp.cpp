@@ -1,7 +1,5 @@
 #include "UDialUp.h"
 
-#include "UMain.h"
-
 #include "common/translation/MultiLang.h"
 #include "platform/widgets/OnScreen.h"
 
@@ -83,8 +81,8 @@ TFDialUp::TFDialUp(QWidget *parent)
 
 void TFDialUp::FormCreate()
 {
-    if (FMain && FMain->MultiLang)
-        FMain->MultiLang->TranslateForm(this);
+    if (TMultiLang *translator = ProgramTranslator())
+        translator->TranslateForm(this);
 }
 
 void TFDialUp::Button2Click() { done(kResultAbort); }

@@ -8,7 +8,7 @@
 #include "UUpdate.h"
 
 #include "common/translation/MultiLang.h"
-#include "LinkNeeds.h"
+#include "link/model/LinkNeeds.h"
 #include "platform/Cp1252.h"
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
@@ -203,8 +203,7 @@ TFMain::TFMain(QWidget *parent)
     MultiLang->TranslateForm(this);
 
     // 7. The map window, its global set before its constructor runs.
-    if (boardlink::Needs().CreateMapWindow)
-        boardlink::Needs().CreateMapWindow(this);
+    boardlink::Needs().CreateMapWindow(this);
 
     // 8. No frame received yet.
     LastFrameAddress = 255;
@@ -399,8 +398,7 @@ TFMain::~TFMain()
     if (!Link.PortFault)
         ComPort1.Close();
     // The map window goes with the main window, the translator (and its log) last.
-    if (boardlink::Needs().DestroyMapWindow)
-        boardlink::Needs().DestroyMapWindow();
+    boardlink::Needs().DestroyMapWindow();
     delete MultiLang;
     MultiLang = nullptr;
     SetProgramTranslator(nullptr);
@@ -517,8 +515,7 @@ void TFMain::FormClose()
         } catch (...) {
         }
     }
-    if (boardlink::Needs().StopMapTimer)
-        boardlink::Needs().StopMapTimer();
+    boardlink::Needs().StopMapTimer();
     platform::ProcessMessages();
     platform::Delay(kCloseWaitMs);
 }
@@ -572,10 +569,10 @@ void TFMain::FormPaint()
         if (terms.exists()) {
             if (!terms.open(QIODevice::ReadOnly))
                 throw std::runtime_error(QString("Cannot open file \"%1\"").arg(termsPath).toStdString());
-            FAcceptLicense->Memo1->setPlainText(platform::FromCp1252(terms.readAll()));
+            AcceptLicense->Memo1->setPlainText(platform::FromCp1252(terms.readAll()));
         }
-        if (!FAcceptLicense->Memo1->toPlainText().isEmpty()) {
-            if (program::ShowModal(FAcceptLicense) == 1) {
+        if (!AcceptLicense->Memo1->toPlainText().isEmpty()) {
+            if (program::ShowModal(AcceptLicense) == 1) {
                 SetStoredValue(InstallerVersion, VersionText);
             } else {
                 close();
@@ -584,7 +581,7 @@ void TFMain::FormPaint()
         } else {
             SetStoredValue(InstallerVersion, VersionText);
         }
-        if (FAcceptLicense->RestartRequested) {
+        if (AcceptLicense->RestartRequested) {
             close();
             program::Relaunch();
             return;
@@ -629,18 +626,18 @@ void TFMain::FormPaint()
     }
 
     // 16. "/show_osd".
-    if (program::ContainsSwitch("/show_osd") && boardlink::Needs().ShowMapAtStart)
+    if (program::ContainsSwitch("/show_osd"))
         boardlink::Needs().ShowMapAtStart();
 
     // 17. The hub opens as soon as this returns.
     TimerStartDebug->start();
 
     // 18. Daily online check.
-    if (FUpdate) {
-        FUpdate->RestoreFormStorage();
-        if (DailyCheckDue(GetText("CheckForOnlineUpdates"), FUpdate->CBCheckForUpdates->isChecked(),
+    if (Update) {
+        Update->RestoreFormStorage();
+        if (DailyCheckDue(GetText("CheckForOnlineUpdates"), Update->CBCheckForUpdates->isChecked(),
                           DateTimeToDays(QDateTime::currentDateTime()), StoredValue(LastUpdateCheck).toDouble()))
-            FUpdate->BCheckForUpdatesClick();
+            Update->BCheckForUpdatesClick();
     }
     if (program::FirstPaintDone())
         TimerStartDebug->stop();
@@ -742,7 +739,7 @@ void TFMain::CBBaudrateChange()
         ComPort1.Close();
     const SpeedEntry e = SpeedForIndex(CBBaudrate->currentIndex());
     ComPort1.SetBaudRate(e.rate);
-    if (e.debugMin && boardlink::Needs().SetHubMinimumIntervals)
+    if (e.debugMin)
         boardlink::Needs().SetHubMinimumIntervals(e.debugMin, e.remoteDisplayMin);
     SavedBaud = ComPort1.GetBaudRate();
     if (wasOpen && !ComPort1.Open())
@@ -773,7 +770,7 @@ void TFMain::BDebugClick()
     if (!PortChoice().isEmpty())
         ComTerminal1->SetConnected(true);
     // 2. The hub.
-    const int result = boardlink::Ask(boardlink::Needs().ShowHubModal, 0);
+    const int result = boardlink::Needs().ShowHubModal();
     if (result != platform::IDABORT)
         show();
     // 3. - 6. The link's status.
@@ -804,15 +801,15 @@ void TFMain::BResetClick()
 void TFMain::BCheckUpdateClick()
 {
     hide();
-    if (FUpdate)
-        program::ShowModal(FUpdate);
+    if (Update)
+        program::ShowModal(Update);
     show();
 }
 
 void TFMain::Changelanguage1Click()
 {
-    if (FSVToolConfig)
-        program::ShowModal(FSVToolConfig);
+    if (ToolConfig)
+        program::ShowModal(ToolConfig);
 }
 
 // TFMain::MRUManager1Click: with the firmware update in UMainFlash.cpp.
@@ -863,26 +860,23 @@ void TFMain::PopupMenu1Popup()
 
 QString TFMain::PortChoice() const { return ComComboBox1->currentText().trimmed(); }
 
-bool TFMain::ReadOnly() const { return boardlink::Ask(boardlink::Needs().ReadOnly, false); }
+bool TFMain::ReadOnly() const { return boardlink::Needs().ReadOnly(); }
 
-bool TFMain::HubVisible() const { return boardlink::Ask(boardlink::Needs().HubVisible, false); }
+bool TFMain::HubVisible() const { return boardlink::Needs().HubVisible(); }
 
 void TFMain::SetHubTimer(bool on)
 {
-    if (boardlink::Needs().SetHubTimer)
-        boardlink::Needs().SetHubTimer(on);
+    boardlink::Needs().SetHubTimer(on);
 }
 
 void TFMain::HubFormShow()
 {
-    if (boardlink::Needs().HubFormShow)
-        boardlink::Needs().HubFormShow();
+    boardlink::Needs().HubFormShow();
 }
 
 void TFMain::SetDisplayLines(const QString &l1, const QString &l2, const QString &l3, const QString &l4)
 {
-    if (boardlink::Needs().SetDisplayLines)
-        boardlink::Needs().SetDisplayLines(l1, l2, l3, l4);
+    boardlink::Needs().SetDisplayLines(l1, l2, l3, l4);
 }
 
 void TFMain::TerminalWrite(const QByteArray &text, const QColor &color)

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -20,6 +21,10 @@
 
 class QShortcut;
 class TMultiLang;
+class TFAcceptLicense;
+class TFDialUp;
+class TFSVToolConfig;
+class TFUpdate;
 
 // A file dialog's settings, kept between uses as in the form.
 struct TFileDialog {
@@ -100,6 +105,12 @@ public:
     QAction *WriteLensBoardData = nullptr;
     QMenu *PopupMenu2 = nullptr;
     QMenu *Lastopenedfiles1 = nullptr;
+
+    // The link's other windows, which start-up creates after this one.
+    QPointer<TFAcceptLicense> AcceptLicense;
+    QPointer<TFUpdate> Update;
+    QPointer<TFSVToolConfig> ToolConfig;
+    QPointer<TFDialUp> DialUp;
 
     // Fields
     std::uint8_t &LastFrameAddress = Link.LastFrameAddress;

@@ -5,7 +5,7 @@
 
 #include "link/flash/Bootloader.h"
 
-#include "LinkNeeds.h"
+#include "link/model/LinkNeeds.h"
 #include "OpenDialog2Sync.h"
 
 namespace {
@@ -15,23 +15,11 @@ class MainFlashEnvironment : public boardlink::FlashEnvironment {
 public:
     explicit MainFlashEnvironment(TFMain &m) : main(m) {}
 
-    void SetDisplayLine(int line, const QString &text) override
-    {
-        if (boardlink::Needs().SetDisplayLine)
-            boardlink::Needs().SetDisplayLine(line, text);
-    }
-    bool FlashInProgress() const override { return boardlink::Ask(boardlink::Needs().FlashInProgress, false); }
-    void SetFlashInProgress(bool on) override
-    {
-        if (boardlink::Needs().SetFlashInProgress)
-            boardlink::Needs().SetFlashInProgress(on);
-    }
-    bool HubTimerRunning() const override { return boardlink::Ask(boardlink::Needs().HubTimerRunning, false); }
-    void SetHubEnabled(bool on) override
-    {
-        if (boardlink::Needs().SetHubEnabled)
-            boardlink::Needs().SetHubEnabled(on);
-    }
+    void SetDisplayLine(int line, const QString &text) override { boardlink::Needs().SetDisplayLine(line, text); }
+    bool FlashInProgress() const override { return boardlink::Needs().FlashInProgress(); }
+    void SetFlashInProgress(bool on) override { boardlink::Needs().SetFlashInProgress(on); }
+    bool HubTimerRunning() const override { return boardlink::Needs().HubTimerRunning(); }
+    void SetHubEnabled(bool on) override { boardlink::Needs().SetHubEnabled(on); }
     void SetButtonsEnabled(bool on) override
     {
         for (QWidget *w : {static_cast<QWidget *>(main.Button1), static_cast<QWidget *>(main.Button2),

@@ -5,7 +5,7 @@
 #include "UMain.h"
 
 #include "UDialUp.h"
-#include "LinkNeeds.h"
+#include "link/model/LinkNeeds.h"
 
 #include "link/protocol/RawDialogue.h"
 #include "link/protocol/SpecialModes.h"
@@ -41,8 +41,7 @@ bool AnsweredYes(TFMain &m, const char *question)
 
 void SetCarrierWatch(bool on)
 {
-    if (Needs().SetHubCarrierTimer)
-        Needs().SetHubCarrierTimer(on);
+    Needs().SetHubCarrierTimer(on);
 }
 
 } // namespace
@@ -114,8 +113,8 @@ void TFMain::JeitBoxemulation1Click()
     SendFrame('j', HelmBoard, QByteArray(1, char(JetiBoxEmulation)));
     platform::Delay(kAfterJetiBoxModeMs);
 
-    platform::TComDataPacket *screens = Ask(Needs().JetiBoxPacket, static_cast<platform::TComDataPacket *>(nullptr));
-    if (!screens || !Needs().ShowJetiBoxModal)
+    platform::TComDataPacket *screens = Needs().JetiBoxPacket();
+    if (!screens)
         return; // no JetiBox window: the frames keep the port
     ComDataPacket1.SetComPort(nullptr);
     ComTerminal1->SetComPort(nullptr);
@@ -129,9 +128,9 @@ void TFMain::JeitBoxemulation1Click()
 
 void TFMain::GSMconnecttoSV1Click()
 {
-    if (RawDialogueActive() || !FDialUp)
+    if (RawDialogueActive() || !DialUp)
         return;
-    if (program::ShowModal(FDialUp) == TFDialUp::kResultOk)
+    if (program::ShowModal(DialUp) == TFDialUp::kResultOk)
         DialGsmModem();
 }
 
@@ -139,15 +138,15 @@ void TFMain::GSMconnecttoSV1Click()
 // stays on the port, and a call that does not connect shows as a lost link.
 void TFMain::DialGsmModem()
 {
-    if (RawDialogueActive() || !FDialUp)
+    if (RawDialogueActive() || !DialUp)
         return;
     const RawDialogueScope dialogue;
     SetHubTimer(false);
-    const QByteArray init = ModemInitLine(FDialUp->EModemInit->text());
+    const QByteArray init = ModemInitLine(DialUp->EModemInit->text());
     if (!init.isEmpty())
         Link.WriteRawBytes(init);
     TerminalSay("\r\nDialing, please wait...\r\n", kLime);
-    Link.WriteRawBytes(ModemDialLine(FDialUp->EDialCommand->text(), FDialUp->EPhoneNumber->text()));
+    Link.WriteRawBytes(ModemDialLine(DialUp->EDialCommand->text(), DialUp->EPhoneNumber->text()));
     LimitedDatalink1->setChecked(true);
     GsmLinkMode = true;
     GSMcommunication1->setChecked(true);

@@ -49,8 +49,8 @@ TFSVToolConfig::TFSVToolConfig(QWidget *parent)
 
 void TFSVToolConfig::FormCreate()
 {
-    if (FMain && FMain->MultiLang)
-        FMain->MultiLang->TranslateForm(this);
+    if (TMultiLang *translator = ProgramTranslator())
+        translator->TranslateForm(this);
     platform::ShowInitStep(4, "ToolConfig");
 }
 
@@ -58,7 +58,7 @@ void TFSVToolConfig::FormShow()
 {
     if (FirstShow) {
         FirstShow = false;
-        FillLanguages(FMain ? FMain->StoredValue(TFMain::Languagefile).toString() : QString());
+        FillLanguages(Main ? Main->StoredValue(TFMain::Languagefile).toString() : QString());
     }
     CBLanguageChange();
 }
@@ -71,19 +71,19 @@ void TFSVToolConfig::CBLanguageChange()
 
 void TFSVToolConfig::Button3Click()
 {
-    if (FMain)
-        FMain->SetStoredValue(TFMain::Languagefile, CBLanguage->currentText());
+    if (Main)
+        Main->SetStoredValue(TFMain::Languagefile, CBLanguage->currentText());
     done(1);
 }
 
 void TFSVToolConfig::Button2Click()
 {
-    if (FMain)
-        FMain->SetStoredValue(TFMain::Languagefile, CBLanguage->currentText());
+    if (Main)
+        Main->SetStoredValue(TFMain::Languagefile, CBLanguage->currentText());
     done(1);
     // The settings are written while the main window closes, before the new
     // instance starts.
-    if (FMain)
-        FMain->close();
+    if (Main)
+        Main->close();
     program::Relaunch();
 }

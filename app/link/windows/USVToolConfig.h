@@ -2,7 +2,10 @@
 
 #include "common/translation/LanguageFiles.h"
 
+#include <QPointer>
 #include <QPushButton>
+
+class TFMain;
 
 // The tool settings window "Settings": the language file, with a restart.
 class TFSVToolConfig : public TLanguageDialog {
@@ -13,6 +16,9 @@ public:
     QPushButton *Button3 = nullptr;   // "OK"
     QPushButton *Button1 = nullptr;   // "Abort"
     QPushButton *Button2 = nullptr;   // "RESTART"
+
+    // The main window: its stored language; it closes for the restart.
+    QPointer<TFMain> Main;
 
     static bool FirstShow;
 

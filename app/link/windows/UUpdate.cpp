@@ -302,8 +302,8 @@ void TFUpdate::RequestVersionList()
     VersionList.clear();
     LBVersions->clear();
     const double now = DateTimeToDays(QDateTime::currentDateTime());
-    if (FMain) {
-        FMain->SetStoredValue(TFMain::LastUpdateCheck, now);
+    if (Main) {
+        Main->SetStoredValue(TFMain::LastUpdateCheck, now);
     } else {
         // The main window's section, also before that window exists.
         platform::TFormStorage setup(QStringLiteral("Setup"));
@@ -472,7 +472,7 @@ void TFUpdate::DownloadRequiredTool()
     if (required.trimmed().isEmpty())
         return;
     const QString name = online::SafeDocumentName(online::RequiredToolFileName(VersionList, h), QUrl());
-    if (FMain && FMain->windowTitle().contains(required)) {
+    if (Main && Main->windowTitle().contains(required)) {
         addLine(QString());
         addLine("You are already running the required Skyvane-Tool-Version.  No need to download...");
         return;

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
@@ -25,6 +26,7 @@ class QTabBar;
 namespace online {
 class PasswordStore;
 }
+class TFMain;
 
 // The online versions window "Online-Versions": the maker's version list,
 // one tab per product, downloads into "Downloads" beside the program, and
@@ -36,6 +38,8 @@ public:
     ~TFUpdate() override;
 
     platform::TFormStorage FormStorage1{"Update"};
+    // The main window: its caption and the stored date of the last check.
+    QPointer<TFMain> Main;
     QListWidget *LBVersions = nullptr;
     QTabBar *Tabs = nullptr;
     QPlainTextEdit *MText = nullptr;

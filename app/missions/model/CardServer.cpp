@@ -132,8 +132,7 @@ void CardServer::SetLocalConnectionsOnly(bool on)
 void CardServer::StartServer()
 {
     Card.FtpDictionary.WordCount = 0;
-    if (Needs().SetHubPollTimer)
-        Needs().SetHubPollTimer(false);
+    Needs().SetHubPollTimer(false);
     FtpServer1.Address = LocalConnectionsOnly ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::Any);
     if (!FtpServer1.Start())
         info(QStringLiteral("#  ") + FtpServer1.ErrorString());

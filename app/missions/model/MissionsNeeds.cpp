@@ -10,8 +10,7 @@ MissionsNeeds &Needs()
 
 QString Tr(const QString &text)
 {
-    const MissionsNeeds &n = Needs();
-    return n.GetText ? n.GetText(text) : text;
+    return Needs().GetText(text);
 }
 
 } // namespace missions

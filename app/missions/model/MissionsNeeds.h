@@ -1,27 +1,33 @@
 #pragma once
 
-#include <QString>
+#include "platform/Row.h"
 
-#include <functional>
+#include <QString>
 
 namespace boardlink { class FrameLink; }
 
 // What the missions area needs of the other areas. app/startup fills the
-// rows with the real windows, tests with their own; an empty row means "not
-// there" and the stated default applies.
+// rows with the real windows, tests with their own; a row nobody filled
+// answers its default.
 namespace missions {
 
-struct MissionsNeeds {
-    std::function<boardlink::FrameLink *()> Link;      // the program's link (none: nothing is sent)
-    std::function<void(bool on)> SetHubPollTimer;      // the hub's 50 ms poll timer (nothing)
-    std::function<QString(const QString &)> GetText;   // translation (the text as written)
-    std::function<void()> HideMainWindow;              // hides the main window when visible (nothing)
-    std::function<void()> RestoreLinkSpeed;            // the main window's speed choice back on the port (nothing)
+struct MissionsNeeds : platform::RowTable {
+    template <class Signature>
+    using Row = platform::Row<Signature>;
+
+    // The program's link (none: nothing is sent).
+    Row<boardlink::FrameLink *()> Link{*this, "Link", platform::Returns(static_cast<boardlink::FrameLink *>(nullptr))};
+    Row<void(bool on)> SetHubPollTimer{*this, "SetHubPollTimer", platform::Nothing};   // the hub's 50 ms poll timer
+    // Translation (the text as written).
+    Row<QString(const QString &)> GetText{*this, "GetText", [](const QString &text) { return text; }};
+    Row<void()> HideMainWindow{*this, "HideMainWindow", platform::Nothing};   // hides the main window when visible
+    // The main window's speed choice back on the port.
+    Row<void()> RestoreLinkSpeed{*this, "RestoreLinkSpeed", platform::Nothing};
 };
 
 MissionsNeeds &Needs();
 
-// The translation of `text`, or the text itself when no translator is wired.
+// The translation of `text`.
 QString Tr(const QString &text);
 
 } // namespace missions

@@ -267,7 +267,7 @@ TFFTPServer::TFFTPServer(QWidget *parent, boardlink::FrameLink *link)
     FtpListingFile = platform::BesideProgramForWrite(QStringLiteral("ftptmp.$$$"));
 
     resize(kMinWidth, kMinHeight);
-    AttachLink(link ? link : missions::Needs().Link ? missions::Needs().Link() : nullptr);
+    AttachLink(link ? link : missions::Needs().Link());
     FormCreate();
 }
 
@@ -301,10 +301,9 @@ void TFFTPServer::showEvent(QShowEvent *e)
 
 void TFFTPServer::FormShow()
 {
-    if (!m_handlers.Attached() && missions::Needs().Link)
-        AttachLink(missions::Needs().Link());
-    if (missions::Needs().HideMainWindow)
-        missions::Needs().HideMainWindow();
+    if (boardlink::FrameLink *link = missions::Needs().Link(); link && !m_handlers.Attached())
+        AttachLink(link);
+    missions::Needs().HideMainWindow();
     FtpUserName = FormStorage1.ReadString(QStringLiteral("Username"));
     withStore([this](online::PasswordStore &store) {
         const QString stored = online::LoadPassword(store, kPasswordKey,
@@ -382,11 +381,9 @@ void TFFTPServer::FormClose()
                 Server.Card.Link->SendFrame('R', boardlink::WayBoard);
             platform::Delay(100);
         }
-        if (missions::Needs().RestoreLinkSpeed)
-            missions::Needs().RestoreLinkSpeed();
+        missions::Needs().RestoreLinkSpeed();
     }
-    if (missions::Needs().SetHubPollTimer)
-        missions::Needs().SetHubPollTimer(true);
+    missions::Needs().SetHubPollTimer(true);
 }
 
 void TFFTPServer::MnuQuitClick() { close(); }

@@ -10,8 +10,7 @@ NavNeeds &Needs()
 
 QString Tr(const QString &text)
 {
-    const NavNeeds &n = Needs();
-    return n.GetText ? n.GetText(text) : text;
+    return Needs().GetText(text);
 }
 
 } // namespace nav

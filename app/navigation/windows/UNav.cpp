@@ -139,7 +139,7 @@ TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link)
     AircraftLat = kDefaultLat;
     PlaySystemSound = [](bool) { QApplication::beep(); };
 
-    if (!link && nav::Needs().Link)
+    if (!link)
         link = nav::Needs().Link();
     m_handlers.Attach(link);
     // The WayBoard's OSD data reaches the map window while it exists.
@@ -369,8 +369,7 @@ void TFNav::buildMenus()
     ShowHottSpeech_ = item(display, "ShowHottSpeech_", QStringLiteral("Show telemetry speech as text"), true, false);
     Deviationmap1 = item(display, "Deviationmap1", QStringLiteral("Deviation map"), false, false);
     connect(Deviationmap1, &QAction::triggered, this, [] {
-        if (nav::Needs().ShowDevMap)
-            nav::Needs().ShowDevMap();
+        nav::Needs().ShowDevMap();
     });
     display->addSeparator();
     ShowSBInfo = item(display, "ShowSBInfo", QStringLiteral("Show SB info"), true, true);
@@ -461,8 +460,7 @@ void TFNav::closeEvent(QCloseEvent *e)
 {
     // Closing only hides the window; sending is allowed again.
     ChkReadOnly->setChecked(false);
-    if (nav::Needs().HideDevMap)
-        nav::Needs().HideDevMap();
+    nav::Needs().HideDevMap();
     saveSettings();
     QMainWindow::closeEvent(e);
 }
@@ -496,7 +494,7 @@ void TFNav::Panel1Resize()
 
 void TFNav::Label7MouseUp(Qt::MouseButton button)
 {
-    if (button == Qt::RightButton && nav::Needs().ShowWBParam)
+    if (button == Qt::RightButton)
         nav::Needs().ShowWBParam();
 }
 
@@ -510,7 +508,7 @@ void TFNav::Image1MouseMove(QPoint at)
     const QPointF geo = Map.MapPixelToGeo(at.x(), at.y(), Image1->height());
     double distance = 0;
     int angle = 0;
-    if (nav::Needs().GeneratorArmed && nav::Needs().GeneratorArmed()) {
+    if (nav::Needs().GeneratorArmed()) {
         distance = nav::GetDistance(TargetPointLat, TargetPointLon, geo.y(), geo.x());
         angle = nav::CompassAngle(nav::GetBearing(TargetPointLat, TargetPointLon, geo.y(), geo.x()));
     }
@@ -584,10 +582,8 @@ void TFNav::Timer1Timer()
     }
     if (!TrackRestart) {
         const nav::NavNeeds &n = nav::Needs();
-        if (n.AddNavPosition)
-            n.AddNavPosition(AircraftLon, AircraftLat);
-        if (n.SetTargetPosition)
-            n.SetTargetPosition(OsdTargetLon, OsdTargetLat);
+        n.AddNavPosition(AircraftLon, AircraftLat);
+        n.SetTargetPosition(OsdTargetLon, OsdTargetLat);
     }
 }
 
@@ -601,7 +597,7 @@ void TFNav::showWaypointLabels()
         PlaySystemSound(true);
     QLabel *const labels[] = {LWaypointSpeed, LWaypointAltitude, LWaypointClimbrate, LWaypointName};
     std::optional<nav::WaypointCells> cells;
-    if (WaypointIndex != 0 && nav::Needs().WaypointCellsOf)
+    if (WaypointIndex != 0)
         cells = nav::Needs().WaypointCellsOf(WaypointIndex);
     if (!cells) {
         for (QLabel *l : labels)
@@ -737,8 +733,7 @@ void TFNav::applyOsd(const nav::OsdView &v)
         setBackground(l, osdColor());
     setFontColor(LLAltitude, v.setpointActive ? kWhite : kGray);
     LSetAltitude->setVisible(v.setpointActive);
-    if (nav::Needs().Announce)
-        nav::Needs().Announce(v.speakHoTT);
+    nav::Needs().Announce(v.speakHoTT);
     LFlytime->setText(v.flyTimeText);
     LWaypointTime->setText(v.waypointTimeText);
     LShutterCounter->setText(v.shutterCounterText);
@@ -767,7 +762,7 @@ void TFNav::DecodeMotorStatus(boardlink::FramePayload p)
         setFontColor(l, kYellow);
         break;
     case nav::MotorView::Tone::Normal:
-        setFontColor(l, nav::Needs().MissionLabelColor ? nav::Needs().MissionLabelColor() : kWhite);
+        setFontColor(l, nav::Needs().MissionLabelColor());
         break;
     case nav::MotorView::Tone::Fault:
         setFontColor(l, kRed);

@@ -107,10 +107,7 @@ ParamEditorModel::ParamEditorModel(boardlink::FrameLink *link)
     Check("RGVarioAltitude").Checked = true;
     Check("RB_Ref_30").Checked = true;
 
-    boardlink::FrameLink *l = link;
-    if (!l && Needs().Link)
-        l = Needs().Link();
-    AttachLink(l);
+    AttachLink(link ? link : Needs().Link());
 }
 
 ParamEditorModel::~ParamEditorModel() = default;

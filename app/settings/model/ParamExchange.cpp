@@ -14,8 +14,7 @@ namespace {
 
 void setHubPollTimer(bool on)
 {
-    if (Needs().SetHubPollTimer)
-        Needs().SetHubPollTimer(on);
+    Needs().SetHubPollTimer(on);
 }
 
 QString timeoutText() { return Tr("Communication timeout!"); }
@@ -48,7 +47,7 @@ void ParamEditorModel::OnParamSetRead(boardlink::FramePayload p)
     }
     // A set of another revision is not taken over.
     ParamSetValid = 0;
-    if (Needs().WarnIncompatibleRevision && !Needs().WarnIncompatibleRevision(p[1], ExpectedRevision))
+    if (!Needs().WarnIncompatibleRevision(p[1], ExpectedRevision))
         return; // a warning is open already
     if (View.AfterRevisionWarning)
         View.AfterRevisionWarning();

@@ -10,8 +10,7 @@ SettingsNeeds &Needs()
 
 QString Tr(const QString &text)
 {
-    const SettingsNeeds &n = Needs();
-    return n.GetText ? n.GetText(text) : text;
+    return Needs().GetText(text);
 }
 
 } // namespace settings

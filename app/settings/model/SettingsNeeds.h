@@ -1,30 +1,38 @@
 #pragma once
 
-#include <QString>
+#include "platform/Row.h"
 
-#include <functional>
+#include <QString>
 
 namespace boardlink { class FrameLink; }
 
 // What the parameter settings need of the other areas. app/startup fills the
-// rows with the real windows, tests with their own; an empty row means "not
-// there" and the stated default applies.
+// rows with the real windows, tests with their own; a row nobody filled
+// answers its default.
 namespace settings {
 
-struct SettingsNeeds {
-    std::function<boardlink::FrameLink *()> Link;          // the program's link (none: nothing is sent)
-    std::function<void(bool on)> SetHubPollTimer;          // the hub's 50 ms poll timer (nothing)
-    std::function<QString(const QString &)> GetText;       // translation (the text as written)
-    std::function<void(bool on)> SetAlwaysExtendedSettings; // the main window's stored expert view (nothing)
+struct SettingsNeeds : platform::RowTable {
+    template <class Signature>
+    using Row = platform::Row<Signature>;
+
+    // The program's link (none: nothing is sent).
+    Row<boardlink::FrameLink *()> Link{*this, "Link", platform::Returns(static_cast<boardlink::FrameLink *>(nullptr))};
+    // The hub's 50 ms poll timer.
+    Row<void(bool on)> SetHubPollTimer{*this, "SetHubPollTimer", platform::Nothing};
+    // Translation (the text as written).
+    Row<QString(const QString &)> GetText{*this, "GetText", [](const QString &text) { return text; }};
+    // The main window's stored expert view.
+    Row<void(bool on)> SetAlwaysExtendedSettings{*this, "SetAlwaysExtendedSettings", platform::Nothing};
     // A parameter set of another revision than `expected` came: warns the user
     // and returns once the warning was closed; false when one is open already
     // (no warning: true at once).
-    std::function<bool(int boardRevision, int expected)> WarnIncompatibleRevision;
+    Row<bool(int boardRevision, int expected)> WarnIncompatibleRevision{*this, "WarnIncompatibleRevision",
+                                                                        platform::Returns(true)};
 };
 
 SettingsNeeds &Needs();
 
-// The translation of `text`, or the text itself when no translator is wired.
+// The translation of `text`.
 QString Tr(const QString &text);
 
 } // namespace settings

@@ -52,16 +52,14 @@ QStringList LoadWBParameterNames()
 void SendWBParamRequest(boardlink::FrameLink *link, const WBParamRequest &request)
 {
     const SettingsNeeds &n = Needs();
-    if (n.SetHubPollTimer)
-        n.SetHubPollTimer(false);
+    n.SetHubPollTimer(false);
     platform::Delay(WBParamSendPauseMs);
     if (link) {
         const auto bytes = request.Bytes();
         link->SendFrame('j', WBParamBoard, WBParamRequestBytes, bytes.data());
     }
     platform::Delay(WBParamSendPauseMs);
-    if (n.SetHubPollTimer)
-        n.SetHubPollTimer(true);
+    n.SetHubPollTimer(true);
 }
 
 } // namespace settings

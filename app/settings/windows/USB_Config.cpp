@@ -99,7 +99,7 @@ TFSB_Config::TFSB_Config(QWidget *parent, boardlink::FrameLink *link)
     platform::SetComboItems(CBMotorAddress, motors);
     platform::SetComboIndex(CBMotorAddress, 1);
 
-    AttachLink(link ? link : settings::Needs().Link ? settings::Needs().Link() : nullptr);
+    AttachLink(link ? link : settings::Needs().Link());
     FormCreate();
 }
 
@@ -276,8 +276,7 @@ void TFSB_Config::send(char letter, const std::uint8_t *payload, unsigned length
 
 void TFSB_Config::setPollTimer(bool on)
 {
-    if (settings::Needs().SetHubPollTimer)
-        settings::Needs().SetHubPollTimer(on);
+    settings::Needs().SetHubPollTimer(on);
 }
 
 bool TFSB_Config::Exchange(const settings::ExchangeTiming &timing, const std::function<void()> &send,
@@ -360,8 +359,8 @@ void TFSB_Config::ShowSettings(const settings::SBSettings &s)
 
 void TFSB_Config::FormShow()
 {
-    if (!m_handlers.Attached() && settings::Needs().Link)
-        AttachLink(settings::Needs().Link());
+    if (boardlink::FrameLink *link = settings::Needs().Link(); link && !m_handlers.Attached())
+        AttachLink(link);
     UpdateControlStates();
     setPollTimer(false);
     SBReadDone = 0;

@@ -287,8 +287,8 @@ void TFSV_Config::showEvent(QShowEvent *e)
 
 void TFSV_Config::FormShow()
 {
-    if (!Model.Link() && settings::Needs().Link)
-        attachLink(settings::Needs().Link());
+    if (boardlink::FrameLink *link = settings::Needs().Link(); link && !Model.Link())
+        attachLink(link);
 
     // 1-3
     Model.ParamSetValid = 0;
@@ -325,8 +325,7 @@ void TFSV_Config::FormShow()
     // 6
     BuildTabList();
     // 7
-    if (settings::Needs().SetHubPollTimer)
-        settings::Needs().SetHubPollTimer(false);
+    settings::Needs().SetHubPollTimer(false);
     Model.SetReceivedFlag = 0;
     platform::Delay(kShowPauseMs);
     // 8
@@ -341,8 +340,7 @@ void TFSV_Config::FormShow()
     }
     // 10
     platform::Delay(kShowPauseMs);
-    if (settings::Needs().SetHubPollTimer)
-        settings::Needs().SetHubPollTimer(true);
+    settings::Needs().SetHubPollTimer(true);
     // 11
     CBUnterSpannungChange();
     CBHoverChange();
@@ -374,8 +372,7 @@ bool TFSV_Config::FormCloseQuery()
 void TFSV_Config::FormClose()
 {
     PageControl1->hide();
-    if (settings::Needs().SetAlwaysExtendedSettings)
-        settings::Needs().SetAlwaysExtendedSettings(CBExpertView->isChecked());
+    settings::Needs().SetAlwaysExtendedSettings(CBExpertView->isChecked());
 }
 
 void TFSV_Config::done(int r)

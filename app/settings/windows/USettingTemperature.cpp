@@ -55,7 +55,7 @@ TFSettingTemperature::TFSettingTemperature(QWidget *parent, boardlink::FrameLink
     connect(BWrite, &QPushButton::clicked, this, [this] { BWriteClick(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 
-    AttachLink(link ? link : settings::Needs().Link ? settings::Needs().Link() : nullptr);
+    AttachLink(link ? link : settings::Needs().Link());
     FormCreate();
 }
 
@@ -82,8 +82,8 @@ void TFSettingTemperature::showEvent(QShowEvent *e)
 
 void TFSettingTemperature::FormShow()
 {
-    if (!m_handlers.Attached() && settings::Needs().Link)
-        AttachLink(settings::Needs().Link());
+    if (boardlink::FrameLink *link = settings::Needs().Link(); link && !m_handlers.Attached())
+        AttachLink(link);
     Request.SetRead(settings::TempCompParamId);
     BWrite->setEnabled(false);
     settings::SendWBParamRequest(m_handlers.Link(), Request);

@@ -71,7 +71,7 @@ TFWBParam::TFWBParam(QWidget *parent, boardlink::FrameLink *link)
     connect(CBParameter, &QComboBox::activated, this, [this](int i) { CBParameterChange(i); });
     connect(EID, &QSpinBox::valueChanged, this, [this] { EIDChange(); });
 
-    AttachLink(link ? link : settings::Needs().Link ? settings::Needs().Link() : nullptr);
+    AttachLink(link ? link : settings::Needs().Link());
 }
 
 TFWBParam::~TFWBParam()
@@ -91,8 +91,8 @@ void TFWBParam::AttachLink(boardlink::FrameLink *link)
 void TFWBParam::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    if (!m_handlers.Attached() && settings::Needs().Link)
-        AttachLink(settings::Needs().Link());
+    if (boardlink::FrameLink *link = settings::Needs().Link(); link && !m_handlers.Attached())
+        AttachLink(link);
 }
 
 void TFWBParam::BReadClick()
