@@ -14,8 +14,10 @@ class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QMenuBar;
+class QHBoxLayout;
 class QPlainTextEdit;
 class QProgressBar;
+class QSplitter;
 class QStatusBar;
 class QTimer;
 
@@ -117,6 +119,18 @@ protected:
     void done(int result) override;
 
 private:
+    // The window's parts, built in this order by the constructor.
+    void buildMenu();
+    QHBoxLayout *buildBrowserBar();
+    QSplitter *buildBrowserList(QSplitter *splitter);
+    void buildInfoMemo(QSplitter *splitter);
+    QStatusBar *buildStatusBar();
+    void buildTimers();
+    void showServerReports();
+    void connectMenu();
+    void wireBrowser();
+    void readStoredSettings();
+
     void storeTicks();
     void showDebugLevel();
     void listAndPwd();

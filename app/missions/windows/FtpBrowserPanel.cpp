@@ -1,0 +1,370 @@
+// The FTP window's internal browser: an FTP client of the window's own
+// server that lists the memory card, saves files and edits SETTINGS.INI.
+#include "UFTPServer.h"
+
+#include "missions/model/MissionsNeeds.h"
+
+#include "platform/Delay.h"
+#include "platform/Dialogs.h"
+#include "platform/Cp1252.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+
+using missions::Tr;
+
+QHBoxLayout *TFFTPServer::buildBrowserBar()
+{
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(4, 2, 4, 2);
+    // Tool buttons in a row: a QToolBar outside a main window folds its
+    // buttons away.
+    ToolBar1 = new QWidget(this);
+    ToolBar1->setObjectName("ToolBar1");
+    auto *tools = new QHBoxLayout(ToolBar1);
+    tools->setContentsMargins(0, 0, 0, 0);
+    tools->setSpacing(2);
+    auto tool = [this, tools](const char *name, QStyle::StandardPixmap icon, const QString &text, const QString &hint) {
+        auto *a = new QAction(style()->standardIcon(icon), text, this);
+        a->setObjectName(name);
+        a->setToolTip(hint);
+        auto *button = new QToolButton(ToolBar1);
+        button->setDefaultAction(a);
+        button->setAutoRaise(true);
+        button->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+        tools->addWidget(button);
+        return a;
+    };
+    TBReconnect = tool("TBReconnect", QStyle::SP_BrowserReload, QString(), QStringLiteral("Reconnect internal browser"));
+    TBSave = tool("TBSave", QStyle::SP_DialogSaveButton, QStringLiteral("Save"), QStringLiteral("Save file"));
+    TBEdit = tool("TBEdit", QStyle::SP_FileDialogDetailedView, QString(), QStringLiteral("Edit file (only SETTINGS.INI)"));
+    TBDelete = tool("TBDelete", QStyle::SP_TrashIcon, QString(), QStringLiteral("Delete file (only SETTINGS.INI)"));
+    tools->addSpacing(8);
+    TBExit = tool("TBExit", QStyle::SP_DialogCloseButton, QString(), QStringLiteral("Close connection and exit"));
+    for (QAction *a : {TBReconnect, TBSave, TBEdit, TBDelete})
+        a->setEnabled(false);
+    bar->addWidget(ToolBar1);
+    bar->addSpacing(8);
+    CBAutoOpen = new QCheckBox(QStringLiteral("Open file after download"), this);
+    CBAutoOpen->setObjectName("CBAutoOpen");
+    bar->addWidget(CBAutoOpen);
+    bar->addSpacing(12);
+    LHostdir = new QLabel(this);
+    LHostdir->setObjectName("LHostdir");
+    QFont bold = LHostdir->font();
+    bold.setBold(true);
+    LHostdir->setFont(bold);
+    bar->addWidget(LHostdir, 1);
+    return bar;
+}
+
+QSplitter *TFFTPServer::buildBrowserList(QSplitter *splitter)
+{
+    const QFont bold = LHostdir->font();
+    auto *upper = new QSplitter(Qt::Horizontal, splitter);
+    DirectoryList = new QTreeWidget(upper);
+    DirectoryList->setObjectName("DirectoryList");
+    DirectoryList->setRootIsDecorated(false);
+    DirectoryList->setColumnCount(2);
+    DirectoryList->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size")});
+    DirectoryList->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    DirectoryList->setColumnWidth(0, 200);
+    DirectoryList->setColumnWidth(1, 75);
+    DirectoryList->header()->setStretchLastSection(false);
+    DirectoryList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DirectoryList->setFont(bold);
+    DirectoryList->installEventFilter(this);
+    Memo1 = new QPlainTextEdit(upper);
+    Memo1->setObjectName("Memo1");
+    Memo1->setReadOnly(true);
+    Memo1->setVisible(false);
+    upper->addWidget(DirectoryList);
+    upper->addWidget(Memo1);
+    return upper;
+}
+
+void TFFTPServer::wireBrowser()
+{
+    connect(TBReconnect, &QAction::triggered, this, [this] { TBReconnectClick(); });
+    connect(TBSave, &QAction::triggered, this, [this] { TBSaveClick(); });
+    connect(TBEdit, &QAction::triggered, this, [this] { TBEditClick(); });
+    connect(TBDelete, &QAction::triggered, this, [this] { TBDeleteClick(); });
+    connect(TBExit, &QAction::triggered, this, [this] { TBExitClick(); });
+    connect(DirectoryList, &QTreeWidget::itemDoubleClicked, this, [this] { DirectoryListDblClick(); });
+    connect(DirectoryList, &QTreeWidget::itemSelectionChanged, this, [this] { DirectoryListSelectItem(); });
+    connect(CBAutoOpen, &QCheckBox::toggled, this,
+            [this](bool on) { FormStorage1.WriteBool(QStringLiteral("CBAutoOpen.Checked"), on); });
+
+    // The internal browser's client.
+    connect(&FtpClient1, &missions::FtpBrowserClient::RequestDone, this,
+            [this](missions::FtpBrowserClient::Request kind, int error) { FtpClient1RequestDone(kind, error); });
+    connect(&FtpClient1, &missions::FtpBrowserClient::Display, this, [this](const QString &line) { FtpClient1Display(line); });
+    connect(&FtpClient1, &missions::FtpBrowserClient::SessionClosed, this, [this] { FtpClient1SessionClosed(); });
+}
+
+namespace {
+
+using Request = missions::FtpBrowserClient::Request;
+
+// A name from the board as a file name proposed in a folder of the PC:
+// never a path.
+QString LocalNameFor(const QString &boardName)
+{
+    QString name = boardName;
+    name.replace('\\', '/');
+    name = name.mid(name.lastIndexOf('/') + 1);
+    name.remove(QChar(0));
+    if (name.isEmpty() || name == "." || name == "..")
+        name = QStringLiteral("download");
+    return name;
+}
+
+} // namespace
+
+void TFFTPServer::ConnectBrowser()
+{
+    FtpClient1.Port = FtpServer1.Active() ? FtpServer1.ListeningPort() : FtpServer1.Port;
+    if (FtpClient1.Open() && FtpClient1.User() && FtpClient1.Pass()) {
+        QFile::remove(FtpListingFile);
+        FtpClient1.LocalFileName = FtpListingFile;
+        platform::ProcessMessages();
+        listAndPwd();
+    }
+    TBReconnect->setEnabled(true);
+}
+
+void TFFTPServer::listAndPwd()
+{
+    if (FtpClient1.List())
+        FtpClient1.Pwd();
+}
+
+void TFFTPServer::FtpClient1RequestDone(Request kind, int error)
+{
+    if (error != 0) {
+        Memo1->appendPlainText(QStringLiteral("Error = ") + QString::number(error) + QStringLiteral(" (")
+                               + FtpClient1.ErrorMessage + ')');
+        if (kind == Request::List) {
+            switch (error) {
+            case 425: ShowListMessage(Tr(QStringLiteral("Timeout - no data from Way-Board"))); break;
+            case 426: ShowListMessage(Tr(QStringLiteral("Communication error"))); break;
+            case 450: ShowListMessage(Tr(QStringLiteral("No SD card in Way-Board."))); break;
+            case 451: ShowListMessage(Tr(QStringLiteral("Connection not allowed while flying !"))); break;
+            default: break;
+            }
+        }
+        return;
+    }
+    if (kind == Request::List) {
+        ParseListing(FtpListingFile);
+        TBSave->setEnabled(false);
+        Server.Card.FtpFileMode = true;
+    } else if (kind == Request::Pwd) {
+        FtpClient1.HostDirName = FtpClient1.DirResult;
+        LHostdir->setText(FtpClient1.DirResult);
+        if (FtpClient1.DirResult == "/")
+            FtpClient1.HostDirName.clear();
+        TBSave->setEnabled(false);
+    }
+}
+
+void TFFTPServer::FtpClient1Display(const QString &line) { Memo1->appendPlainText(line); }
+
+void TFFTPServer::FtpClient1SessionClosed()
+{
+    DirectoryList->clear();
+    TBSave->setEnabled(false);
+    LHostdir->clear();
+}
+
+int TFFTPServer::DirectoryListCompare(const QString &caption1, const QString &sub1, const QString &caption2,
+                                      const QString &sub2)
+{
+    const bool dir1 = sub1 == "<DIR>", dir2 = sub2 == "<DIR>";
+    if (dir1 != dir2)
+        return dir1 ? -1 : 1;
+    return caption1.compare(caption2, Qt::CaseInsensitive);
+}
+
+void TFFTPServer::ParseListing(const QString &file)
+{
+    QFile f(file);
+    QList<QTreeWidgetItem *> rows;
+    if (f.open(QIODevice::ReadOnly)) {
+        for (QByteArray raw : f.readAll().split('\n')) {
+            while (raw.endsWith('\r'))
+                raw.chop(1);
+            if (raw.isEmpty())
+                continue;
+            const QString line = platform::FromCp1252(raw);
+            const QChar type = line[0];
+            const QStringList words = line.mid(kListingSkip).split(' ', Qt::SkipEmptyParts);
+            if (words.size() < 5)
+                continue;
+            // The name is the rest of the line from the fifth word on.
+            const QString name = words.mid(4).join(' ');
+            if (name == ".")
+                continue;
+            auto *row = new QTreeWidgetItem;
+            row->setText(0, name);
+            row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+            int image = ImageFile;
+            if (type == 'd') {
+                image = ImageFolder;
+                row->setText(1, QStringLiteral("<DIR>"));
+            } else {
+                row->setText(1, words[0]);
+                image = name == "SETTINGS.INI" ? ImageSettings : ImageFile;
+            }
+            row->setData(0, kImageRole, image);
+            row->setIcon(0, style()->standardIcon(image == ImageFolder ? QStyle::SP_DirIcon
+                                                  : image == ImageSettings ? QStyle::SP_FileDialogDetailedView
+                                                                           : QStyle::SP_FileIcon));
+            rows << row;
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](QTreeWidgetItem *a, QTreeWidgetItem *b) {
+        return DirectoryListCompare(a->text(0), a->text(1), b->text(0), b->text(1)) < 0;
+    });
+    DirectoryList->setUpdatesEnabled(false);
+    DirectoryList->clear();
+    DirectoryList->addTopLevelItems(rows);
+    DirectoryList->setUpdatesEnabled(true);
+}
+
+void TFFTPServer::ShowListMessage(const QString &text)
+{
+    DirectoryList->clear();
+    auto *row = new QTreeWidgetItem(DirectoryList);
+    row->setText(0, text);
+    row->setData(0, kImageRole, ImageFile);
+    LHostdir->setText(text);
+}
+
+void TFFTPServer::DirectoryListSelectItem()
+{
+    QTreeWidgetItem *row = DirectoryList->currentItem();
+    const bool selected = row && row->isSelected();
+    TBSave->setEnabled(selected && row->data(0, kImageRole).toInt() != ImageFolder);
+    const bool settings = selected && row->text(0) == "SETTINGS.INI";
+    TBEdit->setEnabled(settings);
+    TBDelete->setEnabled(settings);
+}
+
+bool TFFTPServer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == DirectoryList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            DirectoryListKeyPress(key);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFFTPServer::DirectoryListKeyPress(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        DirectoryListDblClick();
+}
+
+void TFFTPServer::DirectoryListDblClick()
+{
+    QTreeWidgetItem *row = DirectoryList->currentItem();
+    if (!row || !row->isSelected())
+        return;
+    const QString caption = row->text(0);
+    if (row->data(0, kImageRole).toInt() == ImageFolder) {
+        if (caption == ".")
+            return;
+        if (caption == "..") {
+            FtpClient1.Cdup();
+            QFile::remove(FtpListingFile);
+            FtpClient1.LocalFileName = FtpListingFile;
+            FtpClient1.HostFileName.clear();
+        } else {
+            FtpClient1.HostDirName = FtpClient1.HostDirName + '/' + caption;
+            FtpClient1.Cwd();
+            QFile::remove(FtpListingFile);
+            FtpClient1.HostFileName.clear();
+            FtpClient1.LocalFileName = FtpListingFile;
+        }
+        platform::StartWait();
+        listAndPwd();
+        platform::StopWait();
+        return;
+    }
+    if (caption == "SETTINGS.INI")
+        TBEditClick();
+    else
+        saveRow(row);
+}
+
+void TFFTPServer::saveRow(QTreeWidgetItem *row)
+{
+    const QString target = platform::Dialogs().SaveFileName(this, QStringLiteral("Save file..."),
+                                                            LocalNameFor(row->text(0)), QString());
+    if (target.isEmpty())
+        return;
+    FtpClient1.HostFileName = row->text(0);
+    FtpClient1.LocalFileName = target;
+    // Only a complete download is opened.
+    if (FtpClient1.Get() && CBAutoOpen->isChecked())
+        platform::Dialogs().OpenUrl(QUrl::fromLocalFile(target).toString());
+}
+
+void TFFTPServer::TBSaveClick()
+{
+    QTreeWidgetItem *row = DirectoryList->currentItem();
+    if (row && row->isSelected())
+        saveRow(row);
+}
+
+void TFFTPServer::TBEditClick()
+{
+    FtpClient1.HostFileName = QStringLiteral("SETTINGS.INI");
+    FtpClient1.LocalFileName = FtpListingFile;
+    // Without the board's file there is nothing to edit: the working copy
+    // would still hold a listing.
+    if (!FtpClient1.Get())
+        return;
+    if (EditTextFile(FtpListingFile) != platform::IDYES)
+        return;
+    FtpClient1.LocalFileName = FtpListingFile;
+    FtpClient1.HostFileName = QStringLiteral("SETTINGS.INI");
+    FtpClient1.Put();
+    FtpClient1.LocalFileName = FtpListingFile;
+    listAndPwd();
+}
+
+void TFFTPServer::TBDeleteClick()
+{
+    const int answer = platform::ShowMessage(this, Tr(QStringLiteral("Delete SETTINGS.INI - Are you sure ?")),
+                                             Tr(QStringLiteral("INFO")), platform::MsgIcon::Question, platform::MB_YESNO);
+    QTreeWidgetItem *row = DirectoryList->currentItem();
+    if (answer != platform::IDYES || !row || !row->isSelected())
+        return;
+    FtpClient1.HostFileName = row->text(0);
+    platform::StartWait();
+    FtpClient1.Dele();
+    FtpClient1.LocalFileName = FtpListingFile;
+    listAndPwd();
+    platform::StopWait();
+    TBEdit->setEnabled(false);
+    TBDelete->setEnabled(false);
+}
+
+void TFFTPServer::TBReconnectClick() { MnuRestartServerClick(); }
+
+void TFFTPServer::TBExitClick() { close(); }

@@ -1,0 +1,73 @@
+#include "FtpEditWindow.h"
+
+#include "UFTPServer.h"
+
+#include "missions/model/MissionsNeeds.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Cp1252.h"
+#include "platform/widgets/ProgramControl.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+using missions::Tr;
+
+TEditWindow::TEditWindow(TFFTPServer *owner) : QDialog(owner), m_owner(owner)
+{
+    setObjectName("EditWindow");
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Memo = new QPlainTextEdit(this);
+    Memo->setObjectName("EditMemo");
+    QFont font(QStringLiteral("Monospace"), 10);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setBold(true);
+    Memo->setFont(font);
+    Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addWidget(Memo);
+}
+
+void TEditWindow::done(int r)
+{
+    if (!m_owner->EditWindowCloseQuery(Memo))
+        return;
+    QDialog::done(r);
+}
+
+int TFFTPServer::EditTextFile(const QString &file)
+{
+    TEditWindow editor(this);
+    editor.setWindowTitle(Tr(QStringLiteral("Edit file")));
+    editor.setGeometry(geometry());
+    QFile f(file);
+    if (f.open(QIODevice::ReadOnly))
+        editor.Memo->setPlainText(platform::FromCp1252(f.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    editor.Memo->document()->setModified(false);
+    editor.setProperty("modalResult", int(platform::IDCANCEL));
+    program::ShowModal(&editor);
+    return editor.property("modalResult").toInt();
+}
+
+bool TFFTPServer::EditWindowCloseQuery(QPlainTextEdit *memo)
+{
+    if (!memo->document()->isModified())
+        return true;
+    const int answer = platform::ShowMessage(this, Tr(QStringLiteral("Save changes to file ?")), Tr(QStringLiteral("INFO")),
+                                             platform::MsgIcon::Question, platform::MB_YESNOCANCEL);
+    if (answer == platform::IDCANCEL)
+        return false;
+    if (answer == platform::IDYES) {
+        QString text = memo->toPlainText();
+        if (!text.isEmpty() && !text.endsWith('\n'))
+            text += '\n';
+        text.replace('\n', QStringLiteral("\r\n"));
+        QSaveFile out(FtpListingFile);
+        if (out.open(QIODevice::WriteOnly) && out.write(platform::ToCp1252(text)) >= 0 && out.commit())
+            memo->window()->setProperty("modalResult", int(platform::IDYES));
+    }
+    return true;
+}
