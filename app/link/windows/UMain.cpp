@@ -3,6 +3,8 @@
 #include "link/protocol/ProgramVersion.h"
 #include "platform/TextFormat.h"
 #include "platform/widgets/ProgramControl.h"
+#include "FirstShowSequence.h"
+#include "FormTag.h"
 #include "UAcceptLicense.h"
 #include "USVToolConfig.h"
 #include "UUpdate.h"
@@ -49,9 +51,6 @@ QString PortOpenError(const platform::TComPort &port)
 }
 
 namespace {
-
-int Tag(const QObject *o) { return o->property("Tag").toInt(); }
-void SetTag(QObject *o, int v) { o->setProperty("Tag", v); }
 
 QAction *MenuItem(QMenu *menu, const char *name, const QString &caption, bool checkable = false)
 {
@@ -529,118 +528,7 @@ void TFMain::FormPaint()
         return;
     StartupPending = false;
     platform::ProcessMessages();
-
-    // 2. GSM menu items when a marker file lies beside the program.
-    if (QFileInfo::exists(platform::BesideProgramForRead("xyz.$$$"))
-        || QFileInfo::exists(platform::BesideProgramForRead("GSM.$$$"))) {
-        for (QAction *a : {GSMcommunication1, GSMconnecttoSV1, GSMHangUp1, N8})
-            a->setVisible(true);
-    }
-
-    // 3. The 3D library.
-    if (!QFileInfo::exists(platform::ProgramFolder() + "libSkyvane.so"))
-        platform::ShowMessage(this,
-                              "libSkyvane.so not found. Programfunctions are limited!\n\nTypical problems:\n"
-                              "Are you running the Tool in the correct directory ?\n"
-                              "Extract the ZIP file before running the Tool.\n"
-                              "Do not drag the exe file onto the desktop (make a link instead)",
-                              "WARNING", platform::MsgIcon::Warning, platform::MB_OK);
-
-    // 4. Window and terminal.
-    setWindowTitle("Hovra-Tool " + VersionText);
-    resize(width(), height() - 25);
-    ComTerminal1->SetFontSize(8);
-    ComTerminal1->SetSize(ComTerminal1->Rows, 96);
-
-    // 5. Address field.
-    if (Tag(SLAdresse) == 0) {
-        SEAdresse->hide();
-        SLAdresse->hide();
-        SEAdresse->setValue(0);
-    }
-
-    // 6.
-    AvrVerify = AVRVerify1->isChecked();
-
-    // 7. Terms of use at the first start of a version.
-    if (StoredValue(InstallerVersion).toString() != VersionText) {
-        const QString termsPath = platform::BesideProgramForRead("termuse.txt");
-        QFile terms(termsPath);
-        if (terms.exists()) {
-            if (!terms.open(QIODevice::ReadOnly))
-                throw std::runtime_error(QString("Cannot open file \"%1\"").arg(termsPath).toStdString());
-            AcceptLicense->Memo1->setPlainText(platform::FromCp1252(terms.readAll()));
-        }
-        if (!AcceptLicense->Memo1->toPlainText().isEmpty()) {
-            if (program::ShowModal(AcceptLicense) == 1) {
-                SetStoredValue(InstallerVersion, VersionText);
-            } else {
-                close();
-                return;
-            }
-        } else {
-            SetStoredValue(InstallerVersion, VersionText);
-        }
-        if (AcceptLicense->RestartRequested) {
-            close();
-            program::Relaunch();
-            return;
-        }
-    }
-
-    // 9. Speed.
-    platform::SetComboIndex(CBBaudrate, Tag(CBBaudrate));
-    CBBaudrateChange();
-
-    // 10. - 12. Port selection and opening.
-    try {
-        // By its path: an index names another device once ports come and go.
-        platform::SelectStoredPort(ComComboBox1, ComComboBox1->property("Text").toString(), Tag(ComComboBox1));
-        ComComboBox1Change();
-        // With no port name stored yet the design default is no one's choice:
-        // the first start opens the port chosen in the terms window.
-        if (!FormStorage1.Contains("ComPort1.Port") && !PortChoice().isEmpty())
-            ComPort1.SetPort(PortChoice());
-        if (!ComPort1.Open())
-            throw std::runtime_error(ComPort1.ErrorString().toStdString());
-    } catch (const std::exception &) {
-        TerminalSay(platform::ToCp1252(GetText("\n\rERROR: Can't open comport !\n\r")), boardlink::kLightRed);
-    }
-    UpdateComLed();
-
-    // 13. The listed port counts from the next opening.
-    if (!ComComboBox1->currentText().isEmpty())
-        ComPort1.SetPort(ComComboBox1->currentText().trimmed());
-
-    // 14. Terminal options.
-    ComTerminal1->AppendLF = AddLineFeed1->isChecked();
-    if (Bigterminalwindow1->isChecked()) {
-        ApplyTerminalSize(true);
-        move(x(), 1);
-    }
-
-    // 15. Banner.
-    try {
-        TerminalSay(QByteArray("---== ") + kProductWebAddress + " ==---", boardlink::kLime);
-    } catch (...) {
-    }
-
-    // 16. "/show_osd".
-    if (program::ContainsSwitch("/show_osd"))
-        boardlink::Needs().ShowMapAtStart();
-
-    // 17. The hub opens as soon as this returns.
-    TimerStartDebug->start();
-
-    // 18. Daily online check.
-    if (Update) {
-        Update->RestoreFormStorage();
-        if (DailyCheckDue(GetText("CheckForOnlineUpdates"), Update->CBCheckForUpdates->isChecked(),
-                          DateTimeToDays(QDateTime::currentDateTime()), StoredValue(LastUpdateCheck).toDouble()))
-            Update->BCheckForUpdatesClick();
-    }
-    if (program::FirstPaintDone())
-        TimerStartDebug->stop();
+    FirstShowSequence(*this).Run();
 }
 
 // ---- commands ----
