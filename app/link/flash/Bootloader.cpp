@@ -134,20 +134,41 @@ bool Bootloader::ConnectBootloader(bool CheckFileName)
 {
     if (!m_dialogue)
         m_dialogue.emplace();
+    const std::uint8_t hint = chipHint();
+
+    m_env->SetButtonsEnabled(false);
+    if (!resetIntoBootloader() || !wakeBootloader(hint))
+        return failConnect();
+    std::uint8_t code = 0;
+    if (!identifyDevice(CheckFileName, code))
+        return failConnect();
+    DeviceCode = code;
+    if (!selectAndReadVersion() || !readBlockSize())
+        return failConnect();
+    return true;
+}
+
+std::uint8_t Bootloader::chipHint() const
+{
     std::uint8_t hint = 0;
     if (FirmwareFileName.contains(QLatin1String("MEGA1284")))
         hint = 1;
     else if (FirmwareFileName.contains(QLatin1String("Way-Board")))
         hint = 2;
+    return hint;
+}
 
-    m_env->SetButtonsEnabled(false);
+// The board leaves its program for the bootloader: a reset frame at the
+// program's speed, then the port at the bootloader's.
+bool Bootloader::resetIntoBootloader()
+{
     platform::TComPort &port = Link.ComPort1;
     if (!port.Connected()) {
         if (port.Port().isEmpty())
             port.SetPort(Link.Env().PortChoice());
         if (!port.Open()) {
             say(QByteArray("\n\r") + port.ErrorString().toLocal8Bit(), kLightRed);
-            return failConnect();
+            return false;
         }
     }
     Link.ComDataPacket1.SetComPort(nullptr);
@@ -162,11 +183,16 @@ bool Bootloader::ConnectBootloader(bool CheckFileName)
     say(tr("\r\nConnecting (try to reset hardware and start bootloader)."), kLime);
     if (!reopenAt(BaudRate::br57600)) {
         say(QByteArray("\n\r") + port.ErrorString().toLocal8Bit(), kLightRed);
-        return failConnect();
+        return false;
     }
     Link.RawRxCount = 0;
+    return true;
+}
 
-    // Phase A: wake the bootloader until it names itself.
+// Wakes the bootloader until it names itself.
+bool Bootloader::wakeBootloader(std::uint8_t hint)
+{
+    platform::TComPort &port = Link.ComPort1;
     int n = 0;
     for (;;) {
         port.ClearBuffer(true, false);
@@ -207,7 +233,7 @@ bool Bootloader::ConnectBootloader(bool CheckFileName)
     say(QByteArray("."), kLime);
     if (!findZadu()) {
         say(QByteArray("\n\rTIMEOUT!"), kLime);
-        return failConnect();
+        return false;
     }
     DeviceType = 0;
     sayIfPort("OK", kYellow);
@@ -223,14 +249,19 @@ bool Bootloader::ConnectBootloader(bool CheckFileName)
         port.ClearBuffer(true, false);
     }
     ProcessMessages();
+    return true;
+}
 
-    // Phase B: which controller, does the firmware fit it.
+// Which controller, and does the firmware fit it.
+bool Bootloader::identifyDevice(bool CheckFileName, std::uint8_t &code)
+{
+    platform::TComPort &port = Link.ComPort1;
     auto reportFailure = [this](const QString &text) {
         if (portUsable())
             say(text, kLightRed);
     };
     const BootloaderDevice *device = nullptr;
-    std::uint8_t code = 0, variant = 0;
+    std::uint8_t variant = 0;
     for (int tries = kDeviceQueryTries; DeviceType == 0 && tries > 0;) {
         Link.RawRxCount = 0;
         port.ClearBuffer(true, false);
@@ -259,11 +290,14 @@ bool Bootloader::ConnectBootloader(bool CheckFileName)
         DeviceType = 0;
         reportFailure(tr("\n\rERROR: Controllertype mismatch !"));
     }
+    return DeviceType != 0;
+}
 
-    // Phase C: select, version, speed, block size.
-    if (DeviceType == 0)
-        return failConnect();
-    DeviceCode = code;
+// Selects the controller, reads the bootloader's version and raises the speed
+// where the bootloader allows.
+bool Bootloader::selectAndReadVersion()
+{
+    platform::TComPort &port = Link.ComPort1;
     port.ClearBuffer(true, false);
     Delay(kCommandPauseMs);
     WriteRawByte('T');
@@ -275,7 +309,7 @@ bool Bootloader::ConnectBootloader(bool CheckFileName)
     Link.WaitRawBytes(2, kAnswerTries);
     if (Link.RawRxCount < 2) {
         say(tr("\n\rBootloader version: no answer - ABORT"), kLime);
-        return failConnect();
+        return false;
     }
     const std::uint8_t v0 = Link.RawRxBuffer[0];
     const std::uint8_t v1 = Link.RawRxBuffer[1];
@@ -296,7 +330,13 @@ bool Bootloader::ConnectBootloader(bool CheckFileName)
         switchSpeed('H', BaudRate::br115200);
     if (m_env->HighestTransferSpeed() && (DeviceType == 3 || DeviceType == 13) && LoaderVersion >= 30)
         switchSpeed('h', BaudRate::br256000);
+    return true;
+}
 
+// The size of the bootloader's transfer buffer.
+bool Bootloader::readBlockSize()
+{
+    platform::TComPort &port = Link.ComPort1;
     port.ClearBuffer(true, false);
     Delay(kCommandPauseMs);
     WriteRawByte('b');
@@ -312,8 +352,9 @@ bool Bootloader::ConnectBootloader(bool CheckFileName)
     }
     BlockSize = 0;
     say(tr("\n\rTransmit-Buffer: not supportet - ABORT"), kLime);
-    return failConnect();
+    return false;
 }
+
 
 void Bootloader::switchSpeed(char command, BaudRate speed)
 {

@@ -151,6 +151,13 @@ private:
     void sayIfPort(const QByteArray &text, const QColor &color);
     QString tr(const QString &text) const { return Link.Tr(text); }
     bool portUsable() const { return Link.ComPort1.Connected() && !Link.PortFault; }
+    // The phases of ConnectBootloader, in their order; false ends it.
+    std::uint8_t chipHint() const;   // the chip a firmware file names (0: none)
+    bool resetIntoBootloader();
+    bool wakeBootloader(std::uint8_t hint);
+    bool identifyDevice(bool CheckFileName, std::uint8_t &code);
+    bool selectAndReadVersion();
+    bool readBlockSize();
     bool reopenAt(platform::BaudRate rate);
     bool failConnect();
     bool findZadu() const;
