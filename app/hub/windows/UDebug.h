@@ -27,12 +27,14 @@ class QCheckBox;
 class QComboBox;
 class QCustomPlot;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QPushButton;
 class QScrollBar;
 class QSlider;
 class QTabWidget;
+class QVBoxLayout;
 class QWidget;
 class QAction;
 class QMenu;
@@ -246,6 +248,19 @@ protected:
 
 private:
     void buildForm();
+    // The parts of the form, in the order buildForm places them.
+    void buildAnalogPanel(QHBoxLayout *top);
+    void buildReceiveIndicator(QHBoxLayout *top);
+    void buildRemoteDisplay(QVBoxLayout *right);
+    void buildWindowButtons(QVBoxLayout *right);
+    void buildChart(QVBoxLayout *root);
+    void buildStatusPage();
+    void buildIntervalPage();
+    void buildScopePage();
+    void buildMotorTestPage();
+    void buildProgramButtons(QVBoxLayout *side);
+    void buildScopeButtons(QVBoxLayout *side);
+    void buildSwitchButtons(QVBoxLayout *side);
     void connectSwitching();
     void writeRaw(const QByteArray &bytes);
     void restartAfterSwitch();

@@ -55,6 +55,48 @@ void TFDebug::buildForm()
 
     // Upper part: analog values, receive indicator, remote display.
     auto *top = new QHBoxLayout;
+    buildAnalogPanel(top);
+    buildReceiveIndicator(top);
+    auto *right = new QVBoxLayout;
+    buildRemoteDisplay(right);
+    buildWindowButtons(right);
+    top->addLayout(right, 3);
+    root->addLayout(top);
+
+    // The chart with its scroll bar; the lower panel holds everything else.
+    buildChart(root);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName("Panel1");
+    auto *lower = new QHBoxLayout(Panel1);
+    lower->setContentsMargins(0, 0, 0, 0);
+    PageControl1 = new QTabWidget(Panel1);
+    PageControl1->setObjectName("PageControl1");
+    lower->addWidget(PageControl1, 3);
+
+    buildStatusPage();
+    buildIntervalPage();
+    buildScopePage();
+    buildMotorTestPage();
+
+    // Buttons: program, scope, board.
+    auto *side = new QVBoxLayout;
+    buildProgramButtons(side);
+    buildScopeButtons(side);
+    buildSwitchButtons(side);
+    side->addStretch();
+    lower->addLayout(side, 1);
+    root->addWidget(Panel1, 2);
+
+    PageControl1->setCurrentWidget(TabStatusInfo);
+    resize(900, 760);
+    // The switch buttons, "Settings..." with its menu, "Details...", "SD Card...", "Map".
+    connectSwitching();
+}
+
+// The analog values; a click switches between their pages.
+void TFDebug::buildAnalogPanel(QHBoxLayout *top)
+{
     GroupBox3 = new QGroupBox(QStringLiteral("Analog (click to switch)"), this);
     GroupBox3->setObjectName("GroupBox3");
     GroupBox3->installEventFilter(this);
@@ -73,7 +115,11 @@ void TFDebug::buildForm()
     grid->setContentsMargins(5, 2, 5, 2);
     g3->addWidget(Panel4);
     top->addWidget(GroupBox3, 2);
+}
 
+// The receive indicator, and the address field beneath it.
+void TFDebug::buildReceiveIndicator(QHBoxLayout *top)
+{
     auto *rxd = new QGroupBox(this);
     rxd->setObjectName("RxD");
     rxd->setFixedSize(28, 45);
@@ -93,8 +139,11 @@ void TFDebug::buildForm()
     rxCol->addWidget(SEAdresse);
     rxCol->addStretch();
     top->addLayout(rxCol);
+}
 
-    auto *right = new QVBoxLayout;
+// The remote display with its keys.
+void TFDebug::buildRemoteDisplay(QVBoxLayout *right)
+{
     PDisplay = new QWidget(this);
     PDisplay->setObjectName("PDisplay");
     auto *pd = new QVBoxLayout(PDisplay);
@@ -123,7 +172,11 @@ void TFDebug::buildForm()
     keys->addWidget(ComLed1);
     pd->addLayout(keys);
     right->addWidget(PDisplay);
+}
 
+// The buttons to the 3D view, the map and the serial channels.
+void TFDebug::buildWindowButtons(QVBoxLayout *right)
+{
     GroupBox7 = new QGroupBox(this);
     GroupBox7->setObjectName("GroupBox7");
     auto *g7 = new QHBoxLayout(GroupBox7);
@@ -141,10 +194,11 @@ void TFDebug::buildForm()
     connect(B_OpenGL, &QPushButton::clicked, this, [this] { B_OpenGLClick(); });
     connect(BitBtn1, &QPushButton::clicked, this, [] { hub::Needs().ShowSerChannel(); });
     right->addWidget(GroupBox7);
-    top->addLayout(right, 3);
-    root->addLayout(top);
+}
 
-    // The chart with its scroll bar; the lower panel holds everything else.
+// The chart with its scroll bar, and the button back from full screen.
+void TFDebug::buildChart(QVBoxLayout *root)
+{
     Chart1 = new QCustomPlot(this);
     Chart1->setObjectName("Chart1");
     Chart1->setMinimumHeight(160);
@@ -185,16 +239,11 @@ void TFDebug::buildForm()
     BFullScreen->setVisible(false);
     connect(BFullScreen, &QPushButton::clicked, this, [this] { BFullScreenClick(); });
     root->addWidget(BFullScreen);
+}
 
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName("Panel1");
-    auto *lower = new QHBoxLayout(Panel1);
-    lower->setContentsMargins(0, 0, 0, 0);
-    PageControl1 = new QTabWidget(Panel1);
-    PageControl1->setObjectName("PageControl1");
-    lower->addWidget(PageControl1, 3);
-
-    // "Status"
+// The page "Status".
+void TFDebug::buildStatusPage()
+{
     TabStatusInfo = new QWidget;
     TabStatusInfo->setObjectName("TabStatusInfo");
     auto *st = new QGridLayout(TabStatusInfo);
@@ -239,8 +288,11 @@ void TFDebug::buildForm()
     st->addWidget(ImgNewHBFirmware, 0, 4);
     st->addWidget(ImgNewWBFirmware, 2, 4);
     PageControl1->addTab(TabStatusInfo, QStringLiteral("Status"));
+}
 
-    // "Interval"
+// The page "Interval".
+void TFDebug::buildIntervalPage()
+{
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName("TabSheet1");
     auto *iv = new QGridLayout(TabSheet1);
@@ -265,8 +317,11 @@ void TFDebug::buildForm()
     iv->addWidget(new QLabel(QStringLiteral("Remote-Display:"), TabSheet1), 2, 0);
     iv->addWidget(RERemoteDisplayIntervall, 2, 1);
     PageControl1->addTab(TabSheet1, QStringLiteral("Interval"));
+}
 
-    // "Scope"
+// The page "Scope".
+void TFDebug::buildScopePage()
+{
     TabSheet4 = new QWidget;
     TabSheet4->setObjectName("TabSheet4");
     auto *sc = new QGridLayout(TabSheet4);
@@ -293,8 +348,11 @@ void TFDebug::buildForm()
     });
     sc->addWidget(ChartListBox1, 1, 0, 1, 2);
     PageControl1->addTab(TabSheet4, QStringLiteral("Scope"));
+}
 
-    // "Motortest"
+// The page "Motortest".
+void TFDebug::buildMotorTestPage()
+{
     TabSheet10 = new QWidget;
     TabSheet10->setObjectName("TabSheet10");
     auto *mt = new QGridLayout(TabSheet10);
@@ -323,9 +381,11 @@ void TFDebug::buildForm()
     mt->addWidget(Slider_ALLE, 2, 0, 1, 2);
     mt->addWidget(LMotAlle, 2, 2);
     PageControl1->addTab(TabSheet10, QStringLiteral("Motortest"));
+}
 
-    // Buttons: program, scope, board.
-    auto *side = new QVBoxLayout;
+// The program's buttons: firmware update, exit, scope files, memory card.
+void TFDebug::buildProgramButtons(QVBoxLayout *side)
+{
     GroupBox4 = new QGroupBox(Panel1);
     GroupBox4->setObjectName("GroupBox4");
     auto *g4 = new QVBoxLayout(GroupBox4);
@@ -349,7 +409,11 @@ void TFDebug::buildForm()
     connect(BExportCSV, &QPushButton::clicked, this, [this] { BExportCSVClick(); });
     connect(BLoadCSV, &QPushButton::clicked, this, [this] { BLoadCSVClick(); });
     side->addWidget(GroupBox4);
+}
 
+// The scope's start and stop.
+void TFDebug::buildScopeButtons(QVBoxLayout *side)
+{
     GroupBox2 = new QGroupBox(QStringLiteral("Scope"), Panel1);
     GroupBox2->setObjectName("GroupBox2");
     auto *g2 = new QHBoxLayout(GroupBox2);
@@ -362,7 +426,11 @@ void TFDebug::buildForm()
     connect(BStart, &QPushButton::clicked, this, [this] { BStartClick(); });
     connect(BStop, &QPushButton::clicked, this, [this] { BStopClick(); });
     side->addWidget(GroupBox2);
+}
 
+// "Settings..." and the switches to the boards behind the WayBoard.
+void TFDebug::buildSwitchButtons(QVBoxLayout *side)
+{
     GroupBox6 = new QGroupBox(QStringLiteral("Hovra"), Panel1);
     GroupBox6->setObjectName("GroupBox6");
     auto *g6 = new QVBoxLayout(GroupBox6);
@@ -385,14 +453,6 @@ void TFDebug::buildForm()
     for (QWidget *w : std::initializer_list<QWidget *>{SV_WriteParam, lSwitch, BSwitchToNavi, BSwitchToHB, BSwitchToNorthBoard, BSwitchToGPS})
         g6->addWidget(w);
     side->addWidget(GroupBox6);
-    side->addStretch();
-    lower->addLayout(side, 1);
-    root->addWidget(Panel1, 2);
-
-    PageControl1->setCurrentWidget(TabStatusInfo);
-    resize(900, 760);
-    // The switch buttons, "Settings..." with its menu, "Details...", "SD Card...", "Map".
-    connectSwitching();
 }
 
 QColor TFDebug::seriesColor(int i) const
