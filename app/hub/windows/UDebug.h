@@ -55,8 +55,6 @@ public:
     // program's link (hub::Needs().Link) at creation; tests attach their own.
     void AttachLink(boardlink::FrameLink *link);
     boardlink::FrameLink *Link() const { return m_link; }
-    // The 3D view binding; none means the 3D view is absent.
-    void SetView3D(hub::View3D *view) { m_view3d = view; }
     // The binding to the 3D view library, made at construction when the
     // program asks for it (hub::SetBindView3DAtCreation); none otherwise.
     hub::View3DBinding *Binding3D() const { return m_binding3d.get(); }
@@ -275,7 +273,6 @@ private:
     QString tr_(const QString &text) const;
     QString mainCaption() const;
     std::uint8_t lastFrameAddress() const;
-    void refreshNameLabels();
     void refreshSeriesList();
     void applyNewestCheck(hub::NewestCheck which, const hub::BoardVersionInfo &v);
     void askUpdate();

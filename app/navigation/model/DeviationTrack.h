@@ -93,7 +93,6 @@ public:
 
     const std::vector<SatPoint> &Points() const { return m_points; }
     int IndexOf(int number) const { return SatIndex[number]; }
-    int AgeOf(int number) const { return SatAge[number]; }
     QString HintOf(int number) const { return SatHints[number]; }
     // The satellite number whose point has this index, -1 for none.
     int NumberAt(int index) const;

@@ -101,8 +101,6 @@ public:
     // Frame handlers
     void DecodeOsdData(boardlink::FramePayload p);
     void DecodeMotorStatus(boardlink::FramePayload p);
-    // A point acknowledge or read-back proved the link as well.
-    void ProveLink() { Watchdog.Reset(); }
 
     // Shows the window modally (the hub's receive indicator does): returns
     // once it is closed, or the program ends.

@@ -100,10 +100,6 @@ public:
 
     // Output LED rows, mixer grid and orientation dials (USV_ConfigOutputs.cpp).
     enum OutputRow { RowJ16, RowJ17, RowWarnJ16, RowWarnJ17 };
-    void CB_J16_BitmaskChange() { OutputRowChange(RowJ16); }
-    void CB_J17_BitmaskChange() { OutputRowChange(RowJ17); }
-    void CB_WARN_J16_BitmaskChange() { OutputRowChange(RowWarnJ16); }
-    void CB_WARN_J17_BitmaskChange() { OutputRowChange(RowWarnJ17); }
     void OutputRowChange(OutputRow row);
     void OutputLedClick(OutputRow row, int bit);   // J16_7Click and its three twins
     void CBWarnOut1ActiveClick() { WarnActiveClick(RowWarnJ16); }
