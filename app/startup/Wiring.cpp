@@ -24,7 +24,6 @@
 #include "missions/model/MissionsNeeds.h"
 #include "missions/windows/UFTPServer.h"
 #include "navigation/windows/UDevMap.h"
-#include "navigation/windows/UGPS.h"
 #include "navigation/model/NavNeeds.h"
 #include "navigation/windows/UNav.h"
 #include "settings/windows/USB_Config.h"
@@ -335,10 +334,8 @@ void wireHubWindows()
         if (FFTPServer)
             program::ShowModal(FFTPServer);
     };
-    s.ShowGps = [] {
-        if (FGPS)
-            program::ShowModal(FGPS);
-    };
+    // ShowGps stays empty until the GPS monitor window is built: the hub
+    // then keeps its GPS switch disabled.
     s.ShowMap = [] {
         if (!FNav)
             return;

@@ -131,6 +131,25 @@ TEST_F(PassThroughFixture, GpsSwitchEndsWithTheUbxMessageForTheLineSpeed)
     }
 }
 
+// A WayBoard with a GPS receiver enables the switch to it only while there is
+// a GPS monitor to open: the switch leaves the line in the receiver's
+// pass-through.
+TEST_F(PassThroughFixture, GpsSwitchNeedsAMonitorToOpen)
+{
+    sim->Way.version = QByteArray::fromHex("021e0b0300000000000200");   // features: GPS receiver
+    TFDebug &h = startHub();
+    ASSERT_TRUE(reaches(boardlink::WayBoard));
+    EXPECT_TRUE(h.BSwitchToGPS->isEnabled());
+
+    h.BSwitchToGPS->setEnabled(false);
+    hub::Seams().ShowGps = nullptr;
+    h.State.VersionKnown = false;
+    sim->Send('V', boardlink::WayBoard, sim->Way.version);
+    ASSERT_TRUE(reaches(boardlink::WayBoard));
+    EXPECT_TRUE(h.BSwitchToNavi->isEnabled());
+    EXPECT_FALSE(h.BSwitchToGPS->isEnabled());
+}
+
 TEST_F(PassThroughFixture, WithoutAPortGpsAndSettingsDoNothing)
 {
     TFDebug &h = startHub();

@@ -255,7 +255,7 @@ void TFDebug::FormPaint()
     if (windowTitle() != caption && !caption.isEmpty())
         setWindowTitle(caption);
     if (!BSwitchToGPS->isEnabled() && program::HasSwitch(QStringLiteral("/no_sv")))
-        BSwitchToGPS->setEnabled(true);
+        enableGpsSwitch();
 }
 
 void TFDebug::FormShow()

@@ -146,6 +146,8 @@ public:
     void BSwitchToNaviClick();
     void BSwitchToNorthBoardClick();
     void BSwitchToGPSClick();
+    // Enables BSwitchToGPS when there is a GPS monitor to open.
+    void enableGpsSwitch();
     void BOSDClick();
     void SV_WriteParamMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers mods);
     void PopupMenuSettingsPopup();

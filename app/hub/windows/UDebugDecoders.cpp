@@ -256,7 +256,7 @@ void TFDebug::ShowVersionInfo(boardlink::FramePayload p)
     if (plan.northBoardShown)
         BSwitchToNorthBoard->setVisible(true);
     if (plan.gpsEnabled)
-        BSwitchToGPS->setEnabled(true);
+        enableGpsSwitch();
     if (plan.naviEnabled)
         BSwitchToNavi->setEnabled(true);
     if (plan.hb)

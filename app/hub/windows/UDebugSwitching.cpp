@@ -135,6 +135,14 @@ void TFDebug::BSwitchToGPSClick()
     hub::Needs().ShowGps();
 }
 
+void TFDebug::enableGpsSwitch()
+{
+    // Without the GPS monitor the switch would leave the link in the
+    // receiver's pass-through with nothing to show.
+    if (hub::Seams().ShowGps)
+        BSwitchToGPS->setEnabled(true);
+}
+
 void TFDebug::BOSDClick()
 {
     BSwitchToNaviClick();
