@@ -4,6 +4,37 @@
 
 namespace hub {
 
+namespace {
+
+// Every how many ticks a request goes out; where two fall on one tick the
+// earlier in runTick wins.
+constexpr std::uint32_t kVersionEvery = 10;
+constexpr std::uint32_t kMotorRecordEvery = 2;
+constexpr std::uint32_t kDebugIntervalEvery = 48;
+constexpr std::uint32_t kMotorTestDebugIntervalEvery = 52;
+constexpr std::uint32_t kOsdEvery = 41;
+constexpr std::uint32_t kAttitudeEvery = 52;
+constexpr std::uint32_t kMotorStatusEvery = 54;
+constexpr std::uint32_t kDisplayKeysEvery = 34;
+constexpr std::uint32_t kLiveChannelsEvery = 3;
+// Over GSM every tenth live-channel request is left out.
+constexpr std::int32_t kGsmLiveChannelsSkipEvery = 10;
+
+// Addresses of the scheduler's requests.
+constexpr std::uint8_t kAnyBoard = 0;
+constexpr std::uint8_t kHelmBoard = 1;
+constexpr std::uint8_t kMotorTestDebugAddress = 12;   // 'd' while the motor test runs
+
+// Intervals asked of the boards, in 10 ms units.
+constexpr std::uint8_t kAttitudeInterval = 5;        // 'c' while the 3D view shows
+constexpr std::uint8_t kMotorStatusInterval = 27;    // 'k' while the map shows motor status
+constexpr std::uint8_t kMotorStatusIntervalGsm = 90;
+
+// The 3D library's interface version with its own show and query entries.
+constexpr int kView3DWithEntries = 2;
+
+} // namespace
+
 PollScheduler::PollScheduler(HubLinkState &state, PollEnvironment &env, FrameSender send)
     : m_state(state), m_env(env), m_send(std::move(send))
 {
@@ -113,7 +144,7 @@ void PollScheduler::runTick()
                 if (view->LibraryLoaded())
                     view->Draw();
             }
-        } else if (view->InterfaceVersion() == 2) {
+        } else if (view->InterfaceVersion() == kView3DWithEntries) {
             if (view->DllVisible() && m_env.MapVisible() && m_env.Show3DAlwaysOnTop())
                 view->DllBringToFront();
         }
@@ -125,14 +156,14 @@ void PollScheduler::runTick()
 
     // Link start: the version first, then the analog names.
     if (!m_env.MotorTestOn() && !m_state.VersionKnown) {
-        if (PollTick % 10 == 0) {
+        if (PollTick % kVersionEvery == 0) {
             send('v', std::uint8_t(m_env.VersionAddress()));
             if (overtaken(tick))
                 return;
         }
     } else if (!m_env.MotorTestOn() && m_state.LabelFetchPending) {
         const std::uint8_t index = m_state.NextLabelIndex;
-        send('a', 0, &index, 1);
+        send('a', kAnyBoard, &index, 1);
         if (overtaken(tick))
             return;
         // A board that never answers must still end in "no connection".
@@ -140,13 +171,13 @@ void PollScheduler::runTick()
         return;
     }
 
-    if (PollTick % 2 == 0) {
+    if (PollTick % kMotorRecordEvery == 0) {
         const bool motorOn = m_env.MotorTestOn();
         const auto motors = MotorRecord();
         if (motorOn)
             MotorStopPending = true;
         if (motorOn || MotorStopPending) {
-            send('t', 1, motors.data(), kMotorCount);
+            send('t', kHelmBoard, motors.data(), kMotorCount);
             if (overtaken(tick))
                 return;
         }
@@ -155,46 +186,46 @@ void PollScheduler::runTick()
     }
 
     if (m_env.MotorTestOn()) {
-        if (PollTick % 52 == 0 && !m_env.GsmLinkMode()) {
+        if (PollTick % kMotorTestDebugIntervalEvery == 0 && !m_env.GsmLinkMode()) {
             const std::uint8_t b = DebugIntervalByte();
-            send('d', 12, &b, 1);
+            send('d', kMotorTestDebugAddress, &b, 1);
         }
         return;
     }
 
     const bool gsm = m_env.GsmOn();
-    if (PollTick % 48 == 0) {
+    if (PollTick % kDebugIntervalEvery == 0) {
         const std::uint8_t b = linkInterval(DebugIntervalByte());
         if (!m_env.GsmLinkMode())
-            send('d', 0, &b, 1);
-    } else if (PollTick % 41 == 0) {
+            send('d', kAnyBoard, &b, 1);
+    } else if (PollTick % kOsdEvery == 0) {
         const auto rec = OsdRequest();
-        send('o', 0, rec.data(), unsigned(rec.size()));
+        send('o', kAnyBoard, rec.data(), unsigned(rec.size()));
         m_env.SetSerialChannelIndicator(m_env.SerChannelActive() || m_env.ExtCmdActive());
-    } else if (PollTick % 52 == 0) {
+    } else if (PollTick % kAttitudeEvery == 0) {
         std::uint8_t b = 0;
         if (View3D *view = m_env.View()) {
             if (view->FormExists())
-                b = view->FormVisible() ? 5 : 0;
+                b = view->FormVisible() ? kAttitudeInterval : 0;
             else
-                b = (view->InterfaceVersion() == 2 && view->HasVisibleEntry()) ? 5 : 0;
+                b = (view->InterfaceVersion() == kView3DWithEntries && view->HasVisibleEntry()) ? kAttitudeInterval : 0;
         }
         if (!m_env.GsmLinkMode())
-            send('c', 0, &b, 1);
-    } else if (PollTick % 54 == 0) {
-        const std::uint8_t b = (m_env.ShowSBInfo() && m_env.MapVisible()) ? (gsm ? 90 : 27) : 0;
+            send('c', kAnyBoard, &b, 1);
+    } else if (PollTick % kMotorStatusEvery == 0) {
+        const std::uint8_t b = (m_env.ShowSBInfo() && m_env.MapVisible()) ? (gsm ? kMotorStatusIntervalGsm : kMotorStatusInterval) : 0;
         if (!m_env.GsmLinkMode())
-            send('k', 0, &b, 1);
-    } else if (DisplayKeyPending || PollTick % 34 == 0) {
+            send('k', kAnyBoard, &b, 1);
+    } else if (DisplayKeyPending || PollTick % kDisplayKeysEvery == 0) {
         DisplayKeyPending = false;
         SendDisplayKeys();
-    } else if (m_env.EditorVisible() && PollTick % 3 == 0) {
+    } else if (m_env.EditorVisible() && PollTick % kLiveChannelsEvery == 0) {
         if (m_env.ParamSetValid() && !m_env.GsmLinkMode()) {
             bool skip = false;
             if (gsm)
-                skip = ++ChannelPollCount % 10 == 0;
+                skip = ++ChannelPollCount % kGsmLiveChannelsSkipEvery == 0;
             if (!skip)
-                send('p', 1);
+                send('p', kHelmBoard);
         }
     } else {
         serialChannels(tick);

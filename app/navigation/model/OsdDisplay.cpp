@@ -19,7 +19,19 @@ const char *const kNaviErrors[kNaviErrorTexts] = {
     "ERR:Power-Supply", "ACC not calibr.", "ERR:Parachute!", "Outside Flyzone", "ERR:No Flyzone",
 };
 
-const char *const kFixTexts[] = {"2D", "3D", "3D+D", "float", "FIX"};
+// Fix types 1 to 5.
+constexpr int kFixTypes = 5;
+const char *const kFixTexts[kFixTypes] = {"2D", "3D", "3D+D", "float", "FIX"};
+
+// The battery gauge: cells as the board reports them, clamped, and a cell's
+// full and empty voltage in 0.1 V.
+constexpr int kMinCells = 3, kMaxCells = 7;
+constexpr int kCellFullDeciVolts = 42, kCellEmptyDeciVolts = 29;
+// The low-voltage sound plays on every tenth record with the warning.
+constexpr std::uint32_t kLowVoltageSoundEvery = 10;
+
+// The trigger position's status byte: a new shutter position, then seen.
+constexpr std::uint8_t kTriggerNew = 1, kTriggerSeen = 0;
 
 // "%d:%02d" of seconds.
 QString minutesText(int seconds)
@@ -56,7 +68,7 @@ OsdDecoder::Outcome OsdDecoder::DecodeOsdData(const std::uint8_t *data, int size
         return Outcome::Dropped;
     // A full record of another version is known to be incompatible from its
     // first byte, however long it is.
-    if (data[0] < 10 && data[0] != kOsdVersion)
+    if (data[0] < kFirstShortIndex && data[0] != kOsdVersion)
         return Outcome::Incompatible;
     const std::optional<OsdData> got = OsdRecordOf(data, size, MergedOsd);
     if (!got)
@@ -83,38 +95,38 @@ OsdDecoder::Outcome OsdDecoder::DecodeOsdData(const std::uint8_t *data, int size
     }
 
     const std::uint8_t wb = r.WB_Flags(), sv = r.SV_Flags(), s2 = r.StatusFlags2();
-    const QColor other = (wb & 0x10) ? colors::kYellow : colors::kDarkGreen;
+    const QColor other = (wb & osd::wb::RxOnly) ? colors::kYellow : colors::kDarkGreen;
     DataLinkLit = DataLinkLit == colors::kLime ? other : colors::kLime;
     v.dataLinkLit = DataLinkLit;
 
     // The mode keeps its last text when no mode bit is set; the suffixes are
     // those of this record only.
-    if (wb & 0x01)
+    if (wb & osd::wb::FreeMode)
         m_flightModeBase = QStringLiteral("FREE");
-    else if (wb & 0x02)
+    else if (wb & osd::wb::PositionHold)
         m_flightModeBase = QStringLiteral("PH");
-    else if (wb & 0x04)
+    else if (wb & osd::wb::ComingHome)
         m_flightModeBase = QStringLiteral("CH");
     v.flightMode = m_flightModeBase;
-    v.gpsFix = wb & 0x80;
-    v.flightModeManual = wb & 0x40;
+    v.gpsFix = wb & osd::wb::GpsFix;
+    v.flightModeManual = wb & osd::wb::Manual;
     if (v.flightModeManual)
         v.flightMode += QStringLiteral("(man)");
     if (r.U8(osd::BoatMode) != 0)
         v.flightMode += QStringLiteral(" boat");
 
-    v.varioVisible = (sv & 0xC0) != 0xC0;
-    v.varioUp = sv & 0x40;
-    v.varioDown = sv & 0x80;
+    v.varioVisible = (sv & (osd::sv::ClimbUp | osd::sv::ClimbDown)) != (osd::sv::ClimbUp | osd::sv::ClimbDown);
+    v.varioUp = sv & osd::sv::ClimbUp;
+    v.varioDown = sv & osd::sv::ClimbDown;
 
     LastOsd = r;
     v.satText = QStringLiteral("#Sat ") + QString::number(r.U8(osd::Sats));
 
     const int voltage = r.U16(osd::Voltage);
-    const int cells = std::clamp(int(r.U8(osd::LipoVellCount)), 3, 7);
+    const int cells = std::clamp(int(r.U8(osd::LipoVellCount)), kMinCells, kMaxCells);
     v.voltage = voltage;
-    v.voltageMax = cells * 42;
-    v.voltageMin = cells * 29;
+    v.voltageMax = cells * kCellFullDeciVolts;
+    v.voltageMin = cells * kCellEmptyDeciVolts;
 
     if (LastOsd.U8(osd::LensBoardStatus) == 0)
         LastOsd.SetU8(osd::LensBoardStatus, ' ');
@@ -122,24 +134,24 @@ OsdDecoder::Outcome OsdDecoder::DecodeOsdData(const std::uint8_t *data, int size
     v.lensText = QString(QLatin1Char(lens));
     v.lensRed = lens == 'R';
 
-    if (sv & 0x20) {
+    if (sv & osd::sv::LowVoltage) {
         ++LowVoltageCount;
         v.lowVoltage = true;
-        v.lowVoltageSound = LowVoltageCount % 10 == 0 && voltage != 0;
+        v.lowVoltageSound = LowVoltageCount % kLowVoltageSoundEvery == 0 && voltage != 0;
     }
 
     const int fix = r.U8(osd::GpsFixType);
-    v.fixInfo = fix >= 1 && fix <= 5 ? QString::fromLatin1(kFixTexts[fix - 1]) : QString();
+    v.fixInfo = fix >= 1 && fix <= kFixTypes ? QString::fromLatin1(kFixTexts[fix - 1]) : QString();
     v.altitudeText = QString::number(r.S16(osd::Altimeter)) + QStringLiteral("m");
     v.setAltitudeText = QString::number(r.S16(osd::SetpointAltitude)) + QStringLiteral("m");
 
-    if (LastOsd.U8(osd::TriggerPosition + osd::Status) == 1) {
-        LastOsd.SetU8(osd::TriggerPosition + osd::Status, 0);
+    if (LastOsd.U8(osd::TriggerPosition + osd::Status) == kTriggerNew) {
+        LastOsd.SetU8(osd::TriggerPosition + osd::Status, kTriggerSeen);
         const OsdPosition trigger = r.Position(osd::TriggerPosition);
         v.shutterMark = std::make_pair(trigger.LonDeg(), trigger.LatDeg());
     }
 
-    if (sv & 0x02) {
+    if (sv & osd::sv::Recording) {
         v.chartRecording = true;
         if (!AltitudeChartRunning) {
             AltitudeChartRunning = true;
@@ -175,14 +187,14 @@ OsdDecoder::Outcome OsdDecoder::DecodeOsdData(const std::uint8_t *data, int size
     v.powerText = QString::asprintf("%2.0fW", double(current) * voltage / 100.0);
     v.variometer = r.S16(osd::Variometer);
 
-    v.careFree = s2 & 0x01;
-    v.out1 = s2 & 0x08;
-    v.out2 = s2 & 0x10;
+    v.careFree = s2 & osd::status2::CareFree;
+    v.out1 = s2 & osd::status2::Out1;
+    v.out2 = s2 & osd::status2::Out2;
 
     v.errorCode = r.U8(osd::Errorcode);
     if (v.errorCode != 0)
         v.errorText = NaviErrorText(v.errorCode);
-    v.setpointActive = s2 & 0x02;
+    v.setpointActive = s2 & osd::status2::SetpointActive;
     v.speakHoTT = r.U8(osd::SpeakHoTT);
 
     v.flyTimeText = minutesText(r.U16(osd::FlyingTime));
@@ -192,7 +204,7 @@ OsdDecoder::Outcome OsdDecoder::DecodeOsdData(const std::uint8_t *data, int size
     const int speed = r.U16(osd::GroundSpeed);
     v.speedText = QString::asprintf("%0d.%d", speed / 100, (speed / 10) % 10);
 
-    v.gpsValid = wb & 0x80;
+    v.gpsValid = wb & osd::wb::GpsFix;
     if (v.gpsValid) {
         v.gpsLatText = QStringLiteral("Lat: ") + CoordinateText(v.aircraftLat);
         v.gpsLonText = QStringLiteral("Lon: ") + CoordinateText(v.aircraftLon);

@@ -6,7 +6,6 @@ namespace nav {
 
 namespace {
 
-constexpr std::uint8_t kFirstShortIndex = 10;
 constexpr std::uint8_t kLastShortIndex = 18;
 // Flag bits a partial record's byte 12 carries for each flag byte.
 constexpr std::uint8_t kSvMask = 0xE4;

@@ -10,6 +10,9 @@ namespace nav {
 
 constexpr int kOsdSize = 126;
 constexpr std::uint8_t kOsdVersion = 9;
+// A payload's first byte: below this a full record's version, from it on the
+// index of a short record.
+constexpr std::uint8_t kFirstShortIndex = 10;
 constexpr int kMotorStatusSize = 5;
 constexpr int kMotorCount = 16;
 
@@ -28,6 +31,24 @@ enum Offset : int {
 };
 // Inside an `OsdPosition` (13 bytes).
 constexpr int Lon = 0, Lat = 4, Alt = 8, Status = 12;
+
+// Bits of `WB_Flags`, the WayBoard's flags.
+namespace wb {
+constexpr std::uint8_t FreeMode = 0x01, PositionHold = 0x02, ComingHome = 0x04;
+constexpr std::uint8_t RxOnly = 0x10;     // the data link is reported as "RX only"
+constexpr std::uint8_t Manual = 0x40;
+constexpr std::uint8_t GpsFix = 0x80;     // the position is valid
+} // namespace wb
+// Bits of `SV_Flags`, the HelmBoard's flags.
+namespace sv {
+constexpr std::uint8_t Recording = 0x02;  // the altitude chart and the GPX log record
+constexpr std::uint8_t LowVoltage = 0x20;
+constexpr std::uint8_t ClimbUp = 0x40, ClimbDown = 0x80;
+} // namespace sv
+// Bits of `StatusFlags2`.
+namespace status2 {
+constexpr std::uint8_t CareFree = 0x01, SetpointActive = 0x02, Out1 = 0x08, Out2 = 0x10;
+} // namespace status2
 } // namespace osd
 
 struct OsdPosition {
