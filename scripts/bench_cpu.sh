@@ -10,9 +10,10 @@
 #
 #   scripts/bench_cpu.sh [build-dir] [seconds] [runs]   (BUILD_DIR, SECONDS_MEASURED, RUNS; defaults: build, 60, 3)
 #
-# Needs the targets Cubelogic_Downloader, sim_boards, floor_window and
-# port_index (benchmarks built). The program runs from a copy in a temporary
-# folder with its own HOME and settings. It also reports the program's
+# Needs the targets Cubelogic_Downloader, startup_probe (the program's entry
+# on the same libraries, with a probe of its first paints), sim_boards,
+# floor_window and port_index (benchmarks built). The program runs from a
+# copy in a temporary folder with its own HOME and settings. It also reports the program's
 # resident-memory growth while the scope records, and the bytes the boards sent.
 set -euo pipefail
 
@@ -22,7 +23,7 @@ seconds="${2:-${SECONDS_MEASURED:-60}}"
 runs="${3:-${RUNS:-3}}"
 series="${ACTIVE_SERIES:-32}"
 settle=3   # after the hub's first paint: the scope starts, the series names arrive
-for t in Cubelogic_Downloader sim_boards floor_window port_index; do
+for t in Cubelogic_Downloader startup_probe sim_boards floor_window port_index; do
   [ -x "$build/bin/$t" ] || { echo "$build/bin/$t not found (build it first)" >&2; exit 1; }
 done
 
@@ -40,7 +41,7 @@ cleanup() {
 trap cleanup EXIT INT TERM
 mkdir -p "$tmp/prog" "$tmp/home" "$tmp/config/Cubelogic_Downloader" "$tmp/data" "$tmp/runtime"
 chmod 700 "$tmp/runtime"
-cp "$build/bin/Cubelogic_Downloader" "$tmp/prog/"
+cp "$build/bin/startup_probe" "$tmp/prog/"
 cp "$build"/bin/lib*.so "$tmp/prog/" 2>/dev/null || true
 [ -e "$tmp/prog/libSkyvane.so" ] || : > "$tmp/prog/libSkyvane.so"   # no warning box
 hz=$(getconf CLK_TCK)
@@ -86,7 +87,7 @@ REDebugIntervall=50
 RERemoteDisplayIntervall=250
 ActiveSeries=$(((1 << series) - 1))
 CONF
-  start program CUBELOGIC_BENCH_CLICK=BStart "$tmp/prog/Cubelogic_Downloader"; pid=$last_pid
+  start program CUBELOGIC_BENCH_CLICK=BStart "$tmp/prog/startup_probe"; pid=$last_pid
   wait_for "$tmp/program.out" '^hub-first-paint-ms' || { echo "the hub did not paint" >&2; cat "$tmp/program.out" "$tmp/program.err" >&2; exit 1; }
   start floor "$build/bin/floor_window"; fpid=$last_pid
   wait_for "$tmp/floor.out" '^first-paint-ms' || { echo "the floor window did not paint" >&2; exit 1; }

@@ -7,9 +7,10 @@
 #
 #   scripts/bench_startup.sh [build-dir] [runs]     (BUILD_DIR, RUNS; defaults: build, 11)
 #
-# Needs the targets Cubelogic_Downloader, sim_boards, floor_window and
-# port_index (benchmarks built). Runs in its own Xvfb (xvfb-run -a). The
-# program runs from a copy in a temporary folder with its own HOME and
+# Needs the targets Cubelogic_Downloader, startup_probe (the program's entry
+# on the same libraries, with a probe of its first paints), sim_boards,
+# floor_window and port_index (benchmarks built). Runs in its own Xvfb
+# (xvfb-run -a). The program runs from a copy in a temporary folder with its own HOME and
 # settings: terms of use accepted, no online check, the port of the simulated
 # boards (as a user who points it at a board: the hub opens only with a port).
 set -euo pipefail
@@ -17,7 +18,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-${BUILD_DIR:-$here/build}}" && pwd)"
 runs="${2:-${RUNS:-11}}"
-for t in Cubelogic_Downloader sim_boards floor_window port_index; do
+for t in Cubelogic_Downloader startup_probe sim_boards floor_window port_index; do
   [ -x "$build/bin/$t" ] || { echo "$build/bin/$t not found (build it first)" >&2; exit 1; }
 done
 
@@ -34,7 +35,7 @@ cleanup() {
 trap cleanup EXIT INT TERM
 mkdir -p "$tmp/prog" "$tmp/home" "$tmp/config/Cubelogic_Downloader" "$tmp/data" "$tmp/runtime"
 chmod 700 "$tmp/runtime"
-cp "$build/bin/Cubelogic_Downloader" "$tmp/prog/"
+cp "$build/bin/startup_probe" "$tmp/prog/"
 cp "$build"/bin/lib*.so "$tmp/prog/" 2>/dev/null || true
 [ -e "$tmp/prog/libSkyvane.so" ] || : > "$tmp/prog/libSkyvane.so"   # no warning box
 
@@ -73,9 +74,9 @@ for ((i = 0; i < runs; i++)); do
   write_settings
   if ((i % 2)); then
     f="$(run_one floor "$build/bin/floor_window")"
-    p="$(run_one program "$tmp/prog/Cubelogic_Downloader")"
+    p="$(run_one program "$tmp/prog/startup_probe")"
   else
-    p="$(run_one program "$tmp/prog/Cubelogic_Downloader")"
+    p="$(run_one program "$tmp/prog/startup_probe")"
     f="$(run_one floor "$build/bin/floor_window")"
   fi
   h="$(awk '/^hub-first-paint-ms/ {print $2}' <<<"$p")"

@@ -4,14 +4,10 @@
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QFile>
 #include <QProcess>
 
-#include <cstdio>
-#include <ctime>
 #include <optional>
 
 namespace program {
@@ -22,17 +18,6 @@ std::function<int(QDialog *)> g_modal;
 std::function<void(const QString &)> g_relaunch;
 bool g_quitRequested = false;
 bool g_loopRunning = false;
-
-long ResidentKb()
-{
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 } // namespace
 
@@ -101,57 +86,6 @@ void ShowException(const QString &what)
 {
     platform::ShowMessage(nullptr, what, QCoreApplication::applicationName(), platform::MsgIcon::Error,
                           platform::MB_OK);
-}
-
-namespace {
-
-// Prints "<what>-first-paint-ms" and "rss-kb"; true when the benchmark runs.
-bool reportFirstPaint(const char *what)
-{
-    const QByteArray t0 = qgetenv("CUBELOGIC_BENCH_T0_NS");
-    if (t0.isEmpty())
-        return false;
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    const double nowNs = double(now.tv_sec) * 1e9 + double(now.tv_nsec);
-    const double ms = (nowNs - t0.toDouble()) / 1e6;
-    std::printf("%s-ms %.1f\nrss-kb %ld\n", what, ms, ResidentKb());
-    std::fflush(stdout);
-    return true;
-}
-
-bool benchEndsAt(const char *window)
-{
-    const QByteArray until = qgetenv("CUBELOGIC_BENCH_UNTIL");
-    return until.isEmpty() ? qstrcmp(window, "main") == 0 : until == window;
-}
-
-void endProgram() { QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection); }
-
-} // namespace
-
-bool FirstPaintDone()
-{
-    if (!reportFirstPaint("first-paint") || !benchEndsAt("main"))
-        return false;
-    endProgram();
-    return true;
-}
-
-void HubPainted(QWidget *hub)
-{
-    static bool painted = false;
-    if (painted)
-        return;
-    painted = true;
-    if (!reportFirstPaint("hub-first-paint"))
-        return;
-    // Pressed after the paint, as a user would.
-    const QString button = qEnvironmentVariable("CUBELOGIC_BENCH_CLICK");
-    if (auto *b = button.isEmpty() ? nullptr : hub->findChild<QAbstractButton *>(button))
-        QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
-    if (benchEndsAt("hub"))
-        endProgram();
 }
 
 } // namespace program

@@ -6,7 +6,6 @@
 #include <functional>
 
 class QDialog;
-class QWidget;
 
 // The few places where the program hands control to the user or the system:
 // its command line, modal windows, quitting, restarting, and showing an
@@ -43,18 +42,5 @@ void SetRelaunchHandlerForTests(std::function<void(const QString &path)> handler
 
 // Shows an exception that reached the entry or the message loop.
 void ShowException(const QString &what);
-
-// Start-up benchmark hooks; they do nothing unless CUBELOGIC_BENCH_T0_NS (the
-// clock at process start, in ns since the epoch) is set. Each prints the time
-// since the process began and the resident memory at a window's first paint.
-// CUBELOGIC_BENCH_UNTIL says which first paint ends the program: "main" (the
-// default), "hub", or "none" (the program goes on, as the CPU benchmark needs).
-//
-// Called at the end of the main window's first paint; true when the program
-// is asked to end.
-bool FirstPaintDone();
-// Called on every paint of the hub window; acts on the first. There, a button
-// of the hub named by CUBELOGIC_BENCH_CLICK is pressed (the scope's start).
-void HubPainted(QWidget *hub);
 
 } // namespace program

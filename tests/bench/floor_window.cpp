@@ -1,7 +1,7 @@
 // The floor of scripts/bench_startup.sh and scripts/bench_cpu.sh: the smallest
 // Qt Widgets program, a window with one label. With CUBELOGIC_BENCH_T0_NS set
 // (the clock at process start, ns since the epoch) it prints the time to its
-// first paint as the program does and ends, unless CUBELOGIC_BENCH_UNTIL=none.
+// first paint as startup_probe does and ends, unless CUBELOGIC_BENCH_UNTIL=none.
 #include <QApplication>
 #include <QLabel>
 #include <cstdio>

@@ -12,6 +12,7 @@
 //
 // Closes with one summary line: figures and ratios.
 #include "BenchSummary.h"
+#include "ResidentMemory.h"
 
 #include "hub/windows/UDebug.h"
 #include "link/protocol/FrameLink.h"
@@ -49,17 +50,6 @@ QSize g_chartSize;
 int g_window = 0;
 
 double sample(int s, int x) { return std::round(100.0 * std::sin(0.01 * x + s)); }
-
-long residentKb()
-{
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 // Counts the paints a widget receives: each sample must reach the screen.
 struct PaintCounter : QObject {
@@ -241,10 +231,10 @@ void BM_Scope_Memory(benchmark::State &state)
     for (auto _ : state) {
         ShownHub h;
         QCoreApplication::processEvents();
-        const long before = residentKb();
+        const long before = ResidentKb();
         for (int x = 1; x <= kMemorySamples; ++x)
             h.Receive(x);
-        const long after = residentKb();
+        const long after = ResidentKb();
         const double perSample = double(after - before) * 1024.0 / kMemorySamples;
         state.counters["bytes_per_sample"] = perSample;
         state.counters["kB_per_min"] = perSample * (60000.0 / kPollMs) / 1024.0;

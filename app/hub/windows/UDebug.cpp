@@ -177,7 +177,6 @@ void TFDebug::paintEvent(QPaintEvent *e)
 {
     QDialog::paintEvent(e);
     FormPaint();
-    program::HubPainted(this);   // the benchmarks' hook
 }
 
 void TFDebug::FormPaint()

@@ -37,8 +37,6 @@ void FirstShowSequence::Run()
     m_main.TimerStartDebug->start();
 
     runDailyCheck();
-    if (program::FirstPaintDone())
-        m_main.TimerStartDebug->stop();
 }
 
 // 2. GSM menu items when a marker file lies beside the program.

@@ -1,0 +1,98 @@
+// The program as scripts/bench_startup.sh and scripts/bench_cpu.sh run it:
+// the same entry on the same libraries, watched from outside its windows by
+// an event filter on the application. Nothing of this is in the program.
+//
+// CUBELOGIC_BENCH_T0_NS: the clock at process start, in ns since the epoch.
+// At the first paint of the main window (or its hiding, when the hub comes
+// first) and of the hub it prints "first-paint-ms" / "hub-first-paint-ms"
+// (time since T0) and "rss-kb".
+// CUBELOGIC_BENCH_UNTIL: which first paint ends the program: "main" (the
+// default), "hub", or "none" (it runs on, as the CPU benchmark needs).
+// CUBELOGIC_BENCH_CLICK: a button of the hub pressed after its first paint
+// (the scope's "BStart").
+#include "ResidentMemory.h"
+
+#include "startup/Application.h"
+#include "startup/Startup.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QWidget>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+class FirstPaintProbe : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The main window hands over to the hub within a millisecond of its
+        // start-up: where it is hidden before it paints, that counts.
+        if (event->type() == QEvent::Hide && watched->objectName() == QLatin1String("FMain") && !m_mainPainted) {
+            m_mainPainted = true;
+            mainPainted();
+        }
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            const QString name = watched->objectName();
+            if (name == QLatin1String("FMain") && !m_mainPainted) {
+                m_mainPainted = true;
+                // After the window's own paint, as the user sees it.
+                QMetaObject::invokeMethod(this, [this] { mainPainted(); }, Qt::QueuedConnection);
+            } else if (name == QLatin1String("FDebug") && !m_hubPainted) {
+                m_hubPainted = true;
+                auto *hub = static_cast<QWidget *>(watched);
+                QMetaObject::invokeMethod(this, [this, hub] { hubPainted(hub); }, Qt::QueuedConnection);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static void report(const char *what)
+    {
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        const double nowNs = double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+        const double ms = (nowNs - qgetenv("CUBELOGIC_BENCH_T0_NS").toDouble()) / 1e6;
+        std::printf("%s-ms %.1f\nrss-kb %ld\n", what, ms, ResidentKb());
+        std::fflush(stdout);
+    }
+    static bool endsAt(const char *window)
+    {
+        const QByteArray until = qgetenv("CUBELOGIC_BENCH_UNTIL");
+        return until.isEmpty() ? qstrcmp(window, "main") == 0 : until == window;
+    }
+    static void endProgram() { QCoreApplication::exit(0); }
+
+    void mainPainted()
+    {
+        report("first-paint");
+        if (endsAt("main"))
+            endProgram();
+    }
+    void hubPainted(QWidget *hub)
+    {
+        report("hub-first-paint");
+        const QString button = qEnvironmentVariable("CUBELOGIC_BENCH_CLICK");
+        if (auto *b = button.isEmpty() ? nullptr : hub->findChild<QAbstractButton *>(button))
+            b->click();
+        if (endsAt("hub"))
+            endProgram();
+    }
+
+    bool m_mainPainted = false;
+    bool m_hubPainted = false;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    startup::TApplication app(argc, argv);
+    startup::PrepareProgram();
+    FirstPaintProbe probe;
+    app.installEventFilter(&probe);
+    return startup::RunProgram();
+}
