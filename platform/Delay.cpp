@@ -62,6 +62,7 @@ void SetTerminating(bool on) { g_terminating = on; }
 
 void SetDelayScale(double scale) { g_scale = scale < 0 ? 0 : scale; }
 double DelayScale() { return g_scale; }
+int ScaledMs(int ms) { return int(qMax<qint64>(1, qint64(ms * g_scale + 0.5))); }
 
 void StartWait()
 {

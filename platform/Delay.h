@@ -26,6 +26,9 @@ void SetTerminating(bool on);
 // Test seam: every Delay() waits ms * scale. 1.0 in the program.
 void SetDelayScale(double scale);
 double DelayScale();
+// A time-out of `ms` as the delay scale makes it (at least 1 ms), for waits
+// that others run (network requests).
+int ScaledMs(int ms);
 
 // Busy cursor, nested like the classic StartWait/StopWait pairs.
 void StartWait();

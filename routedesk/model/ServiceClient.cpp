@@ -13,7 +13,6 @@
 namespace routedesk {
 namespace {
 
-int g_timeoutMs = 0;
 // How long one step of the wait for a reply lasts.
 constexpr int kWaitStepMs = 20;
 
@@ -52,7 +51,7 @@ QString run(const QUrl &url, const QByteArray *postBody)
     // A redirect would carry the secret in the query to another address.
     manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     QNetworkRequest request(url);
-    request.setTransferTimeout(g_timeoutMs > 0 ? g_timeoutMs : kRequestTimeoutMs);
+    request.setTransferTimeout(platform::ScaledMs(kRequestTimeoutMs));
     std::unique_ptr<QNetworkReply> reply;
     if (postBody) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
@@ -131,7 +130,5 @@ QString ReplyText(const QByteArray &body, const QByteArray &contentType)
 QString HttpGet(const QUrl &url) { return run(url, nullptr); }
 
 QString HttpPostForm(const QUrl &url, const QByteArray &body) { return run(url, &body); }
-
-void SetRequestTimeoutForTests(int ms) { g_timeoutMs = ms; }
 
 } // namespace routedesk

@@ -40,9 +40,8 @@ QString HttpGet(const QUrl &url);
 // POST of an urlencoded form body: the reply's text, or the error reply.
 QString HttpPostForm(const QUrl &url, const QByteArray &body);
 
-// A request that receives nothing for this long fails ("no answer").
+// A request that receives nothing for this long (times the delay scale)
+// fails ("no answer").
 inline constexpr int kRequestTimeoutMs = 30000;
-// Test seam: another time-out (0 restores kRequestTimeoutMs).
-void SetRequestTimeoutForTests(int ms);
 
 } // namespace routedesk

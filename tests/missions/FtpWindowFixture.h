@@ -33,16 +33,14 @@ protected:
         platform::SetSettingsFileForTests(dir.filePath("settings.ini"));
         platform::SetProgramFolderForTests(dir.path());
         platform::SettingsStore().setValue("Setup_FTP/FtpServer1.Port", 0);
-        TFFTPServer::SetPasswordStoreForTests(&store);
         missions::Needs().SetHubPollTimer = [this](bool on) { pollTimer.push_back(on); };
         missions::Needs().RestoreLinkSpeed = [this] { ++speedRestores; };
-        window = std::make_unique<TFFTPServer>(nullptr, link.get());
+        window = std::make_unique<TFFTPServer>(nullptr, link.get(), &store);
         window->Timer1->setInterval(kTestTickMs);
     }
     void TearDown() override
     {
         window.reset();
-        TFFTPServer::SetPasswordStoreForTests(nullptr);
         platform::SetSettingsFileForTests(QString());
         platform::SetProgramFolderForTests(QString());
         CardFixture::TearDown();

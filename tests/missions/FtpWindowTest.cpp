@@ -42,7 +42,7 @@ TEST_F(FtpWindow, StoredSettingsAndDebugLevels)
     platform::SettingsStore().setValue("Setup_FTP/UseInternalBrowser.Checked", false);
     platform::SettingsStore().setValue("Setup_FTP/Username", "pilot");
     window.reset();
-    window = std::make_unique<TFFTPServer>(nullptr, link.get());
+    window = std::make_unique<TFFTPServer>(nullptr, link.get(), &store);
     window->Timer1->setInterval(missionstest::kTestTickMs);
     window->show();
     EXPECT_TRUE(waitUntil([&] { return window->LHostdir->text() == "Internal browser disabled."; }));

@@ -31,8 +31,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(HubPtyFixture::SetUp());
-        TFUpdate::SetPasswordStoreForTests(&store);
-        update = std::make_unique<TFUpdate>();
+        update = std::make_unique<TFUpdate>(nullptr, &store);
         update->VersionList = QStringList{"###", "HelmBoard V2.23a", "http://h/hb.hex", "", "", "newer"};
         update->ParseVersionList();
         hub::HubNeeds &s = hub::Needs();
@@ -47,7 +46,6 @@ protected:
         link.reset();
         sim.reset();
         update.reset();
-        TFUpdate::SetPasswordStoreForTests(nullptr);
         HubPtyFixture::TearDown();
     }
     int questions() const

@@ -105,7 +105,6 @@ protected:
         QDir(tmp.path()).mkpath("prog/sub");
         platform::SetProgramFolderForTests(tmp.filePath("prog/sub"), tmp.filePath("data"));
         platform::SetSettingsFileForTests(tmp.filePath("settings.ini"));
-        TFUpdate::SetPasswordStoreForTests(&store);
         server = std::make_unique<FileServer>(QStringList{www(), tmp.filePath("server.log")}, tmp.filePath("server.log"));
         ASSERT_GT(server->port, 0);
         WriteList(server->Url(""));
@@ -120,7 +119,6 @@ protected:
     void TearDown() override
     {
         window.reset();
-        TFUpdate::SetPasswordStoreForTests(nullptr);
         platform::SetSettingsFileForTests(QString());
         platform::SetProgramFolderForTests(QString());
     }
@@ -146,7 +144,7 @@ protected:
     }
     TFUpdate &make()
     {
-        window = std::make_unique<TFUpdate>();
+        window = std::make_unique<TFUpdate>(nullptr, &store);
         window->RestoreFormStorage();
         return *window;
     }

@@ -39,13 +39,12 @@ int main(int argc, char **argv)
     platform::SetProgramFolderForTests(tmp.path(), tmp.filePath("data"));
     platform::SetSettingsFileForTests(tmp.filePath("settings.ini"));
     NoStore store;
-    TFUpdate::SetPasswordStoreForTests(&store);
     platform::TFormStorage s("Update");
     s.WriteString("WebHost", "localhost");
     s.WriteString("VersionListUrl", base + "SV-Versions.txt");
     s.WriteString("FirmwareNoticeUrl", base + "SV-Firmware-Notice.txt");
     s.Flush();
-    TFUpdate w;
+    TFUpdate w(nullptr, &store);
     w.RestoreFormStorage();
     w.BCheckForUpdatesClick();
     QDeadlineTimer deadline(20000);

@@ -5,6 +5,8 @@
 #include "routedesk/model/ServiceClient.h"
 #include "routedesk/model/ServiceReplies.h"
 
+#include "platform/Delay.h"
+
 #include <QElapsedTimer>
 #include <QTcpServer>
 
@@ -17,7 +19,7 @@ namespace {
 class ServiceClientTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_GT(server.port, 0); }
-    void TearDown() override { SetRequestTimeoutForTests(0); }
+    void TearDown() override { platform::SetDelayScale(1.0); }
     QUrl url(const QString &script, const QString &user, const QString &key = QLatin1String(kKey),
              const QString &id = QString())
     {
@@ -59,7 +61,7 @@ TEST_F(ServiceClientTest, PostSendsTheFormBody)
 
 TEST_F(ServiceClientTest, BrokenServicesGiveErrorTextsAndNoHang)
 {
-    SetRequestTimeoutForTests(500);
+    platform::SetDelayScale(0.05);   // the 30 s time-out takes 1.5 s
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const quint16 closedPort = closed.serverPort();

@@ -34,8 +34,6 @@ const QString TFUpdate::kVersionListFile = QStringLiteral("SV-Versions.txt");
 const QString TFUpdate::kFirmwareNoticeFile = QStringLiteral("SV-Firmware-Notice.txt");
 
 namespace {
-online::PasswordStore *g_testStore = nullptr;
-
 // The language folder of the help pages; its English translation contains
 // "/en". The same key as the help links of the hub's windows.
 const QString kHelpPathKey = QStringLiteral("help/en/");
@@ -64,18 +62,14 @@ QStringList ReadLines(const QString &path, bool *ok = nullptr)
 }
 } // namespace
 
-void TFUpdate::SetPasswordStoreForTests(online::PasswordStore *store)
-{
-    g_testStore = store;
-}
-
 QString TFUpdate::DownloadsFolder()
 {
     return platform::WritableProgramFolder() + QStringLiteral("Downloads/");
 }
 
-TFUpdate::TFUpdate(QWidget *parent)
+TFUpdate::TFUpdate(QWidget *parent, online::PasswordStore *passwords)
     : QDialog(parent)
+    , m_passwords(passwords)
 {
     platform::ShowInitStep(4, "Update");
     setObjectName("FUpdate");
@@ -181,7 +175,7 @@ void TFUpdate::RestoreFormStorage()
     m_proxyPort = FormStorage1.ReadString("HttpCli1.ProxyPort", QStringLiteral("80"));
     m_proxyUser = FormStorage1.ReadString("HttpCli1.ProxyUsername");
     online::KeychainStore keychain;
-    online::PasswordStore &store = g_testStore ? *g_testStore : static_cast<online::PasswordStore &>(keychain);
+    online::PasswordStore &store = m_passwords ? *m_passwords : static_cast<online::PasswordStore &>(keychain);
     const auto password = [this, &store](const char *key, const QString &user) {
         const QString k = QString::fromLatin1(key);
         // The keychain is asked only when the password can be used, or a

@@ -34,7 +34,8 @@ class TFMain;
 class TFUpdate : public QDialog {
     Q_OBJECT
 public:
-    explicit TFUpdate(QWidget *parent = nullptr);
+    // The passwords live in `passwords`, by default the desktop keychain.
+    explicit TFUpdate(QWidget *parent = nullptr, online::PasswordStore *passwords = nullptr);
     ~TFUpdate() override;
 
     platform::TFormStorage FormStorage1{"Update"};
@@ -88,15 +89,13 @@ public:
     // A version check is between its start and the end of its fetches.
     bool CheckRunning() const { return m_checkRunning; }
 
-    // Test seam: the password store (nullptr: the desktop keychain).
-    static void SetPasswordStoreForTests(online::PasswordStore *store);
-
 protected:
     void showEvent(QShowEvent *e) override;     // FormActivate
     void closeEvent(QCloseEvent *e) override;   // FormClose
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    online::PasswordStore *m_passwords;   // none: the desktop keychain
     void Ping1DnsLookupDone(const QHostInfo &info);
     void HttpCli1DocBegin();
     void HttpCli1DocData(qint64 length);

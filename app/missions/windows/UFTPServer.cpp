@@ -30,7 +30,6 @@ using missions::Tr;
 
 namespace {
 
-online::PasswordStore *g_testStore = nullptr;
 const QString kPasswordKey = QStringLiteral("Setup_FTP/Password");
 
 // Reports "FTP" on the splash window when the window is built.
@@ -40,10 +39,10 @@ public:
 };
 
 template <class Fn>
-void withStore(Fn &&fn)
+void withStore(online::PasswordStore *passwords, Fn &&fn)
 {
-    if (g_testStore) {
-        fn(*g_testStore);
+    if (passwords) {
+        fn(*passwords);
         return;
     }
     online::KeychainStore keychain;
@@ -52,10 +51,9 @@ void withStore(Fn &&fn)
 
 } // namespace
 
-void TFFTPServer::SetPasswordStoreForTests(online::PasswordStore *store) { g_testStore = store; }
-
-TFFTPServer::TFFTPServer(QWidget *parent, boardlink::FrameLink *link)
+TFFTPServer::TFFTPServer(QWidget *parent, boardlink::FrameLink *link, online::PasswordStore *passwords)
     : QDialog(parent)
+    , m_passwords(passwords)
 {
     setObjectName("FFTPServer");
     setMinimumSize(kMinWidth, kMinHeight);
@@ -250,7 +248,7 @@ void TFFTPServer::FormShow()
         AttachLink(link);
     missions::Needs().HideMainWindow();
     FtpUserName = FormStorage1.ReadString(QStringLiteral("Username"));
-    withStore([this](online::PasswordStore &store) {
+    withStore(m_passwords, [this](online::PasswordStore &store) {
         const QString stored = online::LoadPassword(store, kPasswordKey,
                                                     {[this] { return FormStorage1.Contains(QStringLiteral("Password")); },
                                                      [this] { return FormStorage1.ReadString(QStringLiteral("Password")); },
@@ -398,7 +396,7 @@ void TFFTPServer::SetPassword1Click()
     FtpPassword = entry;
     FtpClient1.Password = entry.isEmpty() ? QStringLiteral("qorx") : entry;
     // Only the keychain keeps it; without one it holds for this session.
-    withStore([&entry](online::PasswordStore &store) {
+    withStore(m_passwords, [&entry](online::PasswordStore &store) {
         if (store.Available())
             store.Write(kPasswordKey, entry);
     });

@@ -29,7 +29,9 @@ namespace online { class PasswordStore; }
 class TFFTPServer : public QDialog {
     Q_OBJECT
 public:
-    explicit TFFTPServer(QWidget *parent = nullptr, boardlink::FrameLink *link = nullptr);
+    // The password lives in `passwords`, by default the user's keychain.
+    explicit TFFTPServer(QWidget *parent = nullptr, boardlink::FrameLink *link = nullptr,
+                         online::PasswordStore *passwords = nullptr);
     ~TFFTPServer() override;
 
     void AttachLink(boardlink::FrameLink *link);
@@ -80,9 +82,6 @@ public:
     enum ListImage { ImageFile = 0, ImageFolder = 1, ImageSettings = 6 };
     static constexpr int kImageRole = Qt::UserRole + 1;
     static constexpr int kListingSkip = int(sizeof(missions::kListingRights)) - 1;   // the listing line's fixed text
-
-    // The password lives in the user's keychain; tests put their own store here.
-    static void SetPasswordStoreForTests(online::PasswordStore *store);
 
     missions::CardServer Server;
     missions::FtpServer &FtpServer1 = Server.FtpServer1;
@@ -136,6 +135,7 @@ private:
     void listAndPwd();
     void saveRow(QTreeWidgetItem *row);
     boardlink::FrameSubscriptions m_handlers;
+    online::PasswordStore *m_passwords;   // none: the user's keychain
 };
 
 extern TFFTPServer *FFTPServer;
