@@ -334,8 +334,9 @@ void wireHubWindows()
         if (FFTPServer)
             program::ShowModal(FFTPServer);
     };
-    // ShowGps stays empty until the GPS monitor window is built: the hub
-    // then keeps its GPS switch disabled.
+    // Until the GPS monitor window is built the hub keeps its GPS switch
+    // disabled.
+    notBuiltYet(s.ShowGps);
     s.ShowMap = [] {
         if (!FNav)
             return;

@@ -142,7 +142,7 @@ TEST_F(PassThroughFixture, GpsSwitchNeedsAMonitorToOpen)
     EXPECT_TRUE(h.BSwitchToGPS->isEnabled());
 
     h.BSwitchToGPS->setEnabled(false);
-    hub::Seams().ShowGps = nullptr;
+    hub::Needs().ShowGps.FillNotBuiltYet();   // as the start-up leaves it
     h.State.VersionKnown = false;
     sim->Send('V', boardlink::WayBoard, sim->Way.version);
     ASSERT_TRUE(reaches(boardlink::WayBoard));

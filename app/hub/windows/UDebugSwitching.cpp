@@ -139,7 +139,7 @@ void TFDebug::enableGpsSwitch()
 {
     // Without the GPS monitor the switch would leave the link in the
     // receiver's pass-through with nothing to show.
-    if (hub::Seams().ShowGps)
+    if (hub::Needs().ShowGps.Filled() && !hub::Needs().ShowGps.NotBuiltYet())
         BSwitchToGPS->setEnabled(true);
 }
 

@@ -1,7 +1,7 @@
 #include "FirstShowSequence.h"
 
 #include "FormTag.h"
-#include "LinkNeeds.h"
+#include "link/model/LinkNeeds.h"
 #include "UAcceptLicense.h"
 #include "UMain.h"
 #include "UUpdate.h"
