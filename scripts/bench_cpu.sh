@@ -8,27 +8,35 @@
 # (floor_window) idle under the same X server for the same time. Median of
 # the runs. Goal: the program under 3 % of one core.
 #
-#   scripts/bench_cpu.sh [build-dir] [seconds] [runs]   (BUILD_DIR, SECONDS_MEASURED, RUNS; defaults: build, 60, 3)
+#   scripts/bench_cpu.sh [build-dir] [seconds] [runs] [other-build-dir]
+#       (BUILD_DIR, SECONDS_MEASURED, RUNS; defaults: build, 60, 3)
 #
-# Needs the targets Cubelogic_Downloader, startup_probe (the program's entry
-# on the same libraries, with a probe of its first paints), sim_boards,
-# floor_window and port_index (benchmarks built). The program runs from a
-# copy in a temporary folder with its own HOME and settings. It also reports the program's
-# resident-memory growth while the scope records, and the bytes the boards sent.
+# With other-build-dir (another build of the program, e.g. before a change)
+# its program is measured in each run too, beside the same floor.
+# MINIMISED=1 measures with the hub minimised (iconified) after the scope started.
+#
+# Needs the targets Cubelogic_Downloader, bench_probe.so (loaded into the
+# unchanged program with LD_PRELOAD: it presses the scope's START after the
+# hub's first paint), sim_boards, floor_window and port_index (benchmarks
+# built). The program runs from a copy in a temporary folder with its own HOME
+# and settings. It also reports the program's resident-memory growth while the
+# scope records, the X server's CPU and the bytes the boards sent.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-${BUILD_DIR:-$here/build}}" && pwd)"
 seconds="${2:-${SECONDS_MEASURED:-60}}"
 runs="${3:-${RUNS:-3}}"
+other="${4:-}"
+[ -n "$other" ] && other="$(cd "$other" && pwd)"
 series="${ACTIVE_SERIES:-32}"
 settle=3   # after the hub's first paint: the scope starts, the series names arrive
-for t in Cubelogic_Downloader startup_probe sim_boards floor_window port_index; do
+for t in Cubelogic_Downloader bench_probe.so sim_boards floor_window port_index; do
   [ -x "$build/bin/$t" ] || { echo "$build/bin/$t not found (build it first)" >&2; exit 1; }
 done
 
 if [ -z "${CUBELOGIC_BENCH_IN_XVFB:-}" ]; then
-  exec env CUBELOGIC_BENCH_IN_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$seconds" "$runs"
+  exec env CUBELOGIC_BENCH_IN_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$seconds" "$runs" $other
 fi
 
 tmp="$(mktemp -d)"
@@ -39,11 +47,10 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT INT TERM
-mkdir -p "$tmp/prog" "$tmp/home" "$tmp/config/Cubelogic_Downloader" "$tmp/data" "$tmp/runtime"
-chmod 700 "$tmp/runtime"
-cp "$build/bin/startup_probe" "$tmp/prog/"
-cp "$build"/bin/lib*.so "$tmp/prog/" 2>/dev/null || true
-[ -e "$tmp/prog/libSkyvane.so" ] || : > "$tmp/prog/libSkyvane.so"   # no warning box
+source "$here/scripts/bench_programs.sh"
+probe="$build/bin/bench_probe.so"
+# The X server this script runs under (xvfb-run starts it as our sibling).
+xserver=$(pgrep -n -f "Xvfb :${DISPLAY#:}" || true)
 hz=$(getconf CLK_TCK)
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }   # utime + stime of the process
@@ -65,8 +72,8 @@ start() {
 }
 stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 
-prog=(); floor=(); growth=(); rate=()
-for ((i = 0; i < runs; i++)); do
+# measure <program folder> <run>: prints "cpu floor xserver growth rate r0 r1 wall".
+measure() {
   rm -f "$tmp/tty"
   start sim "$build/bin/sim_boards" "$tmp/tty"; sim=$last_pid
   for _ in $(seq 50); do [ -e "$tmp/tty" ] && break; sleep 0.1; done
@@ -87,30 +94,55 @@ REDebugIntervall=50
 RERemoteDisplayIntervall=250
 ActiveSeries=$(((1 << series) - 1))
 CONF
-  start program CUBELOGIC_BENCH_CLICK=BStart "$tmp/prog/startup_probe"; pid=$last_pid
+  start program CUBELOGIC_BENCH_CLICK=BStart LD_PRELOAD="$probe" "$1/Cubelogic_Downloader"; pid=$last_pid
   wait_for "$tmp/program.out" '^hub-first-paint-ms' || { echo "the hub did not paint" >&2; cat "$tmp/program.out" "$tmp/program.err" >&2; exit 1; }
   start floor "$build/bin/floor_window"; fpid=$last_pid
   wait_for "$tmp/floor.out" '^first-paint-ms' || { echo "the floor window did not paint" >&2; exit 1; }
   sleep "$settle"
 
+  local x0=0 x1=0
   c0=$(cpu_ticks "$pid"); f0=$(cpu_ticks "$fpid"); r0=$(rss_kb "$pid"); s0=$(sent_bytes "$sim"); t0=$(date +%s%N)
+  [ -n "$xserver" ] && x0=$(cpu_ticks "$xserver")
   sleep "$seconds"
   c1=$(cpu_ticks "$pid"); f1=$(cpu_ticks "$fpid"); r1=$(rss_kb "$pid"); s1=$(sent_bytes "$sim"); t1=$(date +%s%N)
+  [ -n "$xserver" ] && x1=$(cpu_ticks "$xserver")
   stop "$pid"; stop "$fpid"; stop "$sim"
+  rm -f "$tmp/program.out" "$tmp/floor.out"
+  awk -v c=$((c1 - c0)) -v f=$((f1 - f0)) -v x=$((x1 - x0)) -v r0="$r0" -v r1="$r1" -v s=$((s1 - s0)) \
+      -v a="$t0" -v b="$t1" -v hz="$hz" 'BEGIN {
+    w = (b - a) / 1e9
+    printf "%.3f %.3f %.3f %.0f %.0f %d %d %.3f\n", 100 * c / hz / w, 100 * f / hz / w, 100 * x / hz / w,
+           (r1 - r0) * 60 / w, s / w, r0, r1, w }'
+}
 
-  wall=$(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.3f", (b - a) / 1e9}')
-  prog+=("$(awk -v c=$((c1 - c0)) -v hz="$hz" -v w="$wall" 'BEGIN {printf "%.3f", 100 * c / hz / w}')")
-  floor+=("$(awk -v c=$((f1 - f0)) -v hz="$hz" -v w="$wall" 'BEGIN {printf "%.3f", 100 * c / hz / w}')")
-  growth+=("$(awk -v r=$((r1 - r0)) -v w="$wall" 'BEGIN {printf "%.0f", r * 60 / w}')")
-  rate+=("$(awk -v s=$((s1 - s0)) -v w="$wall" 'BEGIN {printf "%.0f", s / w}')")
-  printf 'run %d: %.1f s, program %s %% of one core (%d ticks), floor %s %% (%d ticks); program RSS %d -> %d kB (%s kB/min); boards sent %s bytes/s\n' \
-    $((i + 1)) "$wall" "${prog[i]}" $((c1 - c0)) "${floor[i]}" $((f1 - f0)) "$r0" "$r1" "${growth[i]}" "${rate[i]}"
+declare -a prog floor xs growth rate oprog ofloor oxs ogrowth
+for ((i = 0; i < runs; i++)); do
+  order=(prog); [ -n "$other" ] && { ((i % 2)) && order=(other prog) || order=(prog other); }
+  for what in "${order[@]}"; do
+    if [ "$what" = prog ]; then
+      read -r prog[i] floor[i] xs[i] growth[i] rate[i] r0 r1 wall <<<"$(measure "$tmp/prog")"
+      printf 'run %d: %.1f s, program %s %% of one core, floor %s %%, X server %s %%; program RSS %d -> %d kB (%s kB/min); boards sent %s bytes/s\n' \
+        $((i + 1)) "$wall" "${prog[i]}" "${floor[i]}" "${xs[i]}" "$r0" "$r1" "${growth[i]}" "${rate[i]}"
+    else
+      read -r oprog[i] ofloor[i] oxs[i] ogrowth[i] _ r0 r1 wall <<<"$(measure "$tmp/other")"
+      printf 'run %d: %.1f s, other build %s %% of one core, floor %s %%, X server %s %%; RSS %d -> %d kB (%s kB/min)\n' \
+        $((i + 1)) "$wall" "${oprog[i]}" "${ofloor[i]}" "${oxs[i]}" "$r0" "$r1" "${ogrowth[i]}"
+    fi
+  done
 done
 
-median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-mp=$(median "${prog[@]}"); mf=$(median "${floor[@]}"); mg=$(median "${growth[@]}"); mr=$(median "${rate[@]}")
+# stats <values...>: min/median/max
+stats() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {printf "%s/%s/%s", v[1], (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[NR]}'; }
+median() { stats "$@" | cut -d/ -f2; }
 echo "load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; tick $((1000 / hz)) ms = $(awk -v hz="$hz" -v s="$seconds" 'BEGIN {printf "%.3f", 100 / hz / s}') % over ${seconds} s"
-awk -v p="$mp" -v f="$mf" -v g="$mg" -v r="$mr" -v n="$runs" -v s="$seconds" -v hz="$hz" -v n_series="$series" 'BEGIN {
-  ratio = f > 0 ? sprintf("%.1f", p / f) : sprintf("> %.0f (floor below one tick)", p / (100 / hz / s))
-  printf "CPU while polling (debug data 50 ms, remote display 250 ms, scope recording %d series): program median %.2f %% of one core, floor (idle Qt Widgets window) %.2f %%, ratio %s (goal < 3 %%: %s); program RSS growth %s kB/min; boards sent %s bytes/s; %d runs of %d s\n",
-         n_series, p, f, ratio, p < 3 ? "met" : "NOT met", g, r, n, s }'
+report() {   # <label> <cpu array> <floor array> <X array> <growth array>
+  local -n p=$2 f=$3 x=$4 g=$5
+  awk -v lb="$1" -v ps="$(stats "${p[@]}")" -v pm="$(median "${p[@]}")" -v fs="$(stats "${f[@]}")" -v fm="$(median "${f[@]}")" \
+      -v xs="$(stats "${x[@]}")" -v gm="$(median "${g[@]}")" -v r="$(median "${rate[@]}")" -v n="$runs" -v s="$seconds" \
+      -v hz="$hz" -v n_series="$series" 'BEGIN {
+    ratio = fm > 0 ? sprintf("%.1f", pm / fm) : sprintf("> %.0f (floor below one tick)", pm / (100 / hz / s))
+    printf "%s: CPU while polling (debug data 50 ms, remote display 250 ms, scope recording %d series): program min/median/max %s %% of one core, floor (idle Qt Widgets window) %s %%, ratio of medians %s (goal <= 3 %%: %s); X server %s %%; program RSS growth %s kB/min; boards sent %s bytes/s; %d runs of %d s\n",
+           lb, n_series, ps, fs, ratio, pm <= 3 ? "met" : "NOT met", xs, gm, r, n, s }'
+}
+report "this build" prog floor xs growth
+[ -z "$other" ] || report "other build" oprog ofloor oxs ogrowth

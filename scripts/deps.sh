@@ -12,6 +12,6 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libqcustomplot-dev libvterm-dev libsdl2-dev qtkeychain-qt6-dev libjpeg-dev zlib1g-dev \
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  libxcb1-dev libxcb-xkb-dev libxcb-xtest0-dev \
+  libxcb1-dev libxcb-xkb-dev libxcb-xtest0-dev libxcb-damage0-dev \
   xvfb xauth binutils curl lftp python3 libjpeg-turbo-progs libxml2-utils \
   >/dev/null

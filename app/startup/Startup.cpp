@@ -34,6 +34,7 @@
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "platform/InitSteps.h"
 #include "platform/widgets/OnScreen.h"
 #include "platform/widgets/ProgramControl.h"
 
@@ -54,8 +55,10 @@ namespace {
 
 
 struct Created {
-    QWidget *window;
-    void (*clear)();   // sets the window's global to nullptr
+    QWidget *window;      // null while a window made on first use is not built
+    void (*clear)();      // sets the window's global to nullptr
+    const void *global;   // the address of the window's global
+    QWidget *(*build)();  // builds a window made on first use; null for the others
 };
 std::vector<Created> g_windows;
 QStringList g_order;
@@ -67,7 +70,7 @@ QString g_failClass;
 // window before its constructor runs; a constructor that throws leaves the
 // global cleared.
 template <class T>
-void CreateForm(T *&global, void (*clear)())
+void ConstructForm(T *&global)
 {
     void *memory = ::operator new(sizeof(T));
     global = static_cast<T *>(memory);
@@ -80,11 +83,32 @@ void CreateForm(T *&global, void (*clear)())
         ::operator delete(memory);
         throw;
     }
+}
+
+template <class T>
+void CreateForm(T *&global, void (*clear)())
+{
+    ConstructForm(global);
     g_order << QString::fromLatin1(T::staticMetaObject.className());
-    g_windows.push_back({global, clear});
+    g_windows.push_back({global, clear, &global, nullptr});
+}
+
+// A window that nothing shows or reads at start takes its place in the order
+// and its splash step now, and is built when it is first needed (BuildWindow):
+// its widget tree is most of the start-up's work.
+template <class T>
+void CreateOnFirstUse(T *&global, void (*clear)(), QWidget *(*build)(), const char *splashStep)
+{
+    if (g_failClass == QLatin1String(T::staticMetaObject.className()))
+        throw std::runtime_error(std::string("Cannot create ") + T::staticMetaObject.className());
+    platform::ShowInitStep(4, QString::fromLatin1(splashStep));
+    g_order << QString::fromLatin1(T::staticMetaObject.className());
+    g_windows.push_back({nullptr, clear, &global, build});
 }
 
 #define CREATE(cls, global) CreateForm<cls>(global, [] { global = nullptr; })
+#define CREATE_ON_FIRST_USE(cls, global, splashStep) \
+    CreateOnFirstUse<cls>(global, [] { global = nullptr; }, []() -> QWidget * { ConstructForm<cls>(global); return global; }, splashStep)
 
 
 } // namespace
@@ -114,7 +138,7 @@ bool CreateWindows()
         CREATE(TFGPS, FGPS);
         CREATE(TFFlyTo, FFlyTo);
         CREATE(TFGeoTag, FGeoTag);
-        CREATE(TFSV_Config, FSV_Config);
+        CREATE_ON_FIRST_USE(TFSV_Config, FSV_Config, "Settings");
         CREATE(TFSaveToSDcard, FSaveToSDcard);
         CREATE(TFSimulator, FSimulator);
         CREATE(TFAcceptLicense, FAcceptLicense);
@@ -165,6 +189,15 @@ void DestroyWindows()
         delete c.window;
         c.clear();
     }
+}
+
+void BuildWindow(const void *global)
+{
+    for (Created &c : g_windows)
+        if (c.global == global && !c.window && c.build) {
+            c.window = c.build();
+            return;
+        }
 }
 
 void FailConstructionForTests(const QString &className) { g_failClass = className; }

@@ -38,10 +38,21 @@ void ConnectWindows();
 bool CreateWindows();
 // Destroys every window created, the most recent first, the main window last.
 void DestroyWindows();
+// Builds a window that is made on its first use, given the address of its
+// global, when it is not built yet (Built() below is the typed form).
+void BuildWindow(const void *global);
+template <class T>
+T *Built(T *&global)
+{
+    if (!global)
+        BuildWindow(&global);
+    return global;
+}
 // Test seam: the constructor of this window class fails with a standard
 // exception (empty: none fails).
 void FailConstructionForTests(const QString &className);
-// Class names of the windows in the order they were created.
+// Class names of the windows in the order they were created (a window made
+// on first use at its place in the order).
 QStringList CreationOrder();
 // The splash bar's value just before it was set to 100; and every report.
 int SplashBarBeforeEnd();

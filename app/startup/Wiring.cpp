@@ -301,14 +301,16 @@ void wireHubWindows()
             FDebugOutput->show();
     };
     s.AlwaysExtendedSettings = [] { return FMain && FMain->StoredValue(TFMain::AlwaysExtendedSettings).toBool(); };
+    // The parameter editor is built when it is first needed; before that it
+    // is hidden and holds no valid set, as a newly built one.
     s.SetEditorExpertView = [](bool on) {
-        if (FSV_Config && FSV_Config->CBExpertView)
+        if (Built(FSV_Config) && FSV_Config->CBExpertView)
             platform::SetChecked(FSV_Config->CBExpertView, on);
     };
     s.EditorVisible = [] { return FSV_Config && FSV_Config->isVisible(); };
     s.ParamSetValid = [] { return FSV_Config && FSV_Config->Model.ParamSetValid != 0; };
     s.ShowSettingsEditor = [] {
-        if (FSV_Config)
+        if (Built(FSV_Config))
             program::ShowModal(FSV_Config);
     };
     s.SetMotorSelectorEnabled = [](bool on) {

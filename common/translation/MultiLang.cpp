@@ -17,6 +17,7 @@
 #include <QMetaProperty>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -37,6 +38,9 @@ struct UnitState
     QString langFileName;
     QString logFileName;
     QStringList unknownTexts;
+    // The log lines of unknownTexts, case folded: a text is looked up here
+    // once per call, not compared with every line collected so far.
+    QSet<QString> unknownKeys;
     QString logContext;
 };
 
@@ -324,10 +328,10 @@ void TMultiLang::WriteLog(const QString &text)
         return;
     const QString separator = m_build == Build::Routedesk ? QStringLiteral(":") : QStringLiteral(": ");
     const QString line = u.logContext + separator + escapeBreaks(text) + QStringLiteral(" = ");
-    for (const QString &known : std::as_const(u.unknownTexts)) {
-        if (known.compare(line, Qt::CaseInsensitive) == 0)
-            return;
-    }
+    const QString key = line.toCaseFolded();
+    if (u.unknownKeys.contains(key))
+        return;
+    u.unknownKeys.insert(key);
     u.unknownTexts << line;
 }
 

@@ -6,7 +6,8 @@
 // and Qt Charts fed as its documentation recommends (append, removePoints on a
 // bounded window, the axis range), each drawing into a shown widget of the
 // same size. Also the scope's memory: resident-memory growth per recorded
-// sample through the hub's own path.
+// sample through the hub's own path over 60 simulated minutes, and the
+// resident memory after them.
 //
 //   scope_bench [benchmark flags]     (QT_QPA_PLATFORM=offscreen when empty)
 //
@@ -34,6 +35,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -43,7 +45,7 @@ namespace {
 constexpr int kSeries = 32;
 constexpr int kPollMs = 50;           // the hub's smallest debug-data interval
 constexpr int kHourOfSamples = 3600 * 1000 / kPollMs;
-constexpr int kMemorySamples = 24000; // 20 minutes at 50 ms
+constexpr int kMemorySamples = kHourOfSamples;
 
 // Filled in main() from the hub window as it is shown.
 QSize g_chartSize;
@@ -108,12 +110,11 @@ void BM_Scope_Hub(benchmark::State &state)
     ShownHub h;
     const int history = int(state.range(0));
     if (history > 0) {
-        for (int s = 0; s < kSeries; ++s) {
-            QVector<QCPGraphData> points;
-            points.reserve(history);
-            for (int x = 1; x <= history; ++x)
-                points.append(QCPGraphData(x, sample(s, x)));
-            h.hub.Chart1->graph(s)->data()->set(points, true);
+        std::array<std::int16_t, kSeries> values{};
+        for (int x = 1; x <= history; ++x) {
+            for (int s = 0; s < kSeries; ++s)
+                values[size_t(s)] = std::int16_t(sample(s, x));
+            h.hub.ScopeData.Append(x, values);
         }
         h.hub.ScopeSampleIndex = history;
     }
@@ -232,12 +233,18 @@ void BM_Scope_Memory(benchmark::State &state)
         ShownHub h;
         QCoreApplication::processEvents();
         const long before = ResidentKb();
-        for (int x = 1; x <= kMemorySamples; ++x)
+        for (int x = 1; x <= kMemorySamples; ++x) {
             h.Receive(x);
+            // The chart is drawn at its own rate, about every other sample.
+            if (x % 2 == 0)
+                h.hub.Chart1->replot(QCustomPlot::rpImmediateRefresh);
+        }
         const long after = ResidentKb();
         const double perSample = double(after - before) * 1024.0 / kMemorySamples;
         state.counters["bytes_per_sample"] = perSample;
+        state.counters["store_bytes_per_sample"] = double(h.hub.ScopeData.Bytes()) / kMemorySamples;
         state.counters["kB_per_min"] = perSample * (60000.0 / kPollMs) / 1024.0;
+        state.counters["rss_kB_after"] = double(after);
         state.counters["points_per_series"] = h.hub.SeriesPointCount(0);
     }
 }
@@ -270,13 +277,17 @@ int main(int argc, char **argv)
         return 0;
     }
     const double bytes = memory->counters.at("bytes_per_sample");
+    const double mibPerMin = memory->counters.at("kB_per_min") / 1024.0;
+    const double rssMib = memory->counters.at("rss_kB_after") / 1024.0;
     std::printf("scope per sample (%d series, %d points in view, chart %dx%d): hub %.3f ms with 1 h recorded "
                 "(%.1f %% of the %d ms tick), QCustomPlot as documented %.3f ms, Qt Charts as documented %.3f ms; "
-                "ratio hub/QCustomPlot %.2f, Qt Charts/QCustomPlot %.2f; scope memory %.0f bytes per sample "
-                "(%d points of 16 bytes: %d), %.0f kB per minute at %d ms\n",
+                "ratio hub/QCustomPlot %.2f, Qt Charts/QCustomPlot %.2f; scope memory over %d min at %d ms: "
+                "%.0f bytes per sample resident (store %.1f; the raw values are %d), %.3f MiB per minute "
+                "(goal <= 0.2: %s), RSS after %.1f MiB (goal <= 80: %s)\n",
                 kSeries, g_window, g_chartSize.width(), g_chartSize.height(), hub->seconds * 1e3,
                 100.0 * hub->seconds * 1e3 / kPollMs, kPollMs, qcp->seconds * 1e3, charts->seconds * 1e3,
-                hub->seconds / qcp->seconds, charts->seconds / qcp->seconds, bytes, kSeries, kSeries * 16,
-                memory->counters.at("kB_per_min"), kPollMs);
+                hub->seconds / qcp->seconds, charts->seconds / qcp->seconds, kMemorySamples * kPollMs / 60000, kPollMs,
+                bytes, memory->counters.at("store_bytes_per_sample"), 4 + 2 * kSeries, mibPerMin,
+                mibPerMin <= 0.2 ? "met" : "NOT met", rssMib, rssMib <= 80 ? "met" : "NOT met");
     return 0;
 }

@@ -4,6 +4,10 @@
 
 #include <qcustomplot.h>
 
+#include <cmath>
+#include <utility>
+#include <vector>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,6 +73,37 @@ TEST_F(HubFixture, ScopePauseKeepsStopClears)
     h.BStartClick();   // START after STOP starts again
     EXPECT_EQ(h.SeriesPointCount(0), 0);
     EXPECT_EQ(h.ScopeSampleIndex, 1);
+}
+
+TEST_F(HubFixture, TheChartHoldsThePointsInViewOfTheRecording)
+{
+    // The chart is given only the recorded points its time axis shows, and
+    // after a jump far back it shows what it would hold with every point.
+    TFDebug &h = makeHub();
+    h.BStartClick();
+    const int samples = 3000;
+    for (int i = 0; i < samples; ++i) {
+        h.UpdateScopeAxis();
+        h.ShowDebugData(payload(debugRecord(std::int16_t(i % 1000 - 500))));
+    }
+    EXPECT_EQ(h.SeriesPointCount(7), samples);
+    for (auto [lo, hi] : std::vector<std::pair<double, double>>{{samples - 200.0, double(samples)}, {100.0, 300.0}, {1.5, 50.5}}) {
+        SCOPED_TRACE(lo);
+        h.Chart1->xAxis->setRange(lo, hi);
+        h.Chart1->replot(QCustomPlot::rpImmediateRefresh);
+        for (int s : {0, 7, 15}) {
+            const auto data = h.Chart1->graph(s)->data();
+            EXPECT_LT(data->size(), 260) << "only the points in view";
+            // Sample i has the key i + 2 (the axis steps before each frame);
+            // channel s carries the record's value + s.
+            std::vector<std::pair<double, double>> expected, shown;
+            for (int k = std::max(2, int(std::ceil(lo)) - 1); k <= std::min(samples + 1, int(std::floor(hi)) + 1); ++k)
+                expected.push_back({double(k), double((k - 2) % 1000 - 500 + s)});
+            for (auto it = data->findBegin(lo); it != data->findEnd(hi); ++it)
+                shown.push_back({it->key, it->value});
+            EXPECT_EQ(shown, expected) << "series " << s;
+        }
+    }
 }
 
 TEST_F(HubFixture, ExportAndImportThroughTheWindow)

@@ -77,10 +77,7 @@ TFDebug::TFDebug(QWidget *parent)
     m_replotTimer = new QTimer(this);
     m_replotTimer->setSingleShot(true);
     m_replotTimer->setInterval(kReplotMs);
-    connect(m_replotTimer, &QTimer::timeout, this, [this] {
-        fitValueAxis();
-        Chart1->replot(QCustomPlot::rpQueuedReplot);
-    });
+    connect(m_replotTimer, &QTimer::timeout, this, [this] { replotNow(); });
     Timer2 = new QTimer(this);
     Timer2->setObjectName("Timer2");
     Timer2->setInterval(1000);
@@ -90,6 +87,13 @@ TFDebug::TFDebug(QWidget *parent)
         AnalogNames << QString();
     }
     buildForm();
+    // The chart is given the recorded points in view just before it draws,
+    // when the time axis moved (dragging included) or points came in.
+    connect(Chart1->xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this, [this] { m_viewStale = true; });
+    connect(Chart1, &QCustomPlot::beforeReplot, this, [this] {
+        if (m_viewStale)
+            fillChartView();
+    });
     // The 3D view library and its debugging variant, beside the program.
     if (hub::BindView3DAtCreation()) {
         m_binding3d = std::make_unique<hub::View3DBinding>();
@@ -171,6 +175,13 @@ void TFDebug::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
     if (!e->spontaneous())
         FormShow();
+}
+
+void TFDebug::changeEvent(QEvent *e)
+{
+    QDialog::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange && !isMinimized() && m_replotWhenShown)
+        scheduleReplot();
 }
 
 void TFDebug::paintEvent(QPaintEvent *e)
@@ -374,6 +385,8 @@ bool TFDebug::eventFilter(QObject *o, QEvent *e)
         return true;
     if (o == ChartListBox1 && e->type() == QEvent::FocusOut) {
         ChartListBox1Exit();
+    } else if (o == Chart1 && e->type() == QEvent::Show && m_replotWhenShown) {
+        scheduleReplot();
     } else if (o == Chart1 && e->type() == QEvent::MouseButtonDblClick) {
         Chart1DblClick();
         return true;

@@ -6,6 +6,7 @@
 #include "hub/model/LiveData.h"
 #include "hub/model/PollScheduler.h"
 #include "hub/model/ScopeFiles.h"
+#include "hub/model/ScopeStore.h"
 #include "hub/model/View3D.h"
 #include "hub/view3d/View3DBinding.h"
 
@@ -131,6 +132,8 @@ public:
     void SetSeriesTitle(int i, const QString &title);
     int SeriesPointCount(int i) const;
     double SeriesValue(int i, int point) const;
+    // The recording; the chart holds only the points in view.
+    hub::ScopeStore ScopeData;
 
     // Buttons
     void BTaste1MouseDown(int tag);
@@ -239,6 +242,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void changeEvent(QEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
@@ -273,6 +277,16 @@ private:
     // The two frames of the close, sent while every other send is held.
     void sendShutdownFrame(char letter, std::uint8_t address, const std::uint8_t *p, unsigned n);
     QString tr_(const QString &text) const;
+    // A status lamp's hint in the user's language: looked up once per hint,
+    // not on every debug frame.
+    const QString &lampHint(int lamp, const QString &hint);
+    struct TranslatedHint {
+        QString source;
+        QString text;
+        const void *via = nullptr;   // the link that translated it
+        bool known = false;
+    };
+    std::array<TranslatedHint, 4> m_lampHints{};
     QString mainCaption() const;
     std::uint8_t lastFrameAddress() const;
     void refreshSeriesList();
@@ -280,6 +294,12 @@ private:
     void askUpdate();
     void setAxis(double min, double max);
     void scheduleReplot();
+    // Draws the chart, or only notes that it is due while nobody can see it.
+    void replotNow();
+    bool m_replotWhenShown = false;
+    // Gives the chart the recorded points of the time axis' range.
+    void fillChartView();
+    bool m_viewStale = false;
     // The value axis spans the points of the switched-on series.
     struct ValueRange {
         double min = 0, max = 0;

@@ -79,13 +79,15 @@ void TFDebug::ShowDebugData(boardlink::FramePayload p)
             led->SetColor(QColor(255, 0, 0));
         else if (lamp.state == hub::LampState::Ok)
             led->SetColor(QColor(0, 255, 0));
-        const QString hint = tr_(lamp.hint);
+        const QString &hint = lampHint(i, lamp.hint);
         if (led->toolTip() != hint)
             led->setToolTip(hint);
         BStatusDetails[size_t(i)]->setVisible(lamp.details);
     }
     // The value labels show the page of 16 channels in view.
     const int shownFrom = UpperChannelsShown ? 16 : 0;
+    const bool record = ScopeReady && ScopeRecording;
+    std::array<std::int16_t, hub::ScopeStore::kSeries> sample{};
     for (int i = 0; i < AnalogCount; ++i) {
         const std::int16_t v = rec->Values[size_t(i)];
         const QString text = QString::number(v);
@@ -93,13 +95,16 @@ void TFDebug::ShowDebugData(boardlink::FramePayload p)
             if (QLabel *label = AnalogValueLabels[size_t(i - shownFrom)])
                 label->setText(text);
         AnalogValueTexts[i] = text;
-        if (ScopeReady && ScopeRecording) {
-            Chart1->graph(i)->addData(ScopeSampleIndex, v);
+        if (record && i < hub::ScopeStore::kSeries) {
+            sample[size_t(i)] = v;
             m_valueRange[size_t(i)].Add(v);
         }
     }
-    if (ScopeReady && ScopeRecording)
+    if (record) {
+        ScopeData.Append(ScopeSampleIndex, sample, std::min(AnalogCount, Chart1->graphCount()));
+        m_viewStale = true;
         scheduleReplot();
+    }
     LRxDaten->setText(hub::ActivityChar(RxActivityStep++));
     const std::uint8_t a = lastFrameAddress();
     if (m_link && a != m_link->LastLabelAddress) {
@@ -107,6 +112,18 @@ void TFDebug::ShowDebugData(boardlink::FramePayload p)
         State.NextLabelIndex = 0;
         hub::Needs().SetLensBoardItemsVisible(a == boardlink::LensBoard);
     }
+}
+
+const QString &TFDebug::lampHint(int lamp, const QString &hint)
+{
+    TranslatedHint &h = m_lampHints[size_t(lamp)];
+    if (!h.known || h.source != hint || h.via != m_link.data()) {
+        h.source = hint;
+        h.via = m_link.data();
+        h.text = tr_(hint);
+        h.known = true;
+    }
+    return h.text;
 }
 
 void TFDebug::ShowAnalogLabel(std::uint8_t index, boardlink::FramePayload namePayload)

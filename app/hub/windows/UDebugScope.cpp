@@ -80,6 +80,37 @@ void TFDebug::scheduleReplot()
         m_replotTimer->start();
 }
 
+void TFDebug::replotNow()
+{
+    fitValueAxis();
+    // A hidden or minimised hub draws nothing; its chart catches up when shown.
+    if (!Chart1->isVisible() || isMinimized()) {
+        m_replotWhenShown = true;
+        return;
+    }
+    m_replotWhenShown = false;
+    Chart1->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TFDebug::fillChartView()
+{
+    m_viewStale = false;
+    const QCPRange r = Chart1->xAxis->range();
+    const auto [first, last] = ScopeData.RowsInView(r.lower, r.upper);
+    QVector<QCPGraphData> points;
+    for (int s = 0; s < Chart1->graphCount() && s < hub::ScopeStore::kSeries; ++s) {
+        QCPGraph *g = Chart1->graph(s);
+        points.clear();
+        if (g->visible()) {
+            points.reserve(last - first);
+            for (int row = first; row < last; ++row)
+                if (ScopeData.Has(row, s))
+                    points.append(QCPGraphData(ScopeData.Key(row), ScopeData.At(row, s)));
+        }
+        g->data()->set(points, true);
+    }
+}
+
 QString TFDebug::SeriesTitle(int i) const { return Chart1->graphCount() > i ? Chart1->graph(i)->name() : QString(); }
 
 void TFDebug::SetSeriesTitle(int i, const QString &title)
@@ -101,6 +132,7 @@ void TFDebug::SetSeriesActive(int i, bool on)
     if (i < 0 || i >= Chart1->graphCount())
         return;
     Chart1->graph(i)->setVisible(on);
+    m_viewStale = true;   // the chart holds the points of the series shown
     if (QListWidgetItem *item = ChartListBox1->item(i)) {
         m_fillingList = true;
         item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
@@ -109,12 +141,12 @@ void TFDebug::SetSeriesActive(int i, bool on)
     scheduleReplot();
 }
 
-int TFDebug::SeriesPointCount(int i) const { return i < Chart1->graphCount() ? Chart1->graph(i)->dataCount() : 0; }
-
-double TFDebug::SeriesValue(int i, int point) const
+int TFDebug::SeriesPointCount(int i) const
 {
-    return Chart1->graph(i)->data()->at(point)->value;
+    return i >= 0 && i < Chart1->graphCount() && i < hub::ScopeStore::kSeries ? ScopeData.PointCount(i) : 0;
 }
+
+double TFDebug::SeriesValue(int i, int point) const { return ScopeData.Value(i, point); }
 
 quint32 TFDebug::ActiveSeriesMask() const
 {
@@ -195,6 +227,8 @@ void TFDebug::BStartClick()
         }
         if (ScopeClearOnStart) {
             ScopeSampleIndex = 1;
+            ScopeData.Clear();
+            m_viewStale = true;
             for (int i = 0; i < Chart1->graphCount(); ++i) {
                 Chart1->graph(i)->data()->clear();
                 Chart1->graph(i)->setProperty("inLegend", true);
@@ -278,10 +312,8 @@ void TFDebug::BExportCSVClick()
             continue;
         hub::ScopeSeriesData s;
         s.title = SeriesTitle(i);
-        const auto data = Chart1->graph(i)->data();
-        s.values.reserve(size_t(data->size()));
-        for (auto it = data->constBegin(); it != data->constEnd(); ++it)
-            s.values.push_back(it->value);
+        if (i < hub::ScopeStore::kSeries)
+            s.values = ScopeData.Values(i);
         series.push_back(std::move(s));
     }
     QFile f(QFileInfo(file).suffix().isEmpty() ? file + QStringLiteral(".csv") : file);
@@ -300,6 +332,7 @@ void TFDebug::BLoadCSVClick()
     if (im.enoughLines) {
         BStopClick();
         StoreActiveSeries = false;
+        ScopeData.Clear();
         for (int i = 0; i < Chart1->graphCount(); ++i) {
             QCPGraph *g = Chart1->graph(i);
             g->data()->clear();
@@ -312,9 +345,12 @@ void TFDebug::BLoadCSVClick()
         UpdateAnalogNameLabels();
         m_valueRange.fill({});
         for (const auto &pt : im.points) {
-            Chart1->graph(pt.series)->addData(pt.x, pt.y);
+            if (pt.series >= Chart1->graphCount())
+                continue;
+            ScopeData.AddPoint(pt.series, pt.x, pt.y);
             m_valueRange[size_t(pt.series)].Add(pt.y);
         }
+        m_viewStale = true;
         ScopeSampleIndex = 1 + im.records;
     }
     setAxis(1, SEAnzahlPunkte->value());

@@ -1,21 +1,20 @@
-// The program as scripts/bench_startup.sh and scripts/bench_cpu.sh run it:
-// the same entry on the same libraries, watched from outside its windows by
-// an event filter on the application. Nothing of this is in the program.
+// A probe that scripts/bench_cpu.sh loads into the unchanged program
+// (LD_PRELOAD=bench_probe.so): it watches the program from outside its windows
+// through an event filter on the application, installed as the application is
+// made. Nothing of this is in the program.
 //
 // CUBELOGIC_BENCH_T0_NS: the clock at process start, in ns since the epoch.
 // At the first paint of the main window (or its hiding, when the hub comes
 // first) and of the hub it prints "first-paint-ms" / "hub-first-paint-ms"
-// (time since T0) and "rss-kb".
+// (time since T0, in the program's own paint handler) and "rss-kb".
 // CUBELOGIC_BENCH_UNTIL: which first paint ends the program: "main" (the
 // default), "hub", or "none" (it runs on, as the CPU benchmark needs).
 // CUBELOGIC_BENCH_CLICK: a button of the hub pressed after its first paint
 // (the scope's "BStart").
 #include "ResidentMemory.h"
 
-#include "startup/Application.h"
-#include "startup/Startup.h"
-
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
 
@@ -86,13 +85,12 @@ private:
     bool m_hubPainted = false;
 };
 
+void installProbe()
+{
+    // Lives as long as the application.
+    qApp->installEventFilter(new FirstPaintProbe);
+}
+
 } // namespace
 
-int main(int argc, char *argv[])
-{
-    startup::TApplication app(argc, argv);
-    startup::PrepareProgram();
-    FirstPaintProbe probe;
-    app.installEventFilter(&probe);
-    return startup::RunProgram();
-}
+Q_COREAPP_STARTUP_FUNCTION(installProbe)

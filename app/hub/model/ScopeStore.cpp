@@ -1,0 +1,197 @@
+#include "ScopeStore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace hub {
+
+struct ScopeStore::Chunk {
+    std::array<std::int32_t, kChunkRows> keys{};
+    std::array<std::uint32_t, kChunkRows> present{};   // bit s: series s has a value
+    std::array<std::array<std::int16_t, kChunkRows>, kSeries> raw{};
+    // Only for the series that hold other than 16-bit values.
+    std::array<std::unique_ptr<std::array<float, kChunkRows>>, kSeries> scaled;
+};
+
+ScopeStore::ScopeStore() = default;
+ScopeStore::~ScopeStore() = default;
+
+void ScopeStore::Clear()
+{
+    m_chunks.clear();
+    m_chunks.shrink_to_fit();
+    m_rows = 0;
+    m_count.fill(0);
+    m_float.fill(false);
+}
+
+ScopeStore::Chunk &ScopeStore::chunk(int row) const { return *m_chunks[size_t(row / kChunkRows)]; }
+
+int ScopeStore::Key(int row) const { return chunk(row).keys[size_t(row % kChunkRows)]; }
+
+bool ScopeStore::Has(int row, int series) const
+{
+    return (chunk(row).present[size_t(row % kChunkRows)] >> series) & 1u;
+}
+
+double ScopeStore::At(int row, int series) const
+{
+    const Chunk &c = chunk(row);
+    const size_t i = size_t(row % kChunkRows);
+    return m_float[size_t(series)] ? double((*c.scaled[size_t(series)])[i]) : double(c.raw[size_t(series)][i]);
+}
+
+int ScopeStore::upperBound(double key) const
+{
+    int lo = 0, hi = m_rows;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (Key(mid) <= key)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+int ScopeStore::lowerBound(double key) const
+{
+    int lo = 0, hi = m_rows;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (Key(mid) < key)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+int ScopeStore::insertRow(int key)
+{
+    const int pos = (m_rows == 0 || key >= Key(m_rows - 1)) ? m_rows : upperBound(key);
+    if (m_rows == int(m_chunks.size()) * kChunkRows) {
+        auto c = std::make_unique<Chunk>();
+        for (int s = 0; s < kSeries; ++s)
+            if (m_float[size_t(s)])
+                c->scaled[size_t(s)] = std::make_unique<std::array<float, kChunkRows>>();
+        m_chunks.push_back(std::move(c));
+    }
+    ++m_rows;
+    // A key below the last (a recording continued after its start was reset)
+    // moves the rows behind it up by one.
+    for (int r = m_rows - 1; r > pos; --r) {
+        Chunk &to = chunk(r);
+        const Chunk &from = chunk(r - 1);
+        const size_t t = size_t(r % kChunkRows), f = size_t((r - 1) % kChunkRows);
+        to.keys[t] = from.keys[f];
+        to.present[t] = from.present[f];
+        for (size_t s = 0; s < kSeries; ++s) {
+            to.raw[s][t] = from.raw[s][f];
+            if (m_float[s])
+                (*to.scaled[s])[t] = (*from.scaled[s])[f];
+        }
+    }
+    Chunk &c = chunk(pos);
+    c.keys[size_t(pos % kChunkRows)] = key;
+    c.present[size_t(pos % kChunkRows)] = 0;
+    return pos;
+}
+
+void ScopeStore::promote(int series)
+{
+    const size_t s = size_t(series);
+    for (auto &c : m_chunks) {
+        c->scaled[s] = std::make_unique<std::array<float, kChunkRows>>();
+        for (int i = 0; i < kChunkRows; ++i)
+            (*c->scaled[s])[size_t(i)] = float(c->raw[s][size_t(i)]);
+    }
+    m_float[s] = true;
+}
+
+void ScopeStore::set(int row, int series, double value)
+{
+    const size_t s = size_t(series);
+    // -0 and fractions, numbers beyond 16 bits, NaN: the series keeps floats.
+    const bool fits16 = value == std::trunc(value) && value >= std::numeric_limits<std::int16_t>::min()
+                        && value <= std::numeric_limits<std::int16_t>::max() && !(value == 0 && std::signbit(value));
+    if (!m_float[s] && !fits16)
+        promote(series);
+    Chunk &c = chunk(row);
+    const size_t i = size_t(row % kChunkRows);
+    if (m_float[s])
+        (*c.scaled[s])[i] = float(value);
+    else
+        c.raw[s][i] = std::int16_t(value);
+    c.present[i] |= 1u << series;
+    ++m_count[s];
+}
+
+void ScopeStore::Append(int key, const std::array<std::int16_t, kSeries> &values, int series)
+{
+    const int row = insertRow(key);
+    for (int s = 0; s < std::min(series, int(kSeries)); ++s)
+        set(row, s, values[size_t(s)]);
+}
+
+void ScopeStore::AddPoint(int series, int key, double value)
+{
+    if (series < 0 || series >= kSeries)
+        return;
+    // Points of one line of a file share its row.
+    const int row = (m_rows > 0 && Key(m_rows - 1) == key && !Has(m_rows - 1, series)) ? m_rows - 1 : insertRow(key);
+    set(row, series, value);
+}
+
+double ScopeStore::Value(int series, int point) const
+{
+    if (point < 0 || point >= PointCount(series))
+        return 0;
+    if (PointCount(series) == m_rows)
+        return At(point, series);
+    for (int r = 0, n = 0; r < m_rows; ++r)
+        if (Has(r, series) && n++ == point)
+            return At(r, series);
+    return 0;
+}
+
+std::vector<double> ScopeStore::Values(int series) const
+{
+    std::vector<double> v;
+    v.reserve(size_t(PointCount(series)));
+    for (int r = 0; r < m_rows; ++r)
+        if (Has(r, series))
+            v.push_back(At(r, series));
+    return v;
+}
+
+std::pair<int, int> ScopeStore::RowsInView(double lo, double hi) const
+{
+    // Each series needs its own last point before the view and its first one
+    // behind it, which may lie more than one row away where rows lack it.
+    std::uint32_t all = 0;
+    for (int s = 0; s < kSeries; ++s)
+        if (m_count[size_t(s)] > 0)
+            all |= 1u << s;
+    int first = lowerBound(lo);
+    for (std::uint32_t seen = 0; first > 0 && (seen & all) != all;) {
+        --first;
+        seen |= chunk(first).present[size_t(first % kChunkRows)];
+    }
+    int last = upperBound(hi);
+    for (std::uint32_t seen = 0; last < m_rows && (seen & all) != all; ++last)
+        seen |= chunk(last).present[size_t(last % kChunkRows)];
+    return {first, last};
+}
+
+std::size_t ScopeStore::Bytes() const
+{
+    std::size_t bytes = sizeof(*this) + m_chunks.capacity() * sizeof(m_chunks[0]) + m_chunks.size() * sizeof(Chunk);
+    for (int s = 0; s < kSeries; ++s)
+        if (m_float[size_t(s)])
+            bytes += m_chunks.size() * sizeof(std::array<float, kChunkRows>);
+    return bytes;
+}
+
+} // namespace hub
