@@ -35,6 +35,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -277,12 +278,15 @@ int main(int argc, char **argv)
         return 0;
     }
     const double bytes = memory->counters.at("bytes_per_sample");
-    const double mibPerMin = memory->counters.at("kB_per_min") / 1024.0;
+    // The resident growth hides what earlier benchmarks freed: the goal is
+    // judged on the larger of it and the store's own bytes.
+    const double mibPerMin = std::max(bytes, memory->counters.at("store_bytes_per_sample")) * (60000.0 / kPollMs)
+                             / (1024.0 * 1024.0);
     const double rssMib = memory->counters.at("rss_kB_after") / 1024.0;
     std::printf("scope per sample (%d series, %d points in view, chart %dx%d): hub %.3f ms with 1 h recorded "
                 "(%.1f %% of the %d ms tick), QCustomPlot as documented %.3f ms, Qt Charts as documented %.3f ms; "
                 "ratio hub/QCustomPlot %.2f, Qt Charts/QCustomPlot %.2f; scope memory over %d min at %d ms: "
-                "%.0f bytes per sample resident (store %.1f; the raw values are %d), %.3f MiB per minute "
+                "%.0f bytes per sample resident growth, %.1f in the store (the raw values are %d), %.3f MiB per minute "
                 "(goal <= 0.2: %s), RSS after %.1f MiB (goal <= 80: %s)\n",
                 kSeries, g_window, g_chartSize.width(), g_chartSize.height(), hub->seconds * 1e3,
                 100.0 * hub->seconds * 1e3 / kPollMs, kPollMs, qcp->seconds * 1e3, charts->seconds * 1e3,
