@@ -111,4 +111,9 @@ report() {   # <label> <array name> <rss array> <libs array>
            lb, t, f, q, qm <= 2.0 ? "met" : "NOT met", r / 1024, fr / 1024, l, fl, n }'
 }
 report "this build" hub rss libs
-[ -z "$other" ] || report "other build" ohub orss olibs
+if [ -n "$other" ]; then
+  report "other build" ohub orss olibs
+  paired=$(for ((k = 0; k < runs; k++)); do awk -v a="${hub[k]}" -v b="${ohub[k]}" 'BEGIN {printf "%.3f\n", a / b}'; done)
+  read -r pmin pmed pmax <<<"$(stats $paired)"
+  echo "this build / other build, run by run: min/median/max $pmin/$pmed/$pmax"
+fi
