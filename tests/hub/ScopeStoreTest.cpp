@@ -128,7 +128,7 @@ TEST(ScopeStore, AnHourOfSamplesRoundTripsThroughTheFiles)
     std::array<std::int16_t, 32> v{};
     for (int key = 1; key <= 72000; ++key) {
         for (int s = 0; s < 32; ++s)
-            v[size_t(s)] = std::int16_t((key * (s + 1) * 7919) % 65536 - 32768);
+            v[size_t(s)] = std::int16_t(std::int64_t(key) * (s + 1) * 7919 % 65536 - 32768);
         store.Append(key, v);
     }
     std::vector<ScopeSeriesData> series;
