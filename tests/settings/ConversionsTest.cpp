@@ -209,19 +209,20 @@ TEST_F(Conversions, TheReceiverTypeSurvivesAnythingInTheHiddenDummy)
     }
 }
 
-TEST_F(Conversions, TextThatIsNoNumberIsReportedAndTheByteKeepsItsValue)
+TEST_F(Conversions, TextThatIsNoNumberIsReportedOnceAndTheByteKeepsItsValue)
 {
     model->ParamSetBuffer = validSet(5);
     model->ShowParamsInControls();
     const settings::ParamSet before = model->ParamSetBuffer;
+    EXPECT_TRUE(model->StoreParamsFromControls());
     model->Value("CBGyro_P").SetText("12a");
     model->Value("CBCompassOffset").SetText("");
     model->Check("CBDisableDeclinationCalc").Checked = !model->Check("CBDisableDeclinationCalc").Checked;
-    model->StoreParamsFromControls();
-    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_FALSE(model->StoreParamsFromControls());
+    // One message, naming the first field without a number.
+    ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, kValueError);
     EXPECT_EQ(dialogs.messages[0].caption, "CBGyro_P Index 16");
-    EXPECT_EQ(dialogs.messages[1].caption, "CBCompassOffset Index 106");
     EXPECT_EQ(dialogs.messages[0].buttons, platform::MB_OK);
     EXPECT_EQ(model->ParamSetBuffer[31], before[31]);
     EXPECT_EQ(model->ParamSetBuffer[121], before[121]);   // the flag does not move an unread offset

@@ -251,7 +251,8 @@ TEST_F(Exchange, WritingAllSendsTheMixerThenSetsOneTwoFourFiveThreeWithTheBoardO
     EXPECT_TRUE(captions.contains("Transfering mixer data..."));
     EXPECT_TRUE(captions.contains("Transfering setting...4"));
     EXPECT_EQ(captions.back(), "Setting successful written.");
-    EXPECT_EQ(button, std::vector<bool>({false, true}));
+    // Enabled by the set that arrived, off while writing.
+    EXPECT_EQ(button, std::vector<bool>({true, false, true}));
     EXPECT_EQ(pollTimer, std::vector<bool>({false, true, false, true}));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     // The board holds the same set under every number now.
@@ -273,7 +274,7 @@ TEST_F(Exchange, AMissingConfirmationForSetFourStopsBeforeFiveAndThree)
     EXPECT_EQ(std::count_if(writes.begin(), writes.end(), [](const QByteArray &s) { return s[0] == 4; }), 15);
     EXPECT_EQ(shown(dialogs), QStringList({"ERROR: Communication timeout!"}));
     EXPECT_EQ(model->StoredParamCrc, stored);
-    EXPECT_EQ(button, std::vector<bool>({false, true}));
+    EXPECT_EQ(button, std::vector<bool>({true, false, true}));
     EXPECT_EQ(pollTimer.back(), true);
 
     // A single set refused by a zero answer ends the same way.
@@ -286,20 +287,18 @@ TEST_F(Exchange, AMissingConfirmationForSetFourStopsBeforeFiveAndThree)
     EXPECT_EQ(model->StoredParamCrc, stored);
 }
 
-TEST_F(Exchange, ARefusedMixerIsReportedPerAnswerAndNoSetGoesOut)
+TEST_F(Exchange, ARefusedMixerIsReportedOnceAndNoSetGoesOut)
 {
     readSet(5);
     platform::SetDelayScale(0.2);
     sim->HelmParams.MixerWrittenByte = 0;
+    button.clear();
     model->SV_WriteParamClick();
     settle(50);
     EXPECT_EQ(sim->HelmParams.MixerWrites.size(), 5u);
     EXPECT_TRUE(sim->HelmParams.SetWrites.empty());
-    QStringList expected;
-    for (int i = 0; i < 5; ++i)
-        expected << "ERROR: Write Error ! (Incompatible?)";
-    expected << "ERROR: Communication timeout!";
-    EXPECT_EQ(shown(dialogs), expected);
+    // Five refusals and the timeout after them: one message for the write.
+    EXPECT_EQ(shown(dialogs), QStringList({"ERROR: Write Error ! (Incompatible?)"}));
     EXPECT_EQ(button, std::vector<bool>({false, true}));
     EXPECT_EQ(pollTimer, std::vector<bool>({false, true, false, true}));
     EXPECT_EQ(model->StoredParamCrc, settings::ParamSetCrc(boardSet(5)));
@@ -329,7 +328,10 @@ TEST_F(Exchange, TheBoardOnlyBytesOfAReadSetGoBackAfterAFileWasLoaded)
 
 TEST_F(Exchange, TheMixerNameIsCutToElevenAndRevisionZeroGoesOutBeforeAnyMixerArrived)
 {
-    model->ShowParamsInControls();   // an empty set in the controls
+    // A set from a file, no mixer yet.
+    ASSERT_TRUE(model->SaveParamFile(dir.filePath("empty.svp")));
+    dialogs.openNames.push_back(dir.filePath("empty.svp"));
+    model->BParamLoadClick();
     model->SE_ParamSet2.Select(0);
     for (int i = 0; i < ParamEditorModel::kMixerEditCount; ++i)
         model->MixerEdits[std::size_t(i)] = i % 2 ? -125 : i;

@@ -1,6 +1,7 @@
 // Mixer files (".svm") and the mixer picture.
 #include "SettingsFixture.h"
 
+#include "platform/Cp1252.h"
 #include "platform/ProgramFolder.h"
 
 #include <QDir>
@@ -205,4 +206,23 @@ TEST_F(MixerFiles, AFileThatCannotBeWrittenIsReported)
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].caption, "ERROR");
     EXPECT_TRUE(dialogs.messages[0].text.contains(file("plain/m.svm")));
+}
+
+TEST_F(MixerFiles, NamesComeBackOverEveryByteTheyMayHold)
+{
+    fillGrid(5);
+    model->MixerBuffer[0] = 1;
+    const auto grid = model->MixerEdits;
+    for (const QByteArray &name : NamesOfEveryByte()) {
+        SCOPED_TRACE(name.toHex().toStdString());
+        model->EMixerName = platform::FromCp1252(name);
+        dialogs.saveNames.push_back(file("names.svm"));
+        model->BsaveMixerClick();
+        model->EMixerName = "other";
+        ASSERT_TRUE(load("names.svm"));
+        ASSERT_EQ(platform::ToCp1252(model->EMixerName), NameFromFile(name));
+        ASSERT_EQ(model->EMixerNameEasy, model->EMixerName);
+        ASSERT_EQ(model->MixerEdits, grid);
+    }
+    EXPECT_TRUE(dialogs.messages.empty()) << shown(dialogs).join('\n').toStdString();
 }

@@ -286,3 +286,26 @@ TEST_F(ParamFiles, AFileThatCannotBeWrittenIsReported)
     EXPECT_EQ(dialogs.messages[0].icon, platform::MsgIcon::Error);
     EXPECT_TRUE(dialogs.messages[0].text.contains(path("plain/p.svp")));
 }
+
+TEST_F(ParamFiles, NamesComeBackOverEveryByteTheyMayHold)
+{
+    const settings::ParamSet set = validSet(70);
+    for (const QByteArray &name : NamesOfEveryByte()) {
+        SCOPED_TRACE(name.toHex().toStdString());
+        settings::ParamSet s = set;
+        for (int i = 0; i < 12; ++i)
+            s[std::size_t(167 + i)] = i < name.size() ? std::uint8_t(name[i]) : 0;
+        model->ParamSetBuffer = s;
+        model->ShowParamsInControls();
+        dialogs.saveNames.push_back(path("names.svp"));
+        model->BParamSaveClick();
+
+        model->ParamSetBuffer = settings::ParamSet{};
+        load("names.svp");
+        const QByteArray back = bytesOf(model->ParamSetBuffer);
+        ASSERT_EQ(back.mid(167, 12), NameFromFile(name).leftJustified(12, '\0'));
+        // The name took no other key with it.
+        ASSERT_EQ(fileBytes(model->ParamSetBuffer), fileBytes(s).replace(140, 12, back.mid(167, 12)));
+        ASSERT_TRUE(dialogs.messages.empty()) << shown(dialogs).join('\n').toStdString();
+    }
+}

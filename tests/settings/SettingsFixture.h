@@ -81,6 +81,25 @@ inline settings::ParamSet validSet(const settings::ParamEditorModel &model, quin
     return s;
 }
 
+// Names as a set or mixer name may hold them: every byte value but the
+// terminating zero alone, at both edges of a full name and in the middle, and
+// names with blanks or quotes at their edges.
+inline std::vector<QByteArray> NamesOfEveryByte()
+{
+    std::vector<QByteArray> names{"ABCDEFGHIJ ", "Quad X ", " ", "   ", "\"Q\"", "'Q'", "\"\"", "a\"", "\"a", "'a\""};
+    for (int b = 1; b < 256; ++b) {
+        const QByteArray c(1, char(b));
+        names.push_back(c);
+        names.push_back(c + "ABCDEFGHI" + c);
+        names.push_back("AB" + c + "CD");
+    }
+    return names;
+}
+
+// A name as it comes back from a file: a line feed cannot stand in a line of
+// one and comes back as a blank.
+inline QByteArray NameFromFile(QByteArray name) { return name.replace('\n', ' '); }
+
 // A model without a link, its needs empty and its lists built as the
 // editor's first showing builds them.
 class ModelTest : public ::testing::Test {

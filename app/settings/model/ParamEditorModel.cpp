@@ -216,7 +216,14 @@ void ParamEditorModel::BuildFirstShowLists()
 
 // ---- Controls into the set -------------------------------------------------
 
-void ParamEditorModel::StoreParamsFromControls()
+void ParamEditorModel::SetSetToWrite(bool on)
+{
+    SetToWrite = on;
+    if (View.SetWriteButtonEnabled)
+        View.SetWriteButtonEnabled(on);
+}
+
+bool ParamEditorModel::StoreParamsFromControls()
 {
     ParamSet &b = ParamSetBuffer;
 
@@ -246,8 +253,12 @@ void ParamEditorModel::StoreParamsFromControls()
     }
 
     bool compassStored = true;
+    bool allStored = true;
     for (int i = 0; i < kValueCount; ++i) {
-        const bool ok = storeValue(i);
+        // One message names the first control without a number; the others
+        // keep their bytes just as quietly.
+        const bool ok = storeValue(i, allStored);
+        allStored = allStored && ok;
         if (setbyte::FirstValue + i == setbyte::CompassOffset)
             compassStored = ok;
     }
@@ -257,9 +268,10 @@ void ParamEditorModel::StoreParamsFromControls()
     // A compass offset that could not be read keeps its stored byte, flag and all.
     if (compassStored && Check("CBDisableDeclinationCalc").Checked)
         b[setbyte::CompassOffset] = std::uint8_t((b[setbyte::CompassOffset] + 128) % 256);
+    return allStored;
 }
 
-bool ParamEditorModel::storeValue(int i)
+bool ParamEditorModel::storeValue(int i, bool report)
 {
     const ComboControl &c = ValueControls[std::size_t(i)];
     const ParamByteRow &row = ValueTable[std::size_t(i)];
@@ -272,8 +284,9 @@ bool ParamEditorModel::storeValue(int i)
     if (!WholeNumber(c.Text, &v)) {
         // The byte keeps what it held, so nothing arbitrary reaches the board
         // or a file.
-        platform::ShowMessage(messageOwner(), kValueErrorText, c.Name + " Index " + QString::number(i),
-                              platform::MsgIcon::None);
+        if (report)
+            platform::ShowMessage(messageOwner(), kValueErrorText, c.Name + " Index " + QString::number(i),
+                                  platform::MsgIcon::None);
         return false;
     }
     b = std::uint8_t((v / row.scale) & 0xFF);
@@ -373,6 +386,13 @@ void ParamEditorModel::setCaption(const QString &text)
 
 void ParamEditorModel::errorMessage(const QString &text)
 {
+    // A write reports one error: the first says what went wrong, the
+    // timeout after it would only repeat it.
+    if (m_writing) {
+        if (m_writeMessageShown)
+            return;
+        m_writeMessageShown = true;
+    }
     platform::ShowMessage(messageOwner(), text, Tr("ERROR"), platform::MsgIcon::Error);
 }
 

@@ -38,6 +38,20 @@ struct EditorView {
     std::function<void(const CheckControl &)> CheckSetFromCode;
 };
 
+// Controls set by code while it lives run no click rule: a set being shown,
+// or a page showing its dependent controls, moves no state of its own.
+class RulesSilenced {
+public:
+    explicit RulesSilenced(std::uint8_t &filling) : m_filling(filling), m_was(filling) { m_filling = 1; }
+    ~RulesSilenced() { m_filling = m_was; }
+    RulesSilenced(const RulesSilenced &) = delete;
+    RulesSilenced &operator=(const RulesSilenced &) = delete;
+
+private:
+    std::uint8_t &m_filling;
+    std::uint8_t m_was;
+};
+
 // One bounded exchange: up to `tries` requests, each followed by a wait and up
 // to `polls` looks at the answer flag with a wait before each further look.
 struct ExchangeTiming {
@@ -76,6 +90,11 @@ public:
     std::uint16_t StoredParamCrc = 0;
     std::uint8_t FillingControls = 0;
     bool FirstShow = true;
+    // A set arrived from the board or a parameter file was loaded since the
+    // window was shown: only then does Write send anything, so the board
+    // never gets the empty controls of an editor that has nothing to write.
+    bool SetToWrite = false;
+    void SetSetToWrite(bool on);
 
     // Controls.
     std::array<ComboControl, kValueCount> ValueControls;
@@ -106,7 +125,9 @@ public:
     void BuildFirstShowLists();
 
     // Conversions between ParamSetBuffer and the controls.
-    void StoreParamsFromControls();
+    // False when a control held no number: one message named the first such
+    // control, its byte kept what it held.
+    bool StoreParamsFromControls();
     void ShowParamsInControls();
     std::uint16_t ParamSetCrc() const { return settings::ParamSetCrc(ParamSetBuffer); }
 
@@ -166,12 +187,15 @@ private:
     // A message from an answer handler: one at a time, since a modal box lets
     // further frames in.
     void handlerErrorMessage(const QString &text);
-    bool storeValue(int index);   // false: the text was no number, the byte kept
+    bool storeValue(int index, bool report);   // false: the text was no number, the byte kept
     void showValue(int index);
     void buildMixerFromControls();
 
     boardlink::FrameSubscriptions m_handlers;
     bool m_handlerBoxOpen = false;
+    // During a write: whether its one error message was shown already.
+    bool m_writing = false;
+    bool m_writeMessageShown = false;
     CheckControl m_noCheck;
 };
 

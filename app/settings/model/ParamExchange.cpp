@@ -45,8 +45,10 @@ void ParamEditorModel::OnParamSetRead(boardlink::FramePayload p)
         OnParamSetAccepted(p);
         return;
     }
-    // A set of another revision is not taken over.
+    // A set of another revision is not taken over, and a board that speaks
+    // another revision gets nothing written.
     ParamSetValid = 0;
+    SetSetToWrite(false);
     if (!Needs().WarnIncompatibleRevision(p[1], ExpectedRevision))
         return; // a warning is open already
     if (View.AfterRevisionWarning)
@@ -127,6 +129,7 @@ void ParamEditorModel::OnParamSetReceived(boardlink::FramePayload p)
     std::memcpy(ParamSetBuffer.data(), p.data, ParamSetBytes);
     ShowParamsInControls();
     StoredParamCrc = ParamSetCrc();
+    SetSetToWrite(true);
 
     MixerReceivedFlag = 0;
     Exchange(kReadMixerTiming, [this] { send('n', nullptr, 0); }, MixerReceivedFlag);
@@ -175,14 +178,25 @@ void ParamEditorModel::buildMixerFromControls()
 
 void ParamEditorModel::SV_WriteParamClick()
 {
+    if (!SetToWrite || m_writing)
+        return;
     if (View.CheckParamConsistency)
         View.CheckParamConsistency();
-    StoreParamsFromControls();
+    // A control without a number sends nothing: its byte would not be what
+    // the field shows.
+    if (!StoreParamsFromControls())
+        return;
 
     auto enableButton = [this](bool on) {
         if (View.SetWriteButtonEnabled)
             View.SetWriteButtonEnabled(on);
     };
+    m_writing = true;
+    m_writeMessageShown = false;
+    struct EndOfWrite {
+        bool &writing;
+        ~EndOfWrite() { writing = false; }
+    } endOfWrite{m_writing};
     enableButton(false);
     platform::StartWait();
     setHubPollTimer(false);
@@ -197,7 +211,7 @@ void ParamEditorModel::SV_WriteParamClick()
         errorMessage(timeoutText());
         platform::StopWait();
         setHubPollTimer(true);
-        enableButton(true);
+        enableButton(SetToWrite);
         return;
     }
 
@@ -215,7 +229,7 @@ void ParamEditorModel::SV_WriteParamClick()
     if (!written)
         errorMessage(timeoutText());
     setHubPollTimer(true);
-    enableButton(true);
+    enableButton(SetToWrite);
     platform::StopWait();
     // After a failed write the window still reports unwritten changes.
     if (written)

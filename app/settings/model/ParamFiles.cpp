@@ -27,6 +27,19 @@ QString withExtension(const QString &path, const QString &extension)
 
 QString motorKey(int motor) { return QStringLiteral("Motor") + QString::number(motor); }
 
+// A name as a file value. The reader trims a value and takes one pair of
+// quotes off it, so a name with blanks at its edges, or one that is itself
+// quoted, is written in quotes to come back as it was. A line feed cannot be
+// carried by a line of the file: it would end the line and start another,
+// which could read as a section of its own; it is written as a blank.
+QString nameValue(QString name)
+{
+    name.replace('\n', ' ');
+    const bool quotedAlready = name.size() >= 2 && name.front() == name.back()
+                               && (name.front() == '"' || name.front() == '\'');
+    return name.trimmed() != name || quotedAlready ? '"' + name + '"' : name;
+}
+
 } // namespace
 
 // ---- Parameter files -------------------------------------------------------
@@ -81,7 +94,7 @@ bool ParamEditorModel::SaveParamFile(const QString &path)
         if (k.byte == kFileName) {
             const char *name = reinterpret_cast<const char *>(b.data() + setbyte::Name);
             const auto end = std::find(name, name + setbyte::NameChars + 1, '\0');
-            ini.WriteString("Setup", "Name", platform::FromCp1252(QByteArrayView(name, end - name)));
+            ini.WriteString("Setup", "Name", nameValue(platform::FromCp1252(QByteArrayView(name, end - name))));
         } else if (k.byte == kFileIniVersion) {
             ini.WriteString("Setup", "IniVersion", QString::number(kParamFileVersion));
         } else {
@@ -100,15 +113,22 @@ void ParamEditorModel::BParamLoadClick()
         LoadParamFile(file);
     // Also after a cancel: the controls show the set as it is.
     ShowParamsInControls();
-    if (View.AfterParamFileLoad)
+    // Set from code as the set itself: no rule may move what the file holds.
+    if (View.AfterParamFileLoad) {
+        const RulesSilenced silenced(FillingControls);
         View.AfterParamFileLoad();
+    }
+    if (!file.isEmpty())
+        SetSetToWrite(true);
 }
 
 void ParamEditorModel::BParamSaveClick()
 {
     if (View.CheckParamConsistency)
         View.CheckParamConsistency();
-    StoreParamsFromControls();
+    // A control without a number is not saved as some other value.
+    if (!StoreParamsFromControls())
+        return;
     const QString file = platform::Dialogs().SaveFileName(messageOwner(), Tr("Write parameters..."), QString(),
                                                           Tr("Parameterfile") + " (*.svp)");
     if (file.isEmpty())
@@ -148,7 +168,7 @@ bool ParamEditorModel::LoadMixerFile(const QString &path)
 bool ParamEditorModel::SaveMixerFile(const QString &path)
 {
     platform::TIniFile ini(path);
-    ini.WriteString("Info", "Name", EMixerName);
+    ini.WriteString("Info", "Name", nameValue(EMixerName));
     // Always the version of the layout written here, so the file loads again
     // even when no mixer was received or loaded before.
     ini.WriteInteger("Info", "Version", kMixerFileVersion);
