@@ -21,6 +21,8 @@
 #include <QStyleOptionGroupBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TFSB_Config *FSB_Config = nullptr;
 
 using settings::Tr;
@@ -34,6 +36,7 @@ constexpr int kRowStep = 32;
 constexpr int kRowLabelLeft = 12;
 constexpr int kRowLabelWidth = 180;
 constexpr int kRowControlLeft = 196;
+constexpr int kRowGap = 8;
 
 // Keeps a group's check box in the blanks its title begins with, whatever
 // the style and font make of them.
@@ -240,7 +243,48 @@ void TFSB_Config::buildForm()
     connect(CBMotorAddress, &QComboBox::currentIndexChanged, this, [this] { CBMotorAddressChange(); });
 }
 
-void TFSB_Config::FormCreate() { TranslateWindow(this); }
+void TFSB_Config::FormCreate()
+{
+    TranslateWindow(this);
+    placeConfigRows();
+}
+
+void TFSB_Config::placeConfigRows()
+{
+    // The rows sit at fixed heights (a low group shows its first row only),
+    // but their columns follow the translated texts, so none is cut.
+    int labelWidth = kRowLabelWidth;
+    for (const QLabel *l : {LDirection, LFreq, LFreeWheel, LTestTone, LTiming})
+        labelWidth = std::max(labelWidth, l->sizeHint().width());
+    const int controlLeft = kRowLabelLeft + labelWidth + kRowGap;
+    int right = 0;
+    int configRow = 0;
+    for (QLabel *l : {LDirection, LFreq, LFreeWheel, LTestTone, LTiming}) {
+        const int top = kRowTop + configRow++ * kRowStep;
+        l->setGeometry(kRowLabelLeft, top, labelWidth, std::max(24, l->sizeHint().height()));
+        QWidget *controls[2] = {nullptr, nullptr};
+        if (l == LDirection)
+            controls[0] = ChkReverseDirection;
+        else if (l == LFreq)
+            controls[0] = RB10kHz, controls[1] = RB20kHz;
+        else if (l == LFreeWheel)
+            controls[0] = ChkActiveFreeWheelOff;
+        else if (l == LTestTone)
+            controls[0] = ChkTestToneOff;
+        else
+            controls[0] = CBTiming;
+        int left = controlLeft;
+        for (QWidget *c : controls) {
+            if (!c)
+                continue;
+            c->resize(c->sizeHint());
+            c->move(left, c == CBTiming ? top : top + 2);
+            left += c->width() + kRowGap;
+        }
+        right = std::max(right, left);
+    }
+    GBConfig->setMinimumWidth(right + kRowLabelLeft);
+}
 
 void TFSB_Config::AttachLink(boardlink::FrameLink *link)
 {

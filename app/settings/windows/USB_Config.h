@@ -81,6 +81,7 @@ protected:
 
 private:
     void buildForm();
+    void placeConfigRows();
     std::uint8_t motorIndex() const;
     std::uint8_t lastFrameAddress() const;
     void send(char letter, const std::uint8_t *payload, unsigned length);

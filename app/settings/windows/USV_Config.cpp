@@ -75,7 +75,9 @@ TFSV_Config::TFSV_Config(QWidget *parent, boardlink::FrameLink *link)
     };
     v.RefreshDependentDisplays = [this] {
         pushToWidgets();
-        UpdateDependentControls();
+        // Enabled states of the configuration group and the dependent controls;
+        // FillingControls keeps every state as the set brought it.
+        CBConfigChange();
         CBUnterSpannungChange();
         CBHoverChange();
         CBReceiverChange();
@@ -92,6 +94,7 @@ TFSV_Config::TFSV_Config(QWidget *parent, boardlink::FrameLink *link)
     };
     attachLink(Model.Link());
     pushToWidgets();
+    Model.SetSetToWrite(false);
 }
 
 TFSV_Config::~TFSV_Config()
@@ -228,30 +231,26 @@ void TFSV_Config::onCheckToggled(QAbstractButton *b, bool on)
     // The model's copy follows at once, so a state set by code and one
     // clicked by the user are the same to it.
     Model.Check(b->objectName()).Checked = on;
+    // While a set is shown its states are taken as they come: no click rule
+    // may move another bit. The displays follow once the set is in.
+    if (Model.FillingControls)
+        return;
     const QString n = b->objectName();
-    const bool filling = Model.FillingControls != 0;
     if (n == "CBAltitudeControl" || n == "CBCompass" || n == "CBOrientationFixed" || n == "CBGPS"
         || n == "CBSensitiveReceiver" || n == "CBRotationrateLimiter" || n == "CBHeadingHold") {
         CBConfigChange();
     } else if (n == "CBGPS1" || n == "CBGPS2") {
-        if (filling)
-            return;
         setChecked("CBGPS", on);
         CBConfigChange();
     } else if (n == "CBRotationrateLimiter2") {
-        if (filling)
-            return;
         setChecked("CBRotationrateLimiter", on);
         CBConfigChange();
     } else if (n == "ChkAltitudeControl") {
-        if (filling)
-            return;
         setChecked("CBAltitudeControl", on);
         Action1Execute();
         UpdateDependentControls();
     } else if (n == "RGHeightLimitation" || n == "RGVarioAltitude" || n == "ChkUseSwitchSetpoint") {
-        if (!filling)
-            UpdateDependentControls();
+        UpdateDependentControls();
     } else if (n == "CBVarioFailsafe") {
         CBVarioFailsafeClick();
     } else if (n.startsWith("CBServo") && (n.endsWith("Out1") || n.endsWith("Out2"))) {
@@ -292,6 +291,7 @@ void TFSV_Config::FormShow()
 
     // 1-3
     Model.ParamSetValid = 0;
+    Model.SetSetToWrite(false);
     PageControl1->hide();
     Panel3->hide();
     Panel4->hide();
@@ -321,6 +321,7 @@ void TFSV_Config::FormShow()
             m_upDowns[std::size_t(i)] = u;
         }
         fillEasySetupLists();
+        fitPotiLabels();
     }
     // 6
     BuildTabList();
@@ -345,6 +346,25 @@ void TFSV_Config::FormShow()
     CBUnterSpannungChange();
     CBHoverChange();
     TabEasySetupShow();
+}
+
+void TFSV_Config::fitPotiLabels()
+{
+    // Each poti label gets the width of the longest text it can show, so the
+    // strip neither cuts a text nor moves while the values change.
+    for (int n = 0; n < 8; ++n) {
+        const QComboBox *c = m_channel[std::size_t(n + 4)];
+        QLabel *l = LPoti_Bar[std::size_t(n)];
+        int widest = 0;
+        for (int i = 0; i < c->count(); ++i)
+            widest = std::max(widest, l->fontMetrics().horizontalAdvance(potiBarText(n, c->itemText(i), 254)));
+        l->setMinimumWidth(widest + 2 * l->margin() + 2);
+    }
+}
+
+QString TFSV_Config::potiBarText(int n, const QString &channel, int value)
+{
+    return QString("P%1 [%2]=%3").arg(n + 1).arg(channel).arg(value);
 }
 
 void TFSV_Config::ShowSettingPages()
@@ -417,6 +437,9 @@ void TFSV_Config::BuildTabList()
         if (p == active)
             LBTabs->setCurrentItem(item);
     }
+    // The list as wide as its longest translated caption needs.
+    const int frame = 2 * LBTabs->frameWidth();
+    LBTabs->setFixedWidth(std::max(kPageListWidth, LBTabs->sizeHintForColumn(0) + frame + 8));
     LBTabsClick();
     PageControl1->setVisible(wasVisible);
     Panel3->setVisible(wasVisible);
@@ -437,16 +460,19 @@ void TFSV_Config::LBTabsClick()
     LTabs->setText(LBTabs->currentItem()->text());
     if (!changed)
         return;
-    if (page == TabConfiguration)
+    if (page == TabConfiguration) {
+        // Showing a page is no click: the dependent controls follow, no state moves.
+        const settings::RulesSilenced silenced(Model.FillingControls);
         UpdateDependentControls();
-    else if (page == TabMisc)
+    } else if (page == TabMisc) {
         TabMiscShow();
-    else if (page == TabEasySetup)
+    } else if (page == TabEasySetup) {
         TabEasySetupShow();
-    else if (page == TabSheet13)
+    } else if (page == TabSheet13) {
         TabSheet13Show();
-    else if (page == TabMotorMixer)
+    } else if (page == TabMotorMixer) {
         TabMotorMixerShow();
+    }
 }
 
 int TFSV_Config::ActivePage() const { return PageControl1->currentIndex(); }
@@ -513,7 +539,7 @@ void TFSV_Config::OnChannelsReceived(boardlink::FramePayload p)
             continue;
         const int value = channelSelectionValue(index, v);
         PBar_Poti[std::size_t(n)]->setValue(value);
-        LPoti_Bar[std::size_t(n)]->setText(QString("P%1 [%2]=%3").arg(n + 1).arg(c->currentText()).arg(value + 127));
+        LPoti_Bar[std::size_t(n)]->setText(potiBarText(n, c->currentText(), value + 127));
     }
     auto stick = [&](int combo) -> int {
         const int index = selectedIndex(m_channel[std::size_t(combo - 1)]);

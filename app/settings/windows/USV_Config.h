@@ -175,6 +175,9 @@ private:
     void showMixerInControls();
     void showMixerPictures();
     void turnDial(bool mixer, bool down);
+    void fitPotiLabels();
+    static QString potiBarText(int n, const QString &channel, int value);
+    static constexpr int kPageListWidth = 150;
 
     boardlink::FrameSubscriptions m_handlers;
     QHash<QString, QWidget *> m_widgets;

@@ -2,6 +2,7 @@
 // poti strip, built in code from the model's page table (the value fields are
 // one table with the model's, so a field cannot be forgotten on a page).
 #include "USV_Config.h"
+#include "FlowLayout.h"
 #include "FormParts.h"
 #include "ValueUpDown.h"
 
@@ -19,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -80,7 +82,7 @@ void TFSV_Config::buildForm()
     p3->setContentsMargins(0, 0, 0, 0);
     LBTabs = new QListWidget(Panel3);
     LBTabs->setObjectName("LBTabs");
-    LBTabs->setFixedWidth(150);
+    LBTabs->setFixedWidth(kPageListWidth);
     p3->addWidget(LBTabs);
     Panel4 = new QWidget(middle);
     Panel4->setObjectName("Panel4");
@@ -111,7 +113,13 @@ void TFSV_Config::buildForm()
     for (int p = 0; p < kPageCount; ++p) {
         TabCaptions << QString::fromLatin1(settings::EditorPages()[std::size_t(p)].caption);
         m_pages[std::size_t(p)] = buildPage(p);
-        PageControl1->addWidget(m_pages[std::size_t(p)]);
+        // Below the size a page needs it scrolls instead of squeezing its texts.
+        auto *scroll = new QScrollArea(PageControl1);
+        scroll->setObjectName(m_pages[std::size_t(p)]->objectName() + "_Scroll");
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(m_pages[std::size_t(p)]);
+        PageControl1->addWidget(scroll);
     }
     // Value fields on no page (hidden fields and those of the output and
     // Easy Setup pages' own controls) still exist, hidden, on the output page.
@@ -130,8 +138,11 @@ void TFSV_Config::buildForm()
     // The poti strip.
     Panel2 = new QWidget(this);
     Panel2->setObjectName("Panel2");
-    auto *p2 = new QHBoxLayout(Panel2);
+    // Eight in a row where they fit, else in rows of as many as fit.
+    auto *p2 = new settings::FlowLayout(Panel2);
     p2->setContentsMargins(0, 0, 0, 0);
+    p2->setSpacing(6);
+    p2->SetFillRows(true);
     for (int n = 0; n < 8; ++n) {
         auto *cell = new QWidget(Panel2);
         auto *v = new QVBoxLayout(cell);
@@ -149,8 +160,10 @@ void TFSV_Config::buildForm()
     // The bottom bar.
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");
-    auto *p1 = new QHBoxLayout(Panel1);
+    // One row where it fits, else as many as it takes.
+    auto *p1 = new settings::FlowLayout(Panel1);
     p1->setContentsMargins(0, 0, 0, 0);
+    p1->setSpacing(6);
     p1->addWidget(new QLabel(Tr("Parameterset:"), Panel1));
     SE_ParamSet2 = new QComboBox(Panel1);
     SE_ParamSet2->setObjectName("SE_ParamSet2");
@@ -171,11 +184,9 @@ void TFSV_Config::buildForm()
     BReset->setText("\u21ba");
     BReset->setToolTip(Tr("Reset values to DEFAULT..."));
     p1->addWidget(BReset);
-    p1->addSpacing(12);
     button(BParamLoad, "BParamLoad", "Load...", "Read parameter from file");
     button(BParamSave, "BParamSave", "Save...", "Save paramters to file");
     button(BHelp, "BHelp", "Help", "");
-    p1->addStretch(1);
     CBExpertView = new QCheckBox(Tr("Expert view"), Panel1);
     CBExpertView->setObjectName("CBExpertView");
     p1->addWidget(CBExpertView);
@@ -230,6 +241,36 @@ QWidget *TFSV_Config::buildPage(int p)
         holder->setObjectName(spec.panel);
         m_widgets.insert(spec.panel, holder);
     }
+    auto *checks = new QVBoxLayout;
+    auto addChecks = [&] {
+        for (const settings::CheckRow &c : spec.checks) {
+            QAbstractButton *b = addCheck(holder, c.name, c.caption);
+            checks->addWidget(b);
+            if (QLatin1String(c.name) == "CBVarioFailsafe") {
+                auto *l = new QLabel(formText("Use vario control \r\nfor failsafe altitude"), holder);
+                l->setObjectName("LVarioFailsafe");
+                checks->addWidget(l);
+            }
+        }
+    };
+    if (p == TabConfiguration) {
+        // The name and the group of check boxes; no value fields.
+        auto *name = new QHBoxLayout;
+        name->addWidget(new QLabel(Tr("Name of configuration:"), holder));
+        EName = new QLineEdit(holder);
+        EName->setObjectName("EName");
+        EName->setMaxLength(11);
+        name->addWidget(EName);
+        name->addStretch(1);
+        pageLayout->addLayout(name);
+        auto *group = new QGroupBox(Tr("Active Components / Functions"), holder);
+        addChecks();
+        group->setLayout(checks);
+        pageLayout->addWidget(group);
+        pageLayout->addStretch(1);
+        return page;
+    }
+
     auto *grid = new QGridLayout;
     int row = 0;
     int col = 0;
@@ -251,16 +292,7 @@ QWidget *TFSV_Config::buildPage(int p)
         if (*f.noteName)
             grid->itemAtPosition(row - 1, col + 2)->widget()->setObjectName(f.noteName);
     }
-    auto *checks = new QVBoxLayout;
-    for (const settings::CheckRow &c : spec.checks) {
-        QAbstractButton *b = addCheck(holder, c.name, c.caption);
-        checks->addWidget(b);
-        if (QLatin1String(c.name) == "CBVarioFailsafe") {
-            auto *l = new QLabel(formText("Use vario control \r\nfor failsafe altitude"), holder);
-            l->setObjectName("LVarioFailsafe");
-            checks->addWidget(l);
-        }
-    }
+    addChecks();
     if (p == TabMisc) {
         auto *ref = new QGroupBox(holder);
         ref->setObjectName("PVoltageReference");
@@ -272,20 +304,6 @@ QWidget *TFSV_Config::buildPage(int p)
         auto *help = new QLabel("<a href=\"#\">" + Tr("Help") + "</a>", holder);
         help->setObjectName("Label134");
         checks->addWidget(help);
-    }
-    if (p == TabConfiguration) {
-        auto *name = new QHBoxLayout;
-        name->addWidget(new QLabel(Tr("Name of configuration:"), holder));
-        EName = new QLineEdit(holder);
-        EName->setObjectName("EName");
-        EName->setMaxLength(11);
-        name->addWidget(EName);
-        pageLayout->addLayout(name);
-        auto *group = new QGroupBox(Tr("Active Components / Functions"), holder);
-        group->setLayout(checks);
-        pageLayout->addWidget(group);
-        pageLayout->addStretch(1);
-        return page;
     }
     checks->addStretch(1);
     grid->addLayout(checks, 0, col + 3, kRowsPerColumn, 1);

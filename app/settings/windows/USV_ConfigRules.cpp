@@ -215,10 +215,13 @@ void TFSV_Config::UpdateDependentControls()
     setVisible("PWayBoard1", checked("CBGPS"));
     setVisible("PWayBoard2", checked("CBGPS"));
     // 4
+    // While a set is shown the states stay as it brought them; the rules
+    // below only lock or free the controls then.
+    const bool filling = Model.FillingControls != 0;
     const bool altitude = checked("CBAltitudeControl");
     setEnabled("CBVarioFailsafe", altitude);
     setEnabled("LVarioFailsafe", altitude);
-    if (!altitude)
+    if (!altitude && !filling)
         setChecked("CBVarioFailsafe", false);
     setVisible("LNotGasProzent", checked("CBVarioFailsafe"));
     // 5
@@ -228,12 +231,13 @@ void TFSV_Config::UpdateDependentControls()
     setVisible("PAltitudeSettings", checked("ChkAltitudeControl"));
     setVisible("PCouping", true);
     // 7
-    if (!checked("RGHeightLimitation") && !checked("RGVarioAltitude"))
+    if (!checked("RGHeightLimitation") && !checked("RGVarioAltitude") && !filling)
         setChecked("RGHeightLimitation", true);
     // 8
     const bool vario = checked("RGVarioAltitude");
     if (vario) {
-        setChecked("ChkUseSwitchSetpoint", true);
+        if (!filling)
+            setChecked("ChkUseSwitchSetpoint", true);
         setEnabled("ChkUseSwitchSetpoint", false);
     } else {
         setEnabled("ChkUseSwitchSetpoint", true);
@@ -254,13 +258,17 @@ void TFSV_Config::UpdateDependentControls()
 void TFSV_Config::CBConfigChange()
 {
     const bool compass = checked("CBCompass");
+    const bool filling = Model.FillingControls != 0;
     if (checked("CBGPS")) {
-        setChecked("CBCompass", true);
+        if (!filling) {
+            setChecked("CBCompass", true);
+            setChecked("CBHeadingHold", false);
+        }
         setEnabled("CBCompass", false);
-        setChecked("CBHeadingHold", false);
     } else {
         setEnabled("CBCompass", true);
-        setChecked("CBCompass", compass);
+        if (!filling)
+            setChecked("CBCompass", compass);
     }
     setEnabled("CBOrientationFixed", checked("CBCompass"));
     UpdateDependentControls();
