@@ -106,9 +106,11 @@ QString unquote(QString v)
 
 } // namespace
 
-TIniFile::TIniFile(const QString &fileName)
+TIniFile::TIniFile(const QString &fileName, Start start)
     : m_fileName(fileName)
 {
+    if (start == Fresh)
+        return;
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return;

@@ -19,7 +19,10 @@ namespace platform {
 
 class TIniFile {
 public:
-    explicit TIniFile(const QString &fileName);
+    // Fresh: starts empty, ignoring a file of that name; the first write
+    // replaces that file whole (CR LF line ends).
+    enum Start { Read, Fresh };
+    explicit TIniFile(const QString &fileName, Start start = Read);
     ~TIniFile();
 
     const QString &FileName() const { return m_fileName; }

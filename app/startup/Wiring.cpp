@@ -23,7 +23,9 @@
 #include "link/windows/UUpdate.h"
 #include "missions/model/MissionsNeeds.h"
 #include "missions/windows/UFTPServer.h"
+#include "missions/windows/UWaypointList.h"
 #include "navigation/windows/UDevMap.h"
+#include "navigation/model/Geodesy.h"
 #include "navigation/model/NavNeeds.h"
 #include "navigation/windows/UNav.h"
 #include "settings/windows/USB_Config.h"
@@ -255,8 +257,17 @@ void wireNavigation()
             FDevMap->hide();
     };
     // The mission list and the waypoint generator.
-    notBuiltYet(n.MissionLabelColor);
-    notBuiltYet(n.WaypointCellsOf);
+    n.MissionLabelColor = [] { return FWaypointList ? FWaypointList->ColorDialogColor : QColor(Qt::white); };
+    n.WaypointCellsOf = [](int index) -> std::optional<nav::WaypointCells> {
+        if (!FWaypointList)
+            return std::nullopt;
+        const std::optional<int> row = FWaypointList->FlyablePointRow(index);
+        if (!row)
+            return std::nullopt;
+        auto cell = [row](int column) { return FWaypointList->Cell(*row, column); };
+        return nav::WaypointCells{cell(missions::ColSpeed), cell(missions::ColClimbRate), cell(missions::ColAltitude),
+                                  cell(missions::ColPrefix) + QString::number(*row)};
+    };
     notBuiltYet(n.GeneratorArmed);
 }
 
@@ -359,7 +370,10 @@ void wireHubWindows()
             program::ShowModal(FUpdate);
     };
     // The mission list's memory-card items.
-    notBuiltYet(s.ShowSaveToSdItems);
+    s.ShowSaveToSdItems = [] {
+        if (FWaypointList)
+            FWaypointList->ShowSaveToSdItems();
+    };
 }
 
 void wireSettings()
@@ -393,6 +407,32 @@ void wireMissions()
         if (FMain)
             FMain->CBBaudrateChange();
     };
+    // The mission list on the map window.
+    n.TargetPointLat = [] { return FNav ? FNav->TargetPointLat : 0.0; };
+    n.TargetPointLon = [] { return FNav ? FNav->TargetPointLon : 0.0; };
+    n.GetDistance = nav::GetDistance;
+    n.SetPositionCaptions = [](const QString &lat, const QString &lon) {
+        if (FNav && FNav->Menu_GPSLat && FNav->Menu_GPSLon) {
+            FNav->Menu_GPSLat->setText(lat);
+            FNav->Menu_GPSLon->setText(lon);
+        }
+    };
+    n.MapGeometry = [] { return FNav ? FNav->frameGeometry() : QRect(); };
+    // Markers and route on the map picture, the map loader, the target-point
+    // click and the F9 position.
+    notBuiltYet(n.GeneratorArmed);
+    notBuiltYet(n.RefreshMapMarkers);
+    notBuiltYet(n.ShowMarkerMenu);
+    notBuiltYet(n.OpenMapFile);
+    notBuiltYet(n.AddAircraftPosition);
+    // Exchange with the WayBoard and its dialogs.
+    notBuiltYet(n.SendAllToWayBoard);
+    notBuiltYet(n.SendRangeToWayBoard);
+    notBuiltYet(n.ReceiveFromWayBoard);
+    notBuiltYet(n.SaveToMemoryCard);
+    notBuiltYet(n.DeleteOnWayBoard);
+    notBuiltYet(n.DeleteBoth);
+    notBuiltYet(n.FlyTo);
 }
 
 } // namespace

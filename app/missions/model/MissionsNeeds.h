@@ -2,6 +2,7 @@
 
 #include "platform/Row.h"
 
+#include <QRect>
 #include <QString>
 
 namespace boardlink { class FrameLink; }
@@ -23,6 +24,36 @@ struct MissionsNeeds : platform::RowTable {
     Row<void()> HideMainWindow{*this, "HideMainWindow", platform::Nothing};   // hides the main window when visible
     // The main window's speed choice back on the port.
     Row<void()> RestoreLinkSpeed{*this, "RestoreLinkSpeed", platform::Nothing};
+
+    // The mission list and the map window.
+    // The map's target point, where points are added (latitude, longitude).
+    Row<double()> TargetPointLat{*this, "TargetPointLat", platform::Returns(0.0)};
+    Row<double()> TargetPointLon{*this, "TargetPointLon", platform::Returns(0.0)};
+    // A target point was clicked on the map (the generator's "Generate" is enabled).
+    Row<bool()> GeneratorArmed{*this, "GeneratorArmed", platform::Returns(false)};
+    // Great-circle distance in metres, latitude before longitude.
+    Row<double(double lat1, double lon1, double lat2, double lon2)> GetDistance{
+        *this, "GetDistance", platform::Returns(0.0)};
+    // Draws the list's markers and route on the map (skip erase: the picture
+    // was just reloaded).
+    Row<void(bool skipErase)> RefreshMapMarkers{*this, "RefreshMapMarkers", platform::Nothing};
+    // Opens the point's marker menu on the map (point row from 1).
+    Row<void(int row)> ShowMarkerMenu{*this, "ShowMarkerMenu", platform::Nothing};
+    // Opens a map picture in the map window.
+    Row<void(const QString &path)> OpenMapFile{*this, "OpenMapFile", platform::Nothing};
+    // The map's "GPS coordinates" captions ("Lat: ...", "Lon: ...").
+    Row<void(const QString &lat, const QString &lon)> SetPositionCaptions{*this, "SetPositionCaptions", platform::Nothing};
+    Row<QRect()> MapGeometry{*this, "MapGeometry", platform::Returns(QRect())};
+    // Adds the aircraft's position as a Waypoint (the map's F9).
+    Row<void()> AddAircraftPosition{*this, "AddAircraftPosition", platform::Nothing};
+    // Exchange with the WayBoard and its dialogs.
+    Row<void()> SendAllToWayBoard{*this, "SendAllToWayBoard", platform::Nothing};
+    Row<void()> SendRangeToWayBoard{*this, "SendRangeToWayBoard", platform::Nothing};
+    Row<void()> ReceiveFromWayBoard{*this, "ReceiveFromWayBoard", platform::Nothing};
+    Row<void()> SaveToMemoryCard{*this, "SaveToMemoryCard", platform::Nothing};
+    Row<void()> DeleteOnWayBoard{*this, "DeleteOnWayBoard", platform::Nothing};
+    Row<void()> DeleteBoth{*this, "DeleteBoth", platform::Nothing};
+    Row<void()> FlyTo{*this, "FlyTo", platform::Nothing};
 };
 
 MissionsNeeds &Needs();

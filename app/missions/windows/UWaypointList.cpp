@@ -1,12 +1,1151 @@
 #include "UWaypointList.h"
 
+#include "missions/model/FlightEstimate.h"
+#include "missions/model/MissionFiles.h"
+#include "missions/model/MissionsNeeds.h"
+
+#include "common/translation/MultiLang.h"
+#include "platform/Dialogs.h"
 #include "platform/InitSteps.h"
+#include "platform/ProgramFolder.h"
+#include "platform/TextFormat.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 TFWaypointList *FWaypointList = nullptr;
+TPointTable RouteTable;
+TPointTable ZoneTable;
+int LastBlinkRow = 0;
+
+using missions::Tr;
+namespace mp = missions;
+
+namespace {
+
+// What a cell displays, beside the text it holds.
+constexpr int kShownRole = Qt::UserRole + 1;
+
+constexpr int kColumnWidths[mp::kColumnCount] = {30, 40, 55, 60, 65, 65, 55, 65, 65, 65, 40, 75, 75};
+const char *const kColumnCaptions[mp::kColumnCount] = {"Nr.", "Time", "Radius", "WP-Event", "AutoTrigger", "Climb rate",
+                                                      "Altitude", "Heading", "Speed", "CAM-Nick", "Prefix", "Latitude",
+                                                      "Longitude"};
+constexpr int kLeftPanelWidth = 50;
+constexpr int kPresetPanelWidth = 362;
+constexpr int kPresetOpenWidth = 360;
+constexpr int kPresetStripWidth = 17;
+constexpr int kBlinkLongMs = 500, kBlinkShortMs = 150, kBlinkFirstMs = 800;
+constexpr int kTotalsMs = 1000;
+
+// The generator's map-overlay values kept in this window's section.
+struct StoredDefault {
+    const char *name;
+    QVariant value;
+};
+const StoredDefault kGeneratorValues[] = {
+    {"GridCenterX", 0},  {"GridCenterY", 0},   {"DrawGrid", true},  {"DrawRadius", true}, {"Radius1", 100},
+    {"Radius2", 250},    {"GridWidth", 100},   {"GridHeight", 100}, {"ColorGrid", 8421504}, {"ColorRadius", 12632256},
+};
+
+QColor rowColour(std::uint8_t type)
+{
+    switch (mp::PointType(type)) {
+    case mp::PointType::Landing: return QColor(132, 66, 0);
+    case mp::PointType::FlyZone: return QColor(0, 108, 54);
+    case mp::PointType::POI: return QColor(39, 80, 80);
+    case mp::PointType::Failsafe: return QColor(155, 0, 0);
+    default: return QColor();   // the grid's own
+    }
+}
+
+// Paints what a cell shows; edits a cell's text, committing on Enter. Only
+// the altitude takes a '.', and no cell a ','.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    std::function<void()> onEnter;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant shown = index.data(kShownRole);
+        if (shown.isValid())
+            option->text = shown.toString();
+    }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        editor->setProperty("column", index.column());
+        return editor;
+    }
+    bool eventFilter(QObject *editor, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const QString text = key->text();
+            const bool altitude = editor->property("column").toInt() == mp::ColAltitude;
+            if (text == QLatin1String(",") || (text == QLatin1String(".") && !altitude))
+                return true;
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                const bool handled = QStyledItemDelegate::eventFilter(editor, event);
+                if (onEnter)
+                    onEnter();
+                return handled;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(editor, event);
+    }
+};
+
+// The preset panel's vertical caption strip.
+class CaptionStrip : public QWidget {
+public:
+    CaptionStrip(const QString &text, QWidget *parent) : QWidget(parent), m_text(text) { setFixedWidth(kPresetStripWidth); }
+    std::function<void()> onClick;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 128));
+        p.setPen(Qt::white);
+        QFont f = font();
+        f.setBold(true);
+        p.setFont(f);
+        p.translate(0, height());
+        p.rotate(-90);
+        p.drawText(QRect(0, 0, height(), width()), Qt::AlignCenter, m_text);
+    }
+    void mouseReleaseEvent(QMouseEvent *) override
+    {
+        if (onClick)
+            onClick();
+    }
+
+private:
+    QString m_text;
+};
+
+// Button pictures drawn in code.
+enum class Glyph { Up, Down, Plus, Minus, SendAll, Send, Receive, Card, Home, Expand };
+
+QIcon glyphIcon(Glyph g)
+{
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 2));
+    p.setBrush(Qt::white);
+    auto arrow = [&](int y0, int y1, QColor c) {
+        p.setPen(QPen(c, 2));
+        p.setBrush(c);
+        p.drawLine(10, y0, 10, y1);
+        const int d = y1 > y0 ? -5 : 5;
+        p.drawPolygon(QPolygon({QPoint(10, y1), QPoint(5, y1 + d), QPoint(15, y1 + d)}));
+    };
+    switch (g) {
+    case Glyph::Up: arrow(17, 3, Qt::cyan); break;
+    case Glyph::Down: arrow(3, 17, Qt::cyan); break;
+    case Glyph::Plus:
+        p.setPen(QPen(Qt::green, 3));
+        p.drawLine(10, 3, 10, 17);
+        p.drawLine(3, 10, 17, 10);
+        break;
+    case Glyph::Minus:
+        p.setPen(QPen(Qt::red, 3));
+        p.drawLine(3, 10, 17, 10);
+        break;
+    case Glyph::SendAll:
+    case Glyph::Send:
+        arrow(3, 17, g == Glyph::SendAll ? Qt::yellow : QColor(255, 200, 0));
+        if (g == Glyph::SendAll)
+            p.drawLine(3, 18, 17, 18);
+        break;
+    case Glyph::Receive: arrow(17, 3, Qt::yellow); break;
+    case Glyph::Card:
+        p.setPen(QPen(Qt::lightGray, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolygon(QPolygon({QPoint(5, 3), QPoint(13, 3), QPoint(16, 6), QPoint(16, 17), QPoint(5, 17)}));
+        break;
+    case Glyph::Home:
+        p.drawPolygon(QPolygon({QPoint(10, 3), QPoint(17, 10), QPoint(3, 10)}));
+        p.drawRect(6, 10, 8, 7);
+        break;
+    case Glyph::Expand:
+        p.drawPolygon(QPolygon({QPoint(14, 4), QPoint(6, 10), QPoint(14, 16)}));
+        break;
+    }
+    return QIcon(pm);
+}
+
+QToolButton *pictureButton(QWidget *parent, const char *name, Glyph g, const QString &hint)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setIcon(glyphIcon(g));
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    b->setFixedSize(24, 24);
+    return b;
+}
+
+QToolButton *typeButton(QWidget *parent, const char *name, const QString &line1, const QString &line2)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(line1 + QLatin1Char('\n') + line2);
+    b->setFixedSize(48, 36);
+    return b;
+}
+
+int showError(QWidget *owner, const QString &text, platform::MsgIcon icon = platform::MsgIcon::Error)
+{
+    return platform::ShowMessage(owner, text, Tr(QStringLiteral("ERROR")), icon);
+}
+
+} // namespace
 
 TFWaypointList::TFWaypointList(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName("FWaypointList");
     platform::ShowInitStep(4, "Waypointlists");
+    RouteTable.fill(TTableEntry{});
+    ZoneTable.fill(TTableEntry{});
+    // A tool window on top of the others.
+    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
+    buildWindow();
+    if (TMultiLang *tr = ProgramTranslator())
+        tr->TranslateForm(this);
+    restoreSettings();
+    UpdateMissionInfo();
+}
+
+TFWaypointList::~TFWaypointList()
+{
+    saveSettings();
+}
+
+// ---------------------------------------------------------------- building
+
+void TFWaypointList::buildWindow()
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    pal.setColor(QPalette::WindowText, Qt::white);
+    setPalette(pal);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    buildMenus();
+    outer->setMenuBar(MainMenu1);
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    outer->addLayout(row, 1);
+    row->addWidget(buildLeftPanel());
+
+    WPList = new QTableWidget(0, mp::kColumnCount, this);
+    WPList->setObjectName("WPList");
+    WPList->setToolTip(Tr(QStringLiteral("Use F2 to edit, Enter to apply changes")));
+    WPList->verticalHeader()->hide();
+    WPList->verticalHeader()->setDefaultSectionSize(18);
+    WPList->horizontalHeader()->setDefaultSectionSize(75);
+    WPList->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    WPList->horizontalHeader()->setHighlightSections(false);
+    WPList->setSelectionMode(QAbstractItemView::SingleSelection);
+    WPList->setShowGrid(true);
+    WPList->setWordWrap(false);
+    WPList->setTextElideMode(Qt::ElideRight);
+    WPList->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                            | QAbstractItemView::DoubleClicked);
+    WPList->setStyleSheet(QStringLiteral(
+        "QTableWidget { background: black; color: silver; font-weight: bold; gridline-color: #404040; }"
+        "QHeaderView::section { background: navy; color: silver; font-weight: bold; padding-left: 2px;"
+        " border: 0px; border-right: 1px solid #404040; }"));
+    int gridWidth = 20;
+    QStringList captions;
+    for (int c = 0; c < mp::kColumnCount; ++c) {
+        const QString caption = QLatin1String(kColumnCaptions[c]);
+        // Number, prefix and position are the same in every language.
+        captions << (c >= 1 && c <= 9 ? Tr(caption) : caption);
+        WPList->setColumnWidth(c, kColumnWidths[c]);
+        gridWidth += kColumnWidths[c];
+    }
+    WPList->setHorizontalHeaderLabels(captions);
+    auto *delegate = new CellDelegate(WPList);
+    delegate->onEnter = [this] { RefreshMap(); };
+    WPList->setItemDelegate(delegate);
+    WPList->installEventFilter(this);
+    connect(WPList, &QTableWidget::itemChanged, this, &TFWaypointList::WPListSetEditText);
+    row->addWidget(WPList, 1);
+    row->addWidget(buildPresetPanel());
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(kBlinkFirstMs);
+    connect(Timer1, &QTimer::timeout, this, &TFWaypointList::Timer1Timer);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName("Timer2");
+    Timer2->setInterval(kTotalsMs);
+    connect(Timer2, &QTimer::timeout, this, &TFWaypointList::Timer2Timer);
+    Timer2->start();
+
+    const int minimum = gridWidth + kLeftPanelWidth + kPresetPanelWidth + 5;
+    setMinimumWidth(minimum);
+    resize(std::max(1007, minimum), 259);
+}
+
+QWidget *TFWaypointList::buildLeftPanel()
+{
+    auto *panel = new QWidget(this);
+    panel->setObjectName("PLeft");
+    panel->setFixedWidth(kLeftPanelWidth);
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(1, 2, 1, 2);
+    grid->setSpacing(1);
+    MoveUp = pictureButton(panel, "MoveUp", Glyph::Up, Tr(QStringLiteral("Move waypoint up in list")));
+    MoveDown = pictureButton(panel, "MoveDown", Glyph::Down, Tr(QStringLiteral("Move waypoint down in list")));
+    AddButton = pictureButton(panel, "AddButton", Glyph::Plus, Tr(QStringLiteral("Add position to list")));
+    DeleteButton = pictureButton(panel, "DeleteButton", Glyph::Minus, Tr(QStringLiteral("Delete selected waypoint")));
+    BSendToWb = pictureButton(panel, "BSendToWb", Glyph::SendAll, Tr(QStringLiteral("Send ALL waypoints to WayBoard")));
+    VrBitmapButton1 = pictureButton(panel, "VrBitmapButton1", Glyph::Send, Tr(QStringLiteral("Send waypoints to WayBoard")));
+    BReceiveFromWB = pictureButton(panel, "BReceiveFromWB", Glyph::Receive, Tr(QStringLiteral("Receive Waypoints from WayBoard")));
+    BSaveToSD = pictureButton(panel, "BSaveToSD", Glyph::Card, Tr(QStringLiteral("Save Waypoints to SD card")));
+    BSaveToSD->hide();   // until the hub reports a WayBoard that can
+    QToolButton *first[] = {MoveUp, MoveDown, AddButton, DeleteButton};
+    QToolButton *second[] = {BSendToWb, VrBitmapButton1, BReceiveFromWB, BSaveToSD};
+    for (int i = 0; i < 4; ++i) {
+        grid->addWidget(first[i], i, 0);
+        grid->addWidget(second[i], i, 1);
+    }
+    grid->setRowStretch(4, 1);
+
+    connect(MoveUp, &QToolButton::clicked, this, &TFWaypointList::MoveUpClick);
+    connect(MoveDown, &QToolButton::clicked, this, &TFWaypointList::MoveDownClick);
+    connect(AddButton, &QToolButton::clicked, this, &TFWaypointList::AddButtonClick);
+    connect(DeleteButton, &QToolButton::clicked, this, &TFWaypointList::DeleteButtonClick);
+    connect(BSendToWb, &QToolButton::clicked, this, [] { mp::Needs().SendAllToWayBoard(); });
+    connect(VrBitmapButton1, &QToolButton::clicked, this, [] { mp::Needs().SendRangeToWayBoard(); });
+    connect(BReceiveFromWB, &QToolButton::clicked, this, [] { mp::Needs().ReceiveFromWayBoard(); });
+    connect(BSaveToSD, &QToolButton::clicked, this, [] { mp::Needs().SaveToMemoryCard(); });
+    return panel;
+}
+
+QWidget *TFWaypointList::buildPresetPanel()
+{
+    PEdit = new QWidget(this);
+    PEdit->setObjectName("PEdit");
+    PEdit->setFixedWidth(kPresetPanelWidth);
+    PEdit->setMinimumHeight(200);
+    PEdit->setStyleSheet(QStringLiteral(
+        "QLabel { color: white; }"
+        "QSpinBox, QDoubleSpinBox, QLineEdit { color: lime; background: black; font-weight: bold;"
+        " border: 1px solid gray; }"
+        "QToolButton { color: white; background: #202020; border: 1px solid gray; }"
+        "QToolButton:pressed { background: #404040; }"));
+    auto *outer = new QHBoxLayout(PEdit);
+    outer->setContentsMargins(0, 0, 2, 0);
+    outer->setSpacing(4);
+
+    auto *stripHolder = new QVBoxLayout;
+    stripHolder->setContentsMargins(0, 0, 0, 0);
+    auto *strip = new CaptionStrip(Tr(QStringLiteral("Preset...")), PEdit);
+    strip->setObjectName("ShowLabel");
+    strip->onClick = [this] { ShowLabelClick(); };
+    ShowLabel = strip;
+    SpeedButton1 = new QToolButton(strip);
+    SpeedButton1->setObjectName("SpeedButton1");
+    SpeedButton1->setIcon(glyphIcon(Glyph::Expand));
+    SpeedButton1->setGeometry(0, 0, kPresetStripWidth, kPresetStripWidth);
+    SpeedButton1->setEnabled(false);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TFWaypointList::ShowLabelClick);
+    stripHolder->addWidget(strip, 1);
+    outer->addLayout(stripHolder);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(0, 2, 0, 2);
+    body->setSpacing(2);
+    outer->addLayout(body, 1);
+
+    auto *edits = new QGridLayout;
+    edits->setHorizontalSpacing(4);
+    edits->setVerticalSpacing(1);
+    auto spin = [this](const char *name, int lo, int hi, int def, const QString &hint = QString()) {
+        auto *e = new QSpinBox(PEdit);
+        e->setObjectName(QLatin1String(name));
+        e->setRange(lo, hi);
+        e->setValue(def);
+        e->setAlignment(Qt::AlignRight);
+        e->setToolTip(hint);
+        e->setFixedWidth(62);
+        return e;
+    };
+    EHaltTime = spin("EHaltTime", 0, 250, 5);
+    ERadius = spin("ERadius", 0, 250, 20);
+    EEvent = spin("EEvent", 0, 255, 30);
+    EAltitude = new QDoubleSpinBox(PEdit);
+    EAltitude->setObjectName("EAltitude");
+    EAltitude->setRange(-3200, 3200);
+    EAltitude->setDecimals(1);
+    EAltitude->setValue(15);
+    EAltitude->setAlignment(Qt::AlignRight);
+    EAltitude->setFixedWidth(62);
+    EAltitude->setLocale(QLocale::c());
+    EClimbRate = spin("EClimbRate", 0, 255, 0, Tr(QStringLiteral("0 = OFF, 255 = AUTO")));
+    // "0=off", as its label says: a default of -100 made every new point look at point 100.
+    EHeading = spin("EHeading", -100, 361, 0, Tr(QStringLiteral("Heading or -X for PointX")));
+    ESpeed = spin("ESpeed", 0, 255, 30, Tr(QStringLiteral("30 = 3,0m/s or 255=POTI1, 254=POTI2 ...")));
+    ECamNick = spin("ECamNick", -120, 121, -120, Tr(QStringLiteral("value or -1 = AUTO to look to POI")));
+    EPrefix = new QLineEdit(QStringLiteral("P"), PEdit);
+    EPrefix->setObjectName("EPrefix");
+    EPrefix->setMaxLength(1);
+    EPrefix->setAlignment(Qt::AlignRight);
+    EPrefix->setFixedWidth(62);
+    EPrefix->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z]?")), EPrefix));
+    connect(EPrefix, &QLineEdit::textEdited, EPrefix, [this](const QString &t) {
+        if (t != t.toUpper())
+            EPrefix->setText(t.toUpper());
+    });
+    EAutoTrigger = spin("EAutoTrigger", 0, 255, 0, Tr(QStringLiteral("value or -1 = AUTO to look to POI")));
+
+    struct Item {
+        QWidget *edit;
+        QString label, note;
+    };
+    const Item left[] = {{EHaltTime, QStringLiteral("DelayTime:[s]"), {}},
+                         {ERadius, QStringLiteral("Radius:[m]"), {}},
+                         {EEvent, QStringLiteral("WP-Event:"), {}},
+                         {EAltitude, QStringLiteral("Altitude [m]"), {}},
+                         {EClimbRate, QStringLiteral("Climb rate [0.1m/s]"), {}}};
+    const Item right[] = {{EHeading, QStringLiteral("Heading"), QStringLiteral("0=off")},
+                          {ESpeed, QStringLiteral("Speed [0.1m/s]:"), {}},
+                          {ECamNick, QStringLiteral("CAM-Nick [°]:"), QStringLiteral("121=POI")},
+                          {EPrefix, QStringLiteral("WP-Prefix:"), {}},
+                          {EAutoTrigger, QStringLiteral("AutoTrigger [m]:"), {}}};
+    auto label = [this](const QString &text) {
+        auto *l = new QLabel(Tr(text), PEdit);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    for (int i = 0; i < 5; ++i) {
+        edits->addWidget(label(left[i].label), i, 0);
+        edits->addWidget(left[i].edit, i, 1);
+        QString r = Tr(right[i].label);
+        if (!right[i].note.isEmpty())
+            r += QLatin1Char(' ') + Tr(right[i].note);
+        auto *rl = new QLabel(r, PEdit);
+        rl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        edits->addWidget(rl, i, 2);
+        edits->addWidget(right[i].edit, i, 3);
+    }
+    body->addLayout(edits);
+
+    auto *line = new QFrame(PEdit);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: gray;"));
+    body->addWidget(line);
+
+    auto *totals = new QGridLayout;
+    totals->setVerticalSpacing(0);
+    auto yellow = [this](const QString &text) {
+        auto *l = new QLabel(text, PEdit);
+        l->setStyleSheet(QStringLiteral("color: yellow;"));
+        return l;
+    };
+    totals->addWidget(yellow(Tr(QStringLiteral("Total distance:"))), 0, 0);
+    LTotalLength = yellow(QStringLiteral("?m"));
+    LTotalLength->setObjectName("LTotalLength");
+    totals->addWidget(LTotalLength, 0, 1);
+    totals->addWidget(yellow(Tr(QStringLiteral("Est. flight time:"))), 1, 0);
+    LEstTime = yellow(QStringLiteral("?:??min"));
+    LEstTime->setObjectName("LEstTime");
+    totals->addWidget(LEstTime, 1, 1);
+    totals->setColumnStretch(1, 1);
+    body->addLayout(totals);
+
+    auto *types = new QHBoxLayout;
+    types->setSpacing(2);
+    const QString add = Tr(QStringLiteral("Add"));
+    SBAddWaypoint = typeButton(PEdit, "SBAddWaypoint", add, Tr(QStringLiteral("Waypoint")));
+    SBAddPOI = typeButton(PEdit, "SBAddPOI", add, Tr(QStringLiteral("POI")));
+    SBAddLanding = typeButton(PEdit, "SBAddLanding", add, Tr(QStringLiteral("Landing")));
+    SBAddFailsafe = typeButton(PEdit, "SBAddFailsafe", add, Tr(QStringLiteral("Failsafe")));
+    SBAddFlyzone = typeButton(PEdit, "SBAddFlyzone", add, Tr(QStringLiteral("FlyZone")));
+    RxSpeedButton3 = typeButton(PEdit, "RxSpeedButton3", Tr(QStringLiteral("More")), QStringLiteral("..."));
+    RxSpeedButton5 = typeButton(PEdit, "RxSpeedButton5", Tr(QStringLiteral("Delete")), Tr(QStringLiteral("Point")));
+    const std::pair<QToolButton *, mp::PointType> typed[] = {
+        {SBAddWaypoint, mp::PointType::Waypoint}, {SBAddPOI, mp::PointType::POI},
+        {SBAddLanding, mp::PointType::Landing},   {SBAddFailsafe, mp::PointType::Failsafe},
+        {SBAddFlyzone, mp::PointType::FlyZone}};
+    for (const auto &[button, type] : typed) {
+        types->addWidget(button);
+        connect(button, &QToolButton::clicked, this, [this, type = type] {
+            FNoMapRefresh = 0;
+            AddPresetPoint(std::uint8_t(type));
+        });
+    }
+    types->addWidget(RxSpeedButton3);
+    types->addWidget(RxSpeedButton5);
+    types->addStretch(1);
+    connect(RxSpeedButton3, &QToolButton::clicked, this, &TFWaypointList::RxSpeedButton3Click);
+    connect(RxSpeedButton5, &QToolButton::clicked, this, &TFWaypointList::DeleteButtonClick);
+    body->addLayout(types);
+
+    ChkPOI = new QCheckBox(Tr(QStringLiteral("Use POI")), PEdit);
+    ChkPOI->setObjectName("ChkPOI");
+    ChkPOI->hide();
+    ChkPOICamNick = new QCheckBox(Tr(QStringLiteral("Camera nick control")), PEdit);
+    ChkPOICamNick->setObjectName("ChkPOICamNick");
+    ChkPOICamNick->hide();
+    connect(ChkPOI, &QCheckBox::toggled, this, &TFWaypointList::ChkPOIClick);
+    connect(ChkPOICamNick, &QCheckBox::toggled, this, &TFWaypointList::ChkPOIClick);
+    BHomePosition = pictureButton(PEdit, "BHomePosition", Glyph::Home,
+                                  Tr(QStringLiteral("Delete waypoints and fly to HomePosition...")));
+    BHomePosition->hide();
+    connect(BHomePosition, &QToolButton::clicked, this, [] { mp::Needs().DeleteOnWayBoard(); });
+    body->addStretch(1);
+    return PEdit;
+}
+
+void TFWaypointList::buildMenus()
+{
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName("MainMenu1");
+    auto item = [this](QMenu *menu, const char *name, const QString &caption) {
+        QAction *a = menu->addAction(Tr(caption));
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    QMenu *list = MainMenu1->addMenu(Tr(QStringLiteral("Waypoint-List")));
+    SendWPList1 = item(list, "SendWPList1", QStringLiteral("Send ALL to WayBoard"));
+    SendtoWayBoard1 = item(list, "SendtoWayBoard1", QStringLiteral("Send to WayBoard"));
+    ReceiveWPList1 = item(list, "ReceiveWPList1", QStringLiteral("Receive from WayBoard"));
+    list->addSeparator();
+    SaveToSDcard1 = item(list, "SaveToSDcard1", QStringLiteral("Save To SDcard..."));
+    TrennerN7 = list->addSeparator();
+    TrennerN7->setObjectName("TrennerN7");
+    SaveToSDcard1->setVisible(false);
+    TrennerN7->setVisible(false);
+    LoadfromFile1 = item(list, "LoadfromFile1", QStringLiteral("Load from File"));
+    AutoloadMap1 = item(list, "AutoloadMap1", QStringLiteral("Autoload Map from File"));
+    AutoloadMap1->setCheckable(true);
+    AutoloadMap1->setChecked(true);
+    SaveToFile1 = item(list, "SaveToFile1", QStringLiteral("Save To File"));
+    list->addSeparator();
+    Export1 = item(list, "Export1", QStringLiteral("Export to CSV..."));
+    list->addSeparator();
+    Loadastemplate1 = item(list, "Loadastemplate1", QStringLiteral("Load as template"));
+    list->addSeparator();
+    Deletelocal1 = item(list, "Deletelocal1", QStringLiteral("Delete (local)"));
+    DeleteWayBoard1 = item(list, "DeleteWayBoard1", QStringLiteral("Delete (WayBoard)"));
+    Deleteboth1 = item(list, "Deleteboth1", QStringLiteral("Delete (both)"));
+
+    QMenu *point = MainMenu1->addMenu(Tr(QStringLiteral("Waypoint")));
+    MoveUp1 = item(point, "MoveUp1", QStringLiteral("Move Up"));
+    MoveDown1 = item(point, "MoveDown1", QStringLiteral("Move Down"));
+    point->addSeparator();
+    Add1 = item(point, "Add1", QStringLiteral("Add"));
+    AddSVPostoWPlist1 = item(point, "AddSVPostoWPlist1", QStringLiteral("Add SV Pos. to WP list"));
+    AddSVPostoWPlist1->setShortcut(QKeySequence(Qt::Key_F9));
+    Delete1 = item(point, "Delete1", QStringLiteral("Delete"));
+    TrennerFlyTo = point->addSeparator();
+    TrennerFlyTo->setVisible(false);
+    FlyTo1 = item(point, "FlyTo1", QStringLiteral("Fly To..."));
+    FlyTo1->setVisible(false);
+    point->addSeparator();
+    Fontcolor1 = item(point, "Fontcolor1", QStringLiteral("Fontcolor"));
+
+    auto *n = &mp::Needs();
+    connect(SendWPList1, &QAction::triggered, this, [n] { n->SendAllToWayBoard(); });
+    connect(SendtoWayBoard1, &QAction::triggered, this, [n] { n->SendRangeToWayBoard(); });
+    connect(ReceiveWPList1, &QAction::triggered, this, [n] { n->ReceiveFromWayBoard(); });
+    connect(SaveToSDcard1, &QAction::triggered, this, [n] { n->SaveToMemoryCard(); });
+    connect(LoadfromFile1, &QAction::triggered, this, &TFWaypointList::LoadfromFile1Click);
+    connect(AutoloadMap1, &QAction::triggered, this, &TFWaypointList::AutoloadMap1Click);
+    connect(SaveToFile1, &QAction::triggered, this, &TFWaypointList::SaveToFile1Click);
+    connect(Export1, &QAction::triggered, this, &TFWaypointList::Export1Click);
+    connect(Loadastemplate1, &QAction::triggered, this, &TFWaypointList::Loadastemplate1Click);
+    connect(Deletelocal1, &QAction::triggered, this, &TFWaypointList::Deletelocal1Click);
+    connect(DeleteWayBoard1, &QAction::triggered, this, [n] { n->DeleteOnWayBoard(); });
+    connect(Deleteboth1, &QAction::triggered, this, [n] { n->DeleteBoth(); });
+    connect(MoveUp1, &QAction::triggered, this, &TFWaypointList::MoveUpClick);
+    connect(MoveDown1, &QAction::triggered, this, &TFWaypointList::MoveDownClick);
+    connect(Add1, &QAction::triggered, this, &TFWaypointList::AddButtonClick);
+    connect(AddSVPostoWPlist1, &QAction::triggered, this, [n] { n->AddAircraftPosition(); });
+    connect(Delete1, &QAction::triggered, this, &TFWaypointList::DeleteButtonClick);
+    connect(FlyTo1, &QAction::triggered, this, [n] { n->FlyTo(); });
+    connect(Fontcolor1, &QAction::triggered, this, &TFWaypointList::Fontcolor1Click);
+}
+
+// ---------------------------------------------------------------- settings
+
+std::array<QSpinBox *, 8> TFWaypointList::storedSpins() const
+{
+    return {EClimbRate, EEvent, EHaltTime, EHeading, ERadius, ECamNick, ESpeed, EAutoTrigger};
+}
+
+void TFWaypointList::restoreSettings()
+{
+    FormStorage1.RestorePlacement(this);
+    for (QSpinBox *edit : storedSpins())
+        edit->setValue(FormStorage1.ReadInteger(edit->objectName() + ".Value", edit->value()));
+    EAltitude->setValue(FormStorage1.ReadFloat(QStringLiteral("EAltitude.Value"), EAltitude->value()));
+    ColorDialogColor = QColor::fromRgb(QRgb(FormStorage1.ReadInteger(QStringLiteral("ColorDialog.Color"),
+                                                                      int(ColorDialogColor.rgb() & 0xFFFFFF))));
+    AutoloadMap1->setChecked(FormStorage1.ReadBool(QStringLiteral("AutoloadMap1.Checked"), true));
+}
+
+void TFWaypointList::saveSettings()
+{
+    FormStorage1.SavePlacement(this);
+    for (QSpinBox *edit : storedSpins())
+        FormStorage1.WriteInteger(edit->objectName() + ".Value", edit->value());
+    FormStorage1.WriteFloat(QStringLiteral("EAltitude.Value"), EAltitude->value());
+    FormStorage1.WriteInteger(QStringLiteral("ColorDialog.Color"), int(ColorDialogColor.rgb() & 0xFFFFFF));
+    FormStorage1.WriteBool(QStringLiteral("AutoloadMap1.Checked"), AutoloadMap1->isChecked());
+    FormStorage1.Flush();
+}
+
+QVariant TFWaypointList::StoredValue(const QString &name) const
+{
+    for (const StoredDefault &d : kGeneratorValues)
+        if (name == QLatin1String(d.name))
+            return FormStorage1.Value(name, d.value);
+    return FormStorage1.Value(name);
+}
+
+// ---------------------------------------------------------------- cells
+
+int TFWaypointList::PointCount() const { return WPList->rowCount(); }
+
+QString TFWaypointList::Cell(int row, int column) const
+{
+    const QTableWidgetItem *item = WPList->item(row - 1, column);
+    return item ? item->text() : QString();
+}
+
+void TFWaypointList::SetCell(int row, int column, const QString &text)
+{
+    if (row < 1 || row > PointCount() || column < 0 || column >= mp::kColumnCount)
+        return;
+    m_writing = true;
+    WPList->item(row - 1, column)->setText(text);
+    m_writing = false;
+    normaliseRow(row);
+}
+
+mp::Mission TFWaypointList::Points() const
+{
+    mp::Mission points(PointCount());
+    for (int i = 0; i < PointCount(); ++i) {
+        for (int c = 0; c < mp::kColumnCount; ++c)
+            points[i].cells[c] = Cell(i + 1, c);
+        points[i].type = FRowTypes[i].type;
+    }
+    return points;
+}
+
+int TFWaypointList::CurrentRow() const
+{
+    return WPList->currentRow() + 1;
+}
+
+void TFWaypointList::SetCurrentRow(int row)
+{
+    if (row < 1 || row > PointCount())
+        return;
+    WPList->setCurrentCell(row - 1, std::max(0, WPList->currentColumn()));
+}
+
+void TFWaypointList::normaliseRow(int row)
+{
+    mp::MissionPoint p;
+    for (int c = 0; c < mp::kColumnCount; ++c)
+        p.cells[c] = Cell(row, c);
+    p.type = FRowTypes[row - 1].type;
+    const std::array<QString, mp::kColumnCount> shown = mp::NormalisePoint(p, row);
+    const QColor colour = rowColour(p.type);
+    m_writing = true;
+    for (int c = 0; c < mp::kColumnCount; ++c) {
+        QTableWidgetItem *item = WPList->item(row - 1, c);
+        if (item->text() != p.cells[c])
+            item->setText(p.cells[c]);
+        item->setData(kShownRole, shown[c]);
+        item->setBackground(colour.isValid() ? QBrush(colour) : QBrush());
+    }
+    m_writing = false;
+    if (p.type == std::uint8_t(mp::PointType::POI) && !ChkPOI->isChecked())
+        ChkPOI->setChecked(true);
+}
+
+void TFWaypointList::appendRow(const mp::MissionPoint &point)
+{
+    const int r = PointCount();
+    m_writing = true;
+    WPList->insertRow(r);
+    for (int c = 0; c < mp::kColumnCount; ++c)
+        WPList->setItem(r, c, new QTableWidgetItem(point.cells[c]));
+    m_writing = false;
+    FRowTypes[r] = TRowType{point.type, 0};
+    normaliseRow(r + 1);
+}
+
+void TFWaypointList::renumber()
+{
+    m_writing = true;
+    for (int r = 1; r <= PointCount(); ++r) {
+        WPList->item(r - 1, mp::ColNr)->setText(QString::number(r));
+        WPList->item(r - 1, mp::ColNr)->setData(kShownRole, QString::number(r));
+    }
+    m_writing = false;
+}
+
+void TFWaypointList::WPListSetEditText(QTableWidgetItem *item)
+{
+    if (m_writing || !item)
+        return;
+    // The whole row: the altitude's display follows the climb rate.
+    normaliseRow(item->row() + 1);
+    RefreshMap();
+}
+
+void TFWaypointList::WPListExit()
+{
+    RefreshMap();
+}
+
+bool TFWaypointList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == WPList) {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                RefreshMap();
+        } else if (event->type() == QEvent::FocusOut) {
+            WPListExit();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- operations
+
+void TFWaypointList::AddWaypoint(std::uint8_t type, int heading, double altitude)
+{
+    if (isHidden())
+        show();
+    const int n = PointCount();
+    if (n >= mp::kMaxPoints) {
+        platform::ShowMessage(this, Tr(QStringLiteral("Maximum count of waypoints reached!")), Tr(QStringLiteral("ERROR")),
+                              platform::MsgIcon::Warning);
+        return;
+    }
+    if (EEvent->value() > 255)
+        EEvent->setValue(255);
+    if (EEvent->value() < 0)
+        EEvent->setValue(0);
+    mp::MissionPoint p;
+    p.cells[mp::ColNr] = QString::number(n + 1);
+    p.cells[mp::ColLatitude] = mp::GeneralText(mp::RoundUpToE7(mp::Needs().TargetPointLat()));
+    p.cells[mp::ColLongitude] = mp::GeneralText(mp::RoundUpToE7(mp::Needs().TargetPointLon()));
+    p.cells[mp::ColTime] = QString::number(EHaltTime->value());
+    p.cells[mp::ColRadius] = QString::number(ERadius->value());
+    p.cells[mp::ColAltitude] = mp::ShortestText(altitude);
+    p.cells[mp::ColClimbRate] = QString::number(EClimbRate->value());
+    p.cells[mp::ColHeading] = QString::number(heading);
+    p.cells[mp::ColSpeed] = QString::number(ESpeed->value());
+    p.cells[mp::ColCamNick] = QString::number(ECamNick->value());
+    p.cells[mp::ColPrefix] = EPrefix->text();
+    p.cells[mp::ColAutoTrigger] = QString::number(EAutoTrigger->value());
+    p.cells[mp::ColEvent] = QString::number(EEvent->value());
+    p.type = type >= 2 && type <= 5 ? type : std::uint8_t(mp::PointType::Waypoint);
+    appendRow(p);
+    SetCurrentRow(n + 1);
+    UpdateMissionInfo();
+    if (!FNoMapRefresh)
+        RefreshMap();
+}
+
+void TFWaypointList::AddPresetPoint(std::uint8_t type)
+{
+    AddWaypoint(type, EHeading->value(), EAltitude->value());
+}
+
+void TFWaypointList::AddButtonClick()
+{
+    FNoMapRefresh = 0;
+    AddPresetPoint(std::uint8_t(mp::PointType::Waypoint));
+}
+
+void TFWaypointList::DeleteButtonClick()
+{
+    const int row = CurrentRow();
+    if (PointCount() > 0 && row >= 1) {
+        for (int i = row - 1; i + 1 < PointCount(); ++i)
+            FRowTypes[i] = FRowTypes[i + 1];
+        FRowTypes[PointCount() - 1] = TRowType{};
+        m_writing = true;
+        WPList->removeRow(row - 1);
+        m_writing = false;
+    }
+    renumber();
+    UpdateMissionInfo();
+    RefreshMap();
+}
+
+void TFWaypointList::swapRows(int a, int b)
+{
+    m_writing = true;
+    // The numbers stay in order: everything but column 0 changes places.
+    for (int c = 1; c < mp::kColumnCount; ++c) {
+        QTableWidgetItem *ia = WPList->item(a - 1, c);
+        QTableWidgetItem *ib = WPList->item(b - 1, c);
+        const QString t = ia->text();
+        ia->setText(ib->text());
+        ib->setText(t);
+    }
+    m_writing = false;
+    std::swap(FRowTypes[a - 1], FRowTypes[b - 1]);
+    normaliseRow(a);
+    normaliseRow(b);
+}
+
+void TFWaypointList::MoveUpClick()
+{
+    const int row = CurrentRow();
+    if (row < 2)
+        return;
+    swapRows(row, row - 1);
+    SetCurrentRow(row - 1);
+    RefreshMap();
+}
+
+void TFWaypointList::MoveDownClick()
+{
+    const int row = CurrentRow();
+    if (row < 1 || row >= PointCount())
+        return;
+    swapRows(row, row + 1);
+    SetCurrentRow(row + 1);
+    RefreshMap();
+}
+
+void TFWaypointList::UpdateMissionInfo()
+{
+    const int n = PointCount();
+    if (n == 0)
+        setWindowTitle(Tr(QStringLiteral("Empty Mission Plan")));
+    else if (n == 1)
+        setWindowTitle(QStringLiteral("1 ") + Tr(QStringLiteral("waypoint in Mission Plan")));
+    else
+        setWindowTitle(QString::number(n) + QLatin1Char(' ') + Tr(QStringLiteral("waypoints in Mission Plan")));
+}
+
+void TFWaypointList::CountWaypoints(std::uint8_t n)
+{
+    int count = 0;
+    for (int i = 0; i < std::min<int>(n, PointCount()); ++i)
+        if (FRowTypes[i].type == std::uint8_t(mp::PointType::Waypoint))
+            ++count;
+    FWaypointsBefore = std::uint8_t(count);
+}
+
+void TFWaypointList::ClearList()
+{
+    m_writing = true;
+    WPList->setRowCount(0);
+    m_writing = false;
+    FRowTypes.fill(TRowType{});
+    RefreshMap();
+}
+
+void TFWaypointList::RefreshMap()
+{
+    RefreshMapMarkers(false);
+}
+
+void TFWaypointList::RefreshMapMarkers(bool skipErase)
+{
+    FFlyableRows = mp::FlyableRows(Points());
+    // Markers, labels and lines live on the map window.
+    mp::Needs().RefreshMapMarkers(skipErase);
+    UpdateMissionInfo();
+}
+
+std::optional<int> TFWaypointList::FlyablePointRow(int waypointIndex) const
+{
+    const long long k = (long long)waypointIndex - 1 + FWaypointsBefore;
+    if (waypointIndex < 1 || k >= (long long)FFlyableRows.size())
+        return std::nullopt;
+    const int row = FFlyableRows[k] + 1;
+    if (row > PointCount())
+        return std::nullopt;
+    return row;
+}
+
+void TFWaypointList::UpdateTotals()
+{
+    const mp::FlightEstimate e = mp::EstimateFlight(
+        Points(), [](double lat1, double lon1, double lat2, double lon2) { return mp::Needs().GetDistance(lat1, lon1, lat2, lon2); });
+    LTotalLength->setText(e.LengthText());
+    LEstTime->setText(e.TimeText());
+}
+
+void TFWaypointList::ShowSaveToSdItems()
+{
+    SaveToSDcard1->setVisible(true);
+    TrennerN7->setVisible(true);
+    BSaveToSD->setVisible(true);
+}
+
+// ---------------------------------------------------------------- handlers
+
+void TFWaypointList::ChkPOIClick()
+{
+    WPList->viewport()->update();
+    RefreshMap();
+}
+
+void TFWaypointList::AutoloadMap1Click()
+{
+    // The item ticks itself; the reader looks at it.
+}
+
+void TFWaypointList::Deletelocal1Click()
+{
+    const int answer = platform::ShowMessage(this, Tr(QStringLiteral("Are you sure ?")),
+                                             Tr(QStringLiteral("Delete ALL waypoints on map")), platform::MsgIcon::Question,
+                                             platform::MB_YESNO);
+    if (answer == platform::IDYES)
+        ClearList();
+}
+
+void TFWaypointList::Fontcolor1Click()
+{
+    hide();
+    const QColor chosen = QColorDialog::getColor(ColorDialogColor, nullptr, QString());
+    show();
+    if (chosen.isValid())
+        ColorDialogColor = chosen;
+    RefreshMap();
+    saveSettings();
+}
+
+void TFWaypointList::ShowLabelClick()
+{
+    if (PEdit->width() > 300) {
+        PEdit->setFixedWidth(kPresetStripWidth);
+        SpeedButton1->setEnabled(true);
+    } else {
+        SpeedButton1->setEnabled(false);
+        PEdit->setFixedWidth(kPresetOpenWidth);
+    }
+}
+
+void TFWaypointList::RxSpeedButton3Click()
+{
+    if (CurrentRow() >= 1)
+        mp::Needs().ShowMarkerMenu(CurrentRow());
+}
+
+void TFWaypointList::Timer1Timer()
+{
+    Timer1->setInterval(Timer1->interval() == kBlinkLongMs ? kBlinkShortMs : kBlinkLongMs);
+    const int row = CurrentRow();
+    if (isHidden() || row < 1)
+        return;
+    if (row != LastBlinkRow)
+        Timer1->setInterval(kBlinkShortMs);
+    // The labels that blink are the map's markers' labels.
+    LastBlinkRow = row;
+}
+
+void TFWaypointList::Timer2Timer()
+{
+    UpdateTotals();
+}
+
+void TFWaypointList::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    ChkPOIClick();
+}
+
+void TFWaypointList::hideEvent(QHideEvent *event)
+{
+    saveSettings();
+    QDialog::hideEvent(event);
+}
+
+bool TFWaypointList::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && !m_activated) {
+        m_activated = true;
+        const QRect map = mp::Needs().MapGeometry();
+        if (map.isValid())
+            move(map.topLeft() + QPoint(10, 10));
+        UpdateMissionInfo();
+    }
+    return QDialog::event(event);
+}
+
+// ---------------------------------------------------------------- files
+
+QString TFWaypointList::chooseFile(bool save, const QString &caption, const QString &filter, const QString &suffix)
+{
+    hide();
+    const QString qtFilter = platform::QtFileFilter(filter);
+    QString name = save ? platform::Dialogs().SaveFileName(this, caption, ODInitialDir, qtFilter)
+                        : platform::Dialogs().OpenFileName(this, caption, ODInitialDir, qtFilter);
+    show();
+    if (name.isEmpty())
+        return name;
+    if (save && QFileInfo(name).suffix().isEmpty())
+        name += suffix;
+    ODInitialDir = QFileInfo(name).absolutePath();
+    return name;
+}
+
+static QString wplFilter() { return Tr(QStringLiteral("Waypoint-List")) + QStringLiteral(" (*.wpl)|*.wpl"); }
+
+void TFWaypointList::SaveToFile1Click()
+{
+    const QString name = chooseFile(true, QString(), wplFilter(), QStringLiteral(".wpl"));
+    if (name.isEmpty())
+        return;
+    // The old file is replaced only once the new one is whole.
+    if (!mp::WriteWpl(name, Points(), FMapFileName))
+        showError(this, platform::FormatText(Tr(QStringLiteral("Could not write file (%s)")), {name}));
+}
+
+void TFWaypointList::Export1Click()
+{
+    const QString name = chooseFile(true, Tr(QStringLiteral("CSV Export")), QStringLiteral("CSV (*.csv)|*.csv"),
+                                    QStringLiteral(".csv"));
+    if (name.isEmpty())
+        return;
+    if (!mp::WriteCsv(name, Points()))
+        showError(this, platform::FormatText(Tr(QStringLiteral("Could not write file (%s)")), {name}));
+}
+
+void TFWaypointList::LoadfromFile1Click()
+{
+    const QPoint at = pos();
+    const QString name = chooseFile(false, QString(), wplFilter(), QString());
+    move(at);
+    if (!name.isEmpty())
+        LoadFromFile(name);
+}
+
+void TFWaypointList::Loadastemplate1Click()
+{
+    LoadAsTemplate();
+}
+
+void TFWaypointList::finishLoading()
+{
+    UpdateMissionInfo();
+    RefreshMap();
+    ChkPOIClick();
+    if (PointCount() > 0)
+        SetCurrentRow(1);
+    platform::ShowMessage(this,
+                          platform::FormatText(Tr(QStringLiteral("%d waypoints read from file.")), {(long long)PointCount()}),
+                          Tr(QStringLiteral("INFORMATION")), platform::MsgIcon::Information);
+}
+
+void TFWaypointList::LoadFromFile(const QString &fileName)
+{
+    const mp::WplContent content = mp::ReadWpl(fileName);
+    if (content.status == mp::WplContent::Incompatible) {
+        showError(this, Tr(QStringLiteral("Incompatible WPL-File - abort !")));
+        return;
+    }
+    ClearList();
+    ChkPOI->setChecked(true);
+    if (AutoloadMap1->isChecked()) {
+        bool opened = false;
+        if (!content.mapFile.isEmpty()) {
+            // Only the file name counts, in the mission file's own folder.
+            const QString map = mp::MapFileBeside(fileName, content.mapFile);
+            if (!map.isEmpty() && QFileInfo(map).isFile()) {
+                mp::Needs().OpenMapFile(map);
+                opened = true;
+            } else {
+                showError(this, platform::FormatText(Tr(QStringLiteral("Could not find mapfile (%s)")), {content.mapFile}),
+                          platform::MsgIcon::Warning);
+            }
+        }
+        if (!opened) {
+            const QString earth = platform::BesideProgramForRead(QStringLiteral("earth.svz"));
+            if (QFileInfo(earth).isFile())
+                mp::Needs().OpenMapFile(earth);
+        }
+    }
+    for (std::size_t i = 0; i < content.points.size(); ++i) {
+        appendRow(content.points[i]);
+        SetCurrentRow(int(i) + 1);
+        if (i == 0)
+            mp::Needs().SetPositionCaptions(QStringLiteral("Lat: ") + Cell(1, mp::ColLatitude),
+                                            QStringLiteral("Lon: ") + Cell(1, mp::ColLongitude));
+    }
+    if (content.status == mp::WplContent::BadPoint) {
+        ClearList();
+        showError(this, platform::FormatText(Tr(QStringLiteral("Error while processing waypoint #%d!")), {(long long)content.badPoint}));
+    }
+    finishLoading();
+}
+
+void TFWaypointList::LoadAsTemplate()
+{
+    if (!mp::Needs().GeneratorArmed()) {
+        showError(this, Tr(QStringLiteral("Please set target point in map first!")));
+        return;
+    }
+    const QString name = chooseFile(false, QString(), wplFilter(), QString());
+    if (name.isEmpty())
+        return;
+    mp::WplContent content = mp::ReadWpl(name);
+    if (content.status == mp::WplContent::Incompatible) {
+        showError(this, Tr(QStringLiteral("Incompatible WPL-File - abort !")));
+        return;
+    }
+    ClearList();
+    ChkPOI->setChecked(true);
+    if (content.status == mp::WplContent::BadPoint) {
+        showError(this, platform::FormatText(Tr(QStringLiteral("Error while processing waypoint #%d!")), {(long long)content.badPoint}));
+    } else {
+        mp::ShiftMission(content.points, mp::Needs().TargetPointLat(), mp::Needs().TargetPointLon());
+        for (std::size_t i = 0; i < content.points.size(); ++i) {
+            appendRow(content.points[i]);
+            SetCurrentRow(int(i) + 1);
+        }
+    }
+    finishLoading();
 }

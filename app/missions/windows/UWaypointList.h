@@ -1,11 +1,175 @@
 #pragma once
 
+#include "missions/model/MissionPoints.h"
+
+#include "platform/widgets/FormStorage.h"
+
+#include <QColor>
 #include <QDialog>
 
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QSpinBox;
+class QTableWidget;
+class QTableWidgetItem;
+class QTimer;
+class QToolButton;
+
+// One entry of the route and zone tables: a point's position in the map
+// picture's pixels and its point index; x = -1 marks a free entry, and the
+// first free entry ends the table.
+struct TTableEntry {
+    int x = -1, y = -1, index = -1;
+};
+using TPointTable = std::array<TTableEntry, missions::kMaxPoints>;
+
+// The lines drawn into the map picture: Waypoint and Landing points, and the
+// fly zone's corners.
+extern TPointTable RouteTable;
+extern TPointTable ZoneTable;
+// The row whose map label the blink last changed.
+extern int LastBlinkRow;
+
+// The mission list: up to 201 points, one row each, with the presets new
+// points take, the route length and flight-time estimate, and the mission
+// files. Stays on top of the other windows; lives until the program ends.
 class TFWaypointList : public QDialog {
     Q_OBJECT
 public:
     explicit TFWaypointList(QWidget *parent = nullptr);
+    ~TFWaypointList() override;
+
+    // A point row's type and its index in the route or zone table.
+    struct TRowType {
+        std::uint8_t type = std::uint8_t(missions::PointType::Waypoint);
+        int tableIndex = 0;
+    };
+
+    // Left panel.
+    QToolButton *MoveUp = nullptr, *MoveDown = nullptr, *AddButton = nullptr, *DeleteButton = nullptr;
+    QToolButton *BSendToWb = nullptr, *VrBitmapButton1 = nullptr, *BReceiveFromWB = nullptr, *BSaveToSD = nullptr;
+    // The points; the header is the grid's row 0, so point row n is table row n - 1.
+    QTableWidget *WPList = nullptr;
+    // Preset panel.
+    QWidget *PEdit = nullptr;
+    QWidget *ShowLabel = nullptr;
+    QToolButton *SpeedButton1 = nullptr;
+    QSpinBox *EHaltTime = nullptr, *ERadius = nullptr, *EEvent = nullptr, *EClimbRate = nullptr, *EHeading = nullptr;
+    QSpinBox *ESpeed = nullptr, *ECamNick = nullptr, *EAutoTrigger = nullptr;
+    QDoubleSpinBox *EAltitude = nullptr;
+    QLineEdit *EPrefix = nullptr;
+    QLabel *LTotalLength = nullptr, *LEstTime = nullptr;
+    QToolButton *SBAddWaypoint = nullptr, *SBAddPOI = nullptr, *SBAddLanding = nullptr, *SBAddFailsafe = nullptr;
+    QToolButton *SBAddFlyzone = nullptr, *RxSpeedButton3 = nullptr, *RxSpeedButton5 = nullptr;
+    QCheckBox *ChkPOI = nullptr, *ChkPOICamNick = nullptr;
+    QToolButton *BHomePosition = nullptr;
+    // Menu "Waypoint-List".
+    QMenuBar *MainMenu1 = nullptr;
+    QAction *SendWPList1 = nullptr, *SendtoWayBoard1 = nullptr, *ReceiveWPList1 = nullptr;
+    QAction *SaveToSDcard1 = nullptr, *TrennerN7 = nullptr;
+    QAction *LoadfromFile1 = nullptr, *AutoloadMap1 = nullptr, *SaveToFile1 = nullptr, *Export1 = nullptr;
+    QAction *Loadastemplate1 = nullptr, *Deletelocal1 = nullptr, *DeleteWayBoard1 = nullptr, *Deleteboth1 = nullptr;
+    // Menu "Waypoint".
+    QAction *MoveUp1 = nullptr, *MoveDown1 = nullptr, *Add1 = nullptr, *AddSVPostoWPlist1 = nullptr, *Delete1 = nullptr;
+    QAction *TrennerFlyTo = nullptr, *FlyTo1 = nullptr, *Fontcolor1 = nullptr;
+
+    QTimer *Timer1 = nullptr;   // blink of the current point's map label
+    QTimer *Timer2 = nullptr;   // totals, every second
+    QColor ColorDialogColor = Qt::white;   // the map labels' colour ("Fontcolor")
+    QString ODInitialDir;                  // where the open dialog starts
+    platform::TFormStorage FormStorage1{QStringLiteral("PointList")};
+
+    std::uint8_t FAckIndex = 0, FReceivedIndex = 0, FReceivedCount = 0;
+    int FMaxPoints = missions::kMaxPoints;
+    std::array<TRowType, missions::kMaxPoints> FRowTypes{};
+    std::vector<int> FFlyableRows;
+    std::uint8_t FNoMapRefresh = 0;
+    std::uint8_t FWaypointsBefore = 0;
+    QString FMapFileName;   // the map picture shown, written by the map window
+
+    // Operations other windows call.
+    void AddWaypoint(std::uint8_t type, int heading, double altitude);
+    void AddPresetPoint(std::uint8_t type);
+    void AddButtonClick();
+    void DeleteButtonClick();
+    void UpdateMissionInfo();
+    void CountWaypoints(std::uint8_t n);
+    void ClearList();
+    void RefreshMap();
+    void RefreshMapMarkers(bool skipErase);
+    void UpdateTotals();
+    void LoadFromFile(const QString &fileName);
+    void LoadAsTemplate();
+    // Reveals the memory-card items (WayBoard software 2.03 or later).
+    void ShowSaveToSdItems();
+
+    // The points as the grid holds them.
+    int PointCount() const;
+    missions::Mission Points() const;
+    QString Cell(int row, int column) const;   // point row from 1
+    // Writes a cell and puts its row right.
+    void SetCell(int row, int column, const QString &text);
+    int CurrentRow() const;                      // point row from 1, 0: none
+    void SetCurrentRow(int row);
+    // The point row (from 1) of the board's waypoint `waypointIndex` (from 1);
+    // nothing when the list has no such point.
+    std::optional<int> FlyablePointRow(int waypointIndex) const;
+    // The generator's values kept in this window's section, or their defaults.
+    QVariant StoredValue(const QString &name) const;
+
+    // Handlers.
+    void ChkPOIClick();
+    void MoveUpClick();
+    void MoveDownClick();
+    void SaveToFile1Click();
+    void LoadfromFile1Click();
+    void Loadastemplate1Click();
+    void Export1Click();
+    void AutoloadMap1Click();
+    void Deletelocal1Click();
+    void Fontcolor1Click();
+    void ShowLabelClick();
+    void RxSpeedButton3Click();
+    void WPListSetEditText(QTableWidgetItem *item);
+    void WPListExit();
+    void Timer1Timer();
+    void Timer2Timer();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildWindow();
+    QWidget *buildLeftPanel();
+    QWidget *buildPresetPanel();
+    void buildMenus();
+    // The preset edits kept in the settings (the prefix is not).
+    std::array<QSpinBox *, 8> storedSpins() const;
+    void restoreSettings();
+    void saveSettings();
+    void normaliseRow(int row);
+    void appendRow(const missions::MissionPoint &point);
+    void renumber();
+    void swapRows(int a, int b);
+    // Runs a file dialog with this window hidden; the window shows again afterwards.
+    QString chooseFile(bool save, const QString &caption, const QString &filter, const QString &suffix);
+    // The end of every load: caption, map, first row, the count read.
+    void finishLoading();
+
+    bool m_writing = false;     // cells are being written from code
+    bool m_activated = false;
 };
 
 extern TFWaypointList *FWaypointList;

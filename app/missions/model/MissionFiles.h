@@ -1,0 +1,45 @@
+#pragma once
+
+#include "MissionPoints.h"
+
+#include <QByteArray>
+
+// Mission files: the WPL file (an INI text file, the format the WayBoard's
+// tools and the online exchange share) and the CSV export.
+namespace missions {
+
+// The WPL file version written; versions 3 and 4 are read (3 wrote -1 where
+// 4 writes 121 for a camera aimed at the POI).
+constexpr int kWplVersion = 4;
+
+struct WplContent {
+    enum Status { Ok, Incompatible, BadPoint } status = Ok;
+    QString mapFile;          // "Mapfile" as the file holds it
+    Mission points;           // the points read (before a bad one)
+    int badPoint = 0;         // number of the point that failed (from 1)
+};
+
+// Reads a WPL file: at most kMaxPoints points, defaults for missing values.
+WplContent ReadWpl(const QString &path);
+
+// Writes a WPL file in place of any file of that name; the old file stays
+// whole when the write fails. `mapFile` is stored without its folder.
+bool WriteWpl(const QString &path, const Mission &mission, const QString &mapFile);
+
+// The CSV export: a header line and one line per point, every value quoted,
+// CR LF line ends.
+QByteArray CsvText(const Mission &mission);
+bool WriteCsv(const QString &path, const Mission &mission);
+
+// The file-name part of a stored map name ("maps\\x.jpg", "../x.jpg" and
+// "/tmp/x.jpg" all give "x.jpg"; empty when no name is left).
+QString BareFileName(const QString &name);
+// The map picture a WPL file names: that file name in the WPL file's own
+// folder, never outside it. Empty when the file names none.
+QString MapFileBeside(const QString &wplPath, const QString &mapFile);
+
+// Moves every point by the same offset in degrees so that the first point
+// lies on the target. False when a position cell is not a number.
+bool ShiftMission(Mission &mission, double targetLat, double targetLon);
+
+} // namespace missions

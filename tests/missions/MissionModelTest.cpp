@@ -1,0 +1,386 @@
+// The mission list's rules without its window: the cell rules, the flight
+// estimate and the mission files (WPL read back by Python's configparser,
+// CSV byte for byte).
+#include "missions/model/FlightEstimate.h"
+#include "missions/model/MissionFiles.h"
+
+#include "platform/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace missions;
+
+constexpr std::uint8_t WP = 1, POI = 2, FS = 3, LAND = 4, ZONE = 5;
+
+struct CellCase {
+    std::uint8_t type;
+    int column;
+    const char *text, *climb;
+    const char *stored, *shown;
+};
+
+TEST(CellRules, PutTypedValuesRightAndShowThem)
+{
+    const CellCase cases[] = {
+        // speed: potentiometers, limits, anything else off
+        {WP, ColSpeed, "poti3", "10", "253", " POTI3"},
+        {WP, ColSpeed, "POTI8", "10", "248", " POTI8"},
+        {WP, ColSpeed, "abc", "10", "0", " --"},
+        {WP, ColSpeed, "300", "10", "255", " POTI1"},
+        {WP, ColSpeed, "-5", "10", "0", " --"},
+        {WP, ColSpeed, "30", "10", "30", "30"},
+        // heading: look at a point, direction of flight, off
+        {WP, ColHeading, "p12", "10", "-12", " P12"},
+        {WP, ColHeading, "fdir", "10", "361", "FDIR"},
+        {WP, ColHeading, "P0", "10", "0", " --"},
+        {WP, ColHeading, "x", "10", "0", " --"},
+        {WP, ColHeading, "400", "10", "400", " --"},
+        {WP, ColHeading, "-250", "10", "-250", "-250"},
+        {WP, ColHeading, "90", "10", "90", "90"},
+        // altitude: capped above, meaningless without a climb rate
+        {WP, ColAltitude, "4000", "10", "3200", "3200"},
+        {WP, ColAltitude, "12.5", "10", "12.5", "12.5"},
+        {WP, ColAltitude, "abc", "10", "0", "0"},
+        {WP, ColAltitude, "4000", "0", "4000", "--"},
+        // climb rate: automatic, off
+        {WP, ColClimbRate, "255", "", "255", "AUTO"},
+        {WP, ColClimbRate, "fast", "", "255", "AUTO"},
+        {WP, ColClimbRate, "-3", "", "0", "0"},
+        // event
+        {WP, ColEvent, "300", "10", "255", "255"},
+        {WP, ColEvent, "-1", "10", "0", "0"},
+        {WP, ColEvent, "e", "10", "0", "0"},
+        // camera nick
+        {WP, ColCamNick, "auto", "10", "121", " AUTO"},
+        {WP, ColCamNick, "-130", "10", "-120", "-120"},
+        {WP, ColCamNick, "zz", "10", "0", "0"},
+        // prefix: one letter
+        {WP, ColPrefix, "7", "10", "P", "P"},
+        {WP, ColPrefix, "xy", "10", "X", "X"},
+        {WP, ColPrefix, "", "10", "P", "P"},
+        // the number column follows the row (row 3 here)
+        {WP, ColNr, "99", "10", "3", "3"},
+        // other point types use only some columns
+        {POI, ColAltitude, "12.5", "0", "12.5", "12.5"},
+        {POI, ColSpeed, "abc", "10", "0", " --"},
+        {POI, ColSpeed, "30", "10", "30", " --"},
+        {POI, ColLatitude, "52.1", "10", "52.1", "52.1"},
+        {FS, ColAltitude, "x", "10", "0", " --"},
+        {ZONE, ColPrefix, "P", "10", "0", " --"},
+        {LAND, ColClimbRate, "x", "", "255", "AUTO"},
+        {LAND, ColSpeed, "poti3", "10", "poti3", "poti3"},
+    };
+    for (const CellCase &c : cases) {
+        const CellText t = NormaliseCell(c.type, c.column, QString::fromUtf8(c.text), QString::fromUtf8(c.climb), 3);
+        EXPECT_EQ(t.stored, QString::fromUtf8(c.stored)) << "type " << int(c.type) << " column " << c.column << " \"" << c.text << '"';
+        EXPECT_EQ(t.shown, QString::fromUtf8(c.shown)) << "type " << int(c.type) << " column " << c.column << " \"" << c.text << '"';
+    }
+}
+
+TEST(CellRules, AltitudeFollowsTheClimbRatePutRight)
+{
+    MissionPoint p;
+    p.cells[ColClimbRate] = "-4";   // becomes "0": the altitude means nothing
+    p.cells[ColAltitude] = "9999";
+    const auto shown = NormalisePoint(p, 1);
+    EXPECT_EQ(p.cells[ColClimbRate], "0");
+    EXPECT_EQ(p.cells[ColAltitude], "9999");
+    EXPECT_EQ(shown[ColAltitude], "--");
+}
+
+TEST(CellRules, PositionsRoundUpToSevenDecimals)
+{
+    EXPECT_EQ(GeneralText(RoundUpToE7(-0.12345678)), "-0.1234567");
+    EXPECT_EQ(GeneralText(RoundUpToE7(52.12345671)), "52.1234568");
+    EXPECT_EQ(GeneralText(RoundUpToE7(10.5)), "10.5");
+}
+
+// ---------------------------------------------------------------- estimate
+
+MissionPoint point(std::uint8_t type, double lat, const char *altitude, const char *climb, const char *hold, const char *speed)
+{
+    MissionPoint p;
+    p.type = type;
+    p.cells[ColLatitude] = GeneralText(lat);
+    p.cells[ColLongitude] = "0";
+    p.cells[ColAltitude] = altitude;
+    p.cells[ColClimbRate] = climb;
+    p.cells[ColTime] = hold;
+    p.cells[ColSpeed] = speed;
+    return p;
+}
+
+// 1000 m per degree of latitude: legs of round lengths.
+double flatDistance(double lat1, double, double lat2, double) { return std::abs(lat2 - lat1) * 1000.0 + 1e-9; }
+
+TEST(FlightEstimate, SumsLegsHoldsAndClimbs)
+{
+    struct Case {
+        const char *name;
+        Mission mission;
+        const char *length, *time;
+    };
+    const Case cases[] = {
+        {"empty", {}, "0 m", "0:00 min"},
+        {"climb 10, hold 5", {point(WP, 0, "20", "10", "5", "30")}, "0 m", "0:32 min"},
+        {"climb 0", {point(WP, 0, "20", "0", "5", "30")}, "0 m", "0:12 min"},
+        {"climb automatic", {point(WP, 0, "20", "255", "5", "30")}, "0 m", "0:12 min"},
+        {"100 m at speed 50", {point(WP, 0, "20", "0", "0", "30"), point(WP, 0.1, "20", "0", "0", "50")}, "100 m", "0:20 min"},
+        {"speed 0", {point(WP, 0, "20", "0", "0", "30"), point(WP, 0.1, "20", "0", "0", "0")}, "100 m",
+         "ERR: speed or climbrate = 0"},
+        {"climb longer than the leg", {point(WP, 0, "20", "0", "0", "30"), point(WP, 0.05, "50", "10", "0", "50")}, "50 m",
+         "0:30 min"},
+        {"a hold adds 7 s", {point(WP, 0, "20", "0", "0", "30"), point(WP, 0.1, "20", "0", "3", "50")}, "100 m", "0:30 min"},
+        // Landing points are flown but not counted: one Waypoint has no leg.
+        {"landing not counted", {point(WP, 0, "20", "0", "0", "30"), point(LAND, 0.1, "20", "0", "0", "50")}, "0 m", "0:00 min"},
+        {"POI between", {point(WP, 0, "20", "0", "0", "30"), point(POI, 5, "20", "0", "0", "0"), point(WP, 0.1, "20", "0", "0", "50")},
+         "100 m", "0:20 min"},
+        // A cell that is no number ends the sums where they stand.
+        {"bad hold", {point(WP, 0, "20", "0", "x", "30"), point(WP, 0.1, "20", "0", "0", "50")}, "0 m", "0:00 min"},
+        {"bad second leg",
+         {point(WP, 0, "20", "0", "0", "30"), point(WP, 0.1, "20", "0", "0", "50"), point(WP, 0.2, "20", "0", "0", "fast")},
+         "200 m", "0:20 min"},
+    };
+    for (const Case &c : cases) {
+        const FlightEstimate e = EstimateFlight(c.mission, flatDistance);
+        EXPECT_EQ(e.LengthText(), c.length) << c.name;
+        EXPECT_EQ(e.TimeText(), c.time) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------- files
+
+MissionPoint filePoint(int n, std::uint8_t type, const char *lat, const char *lon, const char *prefix)
+{
+    MissionPoint p;
+    p.type = type;
+    p.cells = {QString::number(n), "5", "20", "30", "0", "10", "15.5", "-2", "30", "121", prefix, lat, lon};
+    return p;
+}
+
+Mission twoPoints()
+{
+    return {filePoint(1, WP, "52.5123457", "13.4012345", "P"), filePoint(2, POI, "52.5133", "13.4022", "A")};
+}
+
+class MissionFile : public ::testing::Test {
+protected:
+    QString path(const QString &name) const { return dir.filePath(name); }
+    static QByteArray bytes(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void put(const QString &file, const QByteArray &text)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    // Runs a Python script with the arguments; its standard output.
+    static QByteArray python(const QString &script, const QStringList &args)
+    {
+        QProcess p;
+        p.start(QStringLiteral(PYTHON_PROGRAM), QStringList{"-c", script} + args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return p.readAllStandardOutput();
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(MissionFile, WplMatchesTheGoldenFile)
+{
+    ASSERT_TRUE(WriteWpl(path("m.wpl"), twoPoints(), QStringLiteral("maps/berlin.jpg")));
+    EXPECT_EQ(bytes(path("m.wpl")), bytes(QStringLiteral(MISSION_DATA_DIR "/golden.wpl")));
+}
+
+TEST_F(MissionFile, PythonReadsEverySectionAndKey)
+{
+    ASSERT_TRUE(WriteWpl(path("m.wpl"), twoPoints(), QStringLiteral("berlin.jpg")));
+    const QByteArray json = python(QStringLiteral(
+        "import configparser, json, sys\n"
+        "c = configparser.ConfigParser(interpolation=None)\n"
+        "c.optionxform = str\n"
+        "c.read(sys.argv[1], encoding='cp1252')\n"
+        "print(json.dumps({s: dict(c[s]) for s in c.sections()}))\n"), {path("m.wpl")});
+    const QJsonObject all = QJsonDocument::fromJson(json).object();
+    ASSERT_EQ(all.keys(), (QStringList{"General", "Point1", "Point2"}));
+    EXPECT_EQ(all["General"].toObject()["FileVersion"].toString(), "4");
+    EXPECT_EQ(all["General"].toObject()["NumberOfWaypoints"].toString(), "2");
+    EXPECT_EQ(all["General"].toObject()["Mapfile"].toString(), "berlin.jpg");
+    const QJsonObject p2 = all["Point2"].toObject();
+    EXPECT_EQ(p2.keys().size(), 13);
+    EXPECT_EQ(p2["Latitude"].toString(), "52.5133");
+    EXPECT_EQ(p2["CAM-Nick"].toString(), "121");
+    EXPECT_EQ(p2["Type"].toString(), "2");
+    EXPECT_EQ(p2["Prefix"].toString(), "A");
+    EXPECT_EQ(p2["WP_Event_Channel_Value"].toString(), "30");
+}
+
+TEST_F(MissionFile, AFileWrittenByPythonLoads)
+{
+    python(QStringLiteral(
+        "import configparser, sys\n"
+        "c = configparser.ConfigParser(interpolation=None)\n"
+        "c.optionxform = str\n"
+        "c['General'] = {'FileVersion': '4', 'NumberOfWaypoints': '1', 'Mapfile': ''}\n"
+        "c['Point1'] = {'Latitude': '48.1', 'Longitude': '11.5', 'Radius': '15', 'Altitude': '22.5',\n"
+        "  'ClimbRate': '20', 'DelayTime': '3', 'WP_Event_Channel_Value': '7', 'Heading': '361', 'Speed': '40',\n"
+        "  'CAM-Nick': '-30', 'Type': '4', 'Prefix': 'K', 'AutoTrigger': '12'}\n"
+        "with open(sys.argv[1], 'w', newline='\\n') as f: c.write(f)\n"), {path("py.wpl")});
+    ASSERT_TRUE(bytes(path("py.wpl")).contains("Latitude = 48.1\n"));
+    const WplContent c = ReadWpl(path("py.wpl"));
+    ASSERT_EQ(c.status, WplContent::Ok);
+    ASSERT_EQ(c.points.size(), 1u);
+    const auto &cells = c.points[0].cells;
+    EXPECT_EQ(c.points[0].type, LAND);
+    EXPECT_EQ((QStringList{cells[ColLatitude], cells[ColLongitude], cells[ColRadius], cells[ColAltitude], cells[ColClimbRate],
+                           cells[ColTime], cells[ColEvent], cells[ColHeading], cells[ColSpeed], cells[ColCamNick],
+                           cells[ColPrefix], cells[ColAutoTrigger], cells[ColNr]}),
+              (QStringList{"48.1", "11.5", "15", "22.5", "20", "3", "7", "361", "40", "-30", "K", "12", "1"}));
+}
+
+TEST_F(MissionFile, ReadingKeepsToItsLimitsAndDefaults)
+{
+    // 250 points announced and present: 201 are read.
+    QByteArray big = "[General]\r\nFileVersion=4\r\nNumberOfWaypoints=250\r\n";
+    for (int n = 1; n <= 250; ++n)
+        big += "[Point" + QByteArray::number(n) + "]\r\nLatitude=1\r\n";
+    put(path("big.wpl"), big);
+    EXPECT_EQ(ReadWpl(path("big.wpl")).points.size(), 201u);
+
+    // Sections missing: default points; a decimal comma in a position.
+    put(path("short.wpl"), "[General]\nFileVersion=3\nNumberOfWaypoints=2\nMapfile=x.jpg\n[Point1]\nLatitude=52,5\nCAM-Nick=-1\n");
+    const WplContent c = ReadWpl(path("short.wpl"));
+    ASSERT_EQ(c.status, WplContent::Ok);
+    ASSERT_EQ(c.points.size(), 2u);
+    EXPECT_EQ(c.mapFile, "x.jpg");
+    EXPECT_EQ(c.points[0].cells[ColLatitude], "52.5");
+    EXPECT_EQ(c.points[0].cells[ColCamNick], "121");   // version 3's "at the POI"
+    const auto &d = c.points[1].cells;
+    EXPECT_EQ((QStringList{d[ColLatitude], d[ColLongitude], d[ColAltitude], d[ColRadius], d[ColTime], d[ColClimbRate], d[ColPrefix]}),
+              (QStringList{"0", "0", "10", "10", "5", "1", "P"}));
+    EXPECT_EQ(c.points[1].type, WP);
+
+    // Version 4 keeps -1; a negative count reads nothing.
+    put(path("v4.wpl"), "[General]\nFileVersion=4\nNumberOfWaypoints=1\n[Point1]\nCAM-Nick=-1\n");
+    EXPECT_EQ(ReadWpl(path("v4.wpl")).points[0].cells[ColCamNick], "-1");
+    put(path("neg.wpl"), "[General]\nFileVersion=4\nNumberOfWaypoints=-5\n");
+    EXPECT_TRUE(ReadWpl(path("neg.wpl")).points.empty());
+}
+
+TEST_F(MissionFile, RefusesOtherVersionsAndBadNumbers)
+{
+    put(path("v5.wpl"), "[General]\nFileVersion=5\nNumberOfWaypoints=1\n");
+    EXPECT_EQ(ReadWpl(path("v5.wpl")).status, WplContent::Incompatible);
+    put(path("none.wpl"), "[Point1]\nLatitude=1\n");
+    EXPECT_EQ(ReadWpl(path("none.wpl")).status, WplContent::Incompatible);
+    EXPECT_EQ(ReadWpl(path("missing.wpl")).status, WplContent::Incompatible);
+    // The altitude takes no decimal comma.
+    put(path("comma.wpl"), "[General]\nFileVersion=4\nNumberOfWaypoints=2\n[Point1]\nAltitude=12,5\n");
+    const WplContent c = ReadWpl(path("comma.wpl"));
+    EXPECT_EQ(c.status, WplContent::BadPoint);
+    EXPECT_EQ(c.badPoint, 1);
+    EXPECT_TRUE(c.points.empty());
+}
+
+TEST_F(MissionFile, SavingOverAFileLeavesNothingOfIt)
+{
+    put(path("m.wpl"), "; old\n[Point7]\nLatitude=9\n[General]\nFileVersion=4\nNumberOfWaypoints=7\n");
+    ASSERT_TRUE(WriteWpl(path("m.wpl"), {filePoint(1, WP, "1", "2", "P")}, QString()));
+    const platform::TIniFile ini(path("m.wpl"));
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"General", "Point1"}));
+    EXPECT_FALSE(bytes(path("m.wpl")).contains("old"));
+}
+
+// Makes a file that no rename may replace (root too), or, where the file
+// system cannot, a folder that takes no new files. False when neither works.
+bool protect(const QString &file, bool on)
+{
+    const QByteArray path = QFile::encodeName(file);
+    const int fd = ::open(path.constData(), O_RDONLY);
+    int flags = 0;
+    bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    if (done)
+        return true;
+    const QString folder = QFileInfo(file).absolutePath();
+    QFile::setPermissions(folder, on ? QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                     : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return geteuid() != 0;
+}
+
+TEST_F(MissionFile, AFailedSaveKeepsTheOldFile)
+{
+    const QByteArray old = "[General]\r\nFileVersion=4\r\nNumberOfWaypoints=0\r\n";
+    put(path("m.wpl"), old);
+    put(path("m.csv"), old);
+    if (!protect(path("m.wpl"), true) || !protect(path("m.csv"), true))
+        GTEST_SKIP() << "no way to make a save fail here";
+    const bool wplOk = WriteWpl(path("m.wpl"), twoPoints(), QString());
+    const bool csvOk = WriteCsv(path("m.csv"), twoPoints());
+    protect(path("m.wpl"), false);
+    protect(path("m.csv"), false);
+    EXPECT_FALSE(wplOk);
+    EXPECT_FALSE(csvOk);
+    EXPECT_EQ(bytes(path("m.wpl")), old);
+    EXPECT_EQ(bytes(path("m.csv")), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2) << "no temporary file left behind";
+}
+
+TEST_F(MissionFile, TheMapIsOnlyTheFileBesideTheMission)
+{
+    const QString wpl = path("sub/m.wpl");
+    const QString beside = QDir(path("sub")).filePath("x.jpg");
+    for (const char *stored : {"x.jpg", "../x.jpg", "/etc/x.jpg", "..\\..\\x.jpg", "C:\\maps\\x.jpg"})
+        EXPECT_EQ(MapFileBeside(wpl, QString::fromUtf8(stored)), beside) << stored;
+    for (const char *stored : {"", "..", "../", "maps/."})
+        EXPECT_EQ(MapFileBeside(wpl, QString::fromUtf8(stored)), QString()) << stored;
+    EXPECT_EQ(BareFileName("maps/berlin.jpg"), "berlin.jpg");
+}
+
+TEST_F(MissionFile, ATemplateMovesEveryPointByTheSameOffset)
+{
+    Mission m = {filePoint(1, WP, "52.5", "13.41", "P"), filePoint(2, WP, "52.6", "13.5", "P")};
+    // The first point lies 0.01 degrees east of the target.
+    ASSERT_TRUE(ShiftMission(m, 52.5, 13.4));
+    EXPECT_EQ(m[0].cells[ColLongitude], "13.4");
+    EXPECT_EQ(m[0].cells[ColLatitude], "52.5");
+    EXPECT_EQ(m[1].cells[ColLongitude], "13.49");
+    EXPECT_EQ(m[1].cells[ColLatitude], "52.6");
+}
+
+TEST(CsvExport, HeaderQuotesAndLineEnds)
+{
+    const QByteArray header =
+        "\"Latitude\",\"Longitude\",\"Radius\",\"Altitude\",\"ClimbRate\",\"DelayTime\",\"WP_Event_Channel_Value\","
+        "\"Heading\",\"Speed\",\"CAM-Nick\",\"Type\",\"Prefix\",\"AutoTrigger\"\r\n";
+    EXPECT_EQ(CsvText({}), header);
+    MissionPoint p = filePoint(1, POI, "52.5", "13.4", "Q");
+    p.cells[ColAltitude] = "1\"2";
+    EXPECT_EQ(CsvText({p}), header + "\"52.5\",\"13.4\",\"20\",\"1\"\"2\",\"10\",\"5\",\"30\",\"-2\",\"30\",\"121\",\"2\",\"Q\",\"0\"\r\n");
+}
+
+} // namespace

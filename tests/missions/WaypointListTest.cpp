@@ -1,0 +1,391 @@
+// The mission list window on its real widgets (offscreen): adding, deleting
+// and moving points, cells typed into the grid, the mission files through
+// the menus, with scripted dialogs and the map behind the struct's rows.
+#include "missions/model/MissionsNeeds.h"
+#include "missions/windows/UWaypointList.h"
+
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
+#include "platform/widgets/FormStorage.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using namespace missions;
+
+class WaypointList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetSettingsFileForTests(dir.filePath("settings.ini"));
+        platform::SetProgramFolderForTests(dir.filePath("program"), dir.filePath("data"));
+        MissionsNeeds &n = Needs();
+        n.TargetPointLat = [this] { return targetLat; };
+        n.TargetPointLon = [this] { return targetLon; };
+        n.GeneratorArmed = [this] { return armed; };
+        n.OpenMapFile = [this](const QString &p) { openedMaps << p; };
+        n.SetPositionCaptions = [this](const QString &lat, const QString &lon) { captions = {lat, lon}; };
+        n.RefreshMapMarkers = [this](bool) { ++refreshes; };
+        window = std::make_unique<TFWaypointList>();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        Needs() = MissionsNeeds();
+        platform::SetSettingsFileForTests(QString());
+        platform::SetProgramFolderForTests(QString());
+    }
+
+    int rows() const { return window->PointCount(); }
+    QString cell(int row, int column) const { return window->Cell(row, column); }
+    QString shown(int row, int column) const
+    {
+        return window->WPList->item(row - 1, column)->data(Qt::UserRole + 1).toString();
+    }
+    QStringList numbers() const
+    {
+        QStringList out;
+        for (int r = 1; r <= rows(); ++r)
+            out << cell(r, ColNr);
+        return out;
+    }
+    std::vector<int> types() const
+    {
+        std::vector<int> out;
+        for (int r = 1; r <= rows(); ++r)
+            out.push_back(window->FRowTypes[r - 1].type);
+        return out;
+    }
+    void addAt(double lat, std::uint8_t type = 1)
+    {
+        targetLat = lat;
+        window->AddPresetPoint(type);
+    }
+    static QByteArray bytes(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // F2 on a cell: its editor, emptied.
+    QLineEdit *openEditor(int tableRow, int column)
+    {
+        window->WPList->setCurrentCell(tableRow, column);
+        QTest::keyClick(window->WPList, Qt::Key_F2);
+        for (QLineEdit *e : window->WPList->viewport()->findChildren<QLineEdit *>())
+            if (e->isVisible()) {
+                e->clear();
+                return e;
+            }
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    platform::ScopedScriptedDialogs dialogs;
+    std::unique_ptr<TFWaypointList> window;
+    double targetLat = 52.5, targetLon = 13.4;
+    bool armed = false;
+    QStringList openedMaps, captions;
+    int refreshes = 0;
+};
+
+TEST_F(WaypointList, AddsPointsWithThePresetsUpToTheLimit)
+{
+    EXPECT_EQ(window->windowTitle(), "Empty Mission Plan");
+    window->EEvent->setValue(300);   // the edit keeps to 255
+    targetLat = -0.12345678;
+    window->AddButtonClick();
+    EXPECT_EQ(window->windowTitle(), "1 waypoint in Mission Plan");
+    EXPECT_EQ(cell(1, ColEvent), "255");
+    EXPECT_EQ(window->EEvent->value(), 255);
+    EXPECT_EQ(cell(1, ColLatitude), "-0.1234567");
+    // Fresh presets: heading 0 ("off"), not "look at point 100".
+    EXPECT_EQ(cell(1, ColHeading), "0");
+    EXPECT_EQ(shown(1, ColHeading), " --");
+    EXPECT_EQ((QStringList{cell(1, ColTime), cell(1, ColRadius), cell(1, ColAltitude), cell(1, ColClimbRate), cell(1, ColSpeed),
+                           cell(1, ColCamNick), cell(1, ColPrefix), cell(1, ColAutoTrigger)}),
+              (QStringList{"5", "20", "15", "0", "30", "-120", "P", "0"}));
+    EXPECT_EQ(shown(1, ColAltitude), "--");   // climb rate 0
+    window->AddPresetPoint(9);                // an unknown type is a Waypoint
+    EXPECT_EQ(window->windowTitle(), "2 waypoints in Mission Plan");
+    EXPECT_EQ(types(), (std::vector<int>{1, 1}));
+    EXPECT_EQ(window->CurrentRow(), 2);
+    EXPECT_GT(refreshes, 0);
+
+    while (rows() < kMaxPoints)
+        window->AddPresetPoint(1);
+    EXPECT_TRUE(dialogs.messages.empty());
+    window->AddPresetPoint(1);
+    EXPECT_EQ(rows(), kMaxPoints);
+    ASSERT_NE(dialogs.last(), nullptr);
+    EXPECT_EQ(dialogs.last()->text, "Maximum count of waypoints reached!");
+    EXPECT_EQ(dialogs.last()->caption, "ERROR");
+}
+
+TEST_F(WaypointList, DeleteAndMoveKeepNumbersAndTypesInStep)
+{
+    addAt(1, 1);
+    window->DeleteButtonClick();
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(window->windowTitle(), "Empty Mission Plan");
+    window->DeleteButtonClick();   // nothing left to delete
+    addAt(1, 1);
+    EXPECT_EQ(numbers(), QStringList{"1"});
+
+    addAt(2, 2);
+    addAt(3, 5);
+    addAt(4, 4);
+    ASSERT_EQ(types(), (std::vector<int>{1, 2, 5, 4}));
+    window->SetCurrentRow(2);
+    window->DeleteButtonClick();
+    EXPECT_EQ(types(), (std::vector<int>{1, 5, 4}));
+    EXPECT_EQ(numbers(), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(cell(2, ColLatitude), "3");
+
+    // No-op moves: the first point up, the last one down.
+    window->SetCurrentRow(1);
+    window->MoveUpClick();
+    window->SetCurrentRow(3);
+    window->MoveDownClick();
+    EXPECT_EQ(types(), (std::vector<int>{1, 5, 4}));
+    EXPECT_EQ(cell(1, ColLatitude), "1");
+
+    window->MoveUpClick();   // row 3 goes up
+    EXPECT_EQ(window->CurrentRow(), 2);
+    EXPECT_EQ(types(), (std::vector<int>{1, 4, 5}));
+    EXPECT_EQ((QStringList{cell(2, ColLatitude), cell(3, ColLatitude)}), (QStringList{"4", "3"}));
+    EXPECT_EQ(numbers(), (QStringList{"1", "2", "3"}));
+    window->SetCurrentRow(1);
+    window->MoveDownClick();
+    EXPECT_EQ(types(), (std::vector<int>{4, 1, 5}));
+    // The rows take their new type's colour.
+    EXPECT_EQ(window->WPList->item(0, ColRadius)->background().color(), QColor(132, 66, 0));
+    EXPECT_EQ(window->WPList->item(1, ColRadius)->background().style(), Qt::NoBrush);
+
+    // "Delete (local)" asks; No keeps the list.
+    dialogs.answers = {platform::IDNO, platform::IDYES};
+    window->Deletelocal1Click();
+    EXPECT_EQ(rows(), 3);
+    window->Deletelocal1Click();
+    EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(WaypointList, TheBoardsWaypointIndexFindsOnlyFlownRows)
+{
+    addAt(1, 1);
+    addAt(2, 2);   // a POI is not flown
+    addAt(3, 4);
+    addAt(4, 1);
+    EXPECT_EQ(window->FlyablePointRow(1), 1);
+    EXPECT_EQ(window->FlyablePointRow(2), 3);
+    EXPECT_EQ(window->FlyablePointRow(3), 4);
+    EXPECT_EQ(window->FlyablePointRow(4), std::nullopt);
+    EXPECT_EQ(window->FlyablePointRow(0), std::nullopt);
+    window->CountWaypoints(2);   // one Waypoint before the rows sent
+    EXPECT_EQ(window->FWaypointsBefore, 1);
+    EXPECT_EQ(window->FlyablePointRow(1), 3);
+    EXPECT_EQ(window->FlyablePointRow(3), std::nullopt);
+    window->FWaypointsBefore = 255;
+    EXPECT_EQ(window->FlyablePointRow(200), std::nullopt);
+}
+
+TEST_F(WaypointList, TypedCellsArePutRightOnEnter)
+{
+    window->show();
+    addAt(1, 1);
+    QLineEdit *editor = openEditor(0, ColSpeed);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "poti3");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(cell(1, ColSpeed), "253");
+    EXPECT_EQ(shown(1, ColSpeed), " POTI3");
+
+    // ',' is never taken, '.' only in the altitude.
+    editor = openEditor(0, ColHeading);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "p1.2,");
+    QTest::keyClick(editor, Qt::Key_Enter);
+    EXPECT_EQ(cell(1, ColHeading), "-12");
+    EXPECT_EQ(shown(1, ColHeading), " P12");
+
+    // Column 0 goes back to the row number.
+    window->WPList->item(0, ColNr)->setText("7");
+    EXPECT_EQ(cell(1, ColNr), "1");
+    // A climb rate of 0 hides the altitude, written in code as a read-back does.
+    window->SetCell(1, ColClimbRate, "10");
+    window->SetCell(1, ColAltitude, "4000");
+    EXPECT_EQ(cell(1, ColAltitude), "3200");
+    window->SetCell(1, ColClimbRate, "0");
+    EXPECT_EQ(shown(1, ColAltitude), "--");
+}
+
+TEST_F(WaypointList, TotalsFollowTheList)
+{
+    Needs().GetDistance = [](double lat1, double, double lat2, double) { return std::abs(lat2 - lat1) * 1000.0 + 1e-9; };
+    window->Timer2Timer();
+    EXPECT_EQ(window->LTotalLength->text(), "0 m");
+    EXPECT_EQ(window->LEstTime->text(), "0:00 min");
+    window->EAltitude->setValue(20);
+    window->EClimbRate->setValue(10);
+    addAt(0);
+    window->EClimbRate->setValue(0);
+    window->EHaltTime->setValue(0);
+    window->ESpeed->setValue(50);
+    addAt(0.1);
+    window->Timer2Timer();
+    EXPECT_EQ(window->LTotalLength->text(), "100 m");
+    EXPECT_EQ(window->LEstTime->text(), "0:52 min");   // 20 + 5 + 7, then 20 for the leg
+    EXPECT_TRUE(window->Timer2->isActive());
+}
+
+TEST_F(WaypointList, SavesLoadsAndExportsThroughTheMenus)
+{
+    addAt(52.51, 1);
+    addAt(52.52, 2);
+    window->FMapFileName = "berlin.jpg";
+    const QString wpl = dir.filePath("m.wpl");
+    dialogs.saveNames = {dir.filePath("m")};   // the extension is added
+    window->SaveToFile1Click();
+    ASSERT_TRUE(QFile::exists(wpl));
+    EXPECT_TRUE(window->isVisible());   // hidden only while the dialog was open
+
+    dialogs.saveNames = {dir.filePath("m.csv")};
+    window->Export1Click();
+    EXPECT_TRUE(bytes(dir.filePath("m.csv")).startsWith("\"Latitude\",\"Longitude\""));
+    EXPECT_EQ(bytes(dir.filePath("m.csv")).count("\r\n"), 3);
+
+    // Loading: the named map is missing, then the default map is not there either.
+    window->ClearList();
+    dialogs.messages.clear();
+    dialogs.openNames = {wpl};
+    window->LoadfromFile1Click();
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(types(), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(window->ChkPOI->isChecked());
+    EXPECT_EQ(captions, (QStringList{"Lat: 52.51", "Lon: 13.4"}));
+    EXPECT_TRUE(openedMaps.isEmpty());
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[0].text, "Could not find mapfile (berlin.jpg)");
+    EXPECT_EQ(dialogs.messages[1].text, "2 waypoints read from file.");
+    EXPECT_EQ(dialogs.messages[1].caption, "INFORMATION");
+    EXPECT_EQ(window->CurrentRow(), 1);
+
+    // A save that cannot be written says so.
+    QDir().mkpath(dir.filePath("blocked.wpl"));   // a folder where the file should go
+    dialogs.messages.clear();
+    dialogs.saveNames = {dir.filePath("blocked.wpl")};
+    window->SaveToFile1Click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "ERROR");
+    EXPECT_TRUE(QFileInfo(dir.filePath("blocked.wpl")).isDir());
+}
+
+TEST_F(WaypointList, TheMapComesOnlyFromBesideTheMission)
+{
+    QDir().mkpath(dir.filePath("missions"));
+    for (const char *name : {"x.jpg", "missions/x.jpg"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString wpl = dir.filePath("missions/m.wpl");
+    QFile f(wpl);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[General]\r\nFileVersion=4\r\nNumberOfWaypoints=1\r\nMapfile=../x.jpg\r\n[Point1]\r\nLatitude=1\r\n");
+    f.close();
+    window->LoadFromFile(wpl);
+    EXPECT_EQ(openedMaps, QStringList{QDir(dir.filePath("missions")).filePath("x.jpg")});
+    EXPECT_EQ(rows(), 1);
+
+    // Without "Autoload Map" no map opens.
+    openedMaps.clear();
+    window->AutoloadMap1->setChecked(false);
+    window->LoadFromFile(wpl);
+    EXPECT_TRUE(openedMaps.isEmpty());
+}
+
+TEST_F(WaypointList, BadFilesLeaveAnEmptyListOrNoChange)
+{
+    addAt(1);
+    const QString v5 = dir.filePath("v5.wpl"), comma = dir.filePath("comma.wpl");
+    QFile a(v5), b(comma);
+    ASSERT_TRUE(a.open(QIODevice::WriteOnly) && b.open(QIODevice::WriteOnly));
+    a.write("[General]\nFileVersion=5\n");
+    b.write("[General]\nFileVersion=4\nNumberOfWaypoints=2\n[Point1]\nAltitude=12,5\n");
+    a.close();
+    b.close();
+    window->LoadFromFile(v5);
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(dialogs.last()->text, "Incompatible WPL-File - abort !");
+    dialogs.messages.clear();
+    window->LoadFromFile(comma);
+    EXPECT_EQ(rows(), 0);
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[0].text, "Error while processing waypoint #1!");
+    EXPECT_EQ(dialogs.messages[1].text, "0 waypoints read from file.");
+}
+
+TEST_F(WaypointList, ATemplateNeedsATargetAndLandsOnIt)
+{
+    const QString wpl = dir.filePath("t.wpl");
+    QFile f(wpl);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[General]\nFileVersion=4\nNumberOfWaypoints=2\n[Point1]\nLatitude=10\nLongitude=20.01\n"
+            "[Point2]\nLatitude=10.5\nLongitude=21\n");
+    f.close();
+    dialogs.openNames = {wpl};
+    window->Loadastemplate1Click();
+    EXPECT_EQ(dialogs.last()->text, "Please set target point in map first!");
+    EXPECT_EQ(rows(), 0);
+
+    armed = true;
+    targetLat = 10;
+    targetLon = 20;
+    window->Loadastemplate1Click();
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ((QStringList{cell(1, ColLatitude), cell(1, ColLongitude), cell(2, ColLatitude), cell(2, ColLongitude)}),
+              (QStringList{"10", "20", "10.5", "20.99"}));
+    EXPECT_EQ(dialogs.last()->text, "2 waypoints read from file.");
+    EXPECT_TRUE(captions.isEmpty());   // a template leaves the map's captions alone
+}
+
+TEST_F(WaypointList, RowsShowTheirTypesColours)
+{
+    window->resize(1200, 300);
+    window->show();
+    for (std::uint8_t t : {1, 2, 3, 4, 5})
+        addAt(t, t);
+    window->WPList->setCurrentCell(-1, -1);
+    window->WPList->clearSelection();
+    QApplication::processEvents();
+    const QImage picture = window->grab().toImage();
+    if (qEnvironmentVariableIsSet("WAYPOINT_LIST_PICTURE"))
+        picture.save(qEnvironmentVariable("WAYPOINT_LIST_PICTURE"));
+    // The middle of the Radius cell of each row.
+    const QRect radius = window->WPList->visualRect(window->WPList->model()->index(0, ColRadius));
+    auto colourAt = [&](int row) {
+        const QPoint p = window->WPList->viewport()->mapTo(window.get(), radius.center() + QPoint(8, row * radius.height()));
+        return picture.pixelColor(p);
+    };
+    EXPECT_EQ(colourAt(1), QColor(39, 80, 80));    // POI
+    EXPECT_EQ(colourAt(2), QColor(155, 0, 0));     // Failsafe
+    EXPECT_EQ(colourAt(3), QColor(132, 66, 0));    // Landing
+    EXPECT_EQ(colourAt(4), QColor(0, 108, 54));    // FlyZone
+}
+
+} // namespace
