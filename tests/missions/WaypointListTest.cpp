@@ -4,6 +4,8 @@
 #include "missions/model/MissionsNeeds.h"
 #include "missions/windows/UWaypointList.h"
 
+#include "../support/WaitUntil.h"
+
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 #include "platform/widgets/FormStorage.h"
@@ -212,8 +214,10 @@ TEST_F(WaypointList, TypedCellsArePutRightOnEnter)
     QLineEdit *editor = openEditor(0, ColSpeed);
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, "poti3");
+    const int before = refreshes;
     QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_EQ(cell(1, ColSpeed), "253");
+    EXPECT_TRUE(waitUntil([&] { return cell(1, ColSpeed) == "253"; }));
+    EXPECT_TRUE(waitUntil([&] { return refreshes > before; }));
     EXPECT_EQ(shown(1, ColSpeed), " POTI3");
 
     // ',' is never taken, '.' only in the altitude.
@@ -221,7 +225,7 @@ TEST_F(WaypointList, TypedCellsArePutRightOnEnter)
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, "p1.2,");
     QTest::keyClick(editor, Qt::Key_Enter);
-    EXPECT_EQ(cell(1, ColHeading), "-12");
+    EXPECT_TRUE(waitUntil([&] { return cell(1, ColHeading) == "-12"; }));
     EXPECT_EQ(shown(1, ColHeading), " P12");
 
     // Column 0 goes back to the row number.

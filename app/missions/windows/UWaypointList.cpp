@@ -108,9 +108,12 @@ protected:
             if (text == QLatin1String(",") || (text == QLatin1String(".") && !altitude))
                 return true;
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                // The commit is queued by the base class; the map follows it.
                 const bool handled = QStyledItemDelegate::eventFilter(editor, event);
-                if (onEnter)
-                    onEnter();
+                QMetaObject::invokeMethod(this, [this] {
+                    if (onEnter)
+                        onEnter();
+                }, Qt::QueuedConnection);
                 return handled;
             }
         }
@@ -216,7 +219,7 @@ QToolButton *typeButton(QWidget *parent, const char *name, const QString &line1,
     auto *b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
     b->setText(line1 + QLatin1Char('\n') + line2);
-    b->setFixedSize(48, 36);
+    b->setFixedSize(49, 36);
     return b;
 }
 
@@ -257,11 +260,18 @@ void TFWaypointList::buildWindow()
     pal.setColor(QPalette::Window, Qt::black);
     pal.setColor(QPalette::WindowText, Qt::white);
     setPalette(pal);
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     buildMenus();
+    // The menu bar keeps a light look on the black window.
+    MainMenu1->setStyleSheet(QStringLiteral("QMenuBar { background: #e0e0e0; color: black; }"
+                                            " QMenuBar::item { background: transparent; }"
+                                            " QMenuBar::item:selected { background: #b0c4de; }"));
     outer->setMenuBar(MainMenu1);
 
     auto *row = new QHBoxLayout;
@@ -278,6 +288,7 @@ void TFWaypointList::buildWindow()
     WPList->horizontalHeader()->setDefaultSectionSize(75);
     WPList->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     WPList->horizontalHeader()->setHighlightSections(false);
+    WPList->horizontalHeader()->setStretchLastSection(true);
     WPList->setSelectionMode(QAbstractItemView::SingleSelection);
     WPList->setShowGrid(true);
     WPList->setWordWrap(false);
@@ -285,8 +296,8 @@ void TFWaypointList::buildWindow()
     WPList->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
                             | QAbstractItemView::DoubleClicked);
     WPList->setStyleSheet(QStringLiteral(
-        "QTableWidget { background: black; color: silver; font-weight: bold; gridline-color: #404040; }"
-        "QHeaderView::section { background: navy; color: silver; font-weight: bold; padding-left: 2px;"
+        "QTableWidget { background: black; color: silver; font-weight: bold; font-size: 8pt; gridline-color: #404040; }"
+        "QHeaderView::section { background: navy; color: silver; font-weight: bold; font-size: 8pt; padding-left: 2px;"
         " border: 0px; border-right: 1px solid #404040; }"));
     int gridWidth = 20;
     QStringList captions;
@@ -364,6 +375,7 @@ QWidget *TFWaypointList::buildPresetPanel()
     PEdit->setFixedWidth(kPresetPanelWidth);
     PEdit->setMinimumHeight(200);
     PEdit->setStyleSheet(QStringLiteral(
+        "QWidget { font-size: 8pt; }"
         "QLabel { color: white; }"
         "QSpinBox, QDoubleSpinBox, QLineEdit { color: lime; background: black; font-weight: bold;"
         " border: 1px solid gray; }"
@@ -394,7 +406,7 @@ QWidget *TFWaypointList::buildPresetPanel()
     outer->addLayout(body, 1);
 
     auto *edits = new QGridLayout;
-    edits->setHorizontalSpacing(4);
+    edits->setHorizontalSpacing(3);
     edits->setVerticalSpacing(1);
     auto spin = [this](const char *name, int lo, int hi, int def, const QString &hint = QString()) {
         auto *e = new QSpinBox(PEdit);
@@ -403,7 +415,7 @@ QWidget *TFWaypointList::buildPresetPanel()
         e->setValue(def);
         e->setAlignment(Qt::AlignRight);
         e->setToolTip(hint);
-        e->setFixedWidth(62);
+        e->setFixedWidth(46);
         return e;
     };
     EHaltTime = spin("EHaltTime", 0, 250, 5);
@@ -415,7 +427,7 @@ QWidget *TFWaypointList::buildPresetPanel()
     EAltitude->setDecimals(1);
     EAltitude->setValue(15);
     EAltitude->setAlignment(Qt::AlignRight);
-    EAltitude->setFixedWidth(62);
+    EAltitude->setFixedWidth(46);
     EAltitude->setLocale(QLocale::c());
     EClimbRate = spin("EClimbRate", 0, 255, 0, Tr(QStringLiteral("0 = OFF, 255 = AUTO")));
     // "0=off", as its label says: a default of -100 made every new point look at point 100.
@@ -426,7 +438,7 @@ QWidget *TFWaypointList::buildPresetPanel()
     EPrefix->setObjectName("EPrefix");
     EPrefix->setMaxLength(1);
     EPrefix->setAlignment(Qt::AlignRight);
-    EPrefix->setFixedWidth(62);
+    EPrefix->setFixedWidth(46);
     EPrefix->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z]?")), EPrefix));
     connect(EPrefix, &QLineEdit::textEdited, EPrefix, [this](const QString &t) {
         if (t != t.toUpper())
