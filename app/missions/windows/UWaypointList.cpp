@@ -3,6 +3,7 @@
 #include "missions/model/FlightEstimate.h"
 #include "missions/model/MissionFiles.h"
 #include "missions/model/MissionsNeeds.h"
+#include "WaypointListParts.h"
 
 #include "common/translation/MultiLang.h"
 #include "platform/Dialogs.h"
@@ -24,10 +25,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -40,11 +39,16 @@ int LastBlinkRow = 0;
 
 using missions::Tr;
 namespace mp = missions;
+using missions::CaptionStrip;
+using missions::CellDelegate;
+using missions::Glyph;
+using missions::GlyphIcon;
+using missions::kPresetStripWidth;
+using missions::kShownRole;
+using missions::PictureButton;
+using missions::TypeButton;
 
 namespace {
-
-// What a cell displays, beside the text it holds.
-constexpr int kShownRole = Qt::UserRole + 1;
 
 constexpr int kColumnWidths[mp::kColumnCount] = {30, 40, 55, 60, 65, 65, 55, 65, 65, 65, 40, 75, 75};
 const char *const kColumnCaptions[mp::kColumnCount] = {"Nr.", "Time", "Radius", "WP-Event", "AutoTrigger", "Climb rate",
@@ -53,7 +57,6 @@ const char *const kColumnCaptions[mp::kColumnCount] = {"Nr.", "Time", "Radius", 
 constexpr int kLeftPanelWidth = 50;
 constexpr int kPresetPanelWidth = 362;
 constexpr int kPresetOpenWidth = 360;
-constexpr int kPresetStripWidth = 17;
 constexpr int kBlinkLongMs = 500, kBlinkShortMs = 150, kBlinkFirstMs = 800;
 constexpr int kTotalsMs = 1000;
 
@@ -76,151 +79,6 @@ QColor rowColour(std::uint8_t type)
     case mp::PointType::Failsafe: return QColor(155, 0, 0);
     default: return QColor();   // the grid's own
     }
-}
-
-// Paints what a cell shows; edits a cell's text, committing on Enter. Only
-// the altitude takes a '.', and no cell a ','.
-class CellDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    std::function<void()> onEnter;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const QVariant shown = index.data(kShownRole);
-        if (shown.isValid())
-            option->text = shown.toString();
-    }
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        editor->setProperty("column", index.column());
-        return editor;
-    }
-    bool eventFilter(QObject *editor, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            const QString text = key->text();
-            const bool altitude = editor->property("column").toInt() == mp::ColAltitude;
-            if (text == QLatin1String(",") || (text == QLatin1String(".") && !altitude))
-                return true;
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                // The commit is queued by the base class; the map follows it.
-                const bool handled = QStyledItemDelegate::eventFilter(editor, event);
-                QMetaObject::invokeMethod(this, [this] {
-                    if (onEnter)
-                        onEnter();
-                }, Qt::QueuedConnection);
-                return handled;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(editor, event);
-    }
-};
-
-// The preset panel's vertical caption strip.
-class CaptionStrip : public QWidget {
-public:
-    CaptionStrip(const QString &text, QWidget *parent) : QWidget(parent), m_text(text) { setFixedWidth(kPresetStripWidth); }
-    std::function<void()> onClick;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 128));
-        p.setPen(Qt::white);
-        QFont f = font();
-        f.setBold(true);
-        p.setFont(f);
-        p.translate(0, height());
-        p.rotate(-90);
-        p.drawText(QRect(0, 0, height(), width()), Qt::AlignCenter, m_text);
-    }
-    void mouseReleaseEvent(QMouseEvent *) override
-    {
-        if (onClick)
-            onClick();
-    }
-
-private:
-    QString m_text;
-};
-
-// Button pictures drawn in code.
-enum class Glyph { Up, Down, Plus, Minus, SendAll, Send, Receive, Card, Home, Expand };
-
-QIcon glyphIcon(Glyph g)
-{
-    QPixmap pm(20, 20);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::white, 2));
-    p.setBrush(Qt::white);
-    auto arrow = [&](int y0, int y1, QColor c) {
-        p.setPen(QPen(c, 2));
-        p.setBrush(c);
-        p.drawLine(10, y0, 10, y1);
-        const int d = y1 > y0 ? -5 : 5;
-        p.drawPolygon(QPolygon({QPoint(10, y1), QPoint(5, y1 + d), QPoint(15, y1 + d)}));
-    };
-    switch (g) {
-    case Glyph::Up: arrow(17, 3, Qt::cyan); break;
-    case Glyph::Down: arrow(3, 17, Qt::cyan); break;
-    case Glyph::Plus:
-        p.setPen(QPen(Qt::green, 3));
-        p.drawLine(10, 3, 10, 17);
-        p.drawLine(3, 10, 17, 10);
-        break;
-    case Glyph::Minus:
-        p.setPen(QPen(Qt::red, 3));
-        p.drawLine(3, 10, 17, 10);
-        break;
-    case Glyph::SendAll:
-    case Glyph::Send:
-        arrow(3, 17, g == Glyph::SendAll ? Qt::yellow : QColor(255, 200, 0));
-        if (g == Glyph::SendAll)
-            p.drawLine(3, 18, 17, 18);
-        break;
-    case Glyph::Receive: arrow(17, 3, Qt::yellow); break;
-    case Glyph::Card:
-        p.setPen(QPen(Qt::lightGray, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawPolygon(QPolygon({QPoint(5, 3), QPoint(13, 3), QPoint(16, 6), QPoint(16, 17), QPoint(5, 17)}));
-        break;
-    case Glyph::Home:
-        p.drawPolygon(QPolygon({QPoint(10, 3), QPoint(17, 10), QPoint(3, 10)}));
-        p.drawRect(6, 10, 8, 7);
-        break;
-    case Glyph::Expand:
-        p.drawPolygon(QPolygon({QPoint(14, 4), QPoint(6, 10), QPoint(14, 16)}));
-        break;
-    }
-    return QIcon(pm);
-}
-
-QToolButton *pictureButton(QWidget *parent, const char *name, Glyph g, const QString &hint)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setIcon(glyphIcon(g));
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
-    b->setFixedSize(24, 24);
-    return b;
-}
-
-QToolButton *typeButton(QWidget *parent, const char *name, const QString &line1, const QString &line2)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(line1 + QLatin1Char('\n') + line2);
-    b->setFixedSize(49, 36);
-    return b;
 }
 
 int showError(QWidget *owner, const QString &text, platform::MsgIcon icon = platform::MsgIcon::Error)
@@ -340,14 +198,14 @@ QWidget *TFWaypointList::buildLeftPanel()
     auto *grid = new QGridLayout(panel);
     grid->setContentsMargins(1, 2, 1, 2);
     grid->setSpacing(1);
-    MoveUp = pictureButton(panel, "MoveUp", Glyph::Up, Tr(QStringLiteral("Move waypoint up in list")));
-    MoveDown = pictureButton(panel, "MoveDown", Glyph::Down, Tr(QStringLiteral("Move waypoint down in list")));
-    AddButton = pictureButton(panel, "AddButton", Glyph::Plus, Tr(QStringLiteral("Add position to list")));
-    DeleteButton = pictureButton(panel, "DeleteButton", Glyph::Minus, Tr(QStringLiteral("Delete selected waypoint")));
-    BSendToWb = pictureButton(panel, "BSendToWb", Glyph::SendAll, Tr(QStringLiteral("Send ALL waypoints to WayBoard")));
-    VrBitmapButton1 = pictureButton(panel, "VrBitmapButton1", Glyph::Send, Tr(QStringLiteral("Send waypoints to WayBoard")));
-    BReceiveFromWB = pictureButton(panel, "BReceiveFromWB", Glyph::Receive, Tr(QStringLiteral("Receive Waypoints from WayBoard")));
-    BSaveToSD = pictureButton(panel, "BSaveToSD", Glyph::Card, Tr(QStringLiteral("Save Waypoints to SD card")));
+    MoveUp = PictureButton(panel, "MoveUp", Glyph::Up, Tr(QStringLiteral("Move waypoint up in list")));
+    MoveDown = PictureButton(panel, "MoveDown", Glyph::Down, Tr(QStringLiteral("Move waypoint down in list")));
+    AddButton = PictureButton(panel, "AddButton", Glyph::Plus, Tr(QStringLiteral("Add position to list")));
+    DeleteButton = PictureButton(panel, "DeleteButton", Glyph::Minus, Tr(QStringLiteral("Delete selected waypoint")));
+    BSendToWb = PictureButton(panel, "BSendToWb", Glyph::SendAll, Tr(QStringLiteral("Send ALL waypoints to WayBoard")));
+    VrBitmapButton1 = PictureButton(panel, "VrBitmapButton1", Glyph::Send, Tr(QStringLiteral("Send waypoints to WayBoard")));
+    BReceiveFromWB = PictureButton(panel, "BReceiveFromWB", Glyph::Receive, Tr(QStringLiteral("Receive Waypoints from WayBoard")));
+    BSaveToSD = PictureButton(panel, "BSaveToSD", Glyph::Card, Tr(QStringLiteral("Save Waypoints to SD card")));
     BSaveToSD->hide();   // until the hub reports a WayBoard that can
     QToolButton *first[] = {MoveUp, MoveDown, AddButton, DeleteButton};
     QToolButton *second[] = {BSendToWb, VrBitmapButton1, BReceiveFromWB, BSaveToSD};
@@ -393,7 +251,7 @@ QWidget *TFWaypointList::buildPresetPanel()
     ShowLabel = strip;
     SpeedButton1 = new QToolButton(strip);
     SpeedButton1->setObjectName("SpeedButton1");
-    SpeedButton1->setIcon(glyphIcon(Glyph::Expand));
+    SpeedButton1->setIcon(GlyphIcon(Glyph::Expand));
     SpeedButton1->setGeometry(0, 0, kPresetStripWidth, kPresetStripWidth);
     SpeedButton1->setEnabled(false);
     connect(SpeedButton1, &QToolButton::clicked, this, &TFWaypointList::ShowLabelClick);
@@ -504,13 +362,13 @@ QWidget *TFWaypointList::buildPresetPanel()
     auto *types = new QHBoxLayout;
     types->setSpacing(2);
     const QString add = Tr(QStringLiteral("Add"));
-    SBAddWaypoint = typeButton(PEdit, "SBAddWaypoint", add, Tr(QStringLiteral("Waypoint")));
-    SBAddPOI = typeButton(PEdit, "SBAddPOI", add, Tr(QStringLiteral("POI")));
-    SBAddLanding = typeButton(PEdit, "SBAddLanding", add, Tr(QStringLiteral("Landing")));
-    SBAddFailsafe = typeButton(PEdit, "SBAddFailsafe", add, Tr(QStringLiteral("Failsafe")));
-    SBAddFlyzone = typeButton(PEdit, "SBAddFlyzone", add, Tr(QStringLiteral("FlyZone")));
-    RxSpeedButton3 = typeButton(PEdit, "RxSpeedButton3", Tr(QStringLiteral("More")), QStringLiteral("..."));
-    RxSpeedButton5 = typeButton(PEdit, "RxSpeedButton5", Tr(QStringLiteral("Delete")), Tr(QStringLiteral("Point")));
+    SBAddWaypoint = TypeButton(PEdit, "SBAddWaypoint", add, Tr(QStringLiteral("Waypoint")));
+    SBAddPOI = TypeButton(PEdit, "SBAddPOI", add, Tr(QStringLiteral("POI")));
+    SBAddLanding = TypeButton(PEdit, "SBAddLanding", add, Tr(QStringLiteral("Landing")));
+    SBAddFailsafe = TypeButton(PEdit, "SBAddFailsafe", add, Tr(QStringLiteral("Failsafe")));
+    SBAddFlyzone = TypeButton(PEdit, "SBAddFlyzone", add, Tr(QStringLiteral("FlyZone")));
+    RxSpeedButton3 = TypeButton(PEdit, "RxSpeedButton3", Tr(QStringLiteral("More")), QStringLiteral("..."));
+    RxSpeedButton5 = TypeButton(PEdit, "RxSpeedButton5", Tr(QStringLiteral("Delete")), Tr(QStringLiteral("Point")));
     const std::pair<QToolButton *, mp::PointType> typed[] = {
         {SBAddWaypoint, mp::PointType::Waypoint}, {SBAddPOI, mp::PointType::POI},
         {SBAddLanding, mp::PointType::Landing},   {SBAddFailsafe, mp::PointType::Failsafe},
@@ -537,7 +395,7 @@ QWidget *TFWaypointList::buildPresetPanel()
     ChkPOICamNick->hide();
     connect(ChkPOI, &QCheckBox::toggled, this, &TFWaypointList::ChkPOIClick);
     connect(ChkPOICamNick, &QCheckBox::toggled, this, &TFWaypointList::ChkPOIClick);
-    BHomePosition = pictureButton(PEdit, "BHomePosition", Glyph::Home,
+    BHomePosition = PictureButton(PEdit, "BHomePosition", Glyph::Home,
                                   Tr(QStringLiteral("Delete waypoints and fly to HomePosition...")));
     BHomePosition->hide();
     connect(BHomePosition, &QToolButton::clicked, this, [] { mp::Needs().DeleteOnWayBoard(); });
