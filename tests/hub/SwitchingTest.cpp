@@ -4,7 +4,9 @@
 
 #include <QCheckBox>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -362,6 +364,37 @@ TEST_F(PassThroughFixture, SdCardNeedsAWayBoardWithMemoryCardSoftware)
         }
         hubWindow.reset();
     }
+}
+
+// Return held on the button clicks it again and again while its waits run:
+// the button and its key are off meanwhile, so the click never nests.
+TEST_F(PassThroughFixture, SdCardButtonIsNotEnteredAgainWhileItWaits)
+{
+    sim->Silent = true;
+    TFDebug &h = startHub();
+    platform::SetDelayScale(0.2);
+    h.BSdCard->setVisible(true);
+    h.BSdCard->setFocus();
+    const std::size_t before = pass->Events.size();
+    int pressed = 0;
+    bool offWhileWaiting = true;
+    QTimer keyRepeat;
+    QObject::connect(&keyRepeat, &QTimer::timeout, [&] {
+        ++pressed;
+        offWhileWaiting = offWhileWaiting && !h.BSdCard->isEnabled();
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+        QCoreApplication::sendEvent(h.BSdCard, &down);
+        h.BSdCard->click();
+    });
+    keyRepeat.start(50);
+    h.BSdCard->click();
+    keyRepeat.stop();
+    platform::SetDelayScale(0.02);
+    EXPECT_GT(pressed, 3);
+    EXPECT_TRUE(offWhileWaiting);
+    EXPECT_EQ(switchEvents(pass->Events, before).size(), 6u);   // one run: three times the two escapes
+    EXPECT_EQ(shown.messages.size(), 1u);
+    EXPECT_TRUE(h.BSdCard->isEnabled());
 }
 
 TEST_F(PassThroughFixture, SdCardOnASilentLineRetriesThenGivesUp)

@@ -50,6 +50,31 @@ protected:
     }
     static bool finished(QProcess &p) { return p.state() == QProcess::NotRunning; }
 
+    // A raw control connection, logged in; its greeting and login lines are read.
+    void rawLogin(QTcpSocket &s)
+    {
+        s.connectToHost(QHostAddress::LocalHost, port);
+        readLines(s, [](const QString &l) { return l.startsWith("220"); });
+        s.write("USER user\r\nPASS pw\r\n");
+        readLines(s, [](const QString &l) { return l.startsWith("230"); });
+    }
+    // Opens a passive data connection for the next transfer.
+    void rawPassive(QTcpSocket &control, QTcpSocket &data)
+    {
+        control.write("TYPE I\r\nPASV\r\n");
+        const QStringList lines = readLines(control, [](const QString &l) { return l.startsWith("227") || l.startsWith("5"); });
+        QHostAddress address;
+        quint16 dataPort = 0;
+        ASSERT_TRUE(missions::ParsePassiveReply(lines.value(lines.size() - 1), address, dataPort)) << lines.join('\n').toStdString();
+        data.connectToHost(address, dataPort);
+        ASSERT_TRUE(data.waitForConnected(10000));
+    }
+    std::size_t requestsOf(int sub) const
+    {
+        return std::size_t(std::count_if(sim->Card.Requests.begin(), sim->Card.Requests.end(),
+                                         [sub](const QByteArray &r) { return std::uint8_t(r[0]) == sub; }));
+    }
+
     quint16 port = 0;
 };
 
@@ -347,6 +372,289 @@ TEST_F(FtpServer, OtherPeersRefusedWhileLocalOnly)
     QTcpSocket again;
     again.connectToHost(own, server->FtpServer1.ListeningPort());
     EXPECT_EQ(readLines(again, [](const QString &) { return true; }).value(0), "220 Skyvane Virtual FTP Server ready");
+}
+
+// Uploads land only in the card's root, whatever path the client names and
+// wherever it stands; nothing of a refused upload reaches the board.
+TEST_F(FtpServer, UploadsReachOnlyTheRoot)
+{
+    writeLocal("small", "hello card");
+    const QString local = ":" + dir.filePath("small");
+    const struct {
+        QStringList actions;
+        QString answer;
+    } cases[] = {
+        {{"cmd:PWD", "cwd:LOGS", "stor:X.TXT" + local}, "ERR 550 Write access only allowed in root directory!"},
+        {{"cmd:PWD", "stor:/LOGS/Y.TXT" + local}, "ERR 553 Illegal file name. Only FAT16 compatible file name allowed (8.3)."},
+        {{"cmd:PWD", "stor:\\LOGS\\Z.TXT" + local}, "ERR 553 Illegal file name. Only FAT16 compatible file name allowed (8.3)."},
+        {{"cmd:PWD", "stor:../A.TXT" + local}, "ERR 553 Illegal file name. Only FAT16 compatible file name allowed (8.3)."},
+        {{"cmd:PWD", "stor:/B.TXT" + local}, "OK 226 File received ok"},
+    };
+    for (const auto &c : cases) {
+        const QStringList out = ftplib(port, c.actions);
+        EXPECT_TRUE(out.contains(c.answer)) << c.answer.toStdString() << "\n" << out.join('\n').toStdString();
+    }
+    for (const QByteArray &path : {"/LOGS/X.TXT", "/LOGS/Y.TXT", "/LOGS/Z.TXT", "/A.TXT"})
+        EXPECT_FALSE(simCard().Files.count(path)) << path.toStdString();
+    EXPECT_EQ(simCard().Files["/B.TXT"], "hello card");
+    EXPECT_EQ(requestsOf(missions::OpenWrite), 1u);
+}
+
+// Every block waits for the board's answer: a missing one ends the upload
+// with 426, an error answer with 451, the partial file closed, never "226".
+TEST_F(FtpServer, UploadEndsInErrorWhenTheBoardDoesNotConfirmABlock)
+{
+    const QByteArray up = randomBytes(3000, 7);
+    writeLocal("up.bin", up);
+    const struct {
+        std::function<void()> set;
+        QString answer;
+    } cases[] = {
+        {[this] { simCard().SilentRequests = {missions::WriteBlock}; }, "ERR 426 Connection closed; the board did not confirm a block"},
+        {[this] {
+             int blocks = 0;
+             sim->OnFrame = [this, blocks](const sim::SimFrame &f) mutable {
+                 if (f.letter != 'f' || f.payload.isEmpty() || std::uint8_t(f.payload[0]) != missions::WriteBlock || ++blocks < 3)
+                     return false;
+                 sim->Send('F', sim->Way.address, missionstest::bytes({0xFF, missions::kMotorsRunning}));
+                 return true;
+             };
+         },
+         "ERR 451 Requested action aborted. Block refused by the board (error 2), 512 bytes on the card."},
+    };
+    for (const auto &c : cases) {
+        simCard().SilentRequests.clear();
+        sim->OnFrame = nullptr;
+        c.set();
+        const std::size_t closes = requestsOf(missions::CloseFile);
+        const QStringList out = ftplib(port, {"cmd:PWD", "stor:UP.BIN:" + dir.filePath("up.bin"), "cmd:NOOP"});
+        EXPECT_FALSE(out.filter(QRegularExpression("^" + QRegularExpression::escape(c.answer))).isEmpty())
+            << c.answer.toStdString() << "\n" << out.join('\n').toStdString();
+        EXPECT_TRUE(out.filter("226").isEmpty()) << out.join('\n').toStdString();
+        EXPECT_TRUE(out.contains("OK 200 OK"));
+        EXPECT_TRUE(waitUntil([&] { return requestsOf(missions::CloseFile) > closes; }));
+    }
+    // curl reports the failure too.
+    simCard().SilentRequests = {missions::WriteBlock};
+    sim->OnFrame = nullptr;
+    int code = -1;
+    curl({"-T", dir.filePath("up.bin"), url(port, "/UP2.BIN")}, &code);
+    EXPECT_NE(code, 0);
+}
+
+// Command lines: an over-long line is one "500" however it arrives and its
+// tail never runs; a CR or NUL inside a line is refused and never echoed.
+TEST_F(FtpServer, ControlLinesAreTakenWholeAndRepliesCarryNoInjectedLines)
+{
+    const QByteArray longLine = "NOOP " + QByteArray(1067, 'A') + "MKD EVIL\r\n";
+    for (int piece : {int(longLine.size()), 64, 1}) {
+        SCOPED_TRACE(piece);
+        QTcpSocket raw;
+        rawLogin(raw);
+        for (qsizetype at = 0; at < longLine.size(); at += piece) {
+            raw.write(longLine.mid(at, piece));
+            raw.flush();
+            if (piece < longLine.size() && at % 1024 == 0)
+                settle(1);
+        }
+        raw.write("NOOP\r\n");
+        const QStringList lines = readLines(raw, [](const QString &l) { return l.startsWith("200"); });
+        EXPECT_EQ(lines, QStringList({"500 Command line too long.", "200 OK"}));
+    }
+    EXPECT_EQ(requestsOf(missions::MakeFolder), 0u);
+
+    QTcpSocket raw;
+    rawLogin(raw);
+    raw.write(QByteArray("USER a\rINJECTED\r\n") + QByteArray("CWD a\0b\r\n", 9) + "STAT\r\nNOOP\r\n");
+    QByteArray replies;
+    ASSERT_TRUE(waitUntil([&] {
+        replies += raw.readAll();
+        return replies.contains("200 OK\r\n");
+    }));
+    EXPECT_TRUE(replies.startsWith("500 Command line holds a CR or NUL.\r\n500 Command line holds a CR or NUL.\r\n")) << replies.toStdString();
+    EXPECT_FALSE(replies.contains("INJECTED"));
+    EXPECT_FALSE(replies.contains('\0'));
+    EXPECT_EQ(replies.count('\r'), replies.count("\r\n"));
+    EXPECT_EQ(replies.count('\n'), replies.count("\r\n"));
+}
+
+// Idle control connections are closed after the time-out, so they cannot
+// hold the two places; three failed logins close the connection.
+TEST_F(FtpServer, IdleAndGreedyClientsAreClosed)
+{
+    server->FtpServer1.IdleTimeoutMs = 600;
+    server->FtpServer1.LoginFailDelayMs = 50;
+    QTcpSocket idle[2];
+    for (QTcpSocket &s : idle) {
+        s.connectToHost(QHostAddress::LocalHost, port);
+        readLines(s, [](const QString &l) { return l.startsWith("220"); });
+    }
+    for (QTcpSocket &s : idle) {
+        EXPECT_EQ(readLines(s, [](const QString &l) { return l.startsWith("421"); }).value(0), "421 Timeout.");
+        EXPECT_TRUE(waitUntil([&] { return s.state() == QAbstractSocket::UnconnectedState; }));
+    }
+    EXPECT_EQ(ftplib(port, {"cmd:NOOP"}).value(1), "OK 200 OK");
+
+    server->FtpPassword = "right";
+    QTcpSocket greedy;
+    greedy.connectToHost(QHostAddress::LocalHost, port);
+    readLines(greedy, [](const QString &l) { return l.startsWith("220"); });
+    greedy.write("USER a\r\nPASS w1\r\nUSER a\r\nPASS w2\r\nUSER a\r\nPASS w3\r\nUSER a\r\nPASS right\r\n");
+    const QStringList lines = readLines(greedy, [n = 0](const QString &l) mutable { return l.startsWith("530") && ++n == 3; });
+    EXPECT_EQ(lines.filter("530 Login incorrect.").size(), 3);
+    EXPECT_TRUE(waitUntil([&] { return greedy.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(lines.filter("230").isEmpty());
+}
+
+// Active data connections go only to the client's own host, at a port of
+// 1024 or above, in the family of its control connection.
+TEST_F(FtpServer, DataPortsAsAHardenedServerAllows)
+{
+    QTcpSocket raw;
+    rawLogin(raw);
+    const struct {
+        QByteArray command;
+        QString answer;
+    } cases[] = {
+        {"PORT 127,0,0,1,0,21", "501 Illegal PORT command."},
+        {"PORT 127,0,0,1,3,255", "501 Illegal PORT command."},
+        {"EPRT |1|127.0.0.1|1023|", "501 Illegal PORT command."},
+        {"EPRT |2|::1|5000|", "501 Illegal PORT command."},
+        {"EPRT |2|::ffff:127.0.0.1|5000|", "501 Illegal PORT command."},
+        {"PORT 10,0,0,1,20,0", "501 Illegal PORT command."},
+        {"PORT 127,0,0,1,4,0", "200 PORT command successful."},
+        {"EPRT |1|127.0.0.1|5000|", "200 EPRT command successful."},
+    };
+    for (const auto &c : cases) {
+        raw.write(c.command + "\r\n");
+        EXPECT_EQ(readLines(raw, [](const QString &) { return true; }).value(0), c.answer) << c.command.toStdString();
+    }
+}
+
+// A line lost in the middle of a transfer ends it with 426 within the
+// answer waits, never with "226", and no block is asked for without end.
+TEST_F(FtpServer, LostLineEndsTransfersWith426)
+{
+    simCard().AddFile("/BIG.BIN", randomBytes(60000, 31));
+    const std::size_t third = 60000 / 512 / 3;
+    const struct {
+        const char *name;
+        bool download;
+        bool zeroBlocks;   // a board back at once answers every block with no data
+    } cases[] = {{"download, line gone", true, false}, {"download, board back", true, true}, {"upload, line gone", false, false}};
+    const QByteArray up = randomBytes(60000, 32);
+    writeLocal("up.bin", up);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int sub = c.download ? missions::ReadBlock : missions::WriteBlock;
+        std::size_t seen = 0, afterCut = 0;
+        sim->OnFrame = [&, sub](const sim::SimFrame &f) {
+            if (f.letter != 'f' || f.payload.isEmpty() || std::uint8_t(f.payload[0]) != sub || ++seen < third)
+                return false;
+            ++afterCut;
+            if (c.zeroBlocks)
+                sim->Send('F', sim->Way.address, missionstest::bytes({missions::ReadBlock, std::uint8_t(f.payload[1]), 0, 0}));
+            return true;   // nothing comes back over a lost line
+        };
+        QElapsedTimer t;
+        t.start();
+        const QStringList out = ftplib(port, {"cmd:PWD", c.download ? "retr:BIG.BIN:" + dir.filePath("down") : "stor:UP.BIN:" + dir.filePath("up.bin")});
+        EXPECT_FALSE(out.filter(QRegularExpression("^ERR 426 ")).isEmpty()) << out.join('\n').toStdString();
+        EXPECT_TRUE(out.filter("226").isEmpty()) << out.join('\n').toStdString();
+        // Downloads try a block three times, uploads never send one twice.
+        EXPECT_LE(afterCut, c.download ? std::size_t(missions::CardServer::kMaxBlockRepeats) : 1u);
+        EXPECT_LT(t.elapsed(), 20000);
+        sim->OnFrame = nullptr;
+    }
+}
+
+// ABOR, and a client that closes its data connection, stop the board's
+// transfer at once: no further block requests, 426 and then 226 for ABOR.
+TEST_F(FtpServer, AborAndAClosedDataConnectionStopTheBoardTransfer)
+{
+    simCard().AddFile("/BIG.BIN", randomBytes(200000, 41));
+    for (bool abor : {true, false}) {
+        SCOPED_TRACE(abor ? "ABOR" : "data connection closed");
+        // The board holds back its answers after a tenth of the file.
+        std::size_t blocks = 0;
+        sim->OnFrame = [&](const sim::SimFrame &f) {
+            return f.letter == 'f' && !f.payload.isEmpty() && std::uint8_t(f.payload[0]) == missions::ReadBlock && ++blocks > 40;
+        };
+        QTcpSocket control, data;
+        rawLogin(control);
+        rawPassive(control, data);
+        control.write("RETR BIG.BIN\r\n");
+        QByteArray received;
+        ASSERT_TRUE(waitUntil([&] {
+            received += data.readAll();
+            return blocks > 40;
+        }, 30000));
+        const std::size_t closes = requestsOf(missions::CloseFile);
+        QElapsedTimer t;
+        t.start();
+        if (abor)
+            control.write("ABOR\r\n");
+        else
+            data.abort();
+        const QStringList lines = readLines(control, [abor](const QString &l) { return l.startsWith(abor ? "226" : "426"); });
+        EXPECT_LT(t.elapsed(), 1500);
+        ASSERT_GE(lines.size(), abor ? 2 : 1) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines.value(lines.size() - (abor ? 2 : 1)).startsWith("426 ")) << lines.join('\n').toStdString();
+        if (abor)
+            EXPECT_EQ(lines.last(), "226 ABOR command successful.");
+        EXPECT_TRUE(waitUntil([&] { return requestsOf(missions::CloseFile) > closes; }));
+        settle(300);
+        EXPECT_EQ(blocks, 41u);
+        sim->OnFrame = nullptr;
+        // The session goes on.
+        control.write("NOOP\r\n");
+        EXPECT_EQ(readLines(control, [](const QString &l) { return l.startsWith("200"); }).last(), "200 OK");
+    }
+}
+
+// A compressed block whose expansion stops gives one message and ends the
+// download with 426, instead of a box for every try.
+TEST_F(FtpServer, BrokenCompressedBlockEndsTheDownloadOnce)
+{
+    link->ComPort1.SetCustomBaudRate(missions::MemoryCard::kDefaultSpeed);
+    simCard().AddFile("/LOGS/BAD.GPX", QByteArray(3000, 'x') + "\x1b\xF0" + QByteArray(3000, 'y'));
+    int code = -1;
+    curl({url(port, "/LOGS/BAD.GPX"), "-o", dir.filePath("bad")}, &code);
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(waitUntil([&] { return dialogs.messages.size() >= 1; }));
+    settle(200);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Compress-Index out of range");
+}
+
+// Beyond the loopback address only with a login; ticked again, the other
+// hosts' clients are dropped.
+TEST_F(FtpServer, NetworkListeningNeedsALogin)
+{
+    EXPECT_FALSE(server->SetLocalConnectionsOnly(false));
+    EXPECT_TRUE(server->LocalConnectionsOnly);
+    EXPECT_EQ(server->FtpServer1.Address, QHostAddress(QHostAddress::LocalHost));
+    server->FtpUserName = "pilot";
+    EXPECT_FALSE(server->SetLocalConnectionsOnly(false));
+    server->FtpPassword = "s3cret";
+    ASSERT_TRUE(server->SetLocalConnectionsOnly(false));
+    EXPECT_FALSE(server->LocalConnectionsOnly);
+
+    QHostAddress own;
+    for (const QHostAddress &a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            own = a;
+    if (own.isNull())
+        GTEST_SKIP() << "no address besides the loopback one";
+    QTcpSocket other, local;
+    other.connectToHost(own, server->FtpServer1.ListeningPort());
+    EXPECT_EQ(readLines(other, [](const QString &) { return true; }).value(0), "220 Skyvane Virtual FTP Server ready");
+    local.connectToHost(QHostAddress::LocalHost, server->FtpServer1.ListeningPort());
+    EXPECT_EQ(readLines(local, [](const QString &) { return true; }).value(0), "220 Skyvane Virtual FTP Server ready");
+    EXPECT_TRUE(server->SetLocalConnectionsOnly(true));
+    EXPECT_TRUE(waitUntil([&] { return other.state() == QAbstractSocket::UnconnectedState; }));
+    local.write("NOOP\r\n");
+    EXPECT_EQ(readLines(local, [](const QString &l) { return l.startsWith("200"); }).last(), "200 OK");
 }
 
 } // namespace

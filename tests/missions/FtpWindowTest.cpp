@@ -2,6 +2,8 @@
 // WayBoard behind the link.
 #include "FtpWindowFixture.h"
 
+#include <QCheckBox>
+
 namespace {
 
 using missionstest::FtpWindow;
@@ -57,6 +59,34 @@ TEST_F(FtpWindow, StoredSettingsAndDebugLevels)
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(sim->CountOf('R'), 0);
     EXPECT_EQ(sim->CountOf('f'), 0);
+}
+
+// What the window keeps safe: the box "Allow local connections only" stays
+// ticked without a login, working files lie in a folder of this user only,
+// a download opens only when asked to, and the memo keeps a bounded number of lines.
+TEST_F(FtpWindow, SafeDefaults)
+{
+    window->show();
+    window->LocalConnectionsOnly->trigger();   // unticks it
+    EXPECT_TRUE(window->LocalConnectionsOnly->isChecked());
+    EXPECT_EQ(window->FtpServer1.Address, QHostAddress(QHostAddress::LocalHost));
+    ASSERT_TRUE(dialogs.last());
+    EXPECT_TRUE(dialogs.last()->text.contains("user name and a password"));
+    window->FtpUserName = "pilot";
+    window->FtpPassword = "s3cret";
+    window->LocalConnectionsOnly->trigger();
+    EXPECT_FALSE(window->LocalConnectionsOnly->isChecked());
+    EXPECT_EQ(window->FtpServer1.Address, QHostAddress(QHostAddress::Any));
+    EXPECT_FALSE(window->CBAutoOpen->isChecked());
+    const QFileInfo work(window->FtpListingFile);
+    EXPECT_NE(work.absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(work.absolutePath()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
+
+    for (int i = 0; i < 6000; ++i)
+        window->AddInfoLine(QStringLiteral("line %1").arg(i));
+    EXPECT_LE(window->InfoMemo->blockCount(), 5000);
+    EXPECT_TRUE(window->InfoMemo->toPlainText().endsWith("line 5999"));
+    window->close();
 }
 
 } // namespace

@@ -41,9 +41,17 @@ def main():
                 with open(local, "wb") as f:
                     print("OK " + ftp.retrbinary("RETR " + name, f.write))
             elif kind == "stor":
+                # As storbinary, but a data connection the server ends early
+                # still leaves its answer to be read.
                 name, local = rest.split(":", 1)
                 with open(local, "rb") as f:
-                    print("OK " + ftp.storbinary("STOR " + name, f))
+                    ftp.voidcmd("TYPE I")
+                    with ftp.transfercmd("STOR " + name) as conn:
+                        try:
+                            conn.sendall(f.read())
+                        except OSError:
+                            pass
+                    print("OK " + ftp.voidresp())
             elif kind == "clients":
                 for i in range(int(rest)):
                     other = ftplib.FTP()

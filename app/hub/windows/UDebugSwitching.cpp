@@ -17,7 +17,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -255,6 +257,15 @@ void TFDebug::BStatusDetails1Click(int tag)
 
 void TFDebug::BSdCardClick()
 {
+    // Its waits run events: a click or key meanwhile (Return held) must not enter it again.
+    if (BSdCard->testAttribute(Qt::WA_ForceDisabled))
+        return;
+    BSdCard->setEnabled(false);
+    const QPointer<QPushButton> button(BSdCard);
+    const auto enableAgain = qScopeGuard([button] {
+        if (button)
+            button->setEnabled(true);
+    });
     constexpr std::uint8_t kMemoryCardBoard = 7;   // a board with a memory card of its own
     const auto atWayBoard = [this] {
         const std::uint8_t a = lastFrameAddress();

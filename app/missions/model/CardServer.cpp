@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -69,6 +70,7 @@ FtpServerHooks hooksOf(CardServer *s)
     h.OnStorSessionConnected = [s](FtpClient &c, const QString &p, int e) { s->FtpServer1StorSessionConnected(c, p, e); };
     h.OnStorDataAvailable = [s](FtpClient &c, const QByteArray &p) { s->FtpServer1StorDataAvailable(c, p); };
     h.OnStorSessionClosed = [s](FtpClient &c, int e) { s->FtpServer1StorSessionClosed(c, e); };
+    h.OnTransferAborted = [s](FtpClient &c) { s->FtpServer1TransferAborted(c); };
     return h;
 }
 
@@ -95,13 +97,29 @@ QString CardPath(QString path)
     return path;
 }
 
+QString RootUploadName(const QString &cardPath)
+{
+    QString name = cardPath;
+    if (name.startsWith(QLatin1Char('\\')))
+        name.remove(0, 1);
+    if (name.isEmpty() || name.size() > 12 || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/'))
+        || name.count(QLatin1Char('.')) == name.size())
+        return QString();
+    for (QChar ch : name)
+        if (ch.unicode() < 0x20 || ch.unicode() == 0x7F)
+            return QString();
+    return name;
+}
+
 struct CardServer::Listing {
+    Stop stop;
     QByteArray date;   // one for every line: the moment the listing began
     QByteArray text;
     int timeouts = 0;
 };
 
 struct CardServer::Download {
+    Stop stop;
     QString name;
     QByteArray path;
     std::uint8_t level = 0;
@@ -121,18 +139,53 @@ CardServer::CardServer(QObject *parent)
     FtpServer1.MaxClients = 2;
 }
 
-void CardServer::SetLocalConnectionsOnly(bool on)
+bool CardServer::SetLocalConnectionsOnly(bool on)
 {
-    LocalConnectionsOnly = on;
-    FtpServer1.Address = on ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::Any);
+    // Without a login of its own the card would be open to anyone on the network.
+    const bool allowed = on || MayListenBeyondLoopback();
+    LocalConnectionsOnly = !allowed || on;
+    FtpServer1.Address = LocalConnectionsOnly ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::Any);
     if (FtpServer1.Active())
         FtpServer1.Relisten();
+    if (LocalConnectionsOnly)
+        FtpServer1.DropClients([](const FtpClient &c) { return !isLoopback(c.PeerAddress()); });
+    return allowed;
+}
+
+CardServer::Stop CardServer::newTransfer(FtpClient &client, bool file)
+{
+    ClientState &s = state(client);
+    s.stop = std::make_shared<bool>(false);
+    s.fileTransfer = file;
+    return s.stop;
+}
+
+void CardServer::FtpServer1TransferAborted(FtpClient &client)
+{
+    ClientState &s = state(client);
+    if (s.stop)
+        *s.stop = true;
+    s.stop.reset();
+    // The request out runs to its answer; nothing follows it but the close.
+    if (Card.Queue.Holder() == &client) {
+        if (s.fileTransfer)
+            Card.Ask(&client, SimpleRequest(CloseFile));
+        release(&client);
+    }
+    s.fileTransfer = false;
+    info(QStringLiteral("!  ") + client.Peer() + QStringLiteral(" transfer aborted"), InfoLevel::Level1or2);
+    client.DataBuffer.clear();
+    client.HasDataBuffer = false;
+    clearTransferPanels();
+    emit Progress(0);
 }
 
 void CardServer::StartServer()
 {
     Card.FtpDictionary.WordCount = 0;
     Needs().SetHubPollTimer(false);
+    if (!MayListenBeyondLoopback())
+        LocalConnectionsOnly = true;
     FtpServer1.Address = LocalConnectionsOnly ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::Any);
     if (!FtpServer1.Start())
         info(QStringLiteral("#  ") + FtpServer1.ErrorString());
@@ -323,8 +376,15 @@ void CardServer::FtpServer1BuildDirectory(FtpClient &client, const QString &, bo
     client.DataBuffer.clear();
     client.HasDataBuffer = true;
     info(Tr(QStringLiteral("!  Getting directory from SD card")), InfoLevel::Level1or2);
-    inFolder(client, [this](FtpClient &c) {
-        ask(c, SimpleRequest(FirstEntry), [this](FtpClient &c, bool) {
+    const Stop stop = newTransfer(client, false);
+    inFolder(client, [this, stop](FtpClient &c) {
+        if (stopped(stop)) {
+            release(&c);
+            return;
+        }
+        ask(c, SimpleRequest(FirstEntry), [this, stop](FtpClient &c, bool) {
+            if (stopped(stop))
+                return;
             const FtpReplyAreaT &r = Card.FtpReplyArea;
             if (r.Entry.Name[0] == 0 || Card.FtpErrorCode != 0) {
                 c.Answer(Card.FtpErrorCode == kNoCard          ? "450 Requested file action not taken. (NO SDCARD)"
@@ -335,6 +395,7 @@ void CardServer::FtpServer1BuildDirectory(FtpClient &client, const QString &, bo
                 return;
             }
             auto listing = std::make_shared<Listing>();
+            listing->stop = stop;
             listing->date = QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("MMM dd hh:mm")).toLatin1();
             listing->text = ListingLine(r.Entry, listing->date);
             nextEntry(c, listing);
@@ -345,6 +406,8 @@ void CardServer::FtpServer1BuildDirectory(FtpClient &client, const QString &, bo
 void CardServer::nextEntry(FtpClient &client, std::shared_ptr<Listing> listing)
 {
     ask(client, SimpleRequest(NextEntry), [this, listing](FtpClient &c, bool answered) {
+        if (stopped(listing->stop))
+            return;
         const FtpReplyAreaT &r = Card.FtpReplyArea;
         // An error answer in the middle counts as a time-out: the listing never runs for ever.
         if (!answered || Card.LastAnswer != NextEntry) {
@@ -379,8 +442,9 @@ void CardServer::FtpServer1ValidateGet(FtpClient &, QString &path) { path = Card
 
 void CardServer::FtpServer1ValidatePut(FtpClient &client, QString &path, bool &allowed)
 {
-    const QString name = CardPath(path);
-    if (name.size() <= 12) {
+    // The name as the board gets it: a root upload names no folder, whatever the client wrote.
+    const QString name = RootUploadName(CardPath(path));
+    if (!name.isEmpty()) {
         path = name;
         return;
     }
@@ -400,17 +464,24 @@ void CardServer::FtpServer1RetrSessionConnected(FtpClient &client, const QString
         return;
     }
     auto d = std::make_shared<Download>();
+    d->stop = newTransfer(client, true);
     d->name = fileName(path);
     d->path = bytes(path);
     info(QStringLiteral("!  ") + client.Peer() + QStringLiteral("  reading file: ") + d->name, InfoLevel::Level1or2);
     if (d->name.contains(QLatin1String(".GPX")) && Card.Link && Card.Link->ComPort1.CustomBaudRate() == MemoryCard::kDefaultSpeed)
         d->level = 2;
     inFolder(client, [this, d](FtpClient &c) {
+        if (stopped(d->stop)) {
+            release(&c);
+            return;
+        }
         if (d->level != 2 || Card.FtpDictionary.WordCount != 0) {
             openDownload(c, d);
             return;
         }
         ask(c, SimpleRequest(SendDictionary), [this, d](FtpClient &c, bool) {
+            if (stopped(d->stop))
+                return;
             if (Card.FtpDictionary.WordCount == 0) {
                 d->level = 0;
                 info(QStringLiteral("!  compress not supported "), InfoLevel::Level1or2);
@@ -424,6 +495,8 @@ void CardServer::FtpServer1RetrSessionConnected(FtpClient &client, const QString
 void CardServer::openDownload(FtpClient &client, std::shared_ptr<Download> d)
 {
     ask(client, OpenReadRequest(d->level, d->path), [this, d](FtpClient &c, bool) {
+        if (stopped(d->stop))
+            return;
         if (Card.FtpReplyArea.Amount == 0) {
             endDownload(&c, QStringLiteral("!  File not found !"));
             return;
@@ -443,33 +516,47 @@ void CardServer::nextBlock(FtpClient &client, std::shared_ptr<Download> d)
         return;
     }
     ask(client, ReadBlockRequest(d->block, d->offset), [this, d](FtpClient &c, bool answered) {
+        if (stopped(d->stop))
+            return;
         FtpReplyAreaT &r = Card.FtpReplyArea;
         const bool block = answered && Card.LastAnswer == ReadBlock;
+        // A download cut short is never reported as sent.
         auto abort = [&] {
             info(QStringLiteral("#  ERROR: Transmission error. Abort!"));
-            endDownload(&c, QString());
+            endDownload(&c, QString(),
+                        QStringLiteral("426 Connection closed; transmission error after %1 of %2 bytes.").arg(d->offset).arg(d->size).toLatin1());
         };
         if (block && r.BlockEcho == d->block) {
             ++d->block;
-            d->repeats = 0;
             std::uint16_t n = r.Amount;
+            bool badIndex = false;
             if (d->level == 2)
-                n = ExpandDictionaryText(Card.BlockData(), n, Card.FtpDictionary, [] {
+                n = ExpandDictionaryText(Card.BlockData(), n, Card.FtpDictionary, [&badIndex] { badIndex = true; });
+            const std::uint32_t take = std::min<std::uint32_t>(n, d->size - d->offset);
+            if (badIndex) {
+                // The rest of the file cannot be read: one message, and the download ends.
+                info(QStringLiteral("#  ERROR: Compress-Index out of range. Abort!"));
+                endDownload(&c, QString(),
+                            QStringLiteral("426 Connection closed; compressed block at %1 could not be expanded.").arg(d->offset).toLatin1());
+                QTimer::singleShot(0, this, [] {
                     platform::ShowMessage(nullptr, Tr(QStringLiteral("Compress-Index out of range")), Tr(QStringLiteral("ERROR")),
                                           platform::MsgIcon::Error);
                 });
-            const std::uint32_t take = std::min<std::uint32_t>(n, d->size - d->offset);
+                return;
+            }
             c.SendData(QByteArray(reinterpret_cast<const char *>(Card.BlockData()), int(take)));
             d->offset += take;
             r.Offset = d->offset;
-            // A block that brings nothing would repeat for ever.
-            if (take == 0 && ++d->repeats > kMaxBlockRepeats)
+            // A block that brings nothing is a failed try: it would repeat for ever.
+            if (take > 0)
+                d->repeats = 0;
+            else if (++d->repeats >= kMaxBlockRepeats)
                 return abort();
         } else if (block && r.BlockEcho > std::uint8_t(d->block + 1) && d->block != 0xFF) {
             return abort();
         } else {
             info(QStringLiteral("#  Repeating block ") + QString::number(d->block), InfoLevel::Level2);
-            if (++d->repeats > kMaxBlockRepeats)
+            if (++d->repeats >= kMaxBlockRepeats)
                 return abort();
         }
         emit Progress(int(std::min<std::uint32_t>(d->offset, INT32_MAX)));
@@ -478,10 +565,13 @@ void CardServer::nextBlock(FtpClient &client, std::shared_ptr<Download> d)
     });
 }
 
-void CardServer::endDownload(const Client &client, const QString &failure)
+void CardServer::endDownload(const Client &client, const QString &failure, const QByteArray &answer)
 {
-    if (client)
+    if (client) {
         Card.Ask(client.data(), SimpleRequest(CloseFile));
+        state(*client).stop.reset();
+        state(*client).fileTransfer = false;
+    }
     emit Progress(0);
     clearTransferPanels();
     release(client);
@@ -489,7 +579,10 @@ void CardServer::endDownload(const Client &client, const QString &failure)
         return;
     client->DataBuffer.clear();
     client->HasDataBuffer = true;
-    FtpServer1.RetrDone(*client, failure);
+    if (!answer.isEmpty())
+        FtpServer1.TransferFailed(*client, answer);
+    else
+        FtpServer1.RetrDone(*client, failure);
 }
 
 void CardServer::FtpServer1RetrDataSent(FtpClient &client, int error)
@@ -515,8 +608,9 @@ void CardServer::FtpServer1StorSessionConnected(FtpClient &client, const QString
         FtpServer1.StorOpened(client);
         return;
     }
-    // Uploads go only into the root, as the client's last PWD named it.
-    if (state(client).pwd != QLatin1String("/")) {
+    // Uploads go only into the root, as the client's last PWD named it and
+    // where the board will be when it opens the file.
+    if (state(client).pwd != QLatin1String("/") || state(client).folder != QLatin1String("/")) {
         client.Answer("550 Write access only allowed in root directory!");
         client.Aborting = true;
         FtpServer1.StorOpened(client);
@@ -528,14 +622,22 @@ void CardServer::FtpServer1StorSessionConnected(FtpClient &client, const QString
     }
     const QString name = fileName(path);
     info(QStringLiteral("!  ") + client.Peer() + QStringLiteral("  sending file: ") + name, InfoLevel::Level1);
-    inFolder(client, [this, path, name](FtpClient &c) {
+    const Stop stop = newTransfer(client, true);
+    inFolder(client, [this, path, name, stop](FtpClient &c) {
+        if (stopped(stop)) {
+            release(&c);
+            return;
+        }
         // The size field is left open: the board learns the size from the blocks.
-        ask(c, OpenWriteRequest(0xFFFFFFFFu, bytes(path)), [this, name](FtpClient &c, bool) {
+        ask(c, OpenWriteRequest(0xFFFFFFFFu, bytes(path)), [this, name, stop](FtpClient &c, bool) {
+            if (stopped(stop))
+                return;
             const std::uint16_t block = Card.FtpReplyArea.Amount;
             if (block > 0) {
                 // The turn stays with the client until its upload ends: the board has one open file.
                 Card.FtpReplyArea.Offset = 0;
                 state(c).uploadBlock = block;
+                state(c).uploaded = 0;
                 emit TransferText(Tr(QStringLiteral("Transfering")) + ' ' + name);
             } else {
                 c.Aborting = true;
@@ -551,24 +653,58 @@ void CardServer::FtpServer1StorSessionConnected(FtpClient &client, const QString
 
 void CardServer::FtpServer1StorDataAvailable(FtpClient &client, const QByteArray &piece)
 {
-    if (!client.HasDataBuffer) {
+    if (!client.HasDataBuffer || !state(client).stop) {
         FtpServer1.PieceStored(client);
         return;
     }
-    writeBlocks(client, piece.left(0xFFFF), 0);
+    writeBlocks(client, piece.left(0xFFFF), 0, state(client).stop);
 }
 
-void CardServer::writeBlocks(FtpClient &client, QByteArray piece, int at)
+void CardServer::writeBlocks(FtpClient &client, QByteArray piece, int at, Stop stop)
 {
+    if (stopped(stop))
+        return;
     const int n = std::min({int(piece.size()) - at, state(client).uploadBlock, kMaxUploadBlock});
     if (n <= 0) {
         FtpServer1.PieceStored(client);
         return;
     }
-    // The board's answer to a block is not looked at: the next block follows.
+    // Each block waits for the board's answer: only what it confirmed counts as on the card.
     const auto *data = reinterpret_cast<const std::uint8_t *>(piece.constData()) + at;
-    ask(client, WriteBlockRequest(data, std::uint16_t(n)),
-        [this, piece, at, n](FtpClient &c, bool) { writeBlocks(c, piece, at + n); });
+    ask(client, WriteBlockRequest(data, std::uint16_t(n)), [this, piece, at, n, stop](FtpClient &c, bool answered) {
+        if (stopped(stop))
+            return;
+        ClientState &s = state(c);
+        if (!answered) {
+            failUpload(c, QStringLiteral("426 Connection closed; the board did not confirm a block, %1 bytes on the card.")
+                              .arg(s.uploaded).toLatin1());
+            return;
+        }
+        if (Card.LastAnswer != WriteBlock) {
+            failUpload(c, QStringLiteral("451 Requested action aborted. Block refused by the board (error %1), %2 bytes on the card.")
+                              .arg(Card.FtpErrorCode).arg(s.uploaded).toLatin1());
+            return;
+        }
+        s.uploaded += std::uint32_t(n);
+        writeBlocks(c, piece, at + n, stop);
+    });
+}
+
+void CardServer::failUpload(FtpClient &client, const QByteArray &answer)
+{
+    ClientState &s = state(client);
+    info(QStringLiteral("#  ERROR: ") + client.Peer() + ' ' + QString::fromLatin1(answer));
+    s.stop.reset();
+    s.fileTransfer = false;
+    // The partial file stays on the card, closed.
+    Card.Ask(&client, SimpleRequest(CloseFile));
+    release(&client);
+    clearTransferPanels();
+    emit Progress(0);
+    client.Aborting = true;
+    client.DataBuffer.clear();
+    client.HasDataBuffer = false;
+    FtpServer1.TransferFailed(client, answer);
 }
 
 void CardServer::FtpServer1StorSessionClosed(FtpClient &client, int error)
@@ -577,6 +713,8 @@ void CardServer::FtpServer1StorSessionClosed(FtpClient &client, int error)
         info(QStringLiteral("!  ") + client.Peer() + QStringLiteral(" Data session closed. Error #") + QString::number(error));
     else
         Card.Ask(&client, SimpleRequest(CloseFile));
+    state(client).stop.reset();
+    state(client).fileTransfer = false;
     release(&client);
     clearTransferPanels();
     emit Progress(0);

@@ -24,6 +24,10 @@ static_assert(sizeof(kListingRights) - 1 == 38);
 QByteArray ListingLine(const FtpDirEntry &entry, const QByteArray &date);
 // The component's home folder and drive taken out of a path.
 QString CardPath(QString path);
+// The name an upload may write: one name of at most 12 characters in the
+// card's root ("X.TXT" or "\\X.TXT"), without folders or control characters;
+// empty when the path names anything else.
+QString RootUploadName(const QString &cardPath);
 
 class CardServer : public QObject {
     Q_OBJECT
@@ -38,10 +42,16 @@ public:
     QString FtpPassword;
     // "Allow local connections only": listen on the loopback address and refuse other peers.
     bool LocalConnectionsOnly = true;
-    void SetLocalConnectionsOnly(bool on);
+    // Beyond the loopback address only with a user name and a password set:
+    // false (and local only kept) without them. Ticked again, the clients of
+    // other hosts are dropped.
+    bool SetLocalConnectionsOnly(bool on);
+    bool MayListenBeyondLoopback() const { return !FtpUserName.isEmpty() && !FtpPassword.isEmpty(); }
 
     static constexpr int kMaxAnswer = 255;
-    static constexpr int kMaxBlockRepeats = 8;
+    // Tries of one download block that bring nothing (no answer, an old echo,
+    // no data) before the download ends with 426.
+    static constexpr int kMaxBlockRepeats = 3;
     static constexpr int kMaxUploadBlock = 1296;
     static constexpr int kListingTimeouts = 3;
 
@@ -67,6 +77,7 @@ public:
     void FtpServer1StorSessionConnected(FtpClient &client, const QString &path, int error);
     void FtpServer1StorDataAvailable(FtpClient &client, const QByteArray &piece);
     void FtpServer1StorSessionClosed(FtpClient &client, int error);
+    void FtpServer1TransferAborted(FtpClient &client);
 
 signals:
     // What the window shows.
@@ -82,9 +93,16 @@ private:
         QString folder = QStringLiteral("/");   // where the client is on the card
         QString pwd;                            // the folder of its last PWD answer
         int uploadBlock = 0;                    // largest block of the running upload
+        std::uint32_t uploaded = 0;             // bytes of it the board confirmed
+        bool fileTransfer = false;              // the running transfer opens a file on the board
+        std::shared_ptr<bool> stop;             // set when the running listing or transfer is aborted
     };
     struct Download;
     struct Listing;
+    using Stop = std::shared_ptr<bool>;
+    // A new running listing or transfer of `client`, and its stop sign.
+    Stop newTransfer(FtpClient &client, bool file);
+    static bool stopped(const Stop &stop) { return stop && *stop; }
     using Client = QPointer<FtpClient>;
 
     void info(const QString &text, InfoLevel level = InfoLevel::Always) { Card.AddInfoLine(text, level); }
@@ -105,8 +123,10 @@ private:
     void endListing(FtpClient &client, const QByteArray &text);
     void openDownload(FtpClient &client, std::shared_ptr<Download> download);
     void nextBlock(FtpClient &client, std::shared_ptr<Download> download);
-    void endDownload(const Client &client, const QString &failure);
-    void writeBlocks(FtpClient &client, QByteArray piece, int at);
+    void endDownload(const Client &client, const QString &failure, const QByteArray &answer = QByteArray());
+    void writeBlocks(FtpClient &client, QByteArray piece, int at, Stop stop);
+    // Ends a failed upload: the board's file closed, the turn given back, `answer` to the client.
+    void failUpload(FtpClient &client, const QByteArray &answer);
 
     QHash<const FtpClient *, ClientState> m_states;
     QString m_boardFolder;   // where the board is; empty: not known

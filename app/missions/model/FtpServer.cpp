@@ -26,37 +26,63 @@ bool sameHost(const QHostAddress &a, const QHostAddress &b)
 
 QByteArray wire(const QString &text) { return text.toLatin1(); }
 
+// One reply line: the line ends and NULs of names and arguments never reach the client.
+QByteArray oneLine(QByteArray answer)
+{
+    answer.replace('\r', ' ');
+    answer.replace('\n', ' ');
+    answer.replace('\0', ' ');
+    return answer;
+}
+
 } // namespace
 
-bool TakeFtpCommand(QByteArray &buffer, FtpCommand &command)
+bool FtpLineReader::Take(FtpCommand &command)
 {
-    const qsizetype end = buffer.indexOf('\n');
-    if (end < 0) {
-        if (buffer.size() <= kMaxCommandLine)
-            return false;
-        buffer.clear();
+    for (;;) {
+        const qsizetype end = m_buffer.indexOf('\n');
+        if (m_discarding) {
+            // The rest of an over-long line goes, up to and with its end.
+            if (end < 0) {
+                m_buffer.clear();
+                return false;
+            }
+            m_buffer.remove(0, end + 1);
+            m_discarding = false;
+            continue;
+        }
         command = FtpCommand{};
-        command.tooLong = true;
+        if (end < 0) {
+            if (m_buffer.size() <= kMaxCommandLine)
+                return false;
+            m_buffer.clear();
+            m_discarding = true;
+            command.tooLong = true;
+            return true;
+        }
+        QByteArray line = m_buffer.left(end);
+        m_buffer.remove(0, end + 1);
+        if (line.size() > kMaxCommandLine) {
+            command.tooLong = true;
+            return true;
+        }
+        if (line.endsWith('\r'))
+            line.chop(1);
+        // A CR or NUL inside a line would end a reply line early or cut a name.
+        if (line.contains('\r') || line.contains('\0')) {
+            command.badChar = true;
+            return true;
+        }
+        const qsizetype space = line.indexOf(' ');
+        const QByteArray keyword = space < 0 ? line : line.left(space);
+        QByteArray clean;
+        for (char ch : keyword)
+            if (std::uint8_t(ch) > 0x20 && std::uint8_t(ch) < 0x7F)
+                clean.append(ch);
+        command.keyword = QString::fromLatin1(clean).toUpper();
+        command.params = space < 0 ? QString() : QString::fromLatin1(line.mid(space + 1));
         return true;
     }
-    QByteArray line = buffer.left(end);
-    buffer.remove(0, end + 1);
-    command = FtpCommand{};
-    if (line.size() > kMaxCommandLine) {
-        command.tooLong = true;
-        return true;
-    }
-    if (line.endsWith('\r'))
-        line.chop(1);
-    const qsizetype space = line.indexOf(' ');
-    const QByteArray keyword = space < 0 ? line : line.left(space);
-    QByteArray clean;
-    for (char ch : keyword)
-        if (std::uint8_t(ch) > 0x20 && std::uint8_t(ch) < 0x7F)
-            clean.append(ch);
-    command.keyword = QString::fromLatin1(clean).toUpper();
-    command.params = space < 0 ? QString() : QString::fromLatin1(line.mid(space + 1));
-    return true;
 }
 
 bool ParseDataPort(const QString &params, bool extended, QHostAddress &address, quint16 &port)
@@ -69,6 +95,11 @@ bool ParseDataPort(const QString &params, bool extended, QHostAddress &address, 
         if (parts.size() < 4)
             return false;
         address = QHostAddress(parts[2]);
+        const QAbstractSocket::NetworkLayerProtocol family = parts[1] == QLatin1String("1") ? QAbstractSocket::IPv4Protocol
+                                                             : parts[1] == QLatin1String("2") ? QAbstractSocket::IPv6Protocol
+                                                                                              : QAbstractSocket::UnknownNetworkLayerProtocol;
+        if (address.protocol() != family)
+            return false;
         bool ok = false;
         number = parts[3].toInt(&ok);
         if (!ok)
@@ -91,6 +122,16 @@ bool ParseDataPort(const QString &params, bool extended, QHostAddress &address, 
         return false;
     port = quint16(number);
     return true;
+}
+
+bool DataPortAllowed(const QString &params, bool extended, const QHostAddress &peer, QHostAddress &address, quint16 &port)
+{
+    if (!ParseDataPort(params, extended, address, port) || port < 1024 || !sameHost(address, peer))
+        return false;
+    // EPRT names the family of the control connection's own address.
+    bool peerV4 = false;
+    peer.toIPv4Address(&peerV4);
+    return !extended || (address.protocol() == QAbstractSocket::IPv4Protocol) == peerV4;
 }
 
 FtpClient::FtpClient(FtpServer &server, QTcpSocket *control)
@@ -205,9 +246,10 @@ void FtpServer::SendAnswer(FtpClient &c, QByteArray answer)
 {
     if (c.m_closing)
         return;
+    answer = oneLine(std::move(answer));
     if (m_hooks.OnAnswerToClient)
         m_hooks.OnAnswerToClient(c, answer);
-    c.m_control->write(answer + "\r\n");
+    c.m_control->write(oneLine(answer) + "\r\n");
 }
 
 void FtpServer::acceptClients()
@@ -222,7 +264,14 @@ void FtpServer::acceptClients()
         }
         auto *c = new FtpClient(*this, socket);
         m_clients.append(c);
-        connect(socket, &QTcpSocket::readyRead, this, [this, c] { readCommands(*c); });
+        c->m_idle.setSingleShot(true);
+        c->m_idle.setInterval(IdleTimeoutMs);
+        connect(&c->m_idle, &QTimer::timeout, this, [this, c] { idle(*c); });
+        c->m_idle.start();
+        connect(socket, &QTcpSocket::readyRead, this, [this, c] {
+            c->m_idle.start();
+            readCommands(*c);
+        });
         connect(socket, &QTcpSocket::disconnected, this, [this, c] { clientGone(c); });
         connect(&c->m_dataTimeout, &QTimer::timeout, this, [this, c] {
             if (c->m_transfer != FtpClient::Transfer::None && c->m_busy == 0 && c->m_waiting == FtpClient::Waiting::None)
@@ -258,6 +307,7 @@ void FtpServer::reap(FtpClient *c)
     c->m_closing = true;
     dropData(*c);
     c->m_dataTimeout.stop();
+    c->m_idle.stop();
     c->m_control->disconnect(this);
     if (!c->m_refused && m_hooks.OnClientDisconnect)
         m_hooks.OnClientDisconnect(*c);
@@ -268,20 +318,96 @@ void FtpServer::readCommands(FtpClient &c)
 {
     if (c.m_closing)
         return;
-    c.m_input.append(c.m_control->readAll());
-    if (c.m_input.size() > 16 * kMaxCommandLine) {
+    c.m_input.Feed(c.m_control->readAll());
+    if (c.m_input.Buffered() > 16 * kMaxCommandLine) {
         c.m_control->abort();
         return;
     }
     FtpCommand cmd;
+    while (c.m_pending.size() < std::size_t(kMaxPendingCommands) && c.m_input.Take(cmd))
+        c.m_pending.push_back(cmd);
+    // ABOR is the one command heard while a listing or transfer runs.
+    if (c.m_transfer != FtpClient::Transfer::None && c.m_busy == 0 && c.LoggedIn && !c.m_pending.empty()
+        && c.m_pending.front().keyword == QLatin1String("ABOR")) {
+        c.m_pending.pop_front();
+        abortTransfer(c);
+        return;
+    }
     while (c.m_busy == 0 && !c.m_closing && c.m_waiting == FtpClient::Waiting::None && c.m_transfer == FtpClient::Transfer::None
-           && TakeFtpCommand(c.m_input, cmd)) {
+           && !c.m_pending.empty()) {
+        cmd = c.m_pending.front();
+        c.m_pending.pop_front();
         execute(c, cmd);
         if (c.m_closing) {
             if (c.m_busy == 0)
                 reap(&c);
             return;
         }
+        if (c.m_pending.size() < std::size_t(kMaxPendingCommands))
+            while (c.m_pending.size() < std::size_t(kMaxPendingCommands) && c.m_input.Take(cmd))
+                c.m_pending.push_back(cmd);
+    }
+}
+
+void FtpServer::abortTransfer(FtpClient &c)
+{
+    // The step that runs ends here; its owner stops without answering it.
+    c.m_waiting = FtpClient::Waiting::None;
+    {
+        Busy busy(c.m_busy);
+        if (m_hooks.OnTransferAborted)
+            m_hooks.OnTransferAborted(c);
+    }
+    if (c.m_closing) {
+        if (c.m_busy == 0)
+            reap(&c);
+        return;
+    }
+    finishTransfer(c, "426 Connection closed; transfer aborted.");
+    SendAnswer(c, "226 ABOR command successful.");
+}
+
+void FtpServer::idle(FtpClient &c)
+{
+    if (c.m_closing)
+        return;
+    // A running transfer is not idle, however long it takes.
+    if (c.m_transfer != FtpClient::Transfer::None || c.m_waiting != FtpClient::Waiting::None || c.m_busy) {
+        c.m_idle.start();
+        return;
+    }
+    SendAnswer(c, "421 Timeout.");
+    c.m_closing = true;
+    c.m_control->disconnectFromHost();
+}
+
+void FtpServer::loginFailed(FtpClient &c)
+{
+    ++c.m_failedLogins;
+    // The answer comes after a pause; no other command of the client runs meanwhile.
+    c.m_waiting = FtpClient::Waiting::LoginDelay;
+    QTimer::singleShot(LoginFailDelayMs, this, [this, client = QPointer<FtpClient>(&c)] {
+        if (!client || !waitingFor(*client, FtpClient::Waiting::LoginDelay))
+            return;
+        SendAnswer(*client, "530 Login incorrect.");
+        if (client->m_failedLogins >= kMaxLoginFailures) {
+            client->m_closing = true;
+            client->m_control->disconnectFromHost();
+            return;
+        }
+        readCommands(*client);
+    });
+}
+
+void FtpServer::DropClients(const std::function<bool(const FtpClient &)> &drop)
+{
+    const QList<FtpClient *> clients = m_clients;
+    for (FtpClient *c : clients) {
+        if (!m_clients.contains(c) || c->m_closing || !drop(*c))
+            continue;
+        dropData(*c);
+        c->m_control->abort();
+        clientGone(c);
     }
 }
 
@@ -289,6 +415,10 @@ void FtpServer::execute(FtpClient &c, const FtpCommand &cmd)
 {
     if (cmd.tooLong) {
         SendAnswer(c, "500 Command line too long.");
+        return;
+    }
+    if (cmd.badChar) {
+        SendAnswer(c, "500 Command line holds a CR or NUL.");
         return;
     }
     if (cmd.keyword.isEmpty())
@@ -360,7 +490,12 @@ void FtpServer::builtIn(FtpClient &c, const QString &keyword, const QString &par
             return;
         c.LoggedIn = ok;
         c.UserName = ok ? c.m_pendingUser : QString();
-        SendAnswer(c, ok ? "230 User " + wire(c.UserName) + " logged in." : QByteArray("530 Login incorrect."));
+        if (!ok) {
+            loginFailed(c);
+            return;
+        }
+        c.m_failedLogins = 0;
+        SendAnswer(c, "230 User " + wire(c.UserName) + " logged in.");
     } else if (keyword == "QUIT") {
         SendAnswer(c, "221 Goodbye.");
         c.m_control->disconnectFromHost();
@@ -371,7 +506,8 @@ void FtpServer::builtIn(FtpClient &c, const QString &keyword, const QString &par
     } else if (keyword == "MODE" || keyword == "STRU" || keyword == "NOOP" || keyword == "OPTS") {
         SendAnswer(c, "200 OK");
     } else if (keyword == "FEAT") {
-        SendAnswer(c, "211-Extensions supported:\r\n EPSV\r\n EPRT\r\n211 End");
+        for (const char *line : {"211-Extensions supported:", " EPSV", " EPRT", "211 End"})
+            SendAnswer(c, line);
     } else if (keyword == "PWD" || keyword == "XPWD") {
         SendAnswer(c, "257 \"/\" is current directory.");
     } else if (keyword == "CWD" || keyword == "XCWD" || keyword == "CDUP") {
@@ -392,7 +528,7 @@ void FtpServer::builtIn(FtpClient &c, const QString &keyword, const QString &par
         startTransfer(c, FtpClient::Transfer::Stor, params);
     } else if (keyword == "ABOR") {
         dropData(c);
-        SendAnswer(c, "226 ABOR command successful.");
+        SendAnswer(c, "225 No transfer to ABOR.");
     } else if (keyword == "REST") {
         SendAnswer(c, params.trimmed() == "0" ? QByteArray("350 Restarting at 0.") : QByteArray("501 Restart not supported."));
     } else if (keyword == "ALLO") {
@@ -455,8 +591,8 @@ void FtpServer::setActive(FtpClient &c, const QString &params, bool extended)
     dropData(c);
     QHostAddress address;
     quint16 port = 0;
-    // Data go only to the control connection's own peer (no bounce).
-    if (!ParseDataPort(params, extended, address, port) || !sameHost(address, c.m_peer)) {
+    // Data go only to the control connection's own peer (no bounce), never to a system port.
+    if (!DataPortAllowed(params, extended, c.m_peer, address, port)) {
         SendAnswer(c, "501 Illegal PORT command.");
         return;
     }
@@ -619,6 +755,15 @@ void FtpServer::PieceStored(FtpClient &client)
     resume(client, FtpClient::Waiting::Piece, [this](FtpClient &c) { readUpload(c); });
 }
 
+void FtpServer::TransferFailed(FtpClient &client, const QByteArray &answer)
+{
+    resume(client, client.m_waiting, [this, answer](FtpClient &c) {
+        if (c.m_transfer == FtpClient::Transfer::None)
+            return;
+        finishTransfer(c, answer);
+    });
+}
+
 void FtpServer::readUpload(FtpClient &c)
 {
     if (c.m_transfer != FtpClient::Transfer::Stor || c.m_busy || c.m_waiting != FtpClient::Waiting::None || !c.m_data)
@@ -692,6 +837,7 @@ void FtpServer::finishTransfer(FtpClient &c, const QByteArray &answer)
 {
     c.m_transfer = FtpClient::Transfer::None;
     c.m_dataTimeout.stop();
+    c.m_idle.start();
     dropData(c);
     SendAnswer(c, answer);
     // Commands that came in meanwhile.

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -20,21 +21,38 @@ class QTcpSocket;
 
 namespace missions {
 
-// Splits complete command lines off the front of `buffer`: keyword in
-// capitals and the rest of the line. Lines longer than kMaxCommandLine are
-// reported as too long and dropped.
+// One command line: keyword in capitals and the rest of the line.
 struct FtpCommand {
     QString keyword;
     QString params;
-    bool tooLong = false;
+    bool tooLong = false;    // longer than kMaxCommandLine: refused whole
+    bool badChar = false;    // a CR or NUL before the line's end
 };
 constexpr int kMaxCommandLine = 1024;
-// Takes the next command out of `buffer`; false when no complete line is there.
-bool TakeFtpCommand(QByteArray &buffer, FtpCommand &command);
+
+// Cuts command lines out of the bytes of a control connection. A line that
+// passes kMaxCommandLine is one "too long" command, whatever its length: the
+// rest of it, up to its line end, is dropped unread. The same bytes give the
+// same commands however they are split.
+class FtpLineReader {
+public:
+    void Feed(const QByteArray &bytes) { m_buffer.append(bytes); }
+    // Takes the next command; false when no complete line is there.
+    bool Take(FtpCommand &command);
+    qsizetype Buffered() const { return m_buffer.size(); }
+
+private:
+    QByteArray m_buffer;
+    bool m_discarding = false;   // inside the rest of an over-long line
+};
 
 // The host and port of a PORT ("h1,h2,h3,h4,p1,p2") or EPRT ("|1|addr|port|")
-// argument; false when it is not one.
+// argument; false when it is not one. EPRT's family (1 IPv4, 2 IPv6) must
+// match the address.
 bool ParseDataPort(const QString &params, bool extended, QHostAddress &address, quint16 &port);
+// Where a client may have its data sent: its own host, a port of 1024 or
+// above, and over EPRT the family of its control connection.
+bool DataPortAllowed(const QString &params, bool extended, const QHostAddress &peer, QHostAddress &address, quint16 &port);
 
 class FtpServer;
 class FtpClient;
@@ -64,6 +82,9 @@ struct FtpServerHooks {
     // Ends with PieceStored.
     std::function<void(FtpClient &, const QByteArray &piece)> OnStorDataAvailable;
     std::function<void(FtpClient &, int error)> OnStorSessionClosed;
+    // ABOR during a listing or transfer: the owner stops its board work for it
+    // at once and calls none of the step ends above for that transfer.
+    std::function<void(FtpClient &)> OnTransferAborted;
 };
 
 class FtpClient : public QObject {
@@ -101,12 +122,15 @@ private:
     friend class FtpServer;
     enum class Transfer { None, List, Retr, Stor };
     // The step the client waits for its owner to end.
-    enum class Waiting { None, Command, Listing, Retr, StorOpen, Piece };
+    enum class Waiting { None, Command, Listing, Retr, StorOpen, Piece, LoginDelay };
 
     FtpServer &m_server;
     QTcpSocket *m_control;
     QHostAddress m_peer;
-    QByteArray m_input;
+    FtpLineReader m_input;
+    std::deque<FtpCommand> m_pending;   // read, not yet run
+    int m_failedLogins = 0;
+    QTimer m_idle;
     bool m_closing = false;
     bool m_refused = false;
     int m_busy = 0;            // hooks running for this client
@@ -137,6 +161,13 @@ public:
     int MaxClients = 2;
     QString HomeDir = QStringLiteral("C:\\TEMP\\");
     static constexpr int kDataConnectMs = 10000;
+    // A control connection with no command for this long is closed (no
+    // transfer running).
+    int IdleTimeoutMs = 300000;
+    // Failed logins a connection may have; each answer comes after a pause.
+    static constexpr int kMaxLoginFailures = 3;
+    int LoginFailDelayMs = 1000;
+    static constexpr int kMaxPendingCommands = 16;
 
     bool Start();
     void Stop();            // closes the listener and every client
@@ -145,6 +176,8 @@ public:
     // Listens again on Address and Port (clients stay connected).
     bool Relisten();
     int ClientCount() const;
+    // Closes the control connections of the clients that `drop` names.
+    void DropClients(const std::function<bool(const FtpClient &)> &drop);
     QString ErrorString() const { return m_error; }
 
     // The owner's answers to the steps that wait for it. Each is ignored when
@@ -159,6 +192,9 @@ public:
     void StorOpened(FtpClient &client);
     // The last piece is stored: the next may come.
     void PieceStored(FtpClient &client);
+    // The running download or upload failed on the board's side: it ends with
+    // `answer` (a 4xx) in place of the step the client waits for.
+    void TransferFailed(FtpClient &client, const QByteArray &answer);
 
     // Sends an answer line (CR LF added) through the answer hook.
     void SendAnswer(FtpClient &client, QByteArray answer);
@@ -167,6 +203,9 @@ private:
     friend class FtpClient;
     void acceptClients();
     void readCommands(FtpClient &c);
+    void abortTransfer(FtpClient &c);
+    void loginFailed(FtpClient &c);
+    void idle(FtpClient &c);
     void execute(FtpClient &c, const FtpCommand &cmd);
     void builtIn(FtpClient &c, const QString &keyword, const QString &params);
     void openPassive(FtpClient &c, bool extended);

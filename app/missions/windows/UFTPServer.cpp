@@ -31,6 +31,11 @@ using missions::Tr;
 namespace {
 
 const QString kPasswordKey = QStringLiteral("Setup_FTP/Password");
+// The internal browser's password while the server asks for none.
+const QString kBrowserPasswordKey = QStringLiteral("BrowserPassword");
+const QString kBrowserPasswordDefault = QStringLiteral("qorx");
+// The information memo keeps this many lines.
+constexpr int kInfoMemoLines = 5000;
 
 // Reports "FTP" on the splash window when the window is built.
 class TLogMsg : public QObject {
@@ -131,6 +136,7 @@ void TFFTPServer::buildInfoMemo(QSplitter *splitter)
     InfoMemo->setObjectName("InfoMemo");
     InfoMemo->setReadOnly(true);
     InfoMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    InfoMemo->setMaximumBlockCount(kInfoMemoLines);
     InfoMemo->setStyleSheet(QStringLiteral("background-color: black; color: lime;"));
     QFont fixed(QStringLiteral("Monospace"));
     fixed.setStyleHint(QFont::TypeWriter);
@@ -200,18 +206,20 @@ void TFFTPServer::connectMenu()
 
 void TFFTPServer::readStoredSettings()
 {
+    // Unticked, it takes effect at the show, once the login is known.
     LocalConnectionsOnly->setChecked(FormStorage1.ReadBool(QStringLiteral("LocalConnectionsOnly.Checked"), true));
-    Server.SetLocalConnectionsOnly(LocalConnectionsOnly->isChecked());
+    FtpServer1.IdleTimeoutMs = 1000 * std::max(1, FormStorage1.ReadInteger(QStringLiteral("IdleTimeout"), kIdleTimeoutSeconds));
     FtpServer1.Port = quint16(FormStorage1.ReadInteger(QStringLiteral("FtpServer1.Port"), 21));
     UseexternalFTPClient1->setChecked(FormStorage1.ReadBool(QStringLiteral("UseexternalFTPClient1.Checked"), false));
     UseInternalBrowser->setChecked(FormStorage1.ReadBool(QStringLiteral("UseInternalBrowser.Checked"), true));
     Allow_HS_Connection->setChecked(FormStorage1.ReadBool(QStringLiteral("Allow_HS_Connection.Checked"), true));
-    CBAutoOpen->setChecked(FormStorage1.ReadBool(QStringLiteral("CBAutoOpen.Checked"), true));
+    CBAutoOpen->setChecked(FormStorage1.ReadBool(QStringLiteral("CBAutoOpen.Checked"), false));
 
     ProgressBar->setValue(0);
     StatusPanels[1]->clear();
     LHostdir->clear();
-    FtpListingFile = platform::BesideProgramForWrite(QStringLiteral("ftptmp.$$$"));
+    // Listings and the settings-file copy go to a folder only this user may read.
+    FtpListingFile = m_workFolder.isValid() ? m_workFolder.filePath(QStringLiteral("ftptmp.$$$")) : QString();
 }
 
 TFFTPServer::~TFFTPServer()
@@ -257,8 +265,13 @@ void TFFTPServer::FormShow()
         if (!stored.isEmpty() || store.Available())
             FtpPassword = stored;
     });
+    // Without a keychain an old clear value lives on in memory only.
+    if (FormStorage1.Contains(QStringLiteral("Password")))
+        FormStorage1.Remove(QStringLiteral("Password"));
     FtpClient1.UserName = FtpUserName.isEmpty() ? QStringLiteral("user") : FtpUserName;
-    FtpClient1.Password = FtpPassword.isEmpty() ? QStringLiteral("qorx") : FtpPassword;
+    FtpClient1.Password = browserPassword();
+    if (!LocalConnectionsOnly->isChecked())
+        keepLocalUnlessLoginSet();
     showDebugLevel();
     repaint();
     DirectoryList->clear();
@@ -383,6 +396,7 @@ void TFFTPServer::SetUsername1Click()
     FtpUserName = entry;
     FormStorage1.WriteString(QStringLiteral("Username"), entry);
     FtpClient1.UserName = entry.isEmpty() ? QStringLiteral("user") : entry;
+    keepLocalUnlessLoginSet();
 }
 
 void TFFTPServer::SetPassword1Click()
@@ -394,7 +408,8 @@ void TFFTPServer::SetPassword1Click()
     if (!ok)
         return;
     FtpPassword = entry;
-    FtpClient1.Password = entry.isEmpty() ? QStringLiteral("qorx") : entry;
+    FtpClient1.Password = browserPassword();
+    keepLocalUnlessLoginSet();
     // Only the keychain keeps it; without one it holds for this session.
     withStore(m_passwords, [&entry](online::PasswordStore &store) {
         if (store.Available())
@@ -404,8 +419,27 @@ void TFFTPServer::SetPassword1Click()
 
 void TFFTPServer::LocalConnectionsOnlyClick()
 {
-    Server.SetLocalConnectionsOnly(LocalConnectionsOnly->isChecked());
+    if (LocalConnectionsOnly->isChecked())
+        Server.SetLocalConnectionsOnly(true);
+    else
+        keepLocalUnlessLoginSet();
     storeTicks();
+}
+
+void TFFTPServer::keepLocalUnlessLoginSet()
+{
+    if (LocalConnectionsOnly->isChecked() || Server.SetLocalConnectionsOnly(false))
+        return;
+    LocalConnectionsOnly->setChecked(true);
+    platform::ShowMessage(this,
+                          Tr(QStringLiteral("Connections from other computers need a user name and a password. "
+                                            "Set both first; until then only local connections are allowed.")),
+                          Tr(QStringLiteral("INFO")), platform::MsgIcon::Information);
+}
+
+QString TFFTPServer::browserPassword()
+{
+    return FtpPassword.isEmpty() ? FormStorage1.ReadString(kBrowserPasswordKey, kBrowserPasswordDefault) : FtpPassword;
 }
 
 void TFFTPServer::Allow_HS_ConnectionClick() { storeTicks(); }

@@ -7,6 +7,7 @@
 #include "platform/widgets/FormStorage.h"
 
 #include <QDialog>
+#include <QTemporaryDir>
 
 class QAction;
 class QCheckBox;
@@ -111,6 +112,7 @@ public:
 
     static constexpr int kMinWidth = 600;
     static constexpr int kMinHeight = 480;
+    static constexpr int kIdleTimeoutSeconds = 300;
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -131,11 +133,15 @@ private:
     void readStoredSettings();
 
     void storeTicks();
+    // Ticks "Allow local connections only" again (with a message) while no login is set.
+    void keepLocalUnlessLoginSet();
+    QString browserPassword();
     void showDebugLevel();
     void listAndPwd();
     void saveRow(QTreeWidgetItem *row);
     boardlink::FrameSubscriptions m_handlers;
     online::PasswordStore *m_passwords;   // none: the user's keychain
+    QTemporaryDir m_workFolder;
 };
 
 extern TFFTPServer *FFTPServer;
