@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -68,6 +71,48 @@ bool PtyPeer::Write(const QByteArray &bytes)
 {
     if (m_master < 0)
         return false;
+    if (m_pacing > 0) {
+        pace(bytes, false);
+        return true;
+    }
+    return writeNow(bytes);
+}
+
+void PtyPeer::pace(const QByteArray &bytes, bool inbound)
+{
+    if (!m_clock.isValid())
+        m_clock.start();
+    if (!m_paceTimer) {
+        m_paceTimer = new QTimer(this);
+        m_paceTimer->setSingleShot(true);
+        m_paceTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_paceTimer, &QTimer::timeout, this, &PtyPeer::releaseDue);
+    }
+    qint64 &free = m_wireFreeNs[inbound ? 1 : 0];
+    free = std::max(free, m_clock.nsecsElapsed()) + bytes.size() * 1000000000LL / m_pacing;
+    m_paced.push_back({free, bytes, inbound});
+    std::stable_sort(m_paced.begin(), m_paced.end(), [](const Paced &a, const Paced &b) { return a.dueNs < b.dueNs; });
+    releaseDue();
+}
+
+void PtyPeer::releaseDue()
+{
+    while (!m_paced.empty() && m_paced.front().dueNs <= m_clock.nsecsElapsed()) {
+        Paced p = std::move(m_paced.front());
+        m_paced.pop_front();
+        if (!p.inbound)
+            writeNow(p.bytes);
+        else if (OnBytes)
+            OnBytes(p.bytes);
+    }
+    if (!m_paced.empty() && m_paceTimer)
+        m_paceTimer->start(int(std::max<qint64>(0, (m_paced.front().dueNs - m_clock.nsecsElapsed()) / 1000000)));
+}
+
+bool PtyPeer::writeNow(const QByteArray &bytes)
+{
+    if (m_master < 0)
+        return false;
     qsizetype done = 0;
     int spins = 0;
     while (done < bytes.size()) {
@@ -103,7 +148,9 @@ QByteArray PtyPeer::ReadAvailable()
 void PtyPeer::onReadable()
 {
     const QByteArray data = ReadAvailable();
-    if (!data.isEmpty() && OnBytes)
+    if (!data.isEmpty() && m_pacing > 0)
+        pace(data, true);
+    else if (!data.isEmpty() && OnBytes)
         OnBytes(data);
 }
 

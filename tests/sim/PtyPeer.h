@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <functional>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace sim {
 
@@ -38,14 +41,32 @@ public:
 
     std::function<void(const QByteArray &)> OnBytes;
 
+    // Paces both directions as a serial line of this many bytes a second
+    // would (0: as fast as the terminal goes): a piece arrives once its last
+    // byte has crossed the wire.
+    void SetPacing(int bytesPerSecond) { m_pacing = bytesPerSecond; }
+
 private:
+    struct Paced {
+        qint64 dueNs = 0;
+        QByteArray bytes;
+        bool inbound = false;
+    };
     void onReadable();
+    bool writeNow(const QByteArray &bytes);
+    void pace(const QByteArray &bytes, bool inbound);
+    void releaseDue();
 
     QString m_linkPath;
     QString m_slavePath;
     int m_master = -1;
     int m_slaveKeep = -1; // keeps the slave side alive so the master never sees a hang-up
     QSocketNotifier *m_notifier = nullptr;
+    int m_pacing = 0;
+    qint64 m_wireFreeNs[2] = {0, 0};   // outbound, inbound
+    std::deque<Paced> m_paced;
+    QElapsedTimer m_clock;
+    QTimer *m_paceTimer = nullptr;
 };
 
 } // namespace sim
