@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 
 namespace online {
 
@@ -13,7 +14,10 @@ KeychainStore::KeychainStore(QString service)
 }
 
 namespace {
-// Runs a job to its end; the keychain answers over D-Bus.
+// A keychain that does not answer within this time counts as none.
+constexpr int kKeychainDeadlineMs = 5000;
+
+// Runs a job to its end or its deadline; the keychain answers over D-Bus.
 QKeychain::Error RunJob(QKeychain::Job &job)
 {
     job.setAutoDelete(false);
@@ -23,10 +27,15 @@ QKeychain::Error RunJob(QKeychain::Job &job)
         finished = true;
         loop.quit();
     });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     job.start();
-    if (!finished)
+    if (!finished) {
+        deadline.start(kKeychainDeadlineMs);
         loop.exec();
-    return job.error();
+    }
+    return finished ? job.error() : QKeychain::OtherError;
 }
 } // namespace
 

@@ -43,15 +43,30 @@ public:
     explicit TLogMsg(QObject *owner) : QObject(owner) { platform::ShowInitStep(4, QStringLiteral("FTP")); }
 };
 
+// Asks the store whether it works once per use: a keychain that hangs costs its deadline once.
+class AskedOnce : public online::PasswordStore {
+public:
+    explicit AskedOnce(online::PasswordStore &store) : m_store(store) {}
+    std::optional<QString> Read(const QString &key) override { return m_store.Read(key); }
+    bool Write(const QString &key, const QString &value) override { return m_store.Write(key, value); }
+    bool Available() override
+    {
+        if (!m_available)
+            m_available = m_store.Available();
+        return *m_available;
+    }
+
+private:
+    online::PasswordStore &m_store;
+    std::optional<bool> m_available;
+};
+
 template <class Fn>
 void withStore(online::PasswordStore *passwords, Fn &&fn)
 {
-    if (passwords) {
-        fn(*passwords);
-        return;
-    }
     online::KeychainStore keychain;
-    fn(static_cast<online::PasswordStore &>(keychain));
+    AskedOnce store(passwords ? *passwords : static_cast<online::PasswordStore &>(keychain));
+    fn(static_cast<online::PasswordStore &>(store));
 }
 
 } // namespace
