@@ -10,9 +10,9 @@
 #include "link/protocol/FrameLink.h"
 
 #include "../sim/SimBoards.h"
+#include "../support/WaitUntil.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -32,17 +32,6 @@ struct ChosenPort : boardlink::LinkEnvironment {
     QString PortChoice() const override { return port; }
 };
 
-bool spin(const std::function<bool()> &done, int ms = 600000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
 double ratio(qint64 bytes, qint64 ms) { return ms > 0 ? bytes / (kLineBytesPerSecond * ms / 1000.0) : 0; }
 
 // The direct client: one request of `next` after each answer 'F', until it returns an empty one.
@@ -59,7 +48,7 @@ qint64 direct(boardlink::FrameLink &link, const std::function<QByteArray(boardli
     });
     t.start();
     link.SendFrame('f', boardlink::WayBoard, next(boardlink::FramePayload{}));
-    if (!spin([&] { return done; }))
+    if (!waitUntil([&] { return done; }, 600000))
         std::fprintf(stderr, "direct client: no end\n");
     return t.elapsed();
 }
@@ -70,7 +59,7 @@ qint64 runCurl(const QStringList &args)
     QElapsedTimer t;
     t.start();
     curl.start(QStringLiteral("curl"), QStringList{"-s", "-S", "--user", "user:pw"} + args);
-    spin([&] { return curl.state() == QProcess::NotRunning; });
+    waitUntil([&] { return curl.state() == QProcess::NotRunning; }, 600000);
     if (curl.exitCode() != 0)
         std::fprintf(stderr, "curl: %s\n", curl.readAllStandardError().constData());
     return t.elapsed();

@@ -69,6 +69,14 @@ protected:
         data.connectToHost(address, dataPort);
         ASSERT_TRUE(data.waitForConnected(10000));
     }
+    // An address of this machine other than the loopback one (none: null).
+    static QHostAddress ownAddress()
+    {
+        for (const QHostAddress &a : QNetworkInterface::allAddresses())
+            if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+                return a;
+        return QHostAddress();
+    }
     std::size_t requestsOf(int sub) const
     {
         return std::size_t(std::count_if(sim->Card.Requests.begin(), sim->Card.Requests.end(),
@@ -351,10 +359,7 @@ TEST_F(FtpServer, LoginIsCheckedBeforeAnyCommand)
 
 TEST_F(FtpServer, OtherPeersRefusedWhileLocalOnly)
 {
-    QHostAddress own;
-    for (const QHostAddress &a : QNetworkInterface::allAddresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
-            own = a;
+    const QHostAddress own = ownAddress();
     if (own.isNull())
         GTEST_SKIP() << "no address besides the loopback one";
     // Listening on every address, the peer check alone keeps others out.
@@ -640,10 +645,7 @@ TEST_F(FtpServer, NetworkListeningNeedsALogin)
     ASSERT_TRUE(server->SetLocalConnectionsOnly(false));
     EXPECT_FALSE(server->LocalConnectionsOnly);
 
-    QHostAddress own;
-    for (const QHostAddress &a : QNetworkInterface::allAddresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
-            own = a;
+    const QHostAddress own = ownAddress();
     if (own.isNull())
         GTEST_SKIP() << "no address besides the loopback one";
     QTcpSocket other, local;
