@@ -89,7 +89,9 @@ TEST_F(FtpBrowser, ListsEntersFoldersAndDownloadsByteExact)
     EXPECT_EQ(select("DATA.BIN")->text(1), "3000");
     EXPECT_FALSE(window->TBSave->isEnabled() && window->TBEdit->isEnabled());
 
-    // Saved through the dialog, byte for byte, and opened.
+    // Saved through the dialog, byte for byte, and opened once ticked (it is not by default).
+    EXPECT_FALSE(window->CBAutoOpen->isChecked());
+    window->CBAutoOpen->setChecked(true);
     dialogs.saveNames.push_back(dir.filePath("data.bin"));
     select("DATA.BIN");
     window->TBSaveClick();
@@ -211,6 +213,8 @@ TEST_F(FtpBrowser, EditsAndDeletesTheSettingsFile)
     window->TBEditClick();
     EXPECT_FALSE(opened);
     EXPECT_TRUE(window->Memo1->toPlainText().contains("Error = 501"));
+    ASSERT_TRUE(dialogs.last());
+    EXPECT_EQ(dialogs.last()->text, "Transfer failed: 501 Cannot RETR. !  File not found !");
     EXPECT_EQ(simCard().Files.count("/SETTINGS.INI"), 0u);
 }
 

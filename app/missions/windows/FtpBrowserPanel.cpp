@@ -163,6 +163,10 @@ void TFFTPServer::FtpClient1RequestDone(Request kind, int error)
             default: break;
             }
         }
+        // A transfer cut short is said once, never taken for done.
+        if (kind == Request::Get || kind == Request::Put)
+            platform::ShowMessage(this, Tr(QStringLiteral("Transfer failed: ")) + FtpClient1.ErrorMessage, Tr(QStringLiteral("ERROR")),
+                                  platform::MsgIcon::Error);
         return;
     }
     if (kind == Request::List) {
