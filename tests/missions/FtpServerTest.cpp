@@ -399,8 +399,8 @@ TEST_F(FtpServer, UploadsReachOnlyTheRoot)
         const QStringList out = ftplib(port, c.actions);
         EXPECT_TRUE(out.contains(c.answer)) << c.answer.toStdString() << "\n" << out.join('\n').toStdString();
     }
-    for (const QByteArray &path : {"/LOGS/X.TXT", "/LOGS/Y.TXT", "/LOGS/Z.TXT", "/A.TXT"})
-        EXPECT_FALSE(simCard().Files.count(path)) << path.toStdString();
+    for (const char *path : {"/LOGS/X.TXT", "/LOGS/Y.TXT", "/LOGS/Z.TXT", "/A.TXT"})
+        EXPECT_FALSE(simCard().Files.count(path)) << path;
     EXPECT_EQ(simCard().Files["/B.TXT"], "hello card");
     EXPECT_EQ(requestsOf(missions::OpenWrite), 1u);
 }
@@ -605,8 +605,9 @@ TEST_F(FtpServer, AborAndAClosedDataConnectionStopTheBoardTransfer)
         EXPECT_LT(t.elapsed(), 1500);
         ASSERT_GE(lines.size(), abor ? 2 : 1) << lines.join('\n').toStdString();
         EXPECT_TRUE(lines.value(lines.size() - (abor ? 2 : 1)).startsWith("426 ")) << lines.join('\n').toStdString();
-        if (abor)
+        if (abor) {
             EXPECT_EQ(lines.last(), "226 ABOR command successful.");
+        }
         EXPECT_TRUE(waitUntil([&] { return requestsOf(missions::CloseFile) > closes; }));
         settle(300);
         EXPECT_EQ(blocks, 41u);
