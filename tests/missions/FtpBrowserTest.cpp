@@ -214,7 +214,7 @@ TEST_F(FtpBrowser, EditsAndDeletesTheSettingsFile)
     EXPECT_FALSE(opened);
     EXPECT_TRUE(window->Memo1->toPlainText().contains("Error = 501"));
     ASSERT_TRUE(dialogs.last());
-    EXPECT_EQ(dialogs.last()->text, "Transfer failed: 501 Cannot RETR. !  File not found !");
+    EXPECT_EQ(dialogs.last()->text, "Transfer failed: Cannot RETR. !  File not found !");
     EXPECT_EQ(simCard().Files.count("/SETTINGS.INI"), 0u);
 }
 

@@ -63,6 +63,9 @@ void RequestQueue::Answer(int key, bool endsAny)
     schedule();
     if (out.owner && out.request.done)
         out.request.done(true);
+    // The next request goes out as soon as the answer is taken, not one pass of the event loop later.
+    if (m_scheduled)
+        pump();
 }
 
 void RequestQueue::Tick()
