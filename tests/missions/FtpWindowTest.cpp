@@ -61,12 +61,18 @@ TEST_F(FtpWindow, StoredSettingsAndDebugLevels)
     EXPECT_EQ(sim->CountOf('f'), 0);
 }
 
-// What the window keeps safe: the box "Allow local connections only" stays
+// What the window keeps safe: an old clear password leaves the settings, the box "Allow local connections only" stays
 // ticked without a login, working files lie in a folder of this user only,
 // a download opens only when asked to, and the memo keeps a bounded number of lines.
 TEST_F(FtpWindow, SafeDefaults)
 {
+    // Without a keychain an old clear password is taken into memory and leaves the settings file.
+    window->FormStorage1.WriteString(QStringLiteral("Password"), QStringLiteral("old-pw"));
     window->show();
+    EXPECT_EQ(window->FtpPassword, "old-pw");
+    EXPECT_FALSE(window->FormStorage1.Contains(QStringLiteral("Password")));
+    EXPECT_FALSE(platform::SettingsStore().allKeys().join(' ').contains("Password"));
+    window->FtpPassword.clear();
     window->LocalConnectionsOnly->trigger();   // unticks it
     EXPECT_TRUE(window->LocalConnectionsOnly->isChecked());
     EXPECT_EQ(window->FtpServer1.Address, QHostAddress(QHostAddress::LocalHost));
