@@ -9,7 +9,7 @@
 
 #include "link/protocol/FrameLink.h"
 
-#include "../sim/SimBoards.h"
+#include "SimBoards.h"
 #include "../support/WaitUntil.h"
 
 #include <QCoreApplication>
