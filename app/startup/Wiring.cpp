@@ -269,6 +269,13 @@ void wireNavigation()
                                   cell(missions::ColPrefix) + QString::number(*row)};
     };
     notBuiltYet(n.GeneratorArmed);
+    notBuiltYet(n.ClearList);
+    notBuiltYet(n.SetMapFileName);
+    notBuiltYet(n.RefreshMapMarkers);
+    // Packed maps come with the map sources.
+    notBuiltYet(n.PackedMapSupport);
+    notBuiltYet(n.MapTempFolder);
+    notBuiltYet(n.ReadSVZ);
 }
 
 // The hub's console, and the windows the hub opens once the link reaches

@@ -4,6 +4,7 @@
 #include "../support/SimBoardsPty.h"
 #include "../support/WaitUntil.h"
 
+#include "navigation/model/MapOverlay.h"
 #include "navigation/model/NavNeeds.h"
 #include "navigation/windows/UNav.h"
 
@@ -338,4 +339,55 @@ TEST_F(MapWindow, ARightReleaseOverTheOsdLabelsShowsTheWayBoardParameters)
     release(w->LNrSat, Qt::RightButton);
     EXPECT_EQ(shown, 5);
     EXPECT_EQ(w->Label7->text(), "Mode:");
+}
+
+// Partial records: 13 brings home and the ranges, which the overlay circles;
+// 18 a camera trigger, marked on the overlay.
+TEST_F(MapWindow, PartialRecordsDrawTheRangesAndTheShutterMark)
+{
+    sim::SimOsd::Flight &f = sim->Osd.Now;
+    ASSERT_TRUE(w->CreateMap(f.homeLat / 1e7, f.homeLon / 1e7, 2000, 1500));
+    w->ShowGrid1->setChecked(true);
+    f.flyingRange = 500;
+    f.descendRange = 300;
+    sim->Osd.Partial = true;
+    auto silverIn = [&](int y) {
+        const QImage &img = w->ImageGrid->Picture();
+        int n = 0;
+        for (int x = 5; x < 120 && x < img.width(); ++x)
+            for (int dy = 0; dy < 12; ++dy)
+                n += img.pixel(x, y + dy) == nav::kLabelSilver;
+        return n;
+    };
+    requestOsd();
+    ASSERT_TRUE(waitUntil([&] { return silverIn(80) > 5; }, 10000));
+    EXPECT_GT(silverIn(95), 5);
+    EXPECT_EQ(silverIn(110), 0);   // the operating range is not drawn by default
+    EXPECT_DOUBLE_EQ(w->HomeLon, f.homeLon / 1e7);
+    EXPECT_EQ(w->Osd.MergedOsd.U16(nav::osd::FlyingRange), 500);
+    // The flying range's circle: 500 m east of home, fuchsia.
+    const QPoint home = w->Map.WholePixels(w->HomeLon, w->HomeLat);
+    const int east = int(500 / 2000.0 * w->Image1->width());
+    int fuchsia = 0;
+    for (int x = home.x() + east - 3; x <= home.x() + east + 3; ++x)
+        for (int y = home.y() - 3; y <= home.y() + 3; ++y)
+            fuchsia += w->ImageGrid->Picture().pixel(x, y) == 0xFFFF00FF;
+    EXPECT_GT(fuchsia, 0);
+
+    // A trigger: record 18 moves only the trigger position, and the mark shows.
+    f.triggerLon = f.homeLon + 20000;
+    f.triggerLat = f.homeLat;
+    f.triggerStatus = 1;
+    requestOsd();
+    ASSERT_TRUE(waitUntil([&] { return sim->Osd.LastPartialIndex == 18; }, 10000));
+    const QPoint mark = w->Map.WholePixels(f.triggerLon / 1e7, f.triggerLat / 1e7);
+    auto yellowAround = [&] {
+        int n = 0;
+        for (int x = mark.x() - 3; x <= mark.x() + 3; ++x)
+            for (int y = mark.y() - 3; y <= mark.y() + 3; ++y)
+                n += w->ImageGrid->Picture().pixel(x, y) == 0xFFFFFF00;
+        return n;
+    };
+    ASSERT_TRUE(waitUntil([&] { return yellowAround() > 4; }, 10000));
+    EXPECT_DOUBLE_EQ(w->AircraftLon, f.lon / 1e7);
 }

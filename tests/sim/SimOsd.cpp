@@ -1,5 +1,6 @@
 #include "SimOsd.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sim {
@@ -100,6 +101,97 @@ QByteArray SimOsd::FullRecord() const
     return b;
 }
 
+QByteArray SimOsd::PartialRecord(int index) const
+{
+    const Flight &n = Now;
+    QByteArray b(1, char(index));
+    if (index == 18) {
+        b.resize(9);
+        put32(b, 1, n.triggerLon);
+        put32(b, 5, n.triggerLat);
+        return b;
+    }
+    // The part every record 10 to 17 carries: position, altitude, speed and
+    // one byte of mixed flags.
+    b.resize(30, '\0');
+    put32(b, 1, n.lon);
+    put32(b, 5, n.lat);
+    put16(b, 9, n.altimeter);
+    put8(b, 11, n.groundSpeed / 10);
+    put8(b, 12, (n.svFlags & 0xE4) | (n.statusFlags2 & 0x1B));
+    switch (index) {
+    case 10:
+        put8(b, 13, n.lensStatus);
+        b.resize(14);
+        break;
+    case 11:
+        put8(b, 13, (n.svFlags & 0x1B) | (n.statusFlags2 & 0xE4));
+        put8(b, 14, n.wbFlags);
+        put8(b, 16, n.errorcode);
+        put8(b, 17, n.speakHoTT);
+        put8(b, 18, n.varioChar);
+        put8(b, 19, n.gpsModeChar);
+        b.resize(21);
+        break;
+    case 12:
+        put32(b, 13, n.targetLon);
+        put32(b, 17, n.targetLat);
+        put16(b, 21, 0);
+        put8(b, 23, n.rcQuality);
+        b.resize(24);
+        break;
+    case 13:
+        put32(b, 13, n.homeLon);
+        put32(b, 17, n.homeLat);
+        put16(b, 21, 0);
+        put16(b, 23, n.operatingRange);
+        put8(b, 25, n.cells);
+        put8(b, 26, n.descendRange / 10);
+        put8(b, 27, n.flyingRange / 10);
+        put8(b, 28, (n.gpsFixType & 0x07) | (n.shutterExternal ? 0x08 : 0) | (n.boatMode ? 0x10 : 0));
+        b.resize(29);
+        break;
+    case 14:
+        put16(b, 13, n.flyingTime);
+        put16(b, 15, n.homeDistance);
+        put8(b, 17, n.homeBearing / 2);
+        put16(b, 18, n.targetDistance);
+        put8(b, 20, n.targetBearing / 2);
+        put8(b, 21, n.nick);
+        put8(b, 22, n.roll);
+        put8(b, 23, n.sats);
+        b.resize(24);
+        break;
+    case 15:
+        put8(b, 13, n.waypointIndex);
+        put8(b, 14, n.waypointNumber);
+        put8(b, 15, n.holdTime);
+        b.resize(17);
+        break;
+    case 16:
+        put16(b, 13, n.voltage);
+        put16(b, 15, n.current);
+        put16(b, 17, n.usedCapacity);
+        put8(b, 19, std::clamp<int>(n.variometer, -128, 127));
+        put8(b, 20, ((n.heading % 360 + 360) % 360) / 2);
+        put8(b, 21, ((n.compassHeading % 360 + 360) % 360) / 2);
+        put8(b, 22, n.thrust);
+        put16(b, 23, n.shutterCounter);
+        put16(b, 25, n.setpointAltitude);
+        b.resize(27);
+        break;
+    case 17:
+        put32(b, 13, n.failsafeLon);
+        put32(b, 17, n.failsafeLat);
+        b.resize(21);
+        break;
+    default:
+        b.resize(1);
+        break;
+    }
+    return b;
+}
+
 QByteArray SimOsd::MotorRecord(int index) const
 {
     const Motor &m = Motors[std::size_t(index)];
@@ -134,9 +226,29 @@ void SimOsd::SendRecord()
 {
     if (!m_send)
         return;
-    if (Moving)
+    if (Moving) {
         step();
-    m_send('O', FullRecord());
+        // The camera takes a picture every tenth record.
+        if (Now.flyingTime % 10 == 0) {
+            Now.triggerLon = Now.lon;
+            Now.triggerLat = Now.lat;
+            Now.triggerStatus = 1;
+        }
+    }
+    if (Partial) {
+        int index = m_nextPartial;
+        if (Now.triggerStatus) {
+            index = 18;
+            Now.triggerStatus = 0;
+        } else {
+            m_nextPartial = m_nextPartial >= 17 ? 10 : m_nextPartial + 1;
+        }
+        LastPartialIndex = index;
+        m_send('O', PartialRecord(index));
+    } else {
+        m_send('O', FullRecord());
+        Now.triggerStatus = 0;
+    }
     ++Records;
 }
 

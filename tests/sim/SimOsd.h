@@ -63,11 +63,17 @@ public:
     std::array<Motor, 4> Motors;
     bool Silent = false;            // 'o' is not answered, a running stream stops
     bool Moving = true;             // each record moves the aircraft
+    // Partial records in place of full ones: 10 to 17 in turn, and 18 after
+    // each camera trigger (every tenth record while moving).
+    bool Partial = false;
     int Records = 0;                // 'O' frames sent
+    int LastPartialIndex = 0;       // index of the partial record sent last
 
     // The full record of `Now` (126 bytes).
     QByteArray FullRecord() const;
     QByteArray MotorRecord(int index) const;
+    // The partial record `index` (10 to 18) of `Now`.
+    QByteArray PartialRecord(int index) const;
 
     // Handles 'o' and 'k'; false for any other letter.
     bool Handle(const SimFrame &f, const Sender &send);
@@ -81,6 +87,7 @@ private:
     QTimer m_stream;
     int m_streamLeft = 0;
     int m_angle = 0;
+    int m_nextPartial = 10;
 };
 
 } // namespace sim

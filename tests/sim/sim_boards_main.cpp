@@ -37,6 +37,9 @@ int main(int argc, char *argv[])
     // --lens-board: a LensBoard with its bootloader alone on the line, for
     // the Lens-Board data commands and flashing ("Lens-Board_MEGA328*.hex").
     const bool lensBoard = args.removeAll(QStringLiteral("--lens-board")) > 0;
+    // --partial-osd: the WayBoard sends its OSD data as partial records
+    // (10 to 18: ranges, camera triggers...) in place of full ones.
+    const bool partialOsd = args.removeAll(QStringLiteral("--partial-osd")) > 0;
     const QString link = QFileInfo(args.isEmpty() ? QDir::home().filePath(".cubelogic-sim-tty") : args[0])
                              .absoluteFilePath();
     if (lensBoard) {
@@ -57,6 +60,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "could not open a pseudo-terminal\n");
         return 1;
     }
+    boards.Osd.Partial = partialOsd;
     std::unique_ptr<sim::SimPassThrough> pass;
     QTimer debugTexts;
     if (passThrough) {

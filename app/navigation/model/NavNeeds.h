@@ -48,6 +48,18 @@ struct NavNeeds : platform::RowTable {
     Row<void()> HideDevMap{*this, "HideDevMap", platform::Nothing};
     // Shows the WayBoard parameter window, not modally.
     Row<void()> ShowWBParam{*this, "ShowWBParam", platform::Nothing};
+
+    // The mission list: empties it; takes the loaded map's file name (no
+    // folder); draws its markers again (`skipErase`: the map was just drawn).
+    Row<void()> ClearList{*this, "ClearList", platform::Nothing};
+    Row<void(const QString &name)> SetMapFileName{*this, "SetMapFileName", platform::Nothing};
+    Row<void(bool skipErase)> RefreshMapMarkers{*this, "RefreshMapMarkers", platform::Nothing};
+    // Packed maps (".svz"): whether they can be unpacked, the folder they are
+    // unpacked into, and the unpacking (0: the file is corrupted), which
+    // leaves "svmapgen.jpg" and "svmapgen1.jpg" in that folder.
+    Row<bool()> PackedMapSupport{*this, "PackedMapSupport", platform::Returns(false)};
+    Row<QString()> MapTempFolder{*this, "MapTempFolder", platform::Returns(QString())};
+    Row<int(const QString &file, const QString &folder)> ReadSVZ{*this, "ReadSVZ", platform::Returns(0)};
 };
 
 NavNeeds &Needs();

@@ -1,11 +1,18 @@
 #include "UNav.h"
+#include "UGeoTag.h"
 
+#include "navigation/model/GeoComment.h"
 #include "navigation/model/Geodesy.h"
+#include "navigation/model/JpegComment.h"
+#include "navigation/model/MapPicture.h"
 #include "navigation/model/NavNeeds.h"
+#include "navigation/model/NewMap.h"
 
 #include "common/translation/MultiLang.h"
 
 #include "platform/Delay.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
 #include "platform/widgets/Gauges.h"
 #include "platform/widgets/LedMatrix.h"
 #include "platform/widgets/ModalShow.h"
@@ -14,6 +21,16 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QScreen>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <optional>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -61,6 +78,41 @@ QLabel *osdLabel(QWidget *parent, const char *name, const QString &text = QStrin
     setBackground(l, kBlack);
     return l;
 }
+
+// A caption beside an OSD value: silver, on whatever the panel shows
+// (black, or maroon while an error is reported), readable on both.
+QLabel *caption(QWidget *parent, const char *name, const QString &text)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    setFontColor(l, kSilver);
+    return l;
+}
+
+// A caption and its value on one line.
+QWidget *captioned(QWidget *parent, QLabel *label, QWidget *value)
+{
+    auto *row = new QWidget(parent);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(4);
+    h->addWidget(label);
+    h->addWidget(value, 1);
+    return row;
+}
+
+QToolButton *panelButton(QWidget *parent, const char *name, const QString &text, const QString &hint)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setToolTip(hint);
+    return b;
+}
+
+// The meter's fill: dark enough for its silver (and white) text to read at
+// 4.5:1 or more.
+const QColor kVoltageFill(0, 80, 0);
 
 // Marker pictures: a coloured ring with its sign, drawn once.
 QPixmap markerPicture(int size, const QColor &color, const QString &sign)
@@ -123,9 +175,10 @@ TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link)
     buildMapArea();
     buildMenus();
     // Queued: the parameter window opens once the label has its release.
-    for (QLabel *l : {Label7, LCapacity, LCurrent, LActPower, LWaypointName})
+    for (QLabel *l : {Label7, LCapacity, LCurrent, LActPower, Label2, Label3, Label4, Label5, LWaypointName, Label6})
         platform::OnMouseUp(l, [this](Qt::MouseButton b, Qt::KeyboardModifiers) { Label7MouseUp(b); },
                             platform::MouseUpDelivery::Queued);
+    platform::OnMouseUp(LOut1, [this](Qt::MouseButton, Qt::KeyboardModifiers) { LOut1Click(); });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -138,6 +191,10 @@ TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link)
     AircraftLon = kDefaultLon;
     AircraftLat = kDefaultLat;
     PlaySystemSound = [](bool) { QApplication::beep(); };
+    {
+        const platform::TFormStorage generator(QLatin1String(nav::OverlaySettings::kSection));
+        GridSettings.Read([&](const QString &name, const QVariant &fallback) { return generator.Value(name, fallback); });
+    }
 
     if (!link)
         link = nav::Needs().Link();
@@ -202,12 +259,7 @@ void TFNav::buildOsdPanel()
     gr->addWidget(LNrSat);
     gr->addWidget(LSatFixInfo);
     Label7 = osdLabel(POSD, "Label7", QStringLiteral("Mode:"));
-    auto *modeRow = new QWidget(POSD);
-    auto *mr = new QHBoxLayout(modeRow);
-    mr->setContentsMargins(0, 0, 0, 0);
-    mr->addWidget(Label7);
-    mr->addWidget(LFlightMode, 1);
-    group({linkRow, modeRow, gpsRow});
+    group({linkRow, captioned(POSD, Label7, LFlightMode), gpsRow});
 
     // Altitude and speed
     LLAltitude = osdLabel(POSD, "LLAltitude", QStringLiteral("Altitude:"));
@@ -221,21 +273,32 @@ void TFNav::buildOsdPanel()
     VarioFlag = new platform::TVrArrows(POSD);
     VarioFlag->setObjectName("VarioFlag");
     VarioFlag->setFixedSize(14, 30);
-    group({LLAltitude, LAltitude, LSetAltitude, LSpeed});
-    row->addWidget(HoeheAnzeige);
-    row->addWidget(VarioFlag);
+    group({captioned(POSD, caption(POSD, "LLHeight", QStringLiteral("Height:")), LAltitude),
+           captioned(POSD, LLAltitude, LSetAltitude),
+           captioned(POSD, caption(POSD, "LLSpeed", QStringLiteral("Speed (m/s):")), LSpeed)});
+    {
+        auto *col = new QVBoxLayout;
+        col->setSpacing(1);
+        auto *bars = new QHBoxLayout;
+        bars->addWidget(HoeheAnzeige);
+        bars->addWidget(VarioFlag);
+        col->addLayout(bars);
+        col->addWidget(caption(POSD, "LLVario", QStringLiteral("Vario")), 0, Qt::AlignHCenter);
+        col->addStretch();
+        row->addLayout(col);
+    }
 
     // Home and target
     DirToHome = new platform::TVrDirection(POSD);
     DirToHome->setObjectName("DirToHome");
     DirToHome->setFixedSize(44, 44);
     LHomeDistance = osdLabel(POSD, "LHomeDistance", QStringLiteral("0m"));
-    group({DirToHome, LHomeDistance});
+    group({DirToHome, captioned(POSD, caption(POSD, "LLHome", QStringLiteral("Home:")), LHomeDistance)});
     DirToTarget = new platform::TVrDirection(POSD);
     DirToTarget->setObjectName("DirToTarget");
     DirToTarget->setFixedSize(44, 44);
     LTargetDistance = osdLabel(POSD, "LTargetDistance", QStringLiteral("0m"));
-    group({DirToTarget, LTargetDistance});
+    group({DirToTarget, captioned(POSD, caption(POSD, "LLTarget", QStringLiteral("Target:")), LTargetDistance)});
 
     // Waypoint
     LInfoWaypoint = osdLabel(POSD, "LInfoWaypoint", QStringLiteral("0/0"));
@@ -244,18 +307,31 @@ void TFNav::buildOsdPanel()
     LWaypointAltitude = osdLabel(POSD, "LWaypointAltitude");
     LWaypointClimbrate = osdLabel(POSD, "LWaypointClimbrate");
     LWaypointTime = osdLabel(POSD, "LWaypointTime", QStringLiteral("0:00"));
-    group({LInfoWaypoint, LWaypointName, LWaypointSpeed, LWaypointAltitude, LWaypointClimbrate, LWaypointTime});
+    Label5 = caption(POSD, "Label5", QStringLiteral("Waypoint:"));
+    group({captioned(POSD, Label5, LInfoWaypoint), LWaypointName,
+           captioned(POSD, caption(POSD, "LLWaypointSpeed", QStringLiteral("WP speed (m/s):")), LWaypointSpeed),
+           captioned(POSD, caption(POSD, "LLWaypointAltitude", QStringLiteral("WP altitude (m):")), LWaypointAltitude),
+           captioned(POSD, caption(POSD, "LLWaypointClimbrate", QStringLiteral("WP climb (m/s):")), LWaypointClimbrate),
+           captioned(POSD, caption(POSD, "LLWaypointTime", QStringLiteral("Hold time:")), LWaypointTime)});
 
     // Battery
     Spannung = new platform::TVrGauge(Qt::Horizontal, POSD);
     Spannung->setObjectName("Spannung");
     Spannung->setFixedSize(110, 22);
     Spannung->SetRange(87, 126);
+    Spannung->SetColors(kVoltageFill, kBlack, kSilver);
     Spannung->SetText(QStringLiteral("0.0V"));
     LCurrent = osdLabel(POSD, "LCurrent", QStringLiteral("0.0A"));
     LActPower = osdLabel(POSD, "LActPower", QStringLiteral("0W"));
     LCapacity = osdLabel(POSD, "LCapacity", QStringLiteral("0mAh"));
-    group({Spannung, LCurrent, LActPower, LCapacity});
+    Label2 = caption(POSD, "Label2", QStringLiteral("Current:"));
+    Label3 = caption(POSD, "Label3", QStringLiteral("Power:"));
+    Label4 = caption(POSD, "Label4", QStringLiteral("Used:"));
+    Label6 = caption(POSD, "Label6", QStringLiteral("GPX-Log:"));
+    LGPXStatus = osdLabel(POSD, "LGPXStatus", QStringLiteral("waiting"));
+    group({captioned(POSD, caption(POSD, "LLBattery", QStringLiteral("Battery:")), Spannung),
+           captioned(POSD, Label2, LCurrent), captioned(POSD, Label3, LActPower), captioned(POSD, Label4, LCapacity),
+           captioned(POSD, Label6, LGPXStatus)});
 
     // Time, camera, outputs, thrust and receiver
     LFlytime = osdLabel(POSD, "LFlytime", QStringLiteral("0:00"));
@@ -269,7 +345,15 @@ void TFNav::buildOsdPanel()
         setFontColor(out, kBlack);
         setBackground(out, kGray);
     }
-    group({LFlytime, LShutterCounter, LLensBoardData, LCareFree, LOut1, LOut2});
+    auto *outputs = new QWidget(POSD);
+    auto *oh = new QHBoxLayout(outputs);
+    oh->setContentsMargins(0, 0, 0, 0);
+    oh->addWidget(LOut1);
+    oh->addWidget(LOut2);
+    group({captioned(POSD, caption(POSD, "LLFlytime", QStringLiteral("Flight time:")), LFlytime),
+           captioned(POSD, caption(POSD, "LLShutter", QStringLiteral("Shutter:")), LShutterCounter),
+           captioned(POSD, caption(POSD, "LLLensBoard", QStringLiteral("Camera:")), LLensBoardData), LCareFree,
+           outputs});
     BarThrust = new platform::TVrGauge(Qt::Vertical, POSD);
     BarThrust->setObjectName("BarThrust");
     BarThrust->SetRange(0, 255);
@@ -278,8 +362,23 @@ void TFNav::buildOsdPanel()
     LevelRxQuality->setObjectName("LevelRxQuality");
     LevelRxQuality->SetRange(0, 255);
     LevelRxQuality->setFixedSize(12, 60);
-    row->addWidget(BarThrust);
-    row->addWidget(LevelRxQuality);
+    // The bars with their captions underneath.
+    auto bar = [&](QWidget *gauge, const char *name, const QString &text) {
+        auto *col = new QVBoxLayout;
+        col->setSpacing(1);
+        col->addWidget(gauge, 0, Qt::AlignHCenter);
+        col->addWidget(caption(POSD, name, text), 0, Qt::AlignHCenter);
+        col->addStretch();
+        row->addLayout(col);
+    };
+    bar(BarThrust, "LLThrust", QStringLiteral("Thrust"));
+    bar(LevelRxQuality, "LLRxQuality", QStringLiteral("RC"));
+    BClearTrack = panelButton(POSD, "BClearTrack", QStringLiteral("Clear"), QStringLiteral("Clear SV Track"));
+    BToogleMapView = panelButton(POSD, "BToogleMapView", QStringLiteral("Zoom"), QStringLiteral("Toogle Zoom"));
+    BToogleMapView->hide();
+    connect(BClearTrack, &QToolButton::clicked, this, [this] { BClearTrackClick(); });
+    connect(BToogleMapView, &QToolButton::clicked, this, [this] { BToogleMapViewClick(); });
+    group({BClearTrack, BToogleMapView});
 
     ChartAltitude = new QCustomPlot(POSD);
     ChartAltitude->setObjectName("ChartAltitude");
@@ -305,6 +404,11 @@ void TFNav::buildMapArea()
     Image1 = new QLabel(Panel1);
     Image1->setObjectName("Image1");
     Image1->setScaledContents(true);
+    // Nothing is drawn on the ladder; the map below takes its mouse events.
+    ImgAltitudeLadder = new QLabel(Panel1);
+    ImgAltitudeLadder->setObjectName("ImgAltitudeLadder");
+    ImgAltitudeLadder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ImgAltitudeLadder->setGeometry(0, 0, 200, 0);
     ImageGrid = new platform::TOverlayImage(Panel1);
     ImageGrid->setObjectName("ImageGrid");
     ImageGrid->setMouseTracking(true);
@@ -326,6 +430,17 @@ void TFNav::buildMapArea()
         p.drawEllipse(QRectF(0.5, 0.5, 13, 13));
     }
     ImgPos = marker(Panel1, "ImgPos", m_aircraft);
+    {
+        QPixmap cross(15, 16);
+        cross.fill(Qt::transparent);
+        QPainter p(&cross);
+        p.setPen(QPen(QColor(0, 255, 255), 2));
+        p.drawLine(7, 1, 7, 14);
+        p.drawLine(1, 8, 13, 8);
+        p.end();
+        Image3 = marker(Panel1, "Image3", cross);
+        Image3->hide();
+    }
 
     for (int i = 0; i < nav::kMotorCount; ++i) {
         QLabel *l = osdLabel(Panel1, "", QStringLiteral("SB%1: ??").arg(i + 1) + QChar(0xB0) + QStringLiteral("C ??A"));
@@ -354,6 +469,14 @@ void TFNav::buildMenus()
         a->setChecked(checked);
         return a;
     };
+    QMenu *file = menuBar()->addMenu(QStringLiteral("File"));
+    file->setObjectName("File1");
+    LoadPicture1 = item(file, "LoadPicture1", QStringLiteral("Load Picture..."), false, false);
+    GeoTag1 = item(file, "GeoTag1", QStringLiteral("GeoTag..."), false, false);
+    // Queued: the menu closes before a dialog opens.
+    connect(LoadPicture1, &QAction::triggered, this, [this] { BLoadPictureClick(); }, Qt::QueuedConnection);
+    connect(GeoTag1, &QAction::triggered, this, [this] { GeoTag1Click(); }, Qt::QueuedConnection);
+
     QMenu *data = menuBar()->addMenu(QStringLiteral("Data Link"));
     data->setObjectName("Data1");
     ChkReadOnly = item(data, "ChkReadOnly", QStringLiteral("RX only"), true, false);
@@ -392,10 +515,7 @@ void TFNav::buildMenus()
     // Items that redraw the overlay restart the track.
     for (QAction *a : {ShowGrid1, Showtrack, ShowCameraShutter})
         connect(a, &QAction::toggled, this, [this] { DrawMapOverlay(); });
-    connect(ClearGrid1, &QAction::triggered, this, [this] {
-        Osd.LastOsd.SetU8(nav::osd::TriggerPosition + nav::osd::Status, 0);
-        DrawMapOverlay();
-    });
+    connect(ClearGrid1, &QAction::triggered, this, [this] { BClearTrackClick(); });
     connect(ShowSBInfo, &QAction::toggled, this, [this](bool on) {
         if (!on)
             for (QLabel *l : LSB)
@@ -418,6 +538,7 @@ void TFNav::restoreSettings()
             a->setChecked(FormStorage1.ReadBool(QLatin1String(name) + ".Checked", a->isChecked()));
     Menu_GPSLat->setText(FormStorage1.ReadString("Menu_GPSLat.Caption", Menu_GPSLat->text()));
     Menu_GPSLon->setText(FormStorage1.ReadString("Menu_GPSLon.Caption", Menu_GPSLon->text()));
+    OpenPictureDialog.FileName = FormStorage1.ReadString("OpenPictureDialog.FileName", OpenPictureDialog.FileName);
 }
 
 void TFNav::saveSettings()
@@ -427,6 +548,7 @@ void TFNav::saveSettings()
             FormStorage1.WriteBool(QLatin1String(name) + ".Checked", a->isChecked());
     FormStorage1.WriteString("Menu_GPSLat.Caption", Menu_GPSLat->text());
     FormStorage1.WriteString("Menu_GPSLon.Caption", Menu_GPSLon->text());
+    FormStorage1.WriteString("OpenPictureDialog.FileName", OpenPictureDialog.FileName);
     FormStorage1.Flush();
 }
 
@@ -450,6 +572,9 @@ void TFNav::FormShow()
     LWaypointName->clear();
     LOut1->setVisible(Showoutputstate1->isChecked());
     LOut2->setVisible(Showoutputstate2->isChecked());
+    const QString map = defaultMapFile();
+    if (!map.isEmpty())
+        OpenMapFile(map);
     Panel1Caption->setText(nav::Tr(QStringLiteral("Please select 'Load Picture' in File menu...")));
     ImageGrid->show();
     TrackRestart = true;
@@ -473,17 +598,31 @@ bool TFNav::eventFilter(QObject *o, QEvent *e)
         POSDResize();
     else if (o == ImageGrid && e->type() == QEvent::MouseMove)
         Image1MouseMove(static_cast<QMouseEvent *>(e)->position().toPoint());
+    else if (o == ImageGrid && e->type() == QEvent::MouseButtonRelease) {
+        const auto *m = static_cast<QMouseEvent *>(e);
+        ImageGridMouseUp(m->button(), m->position().toPoint());
+    }
     return QMainWindow::eventFilter(o, e);
 }
 
-// The picture, its overlay and the labels over the map follow the map area.
+// The picture, its overlay and the labels over the map follow the map area;
+// the window stays wide enough to show the picture at its own aspect.
 void TFNav::Panel1Resize()
 {
     const QRect area(QPoint(0, 0), Panel1->size());
     Panel1Caption->setGeometry(area);
     Image1->setGeometry(area);
     ImageGrid->setGeometry(area);
+    ImgAltitudeLadder->setGeometry(0, 0, 200, Image1->height());
+    fitPicture();
+    const double wanted = double(Image1->height()) * MapAspect;
+    const int panelWidth = std::max(Image1->width(), std::isfinite(wanted) ? int(std::min(wanted, 1e6)) : 0);
+    // Never wider than the screen: a very wide picture must not push the window off it.
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 790;
+    setMinimumWidth(std::max(790, std::min(panelWidth, screenWidth)));
     Map.UpdateMapScale(Image1->width(), Image1->height());
+    placeClickMarker();
     for (QLabel *l : LSB)
         l->move(Image1->width() - 100, l->y());
     LNaviErrorCode->adjustSize();
@@ -519,8 +658,29 @@ void TFNav::Image1MouseMove(QPoint at)
 void TFNav::DrawMapOverlay()
 {
     TrackRestart = true;
-    ImageGrid->Clear();
+    nav::OverlayInput in;
+    in.size = Image1->size();
+    in.map = Map;
+    in.showGrid = ShowGrid1->isChecked();
+    in.homeLon = HomeLon;
+    in.homeLat = HomeLat;
+    in.flyingRange = Osd.MergedOsd.U16(nav::osd::FlyingRange);
+    in.operatingRange = Osd.MergedOsd.U16(nav::osd::OperatingRange);
+    in.descendRange = Osd.MergedOsd.U16(nav::osd::DescendRange);
+    ImageGrid->Picture() = nav::DrawMapOverlay(GridSettings, in);
+    ImageGrid->MoveTo(QPoint());
+    ImageGrid->update();
     ImageGrid->raise();
+}
+
+void TFNav::SetGridSettings(const nav::OverlaySettings &s)
+{
+    GridSettings = s;
+    platform::TFormStorage generator(QLatin1String(nav::OverlaySettings::kSection));
+    GridSettings.Write([&](const QString &name, const QVariant &value) { generator.SetValue(name, value); });
+    generator.Flush();
+    ShowGrid1->setChecked(true);
+    DrawMapOverlay();
 }
 
 void TFNav::placeMarker(QLabel *m, double lon, double lat)
@@ -676,11 +836,11 @@ void TFNav::applyOsd(const nav::OsdView &v)
     LLensBoardData->setText(v.lensText);
     setFontColor(LLensBoardData, v.lensRed ? kRed : kWhite);
     if (v.lowVoltage) {
-        Spannung->SetColors(QColor(0, 200, 0), kMaroon, kWhite);
+        Spannung->SetColors(kVoltageFill, kMaroon, kWhite);
         if (v.lowVoltageSound && PlaySystemSound)
             PlaySystemSound(false);
     } else {
-        Spannung->SetColors(QColor(0, 200, 0), kBlack, kSilver);
+        Spannung->SetColors(kVoltageFill, kBlack, kSilver);
     }
     LSatFixInfo->setText(v.fixInfo);
     LAltitude->setText(v.altitudeText);
@@ -772,4 +932,316 @@ void TFNav::DecodeMotorStatus(boardlink::FramePayload p)
         l->show();
         l->raise();
     }
+}
+
+// ---- Map pictures ------------------------------------------------------
+
+namespace {
+
+QString errorCaption() { return nav::Tr(QStringLiteral("ERROR")); }
+
+bool isPackedMapName(const QString &file)
+{
+    return QFileInfo(file).suffix().compare(QLatin1String("svz"), Qt::CaseInsensitive) == 0;
+}
+
+bool isJpegName(const QString &file)
+{
+    const QString suffix = QFileInfo(file).suffix();
+    return suffix.compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0
+           || suffix.compare(QLatin1String("jpeg"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QString TFNav::defaultMapFile() const
+{
+    if (!OpenPictureDialog.FileName.isEmpty() && QFileInfo::exists(OpenPictureDialog.FileName))
+        return OpenPictureDialog.FileName;
+    for (const char *name : {"earth.svz", "blank.jpg"}) {
+        const QString path = platform::BesideProgramForRead(QLatin1String(name));
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return QString();
+}
+
+void TFNav::showPicture(const QPixmap &picture, float aspect)
+{
+    m_picture = picture;
+    MapAspect = aspect;
+    Panel1Resize();
+}
+
+QPixmap TFNav::fittedPicture(const QPixmap &picture, QSize size)
+{
+    for (const Fitted &f : m_fitted)
+        if (f.key == picture.cacheKey() && f.size == size)
+            return f.picture;
+    Fitted f{picture.cacheKey(), size, picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)};
+    m_fitted[1] = m_fitted[0];
+    m_fitted[0] = f;
+    return f.picture;
+}
+
+// Image1 shows the picture stretched to its size, scaled once per picture and size.
+void TFNav::fitPicture()
+{
+    if (m_picture.isNull() || Image1->width() <= 0 || Image1->height() <= 0) {
+        Image1->clear();
+        return;
+    }
+    Image1->setPixmap(fittedPicture(m_picture, Image1->size()));
+}
+
+bool TFNav::LoadMapPicture(const QString &file, bool clearList)
+{
+    BToogleMapView->hide();
+    nav::NavNeeds &needs = nav::Needs();
+    QString comment;
+    QPixmap picture;
+    float aspect = 1.0f;
+    const bool packed = needs.PackedMapSupport() && isPackedMapName(file);
+    // Decode first: a file that cannot be shown leaves list, picture,
+    // corners, scale and names as they were.
+    if (packed) {
+        // A packed map's pictures are decoded once per load; the zoom swaps them.
+        if (clearList || m_packed.file != file) {
+            const QString folder = needs.MapTempFolder();
+            if (needs.ReadSVZ(file, folder) == 0) {
+                platform::ShowMessage(this, nav::Tr(QStringLiteral("File corrupted !")), errorCaption(),
+                                      platform::MsgIcon::Error);
+                return false;
+            }
+            decltype(m_packed) loaded;
+            loaded.file = file;
+            const char *const names[] = {"svmapgen.jpg", "svmapgen1.jpg"};
+            for (int i = 0; i < 2; ++i) {
+                const QString path = QDir(folder).filePath(QLatin1String(names[i]));
+                QString error;
+                std::optional<nav::TMyJPEG> jpeg = nav::LoadPictureFile(path, &error);
+                if (!jpeg) {
+                    platform::ShowMessage(this, nav::Tr(QStringLiteral("Can't read picture %1\n%2")).arg(path, error),
+                                          errorCaption(), platform::MsgIcon::Error);
+                    return false;
+                }
+                PackedPicture &p = loaded.pictures[std::size_t(i)];
+                p.comment = nav::ReadJpegComment(jpeg->bytes);
+                p.aspect = nav::PictureAspect(jpeg->image);
+                p.picture = QPixmap::fromImage(std::move(jpeg->image));
+            }
+            m_packed = std::move(loaded);
+        }
+        // Both fitted now: the zoom then only swaps them.
+        fittedPicture(m_packed.pictures[ToogleMapViewTag == 1 ? 0 : 1].picture, Image1->size());
+        const PackedPicture &p = m_packed.pictures[ToogleMapViewTag == 1 ? 1 : 0];
+        picture = p.picture;
+        comment = p.comment;
+        aspect = p.aspect;
+        BToogleMapView->show();
+    } else {
+        QString error;
+        std::optional<nav::TMyJPEG> jpeg = nav::LoadPictureFile(file, &error);
+        if (!jpeg) {
+            platform::ShowMessage(this, nav::Tr(QStringLiteral("Can't read picture %1\n%2")).arg(file, error),
+                                  errorCaption(), platform::MsgIcon::Error);
+            return false;
+        }
+        comment = nav::ReadJpegComment(jpeg->bytes);
+        aspect = nav::PictureAspect(jpeg->image);
+        picture = QPixmap::fromImage(std::move(jpeg->image));
+    }
+    m_packedShown = packed;
+    needs.SetMapFileName(QFileInfo(file).fileName());
+    OpenPictureDialog.FileName = file;
+    if (clearList)
+        needs.ClearList();
+    showPicture(picture, aspect);
+
+    if (comment == QLatin1String(nav::kNoComment)) {
+        const int answer = platform::ShowMessage(
+            this, nav::Tr(QStringLiteral("No GPS position data found in picture.\n\rDo you want to add the data now ?")),
+            nav::Tr(QStringLiteral("Add GPS data to file ?")), platform::MsgIcon::Question, platform::MB_YESNO);
+        if (answer == platform::IDYES) {
+            GeoTagPicture();
+        } else {
+            m_picture = QPixmap();
+            fitPicture();
+        }
+        return true;
+    }
+    const nav::GeoComment geo = nav::ParseGeoComment(comment);
+    switch (geo.outcome) {
+    case nav::GeoComment::Outcome::WordCount:
+        platform::ShowMessage(
+            this,
+            nav::Tr(QString::asprintf("Illegal GPS JPEG comment! \n\r%d words not 10 !\n\n", geo.words) + comment),
+            errorCaption(), platform::MsgIcon::Error);
+        return true;
+    case nav::GeoComment::Outcome::WrongHeader:
+        platform::ShowMessage(this, nav::Tr(QStringLiteral("Wrong header in JPEG comment!")), errorCaption(),
+                              platform::MsgIcon::Error);
+        return true;
+    case nav::GeoComment::Outcome::BadCorners:
+        platform::ShowMessage(this, nav::Tr(QStringLiteral("Can't read GPS coordinates from JPEG comment !")),
+                              errorCaption(), platform::MsgIcon::Error);
+        return true;
+    case nav::GeoComment::Outcome::Corners:
+        break;
+    }
+    Map.MapCorners = geo.corners;
+    if (FGeoTag)
+        FGeoTag->SetEdges(Map.TopLeftLat(), Map.BottomEdge(), Map.LeftEdge(), Map.RightEdge());
+    Map.UpdateMapScale(Image1->width(), Image1->height());
+    placeClickMarker();
+    ImageGrid->raise();
+    if (Map.PixPerDegX != 0 && Map.PixPerDegY != 0) {
+        TargetPointLon = Map.LeftEdge() + (Image1->width() / 2.0) / Map.PixPerDegX;
+        TargetPointLat = Map.BottomEdge() + (Image1->height() / 2) / Map.PixPerDegY;
+    }
+    return true;
+}
+
+void TFNav::OpenMapFile(const QString &file)
+{
+    LoadMapPicture(file, true);
+}
+
+void TFNav::BLoadPictureClick()
+{
+    const QString file = platform::Dialogs().OpenFileName(this, nav::Tr(QStringLiteral("Load Picture...")),
+                                                          OpenPictureDialog.FileName,
+                                                          platform::QtFileFilter(OpenPictureDialog.Filter));
+    if (!file.isEmpty())
+        OpenMapFile(file);
+}
+
+void TFNav::GeoTag1Click()
+{
+    GeoTagPicture();
+}
+
+void TFNav::GeoTagPicture()
+{
+    if (!FGeoTag)
+        return;
+    const QString file = OpenPictureDialog.FileName;
+    // Only a picture on show, read from a JPEG file of its own, can carry the corners.
+    if (m_picture.isNull() || file.isEmpty() || m_packedShown || !isJpegName(file)) {
+        platform::ShowMessage(this,
+                              nav::Tr(QStringLiteral("GeoTag works on a JPEG map picture: load one with \"Load "
+                                                     "Picture...\" first (a packed map is not changed).")),
+                              errorCaption(), platform::MsgIcon::Error);
+        return;
+    }
+    if (platform::ShowModal(FGeoTag) != QDialog::Accepted)
+        return;
+    const QString text = nav::GeoText(FGeoTag->EOben->value(), FGeoTag->EUnten->value(), FGeoTag->ELinks->value(),
+                                      FGeoTag->ERechts->value());
+    // The picture as shown, encoded again, with the corners in front; the
+    // file is replaced whole or not at all.
+    const QByteArray bytes = nav::WriteJpegComment(nav::EncodeJpeg(m_picture.toImage()), text);
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        platform::ShowMessage(this, nav::Tr(QStringLiteral("Can't write %1\n%2")).arg(file, out.errorString()),
+                              errorCaption(), platform::MsgIcon::Error);
+        return;
+    }
+    OpenMapFile(file);
+}
+
+bool TFNav::CreateMap(double lat, double lon, double widthM, double heightM)
+{
+    QString error;
+    const std::optional<std::array<double, 8>> corners = nav::NewMapCorners(lat, lon, widthM, heightM, &error);
+    if (!corners) {
+        platform::ShowMessage(this, nav::Tr(error), errorCaption(), platform::MsgIcon::Error);
+        return false;
+    }
+    nav::Needs().ClearList();
+    Map.MapCorners = *corners;
+    if (FGeoTag)
+        FGeoTag->SetEdges(Map.TopLeftLat(), Map.BottomEdge(), Map.LeftEdge(), Map.RightEdge());
+    Map.UpdateMapScale(Image1->width(), Image1->height());
+    placeClickMarker();
+    ImageGrid->raise();
+    // The new map has no file.
+    m_packedShown = false;
+    m_picture = QPixmap::fromImage(nav::BlankMapPicture(Image1->size(), *corners));
+    fitPicture();
+    return true;
+}
+
+void TFNav::placeClickMarker()
+{
+    if (Image3 && !Image3->isHidden()) {
+        Image3->move(Map.MarkerPosition(Image1->geometry(), TargetPointLon, TargetPointLat, 7, 7));
+        Image3->raise();
+    }
+}
+
+void TFNav::reloadPackedPicture()
+{
+    LoadMapPicture(OpenPictureDialog.FileName, false);
+    nav::Needs().RefreshMapMarkers(true);
+    TrackRestart = true;
+    DrawMapOverlay();
+}
+
+void TFNav::BToogleMapViewClick()
+{
+    ToogleMapViewTag = 1 - ToogleMapViewTag;
+    reloadPackedPicture();
+}
+
+void TFNav::FormMouseWheelUp()
+{
+    if (BToogleMapView->isHidden() || ToogleMapViewTag != 0)
+        return;
+    ToogleMapViewTag = 1;
+    reloadPackedPicture();
+}
+
+void TFNav::FormMouseWheelDown()
+{
+    if (BToogleMapView->isHidden() || ToogleMapViewTag != 1)
+        return;
+    ToogleMapViewTag = 0;
+    reloadPackedPicture();
+}
+
+void TFNav::wheelEvent(QWheelEvent *e)
+{
+    const int dy = e->angleDelta().y();
+    if (dy > 0)
+        FormMouseWheelUp();
+    else if (dy < 0)
+        FormMouseWheelDown();
+    QMainWindow::wheelEvent(e);
+}
+
+void TFNav::LOut1Click()
+{
+    Panel1->move(Panel1->x() - 50, Panel1->y());
+}
+
+void TFNav::BClearTrackClick()
+{
+    // A pending shutter mark is not drawn; the track starts anew.
+    Osd.LastOsd.SetU8(nav::osd::TriggerPosition + nav::osd::Status, 0);
+    DrawMapOverlay();
+}
+
+void TFNav::ImageGridMouseUp(Qt::MouseButton button, QPoint at)
+{
+    Image1MouseDown(button, at);
+}
+
+void TFNav::Image1MouseDown(Qt::MouseButton, QPoint at)
+{
+    const QPointF geo = Map.MapPixelToGeo(at.x(), at.y(), Image1->height());
+    TargetPointLon = geo.x();
+    TargetPointLat = geo.y();
+    Image3->show();
+    placeClickMarker();
 }

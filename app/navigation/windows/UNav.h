@@ -1,6 +1,7 @@
 #pragma once
 
 #include "navigation/model/LinkWatchdog.h"
+#include "navigation/model/MapOverlay.h"
 #include "navigation/model/MapScale.h"
 #include "navigation/model/OsdDisplay.h"
 #include "navigation/model/WaypointLabels.h"
@@ -21,6 +22,7 @@
 class QCustomPlot;
 class QLabel;
 class QMenu;
+class QToolButton;
 namespace platform {
 class TLed;
 class TOverlayImage;
@@ -53,6 +55,13 @@ public:
     QLabel *LLensBoardData = nullptr, *LCareFree = nullptr, *LOut1 = nullptr, *LOut2 = nullptr;
     QLabel *LInfoWaypoint = nullptr, *LWaypointName = nullptr, *LWaypointSpeed = nullptr;
     QLabel *LWaypointAltitude = nullptr, *LWaypointClimbrate = nullptr;
+    // Captions beside the values
+    QLabel *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr;
+    QLabel *Label6 = nullptr;   // "GPX-Log:"
+    QLabel *LGPXStatus = nullptr;
+    QToolButton *BClearTrack = nullptr;
+    QToolButton *BToogleMapView = nullptr;   // "Toogle Zoom": the picture of a packed map
+    int ToogleMapViewTag = 1;                // BToogleMapView's Tag: 0 the first picture, 1 the second
     platform::TVrGauge *Spannung = nullptr, *BarThrust = nullptr, *LevelRxQuality = nullptr, *HoeheAnzeige = nullptr;
     platform::TVrDirection *DirToHome = nullptr, *DirToTarget = nullptr;
     platform::TVrArrows *VarioFlag = nullptr;
@@ -63,9 +72,12 @@ public:
     QLabel *Image1 = nullptr;
     platform::TOverlayImage *ImageGrid = nullptr;
     QLabel *ImgPos = nullptr, *ITarget = nullptr, *IHome = nullptr, *IWPFailsafe_active = nullptr;
+    QLabel *Image3 = nullptr;              // the click marker at the target point
+    QLabel *ImgAltitudeLadder = nullptr;   // passes its mouse events to the map
     std::array<QLabel *, nav::kMotorCount> LSB{};
     QLabel *LNaviErrorCode = nullptr;
     // Menus
+    QAction *LoadPicture1 = nullptr, *GeoTag1 = nullptr;
     QAction *ChkReadOnly = nullptr;   // "RX only": while ticked nothing is written to the port
     QAction *ShowGrid1 = nullptr, *Showtrack = nullptr, *ShowCameraShutter = nullptr, *ClearGrid1 = nullptr;
     QAction *SpeakTelemetryData = nullptr, *ShowHottSpeech_ = nullptr, *ShowSBInfo = nullptr;
@@ -85,6 +97,15 @@ public:
     double HomeLon = 0, HomeLat = 0;
     double FailsafeLon = 0, FailsafeLat = 0;
     nav::MapScale Map;
+    // The picture dialog: its file name is the current map file (stored).
+    struct {
+        QString FileName;
+        QString Filter = QStringLiteral("(*.jpg)|*.jpg");
+    } OpenPictureDialog;
+    // Width by height of the last decoded map picture.
+    float MapAspect = 1.0f;
+    // The overlay's named values (section "WPGenerator").
+    nav::OverlaySettings GridSettings;
     int ImgPosTag = 0;                 // the last compass heading
 
     // Unit state
@@ -113,6 +134,28 @@ public:
     void DrawHeadingNeedle(int heading);
     // Repaints the overlay from scratch; the track starts anew.
     void DrawMapOverlay();
+    // The generator's "Draw Grid": new named values (stored), then the overlay.
+    void SetGridSettings(const nav::OverlaySettings &s);
+
+    // Map pictures. LoadMapPicture answers whether a picture was decoded.
+    bool LoadMapPicture(const QString &file, bool clearList);
+    // The map picture at its decoded size (none: the map area is empty).
+    const QPixmap &MapPicture() const { return m_picture; }
+    void OpenMapFile(const QString &file);
+    void BLoadPictureClick();
+    void GeoTag1Click();
+    // Asks for the corners and writes them into the current map file.
+    void GeoTagPicture();
+    // The generator's "Create Map": a black map of widthM x heightM metres
+    // around (lat, lon); false (and a message) when refused.
+    bool CreateMap(double lat, double lon, double widthM, double heightM);
+    void BToogleMapViewClick();
+    void FormMouseWheelUp();
+    void FormMouseWheelDown();
+    void LOut1Click();
+    void BClearTrackClick();
+    void ImageGridMouseUp(Qt::MouseButton button, QPoint at);
+    void Image1MouseDown(Qt::MouseButton button, QPoint at);
     void Panel1Resize();
     void POSDResize();
     // The pointer's position, and its distance and direction from the target
@@ -125,6 +168,7 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
@@ -138,6 +182,34 @@ private:
     void setDataLink(nav::LinkWatchdog::Show show);
     void applyOsd(const nav::OsdView &v);
     QColor osdColor() const;
+    void showPicture(const QPixmap &picture, float aspect);
+    void fitPicture();
+    QPixmap fittedPicture(const QPixmap &picture, QSize size);
+    void reloadPackedPicture();
+    void placeClickMarker();
+    QString defaultMapFile() const;
+
+    // Both pictures of the packed map on show, decoded once per load.
+    struct PackedPicture {
+        QPixmap picture;
+        QString comment;
+        float aspect = 1.0f;
+    };
+    struct {
+        QString file;
+        std::array<PackedPicture, 2> pictures;
+    } m_packed;
+    bool m_packedShown = false;
+    // The map picture at its decoded size; Image1 shows it fitted to its
+    // size, and the fitted copies of the last pictures are kept, so a zoom
+    // between a packed map's two pictures scales nothing.
+    QPixmap m_picture;
+    struct Fitted {
+        qint64 key = 0;
+        QSize size;
+        QPixmap picture;
+    };
+    std::array<Fitted, 2> m_fitted;
 
     boardlink::FrameSubscriptions m_handlers;
     platform::TFormStorage FormStorage1{QStringLiteral("OSD_Setup")};

@@ -1,0 +1,148 @@
+// The map's zoom between the two pictures of a packed map: what one wheel
+// notch costs, from the event to the window drawn again, against one repaint
+// of the same window with nothing changed. Both pictures are 6000 x 4000
+// pixels, the map window at its own size.
+//
+//   map_bench [benchmark flags]     (QT_QPA_PLATFORM=offscreen when empty)
+//
+// Closes with one summary line: figures and the ratio.
+#include "BenchSummary.h"
+
+#include "navigation/model/GeoComment.h"
+#include "navigation/model/JpegComment.h"
+#include "navigation/model/MapPicture.h"
+#include "navigation/model/NavNeeds.h"
+#include "navigation/windows/UNav.h"
+
+#include "platform/Dialogs.h"
+#include "platform/widgets/FormStorage.h"
+#include "platform/widgets/Gauges.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kWidth = 6000, kHeight = 4000;
+
+QByteArray bigPicture(QColor a, QColor b, const QString &geo)
+{
+    QImage img(kWidth, kHeight, QImage::Format_RGB32);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, kWidth, kHeight);
+    g.setColorAt(0, a);
+    g.setColorAt(1, b);
+    p.fillRect(img.rect(), g);
+    p.end();
+    return nav::WriteJpegComment(nav::EncodeJpeg(img), geo);
+}
+
+// The map window shown with a packed map whose two big pictures lie in a
+// folder of their own.
+struct ShownMap {
+    QTemporaryDir dir;
+    platform::ScopedScriptedDialogs dialogs;
+    std::unique_ptr<TFNav> map;
+    QByteArray first, second;
+
+    ShownMap()
+    {
+        platform::SetSettingsFileForTests(dir.filePath("settings.ini"));
+        first = bigPicture(Qt::darkGreen, Qt::yellow, nav::GeoText(50.5, 49.5, 10, 12));
+        second = bigPicture(Qt::darkBlue, Qt::white, nav::GeoText(50.1, 49.9, 10.9, 11.1));
+        nav::NavNeeds &n = nav::Needs();
+        n.PackedMapSupport = [] { return true; };
+        n.MapTempFolder = [this] { return dir.filePath("unpacked"); };
+        n.ReadSVZ = [this](const QString &, const QString &folder) {
+            QDir().mkpath(folder);
+            for (auto [name, bytes] : {std::pair{"svmapgen.jpg", &first}, std::pair{"svmapgen1.jpg", &second}}) {
+                QFile f(QDir(folder).filePath(QLatin1String(name)));
+                f.open(QIODevice::WriteOnly);
+                f.write(*bytes);
+            }
+            return 1;
+        };
+        map = std::make_unique<TFNav>();
+        map->ShowGrid1->setChecked(true);
+        map->show();
+        QCoreApplication::processEvents();
+        const QString packed = dir.filePath("area.svz");
+        QFile f(packed);
+        f.open(QIODevice::WriteOnly);
+        f.write("packed");
+        f.close();
+        map->OpenMapFile(packed);
+        map->repaint();
+    }
+    ~ShownMap()
+    {
+        map.reset();
+        nav::Needs() = nav::NavNeeds{};
+        platform::SetSettingsFileForTests(QString());
+    }
+    void wheel(int dy)
+    {
+        QWheelEvent e(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(map->ImageGrid, &e);
+        map->repaint();
+    }
+};
+
+ShownMap *g_map = nullptr;
+
+void BM_Map_WheelNotch(benchmark::State &state)
+{
+    bool down = true;
+    for (auto _ : state) {
+        g_map->wheel(down ? -120 : 120);
+        down = !down;
+    }
+    if (g_map->map->ToogleMapViewTag != 1)
+        g_map->wheel(120);
+}
+BENCHMARK(BM_Map_WheelNotch)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+void BM_Map_Repaint(benchmark::State &state)
+{
+    for (auto _ : state)
+        g_map->map->repaint();
+}
+BENCHMARK(BM_Map_Repaint)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ShownMap shown;
+    g_map = &shown;
+    std::printf("map window %dx%d, packed map of two %dx%d pictures\n", shown.map->width(), shown.map->height(), kWidth,
+                kHeight);
+    benchmark::Initialize(&argc, argv);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto *notch = reporter.Find("BM_Map_WheelNotch/iterations:40");
+    const auto *repaint = reporter.Find("BM_Map_Repaint/iterations:40");
+    if (!notch || !repaint) {
+        std::printf("summary: not every map benchmark ran\n");
+        return 0;
+    }
+    std::printf("map zoom (two %dx%d pictures, window %dx%d): wheel notch %.2f ms, one repaint %.2f ms; ratio %.2f "
+                "(goal <= 2)\n",
+                kWidth, kHeight, shown.map->width(), shown.map->height(), notch->seconds * 1e3, repaint->seconds * 1e3,
+                notch->seconds / repaint->seconds);
+    return 0;
+}

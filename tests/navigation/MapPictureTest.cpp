@@ -1,0 +1,299 @@
+// Map pictures on their own: the JPEG comment against the libjpeg tools
+// (cjpeg, djpeg, wrjpgcom, rdjpgcom), the geo text, the overlay's pixels and
+// the blank map.
+#include "navigation/model/GeoComment.h"
+#include "navigation/model/Geodesy.h"
+#include "navigation/model/JpegComment.h"
+#include "navigation/model/MapOverlay.h"
+#include "navigation/model/MapPicture.h"
+#include "navigation/model/NewMap.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace nav;
+
+namespace {
+
+// Runs a tool with `input` on its standard input; its standard output.
+QByteArray run(const QString &tool, const QStringList &args, const QByteArray &input = QByteArray(), int *exitCode = nullptr)
+{
+    QProcess p;
+    p.start(tool, args);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return p.readAllStandardOutput();
+}
+
+bool haveTools()
+{
+    for (const char *t : {"cjpeg", "djpeg", "wrjpgcom", "rdjpgcom"})
+        if (QStandardPaths::findExecutable(QLatin1String(t)).isEmpty())
+            return false;
+    return true;
+}
+
+// A small JPEG from cjpeg (which writes no comment).
+QByteArray cjpegPicture()
+{
+    QByteArray ppm("P6\n16 8\n255\n");
+    for (int i = 0; i < 16 * 8; ++i)
+        ppm.append(char(i * 2)).append(char(255 - i)).append(char(i % 16 * 16));
+    return run(QStringLiteral("cjpeg"), {}, ppm);
+}
+
+class JpegPeers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!haveTools())
+            GTEST_SKIP() << "libjpeg-turbo-progs not installed";
+        plain = cjpegPicture();
+        ASSERT_TRUE(plain.startsWith("\xFF\xD8\xFF\xE0"));
+    }
+    QByteArray plain;
+};
+
+} // namespace
+
+TEST_F(JpegPeers, ReaderFindsNoneInCjpegOutputAndAForeignCommentBehindOtherSegments)
+{
+    EXPECT_EQ(ReadJpegComment(plain), QLatin1String(kNoComment));
+
+    // 254 bytes behind the JFIF segment, written without a zero.
+    const QByteArray text(254, 'g');
+    const QByteArray tagged = run(QStringLiteral("wrjpgcom"), {QStringLiteral("-comment"), QString::fromLatin1(text)}, plain);
+    ASSERT_GT(tagged.indexOf("\xFF\xFE"), 4);
+    EXPECT_EQ(ReadJpegComment(tagged), QString::fromLatin1(text));
+
+    // A longer one is cut at 255 bytes.
+    const QByteArray longer(300, 'h');
+    EXPECT_EQ(ReadJpegComment(run(QStringLiteral("wrjpgcom"), {QStringLiteral("-comment"), QString::fromLatin1(longer)}, plain)),
+              QString(kCommentReadLimit, QLatin1Char('h')));
+}
+
+TEST_F(JpegPeers, WrittenGeoTextLeadsTheStreamAndThePeersReadAndDecodeIt)
+{
+    const QString geo = GeoText(10.5, 10.4, 20.1, 20.3);
+    EXPECT_EQ(geo, "GEO-Information,10.500000:20.300000,10.500000:20.100000,10.400000:20.300000,10.400000:20.100000,0.000000");
+    const QByteArray written = WriteJpegComment(plain, geo);
+    EXPECT_TRUE(written.startsWith(QByteArray::fromHex("FFD8FFFE006B")));
+    // Everything after the new segment is the old stream from its first segment.
+    EXPECT_EQ(written.mid(6 + 104 + 1), plain.mid(2));
+    EXPECT_EQ(ReadJpegComment(written), geo);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("map.jpg");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(written);
+    f.close();
+    EXPECT_EQ(run(QStringLiteral("rdjpgcom"), {path}).trimmed(), geo.toLatin1());
+    int rc = -1;
+    const QByteArray ppm = run(QStringLiteral("djpeg"), {path}, QByteArray(), &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(ppm.startsWith("P6\n16 8\n"));
+    EXPECT_TRUE(DecodePicture(written).has_value());
+}
+
+TEST_F(JpegPeers, WriterReplacesAFrontCommentAndKeepsOneFurtherOn)
+{
+    // A comment right after the start marker is replaced, byte for byte.
+    const QByteArray once = WriteJpegComment(plain, QStringLiteral("first"));
+    const QByteArray twice = WriteJpegComment(once, QStringLiteral("second text"));
+    EXPECT_EQ(twice, WriteJpegComment(plain, QStringLiteral("second text")));
+
+    // One behind the JFIF segment stays; the reader finds the new one first.
+    const QByteArray foreign = run(QStringLiteral("wrjpgcom"), {QStringLiteral("-comment"), QStringLiteral("old")}, plain);
+    const QByteArray both = WriteJpegComment(foreign, QStringLiteral("new"));
+    EXPECT_EQ(both.mid(10), foreign.mid(2));
+    EXPECT_EQ(ReadJpegComment(both), "new");
+    QTemporaryDir dir;
+    QFile f(dir.filePath("b.jpg"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(both);
+    f.close();
+    EXPECT_EQ(run(QStringLiteral("rdjpgcom"), {f.fileName()}), "new\nold\n");
+}
+
+TEST(JpegComment, OddStreamsEndWithoutHangOrOverflow)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString comment;
+    } cases[] = {
+        {"empty", QByteArray(), QStringLiteral("ERROR")},
+        {"start marker only", QByteArray::fromHex("FFD8"), QStringLiteral("ERROR")},
+        {"length 0 stops the walk", QByteArray::fromHex("FFD8FFE00000FFFE0005616200"), QStringLiteral("ERROR")},
+        {"length 1 stops the walk", QByteArray::fromHex("FFD8FFE00001FFFE0005616200"), QStringLiteral("ERROR")},
+        {"comment length 0", QByteArray::fromHex("FFD8FFFE0000414243"), QString()},
+        {"comment length 1", QByteArray::fromHex("FFD8FFFE0001414243"), QString()},
+        {"comment cut short", QByteArray::fromHex("FFD8FFFE00FF414243"), QStringLiteral("ABC")},
+        {"marker without length", QByteArray::fromHex("FFD8FFFE"), QString()},
+        {"segment past the end", QByteArray::fromHex("FFD8FFE0FFFF00"), QStringLiteral("ERROR")},
+        {"text ends at its zero", QByteArray::fromHex("FFD8FFFE0007414200434400"), QStringLiteral("AB")},
+        {"Windows-1252", QByteArray::fromHex("FFD8FFFE0005E98000"), QString::fromUtf8("é€")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ReadJpegComment(c.bytes), c.comment) << c.name;
+
+    // A 300-byte segment is cut at 255 bytes.
+    QByteArray big = QByteArray::fromHex("FFD8FFFE012E");
+    big.append(QByteArray(300, 'x'));
+    EXPECT_EQ(ReadJpegComment(big).size(), kCommentReadLimit);
+    // Writing onto something that is no stream keeps its bytes behind the
+    // comment; too few for a start marker get one.
+    EXPECT_EQ(WriteJpegComment(QByteArray::fromHex("FFD8FFFE00"), QStringLiteral("a")),
+              QByteArray::fromHex("FFD8FFFE00046100FFFE00"));
+    EXPECT_EQ(WriteJpegComment(QByteArray(), QStringLiteral("a")), QByteArray::fromHex("FFD8FFFE00046100"));
+    EXPECT_EQ(ReadJpegComment(WriteJpegComment(QByteArray("\x01"), QStringLiteral("b"))), "b");
+}
+
+TEST(GeoComment, ReadsTenWordsWithTheHeaderAndRefusesWhatGivesNoScale)
+{
+    using O = GeoComment::Outcome;
+    const struct {
+        const char *comment;
+        O outcome;
+        int words;
+    } cases[] = {
+        {"GEO-Information,10.5:20.3,10.5:20.1,10.4:20.3,10.4:20.1,0", O::Corners, 10},
+        {",,GEO-Information,,10.5::20.3,10.5:20.1,10.4:20.3,10.4:20.1,0,", O::Corners, 10},
+        {"GEO-Information,10.5:20.3,10.5:20.1,10.4:20.3,10.4:20.1", O::WordCount, 9},
+        {"GEO-Information,10.5:20.3,10.5:20.1,10.4:20.3,10.4:20.1,0,7", O::WordCount, 11},
+        {"geo-information,10.5:20.3,10.5:20.1,10.4:20.3,10.4:20.1,0", O::WrongHeader, 10},
+        {"GEO-Informationx,10.5:20.3,10.5:20.1,10.4:20.3,10.4:20.1,0", O::WrongHeader, 10},
+        {"GEO-Information,10.5:20.3,10.5:20.1,10.5:20.3,10.5:20.1,0", O::BadCorners, 10},
+        {"GEO-Information,10.5:20.1,10.5:20.1,10.4:20.1,10.4:20.1,0", O::BadCorners, 10},
+        {"GEO-Information,1e999:20.3,1e999:20.1,10.4:20.3,10.4:20.1,0", O::BadCorners, 10},
+        {"GEO-Information,nan:20.3,abc:20.1,10.4:20.3,10.4:20.1,0", O::Corners, 10},
+    };
+    for (const auto &c : cases) {
+        const GeoComment g = ParseGeoComment(QString::fromLatin1(c.comment));
+        EXPECT_EQ(g.outcome, c.outcome) << c.comment;
+        EXPECT_EQ(g.words, c.words) << c.comment;
+    }
+    const GeoComment g = ParseGeoComment(GeoText(10.5, 10.4, 20.1, 20.3));
+    ASSERT_EQ(g.outcome, O::Corners);
+    const std::array<double, 8> corners{20.3, 10.5, 20.1, 10.5, 20.3, 10.4, 20.1, 10.4};
+    EXPECT_EQ(g.corners, corners);
+    // Letters read as 0; a number stops at what cannot continue it.
+    EXPECT_EQ(LeadingNumber(QStringLiteral(" abc")), 0);
+    EXPECT_EQ(LeadingNumber(QStringLiteral(" -12.5e1xyz ")), -125);
+    EXPECT_EQ(LeadingNumber(QStringLiteral("3.")), 3);
+    EXPECT_EQ(LeadingNumber(QStringLiteral("0x10")), 0);
+}
+
+namespace {
+
+// A map of 1000 x 750 m around (lat, lon) shown 400 x 300 pixels.
+OverlayInput mapAround(double lat, double lon)
+{
+    OverlayInput in;
+    in.size = QSize(400, 300);
+    in.map.MapCorners = *NewMapCorners(lat, lon, 1000, 750);
+    in.map.UpdateMapScale(400, 300);
+    in.showGrid = true;
+    return in;
+}
+
+int pixelsOf(const QImage &img, QRgb colour, QRect area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += img.pixel(x, y) == colour;
+    return n;
+}
+
+bool labelAt(const QImage &img, QPoint at)
+{
+    const QRect box(at + QPoint(0, 0), QSize(40, 10));
+    return qAlpha(img.pixel(at + QPoint(1, 1))) == 255 && qRed(img.pixel(at + QPoint(1, 1))) == 0
+           && pixelsOf(img, kLabelSilver, box) > 5;
+}
+
+} // namespace
+
+TEST(MapOverlay, DrawsGridCirclesAndLabelsFromTheNamedValues)
+{
+    OverlaySettings s;
+    s.GridCenterX = 10;
+    s.GridCenterY = 50;
+    OverlayInput in = mapAround(50, 10);
+
+    in.showGrid = false;
+    const QImage none = DrawMapOverlay(s, in);
+    EXPECT_EQ(pixelsOf(none, 0, none.rect()), 400 * 300);   // fully transparent
+
+    in.showGrid = true;
+    const QImage img = DrawMapOverlay(s, in);
+    const QRgb grey = 0xFF808080, silver = kLabelSilver;
+    // The grid centre lies at the picture's centre: a dotted line through it
+    // and one every 100 m (40 pixels) beside it.
+    EXPECT_GT(pixelsOf(img, grey, QRect(200, 120, 1, 180)), 40);
+    EXPECT_LT(pixelsOf(img, grey, QRect(200, 120, 1, 180)), 180);
+    EXPECT_GT(pixelsOf(img, grey, QRect(240, 120, 1, 180)), 40);
+    EXPECT_LT(pixelsOf(img, grey, QRect(220, 120, 1, 180)), 8);   // only where the rows cross
+    // r2 = 250 m: 100 pixels right of the centre, dotted silver.
+    EXPECT_GT(pixelsOf(img, silver, QRect(298, 140, 4, 20)), 0);
+    EXPECT_TRUE(labelAt(img, {5, 20}));
+    EXPECT_TRUE(labelAt(img, {5, 65}));
+    EXPECT_FALSE(labelAt(img, {5, 80}));   // no home: no range
+
+    // Ranges around home; home 0, 0 draws none of them.
+    in.flyingRange = 300;
+    in.descendRange = 200;
+    EXPECT_FALSE(labelAt(DrawMapOverlay(s, in), {5, 80}));
+    in.homeLon = 10;
+    in.homeLat = 50;
+    const QImage ranges = DrawMapOverlay(s, in);
+    EXPECT_TRUE(labelAt(ranges, {5, 80}));
+    EXPECT_TRUE(labelAt(ranges, {5, 95}));
+    EXPECT_FALSE(labelAt(ranges, {5, 110}));   // the operating range is off by default
+    EXPECT_GT(pixelsOf(ranges, 0xFFFF00FF, QRect(318, 140, 5, 20)), 0);   // fuchsia, 300 m
+
+    // A grid of 0 m, or one finer than a pixel, draws labels and no lines.
+    s.GridWidth = 0;
+    const QImage flat = DrawMapOverlay(s, in);
+    EXPECT_EQ(pixelsOf(flat, grey, flat.rect()), 0);
+    EXPECT_TRUE(labelAt(flat, {5, 20}));
+    s.GridWidth = 1;
+    s.GridHeight = 1;
+    EXPECT_EQ(pixelsOf(DrawMapOverlay(s, in), grey, flat.rect()), 0);
+}
+
+TEST(NewMap, CoversTheRectangleAndRefusesWhatHasNoSize)
+{
+    const auto c = NewMapCorners(60, 10, 500, 300);
+    ASSERT_TRUE(c.has_value());
+    const double right = (*c)[0], top = (*c)[1], left = (*c)[2], bottom = (*c)[5];
+    EXPECT_NEAR(GetDistance(60, left, 60, 10), 250, 0.2);
+    EXPECT_NEAR(GetDistance(60, right, 60, 10), 250, 0.2);
+    EXPECT_NEAR(GetDistance(top, 10, 60, 10), 150, 0.1);
+    EXPECT_NEAR(GetDistance(bottom, 10, 60, 10), 150, 0.1);
+    EXPECT_EQ((*c)[3], top);
+    EXPECT_EQ((*c)[4], right);
+    EXPECT_EQ(RoundToE7(-0.12345678), -0.1234567);
+
+    for (auto [lat, w, h] : {std::tuple{90.0, 500.0, 300.0}, {-89.95, 500.0, 300.0}, {std::nan(""), 500.0, 300.0},
+                             {60.0, 0.0, 300.0}, {60.0, 500.0, -1.0}, {60.0, INFINITY, 300.0}}) {
+        QString error;
+        EXPECT_FALSE(NewMapCorners(lat, 10, w, h, &error).has_value()) << lat << " " << w << " " << h;
+        EXPECT_FALSE(error.isEmpty());
+    }
+
+    const QImage img = BlankMapPicture(QSize(200, 100), *c);
+    EXPECT_EQ(img.pixel(150, 80), 0xFF000000);
+    EXPECT_GT(pixelsOf(img, kLabelSilver, QRect(5, 5, 150, 15)), 10);
+}

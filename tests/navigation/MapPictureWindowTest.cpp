@@ -1,0 +1,404 @@
+// Map pictures in the map window (offscreen): the File menu and the loader
+// with its messages and question, geo-tagging through the corner dialog, the
+// packed map's two pictures, a blank map, and the OSD captions and colours.
+#include "navigation/model/GeoComment.h"
+#include "navigation/model/JpegComment.h"
+#include "navigation/model/MapPicture.h"
+#include "navigation/model/NavNeeds.h"
+#include "navigation/windows/UGeoTag.h"
+#include "navigation/windows/UNav.h"
+
+#include "platform/Dialogs.h"
+#include "platform/widgets/FormStorage.h"
+#include "platform/widgets/Gauges.h"
+
+#include "../support/WaitUntil.h"
+
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+QImage picture(int w, int h, QColor c = QColor(40, 90, 160))
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(c);
+    return img;
+}
+
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+QByteArray jpeg(int w, int h, const QString &comment = QString())
+{
+    const QByteArray plain = nav::EncodeJpeg(picture(w, h));
+    return comment.isNull() ? plain : nav::WriteJpegComment(plain, comment);
+}
+
+// The WCAG contrast of two colours.
+double contrast(QColor a, QColor b)
+{
+    auto lum = [](QColor c) {
+        auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+class MapPictures : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        platform::SetSettingsFileForTests(dir.filePath("settings.ini"));
+        nav::Needs() = nav::NavNeeds{};
+        nav::Needs().ClearList = [this] { ++cleared; };
+        nav::Needs().SetMapFileName = [this](const QString &name) { mapFileName = name; };
+        nav::Needs().RefreshMapMarkers = [this](bool skipErase) { refreshed.push_back(skipErase); };
+        FGeoTag = new TFGeoTag;
+        w = std::make_unique<TFNav>();
+        w->resize(1000, 700);
+        w->show();
+        ASSERT_TRUE(waitUntil([&] { return w->Image1->width() > 100; }));
+    }
+    void TearDown() override
+    {
+        w.reset();
+        delete FGeoTag;
+        FGeoTag = nullptr;
+        nav::Needs() = nav::NavNeeds{};
+        platform::SetSettingsFileForTests(QString());
+    }
+    const platform::ShownMessage *lastMessage() const { return dialogs.last(); }
+    bool loadFromMenu(const QString &file)
+    {
+        dialogs.openNames.push_back(file);
+        w->LoadPicture1->trigger();
+        return waitUntil([&] { return dialogs.openNames.empty(); }) && (settle(20), true);
+    }
+    // Answers the corner dialog once it shows: edges, then "Save to file".
+    // (A polling timer: the dialog runs its own loop, which a wait here would block.)
+    void answerGeoTag(double top, double bottom, double left, double right, bool save = true)
+    {
+        auto *poll = new QTimer(w.get());
+        QObject::connect(poll, &QTimer::timeout, poll, [=] {
+            if (!FGeoTag->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            FGeoTag->SetEdges(top, bottom, left, right);
+            (save ? FGeoTag->Button1 : FGeoTag->Button2)->click();
+        });
+        poll->start(5);
+    }
+
+    QTemporaryDir dir;
+    platform::ScopedScriptedDialogs dialogs;
+    std::unique_ptr<TFNav> w;
+    int cleared = 0;
+    QString mapFileName;
+    std::vector<bool> refreshed;
+};
+
+} // namespace
+
+TEST_F(MapPictures, FileMenuOpensAGeoTaggedPictureAndTheMarkersFindTheirPlaces)
+{
+    const QList<QAction *> menus = w->menuBar()->actions();
+    ASSERT_FALSE(menus.isEmpty());
+    EXPECT_EQ(menus.first()->text(), "File");
+    EXPECT_EQ(w->LoadPicture1->text(), "Load Picture...");
+    EXPECT_EQ(w->GeoTag1->text(), "GeoTag...");
+
+    const QString file = writeFile(dir.filePath("map.jpg"), jpeg(800, 400, nav::GeoText(50.5, 49.5, 10.0, 12.0)));
+    ASSERT_TRUE(loadFromMenu(file));
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(mapFileName, "map.jpg");
+    EXPECT_EQ(w->OpenPictureDialog.FileName, file);
+    EXPECT_FLOAT_EQ(w->MapAspect, 2.0f);
+    EXPECT_DOUBLE_EQ(w->Map.PixPerDegX, w->Image1->width() / 2.0);
+    EXPECT_DOUBLE_EQ(w->TargetPointLon, 11.0);
+    EXPECT_NEAR(w->TargetPointLat, 50.0, 1.0 / w->Map.PixPerDegY);
+    EXPECT_DOUBLE_EQ(FGeoTag->EOben->value(), 50.5);
+    EXPECT_DOUBLE_EQ(FGeoTag->ERechts->value(), 12.0);
+    EXPECT_GE(w->minimumWidth(), 790);
+
+    // Aircraft, target and home at their places.
+    w->AircraftLon = 10.5;
+    w->AircraftLat = 50.0;
+    w->OsdTargetLon = 11.5;
+    w->OsdTargetLat = 50.25;
+    w->HomeLon = 11.0;
+    w->HomeLat = 49.75;
+    w->Timer1Timer();
+    auto centre = [&](QLabel *m) { return m->geometry().center() - w->Image1->geometry().topLeft(); };
+    const int W = w->Image1->width(), H = w->Image1->height();
+    EXPECT_NEAR(centre(w->ImgPos).x(), W / 4, 2);
+    EXPECT_NEAR(centre(w->ImgPos).y(), H / 2, 2);
+    EXPECT_NEAR(centre(w->ITarget).x(), 3 * W / 4, 2);
+    EXPECT_NEAR(centre(w->ITarget).y(), H / 4, 2);
+    EXPECT_NEAR(centre(w->IHome).x(), W / 2, 2);
+    EXPECT_NEAR(centre(w->IHome).y(), 3 * H / 4, 2);
+
+    // The file is remembered.
+    w->close();
+    EXPECT_EQ(platform::TFormStorage("OSD_Setup").ReadString("OpenPictureDialog.FileName"), file);
+}
+
+TEST_F(MapPictures, CommentsThatGiveNoCornersLeaveTheScaleAlone)
+{
+    ASSERT_TRUE(loadFromMenu(writeFile(dir.filePath("good.jpg"), jpeg(400, 200, nav::GeoText(50.5, 49.5, 10, 12)))));
+    const std::array<double, 8> corners = w->Map.MapCorners;
+    const double scale = w->Map.PixPerDegX;
+    const struct {
+        const char *comment;
+        const char *message;
+    } cases[] = {
+        {"GEO-Information,1:2,1:1,0:2,0:1", "Illegal GPS JPEG comment! \n\r9 words not 10 !\n\nGEO-Information,1:2,1:1,0:2,0:1"},
+        {"GEO-Information,1:2,1:1,0:2,0:1,0,0", "Illegal GPS JPEG comment! \n\r11 words not 10 !\n\nGEO-Information,1:2,1:1,0:2,0:1,0,0"},
+        {"geo-information,1:2,1:1,0:2,0:1,0", "Wrong header in JPEG comment!"},
+        {"GEO-Information,1:2,1:2,0:2,0:2,0", "Can't read GPS coordinates from JPEG comment !"},
+        {"GEO-Information,1:2,1:1,1:2,1:1,0", "Can't read GPS coordinates from JPEG comment !"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        dialogs.messages.clear();
+        ASSERT_TRUE(loadFromMenu(writeFile(dir.filePath(QStringLiteral("bad%1.jpg").arg(n++)),
+                                           jpeg(300, 300, QString::fromLatin1(c.comment)))));
+        ASSERT_EQ(dialogs.messages.size(), 1u) << c.comment;
+        EXPECT_EQ(lastMessage()->text, QString::fromLatin1(c.message));
+        EXPECT_EQ(lastMessage()->caption, "ERROR");
+        EXPECT_EQ(lastMessage()->icon, platform::MsgIcon::Error);
+        EXPECT_EQ(w->Map.MapCorners, corners) << c.comment;
+        EXPECT_DOUBLE_EQ(w->Map.PixPerDegX, scale);
+        // The picture stays shown.
+        EXPECT_EQ(w->MapPicture().size(), QSize(300, 300));
+    }
+    // Letters read as 0 and are accepted.
+    ASSERT_TRUE(loadFromMenu(writeFile(dir.filePath("letters.jpg"), jpeg(300, 300, "GEO-Information,1:x,1:-1,y:x,0:-1,0"))));
+    EXPECT_EQ(w->Map.LeftEdge(), -1);
+    EXPECT_EQ(w->Map.RightEdge(), 0);
+}
+
+TEST_F(MapPictures, ABrokenFileKeepsListPictureCornersAndStoredName)
+{
+    const QByteArray good = jpeg(400, 200, nav::GeoText(50.5, 49.5, 10, 12));
+    const QString goodFile = writeFile(dir.filePath("good.jpg"), good);
+    ASSERT_TRUE(loadFromMenu(goodFile));
+    const qint64 shown = w->MapPicture().cacheKey();
+    const std::array<double, 8> corners = w->Map.MapCorners;
+
+    for (const QByteArray &bytes : {good.left(good.size() / 3), QByteArray("not a picture")}) {
+        dialogs.messages.clear();
+        const QString cut = writeFile(dir.filePath("cut.jpg"), bytes);
+        ASSERT_TRUE(loadFromMenu(cut));
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(lastMessage()->text.contains(cut)) << lastMessage()->text.toStdString();
+        EXPECT_EQ(cleared, 1);
+        EXPECT_EQ(mapFileName, "good.jpg");
+        EXPECT_EQ(w->OpenPictureDialog.FileName, goodFile);
+        EXPECT_EQ(w->MapPicture().cacheKey(), shown);
+        EXPECT_EQ(w->Map.MapCorners, corners);
+    }
+}
+
+TEST_F(MapPictures, AnUntaggedPictureIsTaggedInPlaceOrLeftEmpty)
+{
+    ASSERT_TRUE(loadFromMenu(writeFile(dir.filePath("good.jpg"), jpeg(400, 200, nav::GeoText(50.5, 49.5, 10, 12)))));
+    const std::array<double, 8> corners = w->Map.MapCorners;
+
+    // No: the map area is left empty, the corners stay.
+    const QString file = writeFile(dir.filePath("plain.jpg"), jpeg(300, 200));
+    dialogs.answers.push_back(platform::IDNO);
+    ASSERT_TRUE(loadFromMenu(file));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(lastMessage()->text, "No GPS position data found in picture.\n\rDo you want to add the data now ?");
+    EXPECT_EQ(lastMessage()->caption, "Add GPS data to file ?");
+    EXPECT_EQ(lastMessage()->buttons, platform::MB_YESNO);
+    EXPECT_TRUE(w->Image1->pixmap().isNull());
+    EXPECT_EQ(w->Map.MapCorners, corners);
+
+    // Yes: the corner dialog, then the file carries them and opens again.
+    dialogs.answers.push_back(platform::IDYES);
+    answerGeoTag(48.2, 48.1, 16.3, 16.5);
+    ASSERT_TRUE(loadFromMenu(file));
+    ASSERT_TRUE(waitUntil([&] { return w->Map.LeftEdge() == 16.3; }));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    EXPECT_TRUE(written.startsWith(QByteArray::fromHex("FFD8FFFE")));
+    EXPECT_EQ(nav::ReadJpegComment(written), nav::GeoText(48.2, 48.1, 16.3, 16.5));
+    EXPECT_EQ(w->Map.TopLeftLat(), 48.2);
+    EXPECT_EQ(w->Map.RightEdge(), 16.5);
+    EXPECT_EQ(w->MapPicture().size(), QSize(300, 200));
+    // Written in place: nothing else in the folder, nothing in the current one.
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.jpg"}, QDir::Files).size(), 2);
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath("tmp$$$01.jpg")));
+
+    // "GeoTag..." with Cancel leaves the file alone.
+    answerGeoTag(1, 0, 0, 1, false);
+    w->GeoTag1->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !FGeoTag->isVisible(); }));
+    settle(20);
+    QFile again(file);
+    again.open(QIODevice::ReadOnly);
+    EXPECT_EQ(again.readAll(), written);
+}
+
+TEST_F(MapPictures, CornerDialogShowsTheCornersAndSavesOnlyARealRectangle)
+{
+    EXPECT_EQ(FGeoTag->windowTitle(), "Please insert GPS positions...");
+    FGeoTag->SetEdges(1, 0, 0, 2);
+    EXPECT_EQ(FGeoTag->Lor->text(), "(1 : 2)");
+    EXPECT_EQ(FGeoTag->Lol->text(), "(1 : 0)");
+    EXPECT_EQ(FGeoTag->Lul->text(), "(0 : 0)");
+    EXPECT_EQ(FGeoTag->Lur->text(), "(0 : 2)");
+    EXPECT_TRUE(FGeoTag->Button1->isEnabled());
+    FGeoTag->EUnten->setValue(1);
+    EXPECT_EQ(FGeoTag->Lul->text(), "(1 : 0)");
+    EXPECT_FALSE(FGeoTag->Button1->isEnabled());
+    FGeoTag->EUnten->setValue(0.5);
+    FGeoTag->ELinks->setValue(2);
+    EXPECT_FALSE(FGeoTag->Button1->isEnabled());
+    FGeoTag->ELinks->setValue(1.123456);
+    EXPECT_TRUE(FGeoTag->Button1->isEnabled());
+    EXPECT_EQ(FGeoTag->Lol->text(), "(1 : 1.123456)");
+}
+
+TEST_F(MapPictures, PackedMapShowsItsSecondPictureFirstAndTheWheelSwapsThem)
+{
+    QTemporaryDir unpacked;
+    int unpackings = 0;
+    nav::Needs().PackedMapSupport = [] { return true; };
+    nav::Needs().MapTempFolder = [&] { return unpacked.path(); };
+    nav::Needs().ReadSVZ = [&](const QString &, const QString &folder) {
+        ++unpackings;
+        writeFile(QDir(folder).filePath("svmapgen.jpg"), jpeg(200, 100, nav::GeoText(50.5, 49.5, 10, 12)));
+        writeFile(QDir(folder).filePath("svmapgen1.jpg"), jpeg(300, 300, nav::GeoText(50.1, 49.9, 10.9, 11.1)));
+        return 1;
+    };
+    auto wheel = [&](int dy) {
+        QWheelEvent e(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w->ImageGrid, &e);
+    };
+
+    // A plain JPEG: the wheel does nothing.
+    ASSERT_TRUE(loadFromMenu(writeFile(dir.filePath("plain.jpg"), jpeg(400, 200, nav::GeoText(50.5, 49.5, 10, 12)))));
+    wheel(-120);
+    wheel(120);
+    EXPECT_TRUE(refreshed.empty());
+    EXPECT_TRUE(w->BToogleMapView->isHidden());
+
+    const QString packed = writeFile(dir.filePath("area.SVZ"), "packed");
+    ASSERT_TRUE(loadFromMenu(packed));
+    EXPECT_EQ(unpackings, 1);
+    EXPECT_FALSE(w->BToogleMapView->isHidden());
+    EXPECT_EQ(w->BToogleMapView->toolTip(), "Toogle Zoom");
+    EXPECT_EQ(w->MapPicture().size(), QSize(300, 300));
+    EXPECT_EQ(w->Map.LeftEdge(), 10.9);
+    EXPECT_EQ(mapFileName, "area.SVZ");
+
+    wheel(120);   // up at Tag 1: nothing
+    EXPECT_TRUE(refreshed.empty());
+    wheel(-120);
+    EXPECT_EQ(w->ToogleMapViewTag, 0);
+    EXPECT_EQ(w->MapPicture().size(), QSize(200, 100));
+    EXPECT_EQ(w->Map.LeftEdge(), 10.0);
+    EXPECT_EQ(refreshed, std::vector<bool>{true});
+    wheel(-120);  // down at Tag 0: nothing
+    EXPECT_EQ(refreshed.size(), 1u);
+    w->BToogleMapView->click();
+    EXPECT_EQ(w->ToogleMapViewTag, 1);
+    EXPECT_EQ(w->MapPicture().size(), QSize(300, 300));
+    // The pictures were decoded once; the list was emptied once.
+    EXPECT_EQ(unpackings, 1);
+    EXPECT_EQ(cleared, 2);
+
+    // A packed map is not overwritten by "GeoTag...".
+    dialogs.messages.clear();
+    w->GeoTag1->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.messages.empty(); }));
+    EXPECT_FALSE(FGeoTag->isVisible());
+    QFile f(packed);
+    f.open(QIODevice::ReadOnly);
+    EXPECT_EQ(f.readAll(), "packed");
+
+    // A file the unpacking refuses.
+    nav::Needs().ReadSVZ = [](const QString &, const QString &) { return 0; };
+    dialogs.messages.clear();
+    ASSERT_TRUE(loadFromMenu(writeFile(dir.filePath("broken.svz"), "x")));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(lastMessage()->text, "File corrupted !");
+}
+
+TEST_F(MapPictures, CreateMapMakesABlackMapAroundTheCentre)
+{
+    ASSERT_TRUE(w->CreateMap(60, 10, 500, 300));
+    EXPECT_EQ(cleared, 1);
+    const QImage img = w->MapPicture().toImage();
+    EXPECT_EQ(img.size(), w->Image1->size());
+    EXPECT_EQ(img.pixel(img.width() - 5, img.height() - 5), 0xFF000000);
+    EXPECT_NEAR(w->Map.RightEdge() - 10, 250 * 2 * 8.9992800576e-6, 1e-6);
+    EXPECT_NEAR(w->Map.TopLeftLat() - 60, 150 * 8.9992800576e-6, 1e-6);
+    EXPECT_NEAR(FGeoTag->EOben->value(), w->Map.TopLeftLat(), 1e-6);
+    EXPECT_DOUBLE_EQ(w->Map.PixPerDegX, w->Image1->width() / (w->Map.RightEdge() - w->Map.LeftEdge()));
+
+    const std::array<double, 8> corners = w->Map.MapCorners;
+    EXPECT_FALSE(w->CreateMap(90, 10, 500, 300));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(w->Map.MapCorners, corners);
+    EXPECT_EQ(cleared, 1);
+}
+
+TEST_F(MapPictures, EveryOsdValueHasACaptionAndTheBatteryTextReads)
+{
+    const std::pair<QWidget *, const char *> captions[] = {
+        {w->LAltitude, "Height:"},       {w->LSetAltitude, "Altitude:"}, {w->LSpeed, "Speed (m/s):"},
+        {w->LHomeDistance, "Home:"},     {w->LTargetDistance, "Target:"}, {w->LInfoWaypoint, "Waypoint:"},
+        {w->LCurrent, "Current:"},       {w->LActPower, "Power:"},        {w->LCapacity, "Used:"},
+        {w->LGPXStatus, "GPX-Log:"},     {w->LFlytime, "Flight time:"},  {w->LShutterCounter, "Shutter:"},
+        {w->LWaypointTime, "Hold time:"}, {w->Spannung, "Battery:"},      {w->LFlightMode, "Mode:"},
+    };
+    for (const auto &[value, text] : captions) {
+        // The caption sits just left of its value, on the same line.
+        const QList<QLabel *> labels = value->parentWidget()->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+        bool found = false;
+        for (const QLabel *l : labels)
+            found = found || (l->text() == QLatin1String(text) && l->geometry().right() < value->geometry().left());
+        EXPECT_TRUE(found) << text;
+    }
+    EXPECT_EQ(w->LGPXStatus->text(), "waiting");
+
+    // The battery text against the meter's fill, from a grabbed frame.
+    w->Spannung->SetRange(87, 126);
+    w->Spannung->SetPosition(126);
+    w->Spannung->SetText("12.6V");
+    const QImage img = w->Spannung->grab().toImage();
+    const QColor fill = img.pixelColor(4, img.height() / 2);
+    double best = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            best = std::max(best, contrast(img.pixelColor(x, y), fill));
+    EXPECT_GE(best, 4.5);
+    EXPECT_GE(contrast(QColor(192, 192, 192), fill), 4.5);
+}
