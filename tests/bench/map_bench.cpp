@@ -94,7 +94,7 @@ struct ShownMap {
     {
         QWheelEvent e(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(map->ImageGrid, &e);
+        QCoreApplication::sendEvent(map.get(), &e);
         map->repaint();
     }
 };

@@ -299,7 +299,8 @@ TEST_F(MapPictures, PackedMapShowsItsSecondPictureFirstAndTheWheelSwapsThem)
     auto wheel = [&](int dy) {
         QWheelEvent e(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(w->ImageGrid, &e);
+        // (A synthesized wheel event does not travel up from the map to the window.)
+        QCoreApplication::sendEvent(w.get(), &e);
     };
 
     // A plain JPEG: the wheel does nothing.

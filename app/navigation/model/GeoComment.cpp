@@ -24,7 +24,10 @@ double LeadingNumber(const QString &word)
     const QRegularExpressionMatch m = number.match(word.trimmed());
     if (!m.hasMatch())
         return 0;
-    return m.captured(0).toLatin1().toDouble();
+    // A number too large for a double reads as infinity, which no corner takes.
+    bool ok = false;
+    const double v = m.captured(0).toLatin1().toDouble(&ok);
+    return ok ? v : HUGE_VAL;
 }
 
 GeoComment ParseGeoComment(const QString &comment)
