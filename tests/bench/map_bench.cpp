@@ -1,6 +1,6 @@
 // The map's zoom between the two pictures of a packed map: what one wheel
 // notch costs, from the event to the window drawn again, against one repaint
-// of the same window with nothing changed. Both pictures are 6000 x 4000
+// of the map area with nothing changed. Both pictures are 6000 x 4000
 // pixels, the map window at its own size.
 //
 //   map_bench [benchmark flags]     (QT_QPA_PLATFORM=offscreen when empty)
@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -95,19 +96,33 @@ struct ShownMap {
         QWheelEvent e(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(map.get(), &e);
-        map->repaint();
+        map->Panel1->repaint();
     }
 };
 
 ShownMap *g_map = nullptr;
 
+// Counts the paints the map picture receives: each benchmark must reach the screen.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 void BM_Map_WheelNotch(benchmark::State &state)
 {
+    PaintCounter counter;
+    g_map->map->Image1->installEventFilter(&counter);
     bool down = true;
     for (auto _ : state) {
         g_map->wheel(down ? -120 : 120);
         down = !down;
     }
+    state.counters["paints"] = double(counter.paints) / double(state.iterations());
     if (g_map->map->ToogleMapViewTag != 1)
         g_map->wheel(120);
 }
@@ -115,8 +130,12 @@ BENCHMARK(BM_Map_WheelNotch)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 void BM_Map_Repaint(benchmark::State &state)
 {
+    PaintCounter counter;
+    g_map->map->Image1->installEventFilter(&counter);
+    // The map area drawn again: the picture and the overlay over it.
     for (auto _ : state)
-        g_map->map->repaint();
+        g_map->map->Panel1->repaint();
+    state.counters["paints"] = double(counter.paints) / double(state.iterations());
 }
 BENCHMARK(BM_Map_Repaint)->Unit(benchmark::kMillisecond)->Iterations(40);
 

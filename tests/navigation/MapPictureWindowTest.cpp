@@ -378,7 +378,7 @@ TEST_F(MapPictures, EveryOsdValueHasACaptionAndTheBatteryTextReads)
         {w->LHomeDistance, "Home:"},     {w->LTargetDistance, "Target:"}, {w->LInfoWaypoint, "Waypoint:"},
         {w->LCurrent, "Current:"},       {w->LActPower, "Power:"},        {w->LCapacity, "Used:"},
         {w->LGPXStatus, "GPX-Log:"},     {w->LFlytime, "Flight time:"},  {w->LShutterCounter, "Shutter:"},
-        {w->LWaypointTime, "Hold time:"}, {w->Spannung, "Battery:"},      {w->LFlightMode, "Mode:"},
+        {w->LWaypointTime, "Hold time:"}, {w->LWaypointAltitude, "WP alt. (m):"}, {w->Spannung, "Battery:"},      {w->LFlightMode, "Mode:"},
     };
     for (const auto &[value, text] : captions) {
         // The caption sits just left of its value, on the same line.
@@ -389,6 +389,10 @@ TEST_F(MapPictures, EveryOsdValueHasACaptionAndTheBatteryTextReads)
         EXPECT_TRUE(found) << text;
     }
     EXPECT_EQ(w->LGPXStatus->text(), "waiting");
+    // With their captions the values still fit the window's width, the
+    // altitude chart (160 wide) beside them.
+    reinterpret_cast<QWidget *>(w->ChartAltitude)->hide();
+    EXPECT_LE(w->POSD->minimumSizeHint().width() + 160, 1056);
 
     // The battery text against the meter's fill, from a grabbed frame.
     w->Spannung->SetRange(87, 126);
@@ -402,4 +406,19 @@ TEST_F(MapPictures, EveryOsdValueHasACaptionAndTheBatteryTextReads)
             best = std::max(best, contrast(img.pixelColor(x, y), fill));
     EXPECT_GE(best, 4.5);
     EXPECT_GE(contrast(QColor(192, 192, 192), fill), 4.5);
+}
+
+TEST_F(MapPictures, TheStoredMapOpensAtTheFirstShowAndAMissingOneIsSkipped)
+{
+    const QString file = writeFile(dir.filePath("stored.jpg"), jpeg(400, 200, nav::GeoText(50.5, 49.5, 10, 12)));
+    for (const QString &stored : {file, dir.filePath("gone.jpg")}) {
+        w.reset();
+        platform::TFormStorage("OSD_Setup").WriteString("OpenPictureDialog.FileName", stored);
+        w = std::make_unique<TFNav>();
+        w->show();
+        ASSERT_TRUE(waitUntil([&] { return w->Image1->width() > 100; }));
+        EXPECT_TRUE(dialogs.messages.empty());
+        EXPECT_EQ(w->MapPicture().isNull(), stored != file) << stored.toStdString();
+        EXPECT_EQ(w->Map.LeftEdge(), stored == file ? 10.0 : 0.0);
+    }
 }

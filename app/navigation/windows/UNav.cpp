@@ -221,7 +221,7 @@ void TFNav::buildOsdPanel()
     fill->addWidget(POSD);
     auto *row = new QHBoxLayout(POSD);
     row->setContentsMargins(4, 2, 4, 2);
-    row->setSpacing(10);
+    row->setSpacing(6);
 
     auto group = [&](std::initializer_list<QWidget *> widgets) {
         auto *col = new QVBoxLayout;
@@ -259,7 +259,18 @@ void TFNav::buildOsdPanel()
     gr->addWidget(LNrSat);
     gr->addWidget(LSatFixInfo);
     Label7 = osdLabel(POSD, "Label7", QStringLiteral("Mode:"));
-    group({linkRow, captioned(POSD, Label7, LFlightMode), gpsRow});
+    BClearTrack = panelButton(POSD, "BClearTrack", QStringLiteral("Clear"), QStringLiteral("Clear SV Track"));
+    BToogleMapView = panelButton(POSD, "BToogleMapView", QStringLiteral("Zoom"), QStringLiteral("Toogle Zoom"));
+    BToogleMapView->hide();
+    connect(BClearTrack, &QToolButton::clicked, this, [this] { BClearTrackClick(); });
+    connect(BToogleMapView, &QToolButton::clicked, this, [this] { BToogleMapViewClick(); });
+    auto *buttons = new QWidget(POSD);
+    auto *br = new QHBoxLayout(buttons);
+    br->setContentsMargins(0, 0, 0, 0);
+    br->addWidget(BClearTrack);
+    br->addWidget(BToogleMapView);
+    br->addStretch();
+    group({linkRow, captioned(POSD, Label7, LFlightMode), gpsRow, buttons});
 
     // Altitude and speed
     LLAltitude = osdLabel(POSD, "LLAltitude", QStringLiteral("Altitude:"));
@@ -310,7 +321,7 @@ void TFNav::buildOsdPanel()
     Label5 = caption(POSD, "Label5", QStringLiteral("Waypoint:"));
     group({captioned(POSD, Label5, LInfoWaypoint), LWaypointName,
            captioned(POSD, caption(POSD, "LLWaypointSpeed", QStringLiteral("WP speed (m/s):")), LWaypointSpeed),
-           captioned(POSD, caption(POSD, "LLWaypointAltitude", QStringLiteral("WP altitude (m):")), LWaypointAltitude),
+           captioned(POSD, caption(POSD, "LLWaypointAltitude", QStringLiteral("WP alt. (m):")), LWaypointAltitude),
            captioned(POSD, caption(POSD, "LLWaypointClimbrate", QStringLiteral("WP climb (m/s):")), LWaypointClimbrate),
            captioned(POSD, caption(POSD, "LLWaypointTime", QStringLiteral("Hold time:")), LWaypointTime)});
 
@@ -373,12 +384,6 @@ void TFNav::buildOsdPanel()
     };
     bar(BarThrust, "LLThrust", QStringLiteral("Thrust"));
     bar(LevelRxQuality, "LLRxQuality", QStringLiteral("RC"));
-    BClearTrack = panelButton(POSD, "BClearTrack", QStringLiteral("Clear"), QStringLiteral("Clear SV Track"));
-    BToogleMapView = panelButton(POSD, "BToogleMapView", QStringLiteral("Zoom"), QStringLiteral("Toogle Zoom"));
-    BToogleMapView->hide();
-    connect(BClearTrack, &QToolButton::clicked, this, [this] { BClearTrackClick(); });
-    connect(BToogleMapView, &QToolButton::clicked, this, [this] { BToogleMapViewClick(); });
-    group({BClearTrack, BToogleMapView});
 
     ChartAltitude = new QCustomPlot(POSD);
     ChartAltitude->setObjectName("ChartAltitude");
@@ -593,7 +598,7 @@ void TFNav::closeEvent(QCloseEvent *e)
 bool TFNav::eventFilter(QObject *o, QEvent *e)
 {
     if (o == Panel1 && e->type() == QEvent::Resize)
-        Panel1Resize();
+        FormResize();
     else if (o == POSD && e->type() == QEvent::Resize)
         POSDResize();
     else if (o == ImageGrid && e->type() == QEvent::MouseMove)
@@ -621,12 +626,18 @@ void TFNav::Panel1Resize()
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const int screenWidth = screen ? screen->availableGeometry().width() : 790;
     setMinimumWidth(std::max(790, std::min(panelWidth, screenWidth)));
-    Map.UpdateMapScale(Image1->width(), Image1->height());
-    placeClickMarker();
     for (QLabel *l : LSB)
         l->move(Image1->width() - 100, l->y());
     LNaviErrorCode->adjustSize();
     LNaviErrorCode->move(Image1->width() / 2 - LNaviErrorCode->width() / 2, Image1->height() / 3);
+}
+
+// A new size of the map: its layout, the scale and the overlay again.
+void TFNav::FormResize()
+{
+    Panel1Resize();
+    Map.UpdateMapScale(Image1->width(), Image1->height());
+    placeClickMarker();
     TrackRestart = true;
     DrawMapOverlay();
 }
@@ -996,7 +1007,19 @@ void TFNav::fitPicture()
 
 bool TFNav::LoadMapPicture(const QString &file, bool clearList)
 {
-    BToogleMapView->hide();
+    // The zoom button shows only for a packed map; set once, so a zoom
+    // between its pictures moves nothing on the panel. A file that cannot
+    // be shown leaves it as it was.
+    bool zoomButton = !BToogleMapView->isHidden();
+    struct ZoomButton {
+        QToolButton *button;
+        const bool &shown;
+        ~ZoomButton()
+        {
+            if (button->isHidden() == shown)
+                button->setVisible(shown);
+        }
+    } zoom{BToogleMapView, zoomButton};
     nav::NavNeeds &needs = nav::Needs();
     QString comment;
     QPixmap picture;
@@ -1038,7 +1061,6 @@ bool TFNav::LoadMapPicture(const QString &file, bool clearList)
         picture = p.picture;
         comment = p.comment;
         aspect = p.aspect;
-        BToogleMapView->show();
     } else {
         QString error;
         std::optional<nav::TMyJPEG> jpeg = nav::LoadPictureFile(file, &error);
@@ -1052,6 +1074,7 @@ bool TFNav::LoadMapPicture(const QString &file, bool clearList)
         picture = QPixmap::fromImage(std::move(jpeg->image));
     }
     m_packedShown = packed;
+    zoomButton = packed;
     needs.SetMapFileName(QFileInfo(file).fileName());
     OpenPictureDialog.FileName = file;
     if (clearList)
@@ -1099,6 +1122,9 @@ bool TFNav::LoadMapPicture(const QString &file, bool clearList)
         TargetPointLon = Map.LeftEdge() + (Image1->width() / 2.0) / Map.PixPerDegX;
         TargetPointLat = Map.BottomEdge() + (Image1->height() / 2) / Map.PixPerDegY;
     }
+    // A new map's overlay follows its scale (the zoom draws it itself).
+    if (clearList)
+        DrawMapOverlay();
     return true;
 }
 

@@ -157,6 +157,7 @@ public:
     void ImageGridMouseUp(Qt::MouseButton button, QPoint at);
     void Image1MouseDown(Qt::MouseButton button, QPoint at);
     void Panel1Resize();
+    void FormResize();
     void POSDResize();
     // The pointer's position, and its distance and direction from the target
     // point, in the caption.
