@@ -231,9 +231,12 @@ TEST_F(MapWindow, TheAircraftMovesOverTheMapAndLeavesItsTrack)
         << w->windowTitle().toStdString();
 
     // The altitude chart needs room.
-    w->POSD->resize(1000, w->POSD->height());
+    // (The panel is as wide as the window's client area.)
+    w->resize(1000, w->height());
+    ASSERT_TRUE(waitUntil([&] { return w->POSD->width() == 1000; }));
     EXPECT_TRUE(w->ChartAltitude->isHidden());
-    w->POSD->resize(1001, w->POSD->height());
+    w->resize(1001, w->height());
+    ASSERT_TRUE(waitUntil([&] { return w->POSD->width() >= 1001; }));
     EXPECT_FALSE(w->ChartAltitude->isHidden());
 
     // Shown modally, the window returns when it is closed; Qt's own

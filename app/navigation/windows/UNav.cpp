@@ -26,6 +26,7 @@
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <QScreen>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -212,13 +213,23 @@ TFNav::~TFNav()
 
 void TFNav::buildOsdPanel()
 {
-    POSD = new QWidget(PTop);
+    // On a screen narrower than the values with their captions the panel
+    // scrolls sideways; the window keeps its minimum width.
+    auto *scroll = new QScrollArea(PTop);
+    scroll->setObjectName("POSDScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setBackground(scroll->viewport(), kBlack);
+    POSD = new QWidget;
     POSD->setObjectName("POSD");
     POSD->installEventFilter(this);
     setBackground(POSD, kBlack);
+    scroll->setWidget(POSD);
     auto *fill = new QHBoxLayout(PTop);
     fill->setContentsMargins(0, 0, 0, 0);
-    fill->addWidget(POSD);
+    fill->addWidget(scroll);
     auto *row = new QHBoxLayout(POSD);
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(6);
@@ -396,7 +407,8 @@ void TFNav::buildOsdPanel()
         axis->setTickLabelColor(kSilver);
     }
     ChartAltitude->xAxis->setRange(1, nav::kAltitudeChartWidth);
-    ChartAltitude->setMinimumWidth(160);
+    // The chart takes the room the values leave; it widens the panel by nothing.
+    ChartAltitude->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(ChartAltitude, 1);
 }
 
@@ -620,12 +632,14 @@ void TFNav::Panel1Resize()
     ImageGrid->setGeometry(area);
     ImgAltitudeLadder->setGeometry(0, 0, 200, Image1->height());
     fitPicture();
+    // Wide enough for the picture at its aspect, never wider than the screen
+    // (a very wide picture must not push the window off it). The map's own
+    // width does not count: the window could never be made narrower again.
     const double wanted = double(Image1->height()) * MapAspect;
-    const int panelWidth = std::max(Image1->width(), std::isfinite(wanted) ? int(std::min(wanted, 1e6)) : 0);
-    // Never wider than the screen: a very wide picture must not push the window off it.
+    const int pictureWidth = std::isfinite(wanted) ? int(std::min(wanted, 1e6)) : 0;
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const int screenWidth = screen ? screen->availableGeometry().width() : 790;
-    setMinimumWidth(std::max(790, std::min(panelWidth, screenWidth)));
+    setMinimumWidth(std::max(790, std::min(pictureWidth, screenWidth)));
     for (QLabel *l : LSB)
         l->move(Image1->width() - 100, l->y());
     LNaviErrorCode->adjustSize();
