@@ -269,9 +269,18 @@ void wireNavigation()
                                   cell(missions::ColPrefix) + QString::number(*row)};
     };
     notBuiltYet(n.GeneratorArmed);
-    notBuiltYet(n.ClearList);
-    notBuiltYet(n.SetMapFileName);
-    notBuiltYet(n.RefreshMapMarkers);
+    n.ClearList = [] {
+        if (FWaypointList)
+            FWaypointList->ClearList();
+    };
+    n.SetMapFileName = [](const QString &name) {
+        if (FWaypointList)
+            FWaypointList->FMapFileName = name;
+    };
+    n.RefreshMapMarkers = [](bool skipErase) {
+        if (FWaypointList)
+            FWaypointList->RefreshMapMarkers(skipErase);
+    };
     // Packed maps come with the map sources.
     notBuiltYet(n.PackedMapSupport);
     notBuiltYet(n.MapTempFolder);
