@@ -12,8 +12,6 @@ namespace {
 
 const char *const kByIdFolder = "/dev/serial/by-id";
 
-std::function<QStringList()> g_systemPortsForTests;
-
 int Rank(const QString &path)
 {
     if (path.startsWith(QLatin1String(kByIdFolder) + '/'))
@@ -78,15 +76,11 @@ QString PortLinkTo(const QString &device, const QString &folder)
 
 QStringList ListPorts()
 {
-    if (g_systemPortsForTests)
-        return OrderedPorts(g_systemPortsForTests());
     QStringList paths;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         paths << info.systemLocation();
     paths << PortLinksIn(QLatin1String(kByIdFolder));
     return OrderedPorts(paths);
 }
-
-void SetSystemPortsForTests(std::function<QStringList()> ports) { g_systemPortsForTests = std::move(ports); }
 
 } // namespace platform

@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 // The serial ports a user chooses from, by path. Lists change when adapters
 // come and go, so a choice is kept by its path, never by its place here.
 namespace platform {
@@ -25,9 +23,5 @@ QString PortLinkTo(const QString &device, const QString &folder = QString());
 // This machine's ports in that order: what the system reports and the links
 // of /dev/serial/by-id.
 QStringList ListPorts();
-
-// Test seam: the unordered ports a test pretends the machine has (nullptr:
-// the machine's own).
-void SetSystemPortsForTests(std::function<QStringList()> ports);
 
 } // namespace platform

@@ -9,8 +9,7 @@
 
 namespace platform {
 namespace {
-QString g_testFolder;
-QString g_testData;
+QString g_movedFolder;   // set by a ScopedProgramFolder
 
 QString withSlash(QString s)
 {
@@ -21,8 +20,6 @@ QString withSlash(QString s)
 
 QString dataFolder()
 {
-    if (!g_testData.isEmpty())
-        return withSlash(g_testData);
     QString d = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (d.isEmpty())
         d = QDir::homePath() + "/.local/share/Cubelogic_Downloader";
@@ -37,8 +34,8 @@ bool folderWritable(const QString &folder)
 
 QString ProgramFolder()
 {
-    if (!g_testFolder.isEmpty())
-        return withSlash(g_testFolder);
+    if (!g_movedFolder.isEmpty())
+        return withSlash(g_movedFolder);
     QString dir = QCoreApplication::applicationDirPath();
     if (dir.isEmpty())
         dir = QDir::currentPath();
@@ -68,10 +65,12 @@ QString BesideProgramForWrite(const QString &name)
     return WritableProgramFolder() + name;
 }
 
-void SetProgramFolderForTests(const QString &folder, const QString &data)
+ScopedProgramFolder::ScopedProgramFolder(const QString &folder)
+    : m_outer(g_movedFolder)
 {
-    g_testFolder = folder;
-    g_testData = data;
+    g_movedFolder = folder;
 }
+
+ScopedProgramFolder::~ScopedProgramFolder() { g_movedFolder = m_outer; }
 
 } // namespace platform

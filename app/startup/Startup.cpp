@@ -47,7 +47,6 @@
 #include <cstdio>
 #include <new>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 namespace startup {
@@ -64,7 +63,9 @@ std::vector<Created> g_windows;
 QStringList g_order;
 QStringList g_reports;
 int g_barBeforeEnd = -1;
-QString g_failClass;
+// The run from CreateWindows to DestroyWindows.
+std::optional<program::ScopedEnvironment> g_run;
+std::function<void(const QString &)> g_beforeWindow;
 
 // Creates a window the way the class library does: the global refers to the
 // window before its constructor runs; a constructor that throws leaves the
@@ -75,8 +76,8 @@ void ConstructForm(T *&global)
     void *memory = ::operator new(sizeof(T));
     global = static_cast<T *>(memory);
     try {
-        if (g_failClass == QLatin1String(T::staticMetaObject.className()))
-            throw std::runtime_error(std::string("Cannot create ") + T::staticMetaObject.className());
+        if (g_beforeWindow)
+            g_beforeWindow(QString::fromLatin1(T::staticMetaObject.className()));
         new (memory) T(nullptr);
     } catch (...) {
         global = nullptr;
@@ -99,8 +100,8 @@ void CreateForm(T *&global, void (*clear)())
 template <class T>
 void CreateOnFirstUse(T *&global, void (*clear)(), QWidget *(*build)(), const char *splashStep)
 {
-    if (g_failClass == QLatin1String(T::staticMetaObject.className()))
-        throw std::runtime_error(std::string("Cannot create ") + T::staticMetaObject.className());
+    if (g_beforeWindow)
+        g_beforeWindow(QString::fromLatin1(T::staticMetaObject.className()));
     platform::ShowInitStep(4, QString::fromLatin1(splashStep));
     g_order << QString::fromLatin1(T::staticMetaObject.className());
     g_windows.push_back({nullptr, clear, &global, build});
@@ -116,8 +117,11 @@ void CreateOnFirstUse(T *&global, void (*clear)(), QWidget *(*build)(), const ch
 
 
 
-bool CreateWindows()
+bool CreateWindows(const ProgramStart &start)
 {
+    g_run.reset();
+    g_run.emplace(start.environment);
+    g_beforeWindow = start.beforeWindow;
     g_order.clear();
     g_reports.clear();
     g_barBeforeEnd = -1;
@@ -189,6 +193,8 @@ void DestroyWindows()
         delete c.window;
         c.clear();
     }
+    g_beforeWindow = nullptr;
+    g_run.reset();
 }
 
 void BuildWindow(const void *global)
@@ -200,19 +206,17 @@ void BuildWindow(const void *global)
         }
 }
 
-void FailConstructionForTests(const QString &className) { g_failClass = className; }
-
 QStringList CreationOrder() { return g_order; }
 int SplashBarBeforeEnd() { return g_barBeforeEnd; }
 QStringList SplashReports() { return g_reports; }
 
 
-int RunProgram()
+int RunProgram(const ProgramStart &start)
 {
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { platform::SetTerminating(true); });
     try {
-        if (!CreateWindows())
+        if (!CreateWindows(start))
             return 0;
         program::SetMessageLoopRunning(true);
         FMain->show();

@@ -32,11 +32,21 @@ std::vector<AreaTable> AreaTables();
 // them exist (the window creation does it last).
 void ConnectWindows();
 
+// What the entry hands to the program start: the environment the windows
+// meet the system through, for the run from CreateWindows to DestroyWindows.
+struct ProgramStart {
+    program::Environment environment = program::Environment::OfThisProcess();
+    // Runs before each window's constructor with the window's class name; an
+    // exception it throws fails that construction (empty: nothing runs).
+    std::function<void(const QString &className)> beforeWindow;
+};
+
 // Creates the windows in their order (steps 2 to 4 of the entry). False when a
 // constructor failed; the failure has been shown and the windows created so
 // far are destroyed again.
-bool CreateWindows();
-// Destroys every window created, the most recent first, the main window last.
+bool CreateWindows(const ProgramStart &start = ProgramStart());
+// Destroys every window created, the most recent first, the main window last,
+// and ends the run CreateWindows began.
 void DestroyWindows();
 // Builds a window that is made on its first use, given the address of its
 // global, when it is not built yet (Built() below is the typed form).
@@ -48,9 +58,6 @@ T *Built(T *&global)
         BuildWindow(&global);
     return global;
 }
-// Test seam: the constructor of this window class fails with a standard
-// exception (empty: none fails).
-void FailConstructionForTests(const QString &className);
 // Class names of the windows in the order they were created (a window made
 // on first use at its place in the order).
 QStringList CreationOrder();
@@ -60,7 +67,7 @@ QStringList SplashReports();
 
 // The whole entry on an existing QApplication: create, run the loop, tear
 // down. Returns the program's result.
-int RunProgram();
+int RunProgram(const ProgramStart &start = ProgramStart());
 
 
 } // namespace startup

@@ -32,24 +32,6 @@ const QString TMultiLang::TextContext = QStringLiteral("# TEXT #");
 
 namespace {
 
-// Unit state: one set per build, shared by every instance of that build.
-struct UnitState
-{
-    QString langFileName;
-    QString logFileName;
-    QStringList unknownTexts;
-    // The log lines of unknownTexts, case folded: a text is looked up here
-    // once per call, not compared with every line collected so far.
-    QSet<QString> unknownKeys;
-    QString logContext;
-};
-
-UnitState &unit(TMultiLang::Build build)
-{
-    static UnitState states[2];
-    return states[build == TMultiLang::Build::Routedesk ? 1 : 0];
-}
-
 constexpr int kContextWidth = 40;     // contexts are filled up with blanks to this width
 constexpr int kMaxValueLength = 255;  // characters of a value behind the "="
 constexpr char kLogLineBreak[] = "\r\n"; // the log is a Windows text file, like the language file
@@ -211,20 +193,27 @@ QString explicitToolTip(QAction *action)
 
 } // namespace
 
-TMultiLang::TMultiLang(QObject *owner, Build build)
+TMultiLang::Unit &TMultiLang::ProcessUnit(Build build)
+{
+    static Unit units[2];
+    return units[build == Build::Routedesk ? 1 : 0];
+}
+
+TMultiLang::TMultiLang(QObject *owner, Build build, Unit *unit)
     : QObject(owner)
     , m_build(build)
+    , m_unit(unit ? *unit : ProcessUnit(build))
     , m_properties{QStringLiteral("Caption"), QStringLiteral("Hint"), QStringLiteral("Lines"),
                    QStringLiteral("Items"), QStringLiteral("Text")}
 {
-    unit(m_build).logContext.clear();
+    m_unit.logContext.clear();
 }
 
 TMultiLang::~TMultiLang()
 {
     if (!m_active || !m_logActive)
         return;
-    const UnitState &u = unit(m_build);
+    const Unit &u = m_unit;
     if (u.logFileName.isEmpty())
         return;
     QStringList lines = u.unknownTexts;
@@ -263,7 +252,7 @@ void TMultiLang::OpenFiles()
 {
     if (FilesOpened)
         return;
-    UnitState &u = unit(m_build);
+    Unit &u = m_unit;
     const QString code = LanguageCode(m_forceLanguage);
     const QString langName = QStringLiteral("Language_") + code + QStringLiteral(".dat");
     u.langFileName = platform::BesideProgramForRead(langName);
@@ -312,7 +301,7 @@ QString TMultiLang::GetText(const QString &text)
     const QString translated = GetString(text);
     if (!translated.isEmpty())
         return translated;
-    unit(m_build).logContext = TextContext;
+    m_unit.logContext = TextContext;
     WriteLog(text);
     return text;
 }
@@ -321,7 +310,7 @@ void TMultiLang::WriteLog(const QString &text)
 {
     if (!m_logActive || text.isEmpty() || text == QLatin1String("-"))
         return;
-    UnitState &u = unit(m_build);
+    Unit &u = m_unit;
     if (m_logTextOnly && u.logContext != TextContext)
         return;
     if (isNumber(text))
@@ -337,7 +326,7 @@ void TMultiLang::WriteLog(const QString &text)
 
 bool TMultiLang::translateText(const QString &context, QString &text)
 {
-    unit(m_build).logContext = context;
+    m_unit.logContext = context;
     const QString translated = GetString(text);
     if (translated.isEmpty()) {
         WriteLog(text);
@@ -484,28 +473,22 @@ void TMultiLang::translateObject(const QString &windowName, QObject *object)
 
 QString TMultiLang::LangFileName(Build build)
 {
-    return unit(build).langFileName;
+    return ProcessUnit(build).langFileName;
 }
 
 QString TMultiLang::LogFileName(Build build)
 {
-    return unit(build).logFileName;
+    return ProcessUnit(build).logFileName;
 }
 
 QStringList TMultiLang::UnknownTexts(Build build)
 {
-    return unit(build).unknownTexts;
+    return ProcessUnit(build).unknownTexts;
 }
 
 QString TMultiLang::LogContext(Build build)
 {
-    return unit(build).logContext;
-}
-
-void TMultiLang::ResetForTests()
-{
-    unit(Build::Program) = UnitState();
-    unit(Build::Routedesk) = UnitState();
+    return ProcessUnit(build).logContext;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -52,7 +53,24 @@ public:
     // blank behind the colon. Each build keeps its own unit state.
     enum class Build { Program, Routedesk };
 
-    explicit TMultiLang(QObject *owner = nullptr, Build build = Build::Program);
+    // What every translator of one build shares: the files the first one
+    // opened, the texts without a translation and where the last was found.
+    struct Unit {
+        QString langFileName;
+        QString logFileName;
+        QStringList unknownTexts;
+        // The log lines of unknownTexts, case folded: a text is looked up here
+        // once per call, not compared with every line collected so far.
+        QSet<QString> unknownKeys;
+        QString logContext;
+    };
+    // The process's unit of a build, shared by every translator made without
+    // one of its own.
+    static Unit &ProcessUnit(Build build);
+
+    // `unit`: the state this translator shares (nullptr: the process's unit of
+    // its build). It must outlive the translator.
+    explicit TMultiLang(QObject *owner = nullptr, Build build = Build::Program, Unit *unit = nullptr);
     // Writes the log when Active and LogActive are set; errors are ignored.
     ~TMultiLang() override;
 
@@ -95,7 +113,7 @@ public:
     // system names none (the C locale, for example).
     static QString SystemLanguageCode();
 
-    // Unit state, shared by every instance of one build.
+    // The process's unit state of a build.
     static QString LangFileName(Build build = Build::Program);
     static QString LogFileName(Build build = Build::Program);
     static QStringList UnknownTexts(Build build = Build::Program);
@@ -104,14 +122,12 @@ public:
     // Context of texts that come through GetText.
     static const QString TextContext;
 
-    // Test seam: empties the unit state of both builds.
-    static void ResetForTests();
-
 private:
     void translateObject(const QString &windowName, QObject *object);
     bool translateText(const QString &context, QString &text);
 
     Build m_build;
+    Unit &m_unit;
     bool m_logActive = true;
     bool m_active = true;
     bool m_logTextOnly = true;

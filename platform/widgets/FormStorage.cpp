@@ -6,40 +6,25 @@
 #include <memory>
 
 namespace platform {
-namespace {
-std::unique_ptr<QSettings> g_settings;
-QString g_testPath;
-} // namespace
 
-QSettings &SettingsStore()
+std::unique_ptr<QSettings> OpenSettingsStore()
 {
-    if (!g_settings) {
-        if (!g_testPath.isEmpty())
-            g_settings = std::make_unique<QSettings>(g_testPath, QSettings::IniFormat);
-        else
-            g_settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                                     "Cubelogic_Downloader", "Cubelogic_Downloader");
-    }
-    return *g_settings;
-}
-
-void SetSettingsFileForTests(const QString &path)
-{
-    if (g_settings)
-        g_settings->sync();
-    g_settings.reset();
-    g_testPath = path;
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, "Cubelogic_Downloader",
+                                       "Cubelogic_Downloader");
 }
 
 TFormStorage::TFormStorage(const QString &section)
     : m_section(section)
+    , m_store(OpenSettingsStore())
 {
 }
 
-QVariant TFormStorage::Value(const QString &k, const QVariant &def) const { return SettingsStore().value(key(k), def); }
-void TFormStorage::SetValue(const QString &k, const QVariant &v) { SettingsStore().setValue(key(k), v); }
-bool TFormStorage::Contains(const QString &k) const { return SettingsStore().contains(key(k)); }
-void TFormStorage::Remove(const QString &k) { SettingsStore().remove(key(k)); }
+TFormStorage::~TFormStorage() = default;
+
+QVariant TFormStorage::Value(const QString &k, const QVariant &def) const { return m_store->value(key(k), def); }
+void TFormStorage::SetValue(const QString &k, const QVariant &v) { m_store->setValue(key(k), v); }
+bool TFormStorage::Contains(const QString &k) const { return m_store->contains(key(k)); }
+void TFormStorage::Remove(const QString &k) { m_store->remove(key(k)); }
 
 QString TFormStorage::ReadString(const QString &k, const QString &def) const { return Value(k, def).toString(); }
 
@@ -90,6 +75,6 @@ void TFormStorage::RestorePlacement(QWidget *w) const
         w->resize(width, height);
 }
 
-void TFormStorage::Flush() { SettingsStore().sync(); }
+void TFormStorage::Flush() { m_store->sync(); }
 
 } // namespace platform

@@ -4,22 +4,26 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
 class QSettings;
 class QWidget;
 
 // Stored window settings: one section per window ("Setup" for the main
-// window, "Debug" for the hub...), kept with QSettings in
-// ~/.config/Cubelogic_Downloader/Cubelogic_Downloader.conf.
+// window, "Debug" for the hub...), kept with QSettings in the user's
+// configuration folder (~/.config/Cubelogic_Downloader/Cubelogic_Downloader.conf
+// unless XDG_CONFIG_HOME or QSettings::setPath say otherwise).
 namespace platform {
 
-// The one settings store of the program.
-QSettings &SettingsStore();
-// Test seam: keep the settings in this INI file instead (empty: back to normal).
-void SetSettingsFileForTests(const QString &path);
+// The program's settings store, opened afresh. Every opening in the process
+// shares the same contents; the changes reach the file at the latest when
+// the opening goes.
+std::unique_ptr<QSettings> OpenSettingsStore();
 
 class TFormStorage {
 public:
     explicit TFormStorage(const QString &section);
+    ~TFormStorage();
 
     const QString &Section() const { return m_section; }
 
@@ -46,6 +50,7 @@ public:
 private:
     QString key(const QString &k) const { return m_section + '/' + k; }
     QString m_section;
+    std::unique_ptr<QSettings> m_store;
 };
 
 } // namespace platform

@@ -3,33 +3,60 @@
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "platform/PortList.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QProcess>
 
-#include <optional>
-
 namespace program {
-namespace {
 
-std::optional<QStringList> g_args;
-std::function<int(QDialog *)> g_modal;
-std::function<void(const QString &)> g_relaunch;
-bool g_quitRequested = false;
-bool g_loopRunning = false;
+// The run installed last; outside of any run the process's own answers.
+struct Current {
+    static ScopedEnvironment *&Installed()
+    {
+        static ScopedEnvironment *installed = nullptr;
+        return installed;
+    }
+    static ScopedEnvironment::State &State()
+    {
+        static ScopedEnvironment::State outside;
+        ScopedEnvironment *run = Installed();
+        return run ? run->m_state : outside;
+    }
+    static Environment Env()
+    {
+        ScopedEnvironment *run = Installed();
+        return run ? run->m_environment : Environment::OfThisProcess();
+    }
+};
 
-} // namespace
-
-QStringList Arguments()
+Environment Environment::OfThisProcess()
 {
-    if (g_args)
-        return *g_args;
-    return QCoreApplication::arguments().mid(1);
+    Environment e;
+    e.arguments = QCoreApplication::arguments().mid(1);
+    return e;
 }
 
-void SetArgumentsForTests(const QStringList &args) { g_args = args; }
-void ResetArgumentsForTests() { g_args.reset(); }
+ScopedEnvironment::ScopedEnvironment(Environment environment)
+    : m_environment(std::move(environment))
+    , m_outer(Current::Installed())
+{
+    Current::Installed() = this;
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    // Runs may end in any order: this one leaves the chain wherever it is.
+    for (ScopedEnvironment **link = &Current::Installed(); *link; link = &(*link)->m_outer) {
+        if (*link == this) {
+            *link = m_outer;
+            break;
+        }
+    }
+}
+
+QStringList Arguments() { return Current::Env().arguments; }
 
 bool HasSwitch(const QString &sw)
 {
@@ -49,38 +76,41 @@ bool ContainsSwitch(const QString &sw)
 
 int ShowModal(QDialog *dialog)
 {
-    if (g_modal)
-        return g_modal(dialog);
+    if (const auto show = Current::Env().showModal)
+        return show(dialog);
     return platform::ShowModal(dialog);
 }
 
-void SetModalHandlerForTests(std::function<int(QDialog *)> handler) { g_modal = std::move(handler); }
-
 void RequestQuit()
 {
-    g_quitRequested = true;
-    if (g_loopRunning) {
+    auto &state = Current::State();
+    state.quitRequested = true;
+    if (state.loopRunning) {
         platform::SetTerminating(true);
         QCoreApplication::quit();
     }
 }
 
-bool QuitRequested() { return g_quitRequested; }
-void ResetQuitForTests() { g_quitRequested = false; }
+bool QuitRequested() { return Current::State().quitRequested; }
 
-void SetMessageLoopRunning(bool on) { g_loopRunning = on; }
+void SetMessageLoopRunning(bool on) { Current::State().loopRunning = on; }
 
 void Relaunch()
 {
     const QString path = QCoreApplication::applicationFilePath();
-    if (g_relaunch) {
-        g_relaunch(path);
+    if (const auto relaunch = Current::Env().relaunch) {
+        relaunch(path);
         return;
     }
     QProcess::startDetached(path, {});
 }
 
-void SetRelaunchHandlerForTests(std::function<void(const QString &)> handler) { g_relaunch = std::move(handler); }
+QStringList SerialPorts()
+{
+    if (const auto ports = Current::Env().serialPorts)
+        return platform::OrderedPorts(ports());
+    return platform::ListPorts();
+}
 
 void ShowException(const QString &what)
 {

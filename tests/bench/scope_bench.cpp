@@ -20,6 +20,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/widgets/FormStorage.h"
+#include "../support/PrivateUserFolders.h"
 
 #include <qcustomplot.h>
 
@@ -68,8 +69,7 @@ struct PaintCounter : QObject {
 // Settings of its own for the hub window, before the window reads them.
 struct PrivateSettings {
     QTemporaryDir dir;
-    PrivateSettings() { platform::SetSettingsFileForTests(dir.filePath("settings.ini")); }
-    ~PrivateSettings() { platform::SetSettingsFileForTests(QString()); }
+    PrivateUserFolders folders{dir.path()};
 };
 
 // The hub window shown at its own size, polling stopped, the scope recording

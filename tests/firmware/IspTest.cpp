@@ -93,7 +93,7 @@ protected:
     void SetUp() override
     {
         StartupFixture::SetUp();
-        ASSERT_TRUE(startup::CreateWindows());
+        ASSERT_TRUE(startup::CreateWindows(start));
         peer = std::make_unique<sim::PtyPeer>(dir.filePath("tty"));
         ASSERT_TRUE(peer->Open());
         FMain->ComComboBox1->setEditText(peer->DevicePath());

@@ -16,7 +16,7 @@ protected:
         StartupFixture::SetUp();
         if (!fwtest::haveObjcopy())
             GTEST_SKIP() << "objcopy missing";
-        ASSERT_TRUE(startup::CreateWindows());
+        ASSERT_TRUE(startup::CreateWindows(start));
         platform::SetDelayScale(0.2);
         sim = std::make_unique<sim::SimBootloader>(dir.filePath("tty"));
         ASSERT_TRUE(sim->Start());

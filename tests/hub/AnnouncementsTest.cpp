@@ -6,6 +6,7 @@
 
 #include "common/translation/MultiLang.h"
 #include "platform/ProgramFolder.h"
+#include "../support/PrivateUserFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -29,7 +31,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        platform::SetProgramFolderForTests(dir.filePath("prog"), dir.filePath("data"));
+        userFolders.emplace(dir.path());
+        programFolder.emplace(dir.filePath("prog"));
         QDir().mkpath(dir.filePath("prog"));
         hub::Needs() = hub::HubNeeds{};
         hub::Needs().StoredLanguageFile = [this] { return stored; };
@@ -40,7 +43,8 @@ protected:
     {
         w.reset();
         hub::Needs() = hub::HubNeeds{};
-        platform::SetProgramFolderForTests(QString());
+        programFolder.reset();
+        userFolders.reset();
     }
     // A short silent WAV file beside the program.
     QString wav(const QString &relative)
@@ -69,6 +73,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    std::optional<PrivateUserFolders> userFolders;
+    std::optional<platform::ScopedProgramFolder> programFolder;
     QString stored = "Language_DE.dat";
     bool showText = true;
     bool speak = true;
@@ -220,8 +226,8 @@ TEST_F(Announcements, PopUpInsideTheMapWindowsCornerAndTranslated)
     ASSERT_TRUE(lang.open(QIODevice::WriteOnly));
     lang.write("Error compass = Kompassfehler\n");
     lang.close();
-    TMultiLang::ResetForTests();
-    TMultiLang translator;
+    TMultiLang::Unit unit;
+    TMultiLang translator(nullptr, TMultiLang::Build::Program, &unit);
     translator.SetForceLang("DE");
     translator.SetWriteLog(false);
     translator.OpenFiles();
@@ -237,5 +243,4 @@ TEST_F(Announcements, PopUpInsideTheMapWindowsCornerAndTranslated)
     EXPECT_EQ(h.LMessage->text(), "Error sensor");
     EXPECT_TRUE(h.Timer1->isActive());
     SetProgramTranslator(nullptr);
-    TMultiLang::ResetForTests();
 }

@@ -7,12 +7,14 @@
 #include "platform/Dialogs.h"
 #include "platform/widgets/FormStorage.h"
 #include "platform/ProgramFolder.h"
+#include "../support/PrivateUserFolders.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 // A hub on a link whose environment the test controls; settings, program
 // folder and dialogs are the test's own.
@@ -26,8 +28,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        platform::SetSettingsFileForTests(dir.filePath("settings.ini"));
-        platform::SetProgramFolderForTests(dir.path(), dir.filePath("data"));
+        userFolders.emplace(dir.path());
+        programFolder.emplace(dir.path());
         platform::SetDelayScale(0.02);
         hub::Needs() = hub::HubNeeds{};
         link = std::make_unique<boardlink::FrameLink>(&env);
@@ -37,8 +39,8 @@ protected:
         hubWindow.reset();
         link.reset();
         platform::SetDelayScale(1.0);
-        platform::SetProgramFolderForTests(QString());
-        platform::SetSettingsFileForTests(QString());
+        programFolder.reset();
+        userFolders.reset();
         hub::Needs() = hub::HubNeeds{};
     }
     TFDebug &makeHub()
@@ -49,6 +51,8 @@ protected:
         return *hubWindow;
     }
     QTemporaryDir dir;
+    std::optional<PrivateUserFolders> userFolders;
+    std::optional<platform::ScopedProgramFolder> programFolder;
     platform::ScopedScriptedDialogs dialogs;
     HubTestEnv env;
     std::unique_ptr<boardlink::FrameLink> link;

@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         StartupFixture::SetUp();
-        ASSERT_TRUE(startup::CreateWindows());
+        ASSERT_TRUE(startup::CreateWindows(start));
         ASSERT_TRUE(FDebug);
         ASSERT_TRUE(StartSimBoards(dir, sim));
     }

@@ -12,7 +12,7 @@ protected:
     void SetUp() override
     {
         StartupFixture::SetUp();
-        ASSERT_TRUE(startup::CreateWindows());
+        ASSERT_TRUE(startup::CreateWindows(start));
         ASSERT_TRUE(FDebug);
     }
     void TearDown() override

@@ -7,6 +7,7 @@
 
 #include "platform/widgets/FormStorage.h"
 #include "platform/widgets/LedMatrix.h"
+#include "../support/PrivateUserFolders.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -59,7 +61,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        platform::SetSettingsFileForTests(dir.filePath("settings.ini"));
+        userFolders.emplace(dir.path());
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
         ASSERT_EQ(SDL_NumJoysticks(), 0) << "a real joystick is attached";
     }
@@ -71,7 +73,7 @@ protected:
         pad.reset();
         pad2.reset();
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-        platform::SetSettingsFileForTests(QString());
+        userFolders.reset();
     }
     TFSerChannel &makeWindow()
     {
@@ -87,6 +89,7 @@ protected:
     static int row(TFSerChannel &w, int i) { return w.An[i]->value(); }
 
     QTemporaryDir dir;
+    std::optional<PrivateUserFolders> userFolders;
     std::unique_ptr<VirtualJoystick> pad, pad2;
     std::unique_ptr<TFSerChannel> window;
 };

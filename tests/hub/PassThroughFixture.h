@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // Records the owner of every message box besides what ScriptedDialogs keeps.
 struct OwnerRecordingDialogs : platform::ScriptedDialogs {
@@ -43,14 +44,16 @@ protected:
         s.ShowMemoryCard = [this] { opened("memory card"); };
         s.ShowGps = [this] { opened("gps"); };
         s.ShowMap = [this] { opened("map"); };
-        program::SetModalHandlerForTests([this](QDialog *d) {
+        program::Environment caught;
+        caught.showModal = [this](QDialog *d) {
             opened(d->objectName());
             return onModal ? onModal(d) : 1;
-        });
+        };
+        environment.emplace(caught);
     }
     void TearDown() override
     {
-        program::SetModalHandlerForTests(nullptr);
+        environment.reset();
         status.reset();
         hubWindow.reset();
         link.reset();
@@ -85,6 +88,8 @@ protected:
     std::unique_ptr<sim::SimPassThrough> pass;
     std::unique_ptr<TFStatusInfo> status;
     std::function<int(QDialog *)> onModal;
+    // Modal windows are caught, not run.
+    std::optional<program::ScopedEnvironment> environment;
     QStringList windows;
     std::vector<std::uint8_t> addressAtOpen;
     std::vector<bool> timerAtOpen;

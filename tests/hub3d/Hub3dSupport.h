@@ -14,9 +14,17 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace hub3d {
+
+// The test's move of the program folder (empty: where the test program lives).
+inline std::optional<platform::ScopedProgramFolder> &MovedProgramFolder()
+{
+    static std::optional<platform::ScopedProgramFolder> moved;
+    return moved;
+}
 
 // A program folder with `skyvane` copied in as libSkyvane.so (none: no file)
 // and `debugVariant` as libSVOGL_Debug.so; it becomes the program folder.
@@ -33,7 +41,8 @@ inline QString MakeProgramFolder(const char *skyvane, const char *debugVariant =
     if (debugVariant) {
         EXPECT_TRUE(QFile::copy(QString::fromUtf8(debugVariant), dir + "libSVOGL_Debug.so"));
     }
-    platform::SetProgramFolderForTests(dir);
+    MovedProgramFolder().reset();
+    MovedProgramFolder().emplace(dir);
     return dir;
 }
 
@@ -92,7 +101,7 @@ private:
 // Restores the real program folder after each test.
 class ProgramFolderTest : public ::testing::Test {
 protected:
-    void TearDown() override { platform::SetProgramFolderForTests(QString()); }
+    void TearDown() override { MovedProgramFolder().reset(); }
 };
 
 } // namespace hub3d

@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         StartupFixture::SetUp();
-        ASSERT_TRUE(startup::CreateWindows());
+        ASSERT_TRUE(startup::CreateWindows(start));
         openSim();
     }
     void TearDown() override
@@ -253,8 +253,7 @@ TEST_F(SpecialModes, ReceiverUpdateModesSendTheirModeAndEndTheProgramOnlyOnYes)
         if (FMain->ClosedForGood) {
             // The next row starts a new program.
             startup::DestroyWindows();
-            program::ResetQuitForTests();
-            ASSERT_TRUE(startup::CreateWindows());
+            ASSERT_TRUE(startup::CreateWindows(start));
             openSim();
         }
     }
@@ -316,11 +315,11 @@ TEST_F(SpecialModes, DialUpWindowTakesCapitalsAndKeepsItsStrings)
     EXPECT_EQ(FDialUp->EPhoneNumber->text(), "0123X");
     FDialUp->Button1->click();
     EXPECT_EQ(FDialUp->result(), TFDialUp::kResultOk);
-    EXPECT_EQ(platform::SettingsStore().value("Modem_Setup/EDialCommand.Text").toString(), "ATD");
+    EXPECT_EQ(platform::OpenSettingsStore()->value("Modem_Setup/EDialCommand.Text").toString(), "ATD");
 
     // The next start has them again; "Abort" closes with its own result.
     startup::DestroyWindows();
-    ASSERT_TRUE(startup::CreateWindows());
+    ASSERT_TRUE(startup::CreateWindows(start));
     EXPECT_EQ(FDialUp->EDialCommand->text(), "ATD");
     EXPECT_EQ(FDialUp->EModemInit->text(), "ATZ");
     EXPECT_EQ(FDialUp->EPhoneNumber->text(), "0123X");

@@ -9,11 +9,14 @@
 #include "link/online/PasswordStore.h"
 #include "platform/ProgramFolder.h"
 #include "platform/widgets/FormStorage.h"
+#include "../support/PrivateUserFolders.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QTcpSocket>
+
+#include <optional>
 
 namespace missionstest {
 
@@ -30,9 +33,9 @@ protected:
     {
         CardFixture::SetUp();
         server.reset();   // the window brings its own
-        platform::SetSettingsFileForTests(dir.filePath("settings.ini"));
-        platform::SetProgramFolderForTests(dir.path());
-        platform::SettingsStore().setValue("Setup_FTP/FtpServer1.Port", 0);
+        userFolders.emplace(dir.path());
+        programFolder.emplace(dir.path());
+        platform::OpenSettingsStore()->setValue("Setup_FTP/FtpServer1.Port", 0);
         missions::Needs().SetHubPollTimer = [this](bool on) { pollTimer.push_back(on); };
         missions::Needs().RestoreLinkSpeed = [this] { ++speedRestores; };
         window = std::make_unique<TFFTPServer>(nullptr, link.get(), &store);
@@ -41,11 +44,13 @@ protected:
     void TearDown() override
     {
         window.reset();
-        platform::SetSettingsFileForTests(QString());
-        platform::SetProgramFolderForTests(QString());
+        programFolder.reset();
+        userFolders.reset();
         CardFixture::TearDown();
     }
 
+    std::optional<PrivateUserFolders> userFolders;
+    std::optional<platform::ScopedProgramFolder> programFolder;
     NoStore store;
     std::unique_ptr<TFFTPServer> window;
     std::vector<bool> pollTimer;

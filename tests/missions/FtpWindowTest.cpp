@@ -40,9 +40,10 @@ TEST_F(FtpWindow, ServesFromShowToCloseAndRestartsTheBoard)
 TEST_F(FtpWindow, StoredSettingsAndDebugLevels)
 {
     // External client chosen: no speed switch, no board restart at close.
-    platform::SettingsStore().setValue("Setup_FTP/UseexternalFTPClient1.Checked", true);
-    platform::SettingsStore().setValue("Setup_FTP/UseInternalBrowser.Checked", false);
-    platform::SettingsStore().setValue("Setup_FTP/Username", "pilot");
+    const auto settings = platform::OpenSettingsStore();
+    settings->setValue("Setup_FTP/UseexternalFTPClient1.Checked", true);
+    settings->setValue("Setup_FTP/UseInternalBrowser.Checked", false);
+    settings->setValue("Setup_FTP/Username", "pilot");
     window.reset();
     window = std::make_unique<TFFTPServer>(nullptr, link.get(), &store);
     window->Timer1->setInterval(missionstest::kTestTickMs);

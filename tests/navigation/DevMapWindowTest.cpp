@@ -4,6 +4,7 @@
 
 #include "platform/Delay.h"
 #include "platform/widgets/FormStorage.h"
+#include "../support/PrivateUserFolders.h"
 
 #include <QAction>
 #include <QImage>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -28,13 +30,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        platform::SetSettingsFileForTests(dir.filePath("settings.ini"));
+        userFolders.emplace(dir.path());
         platform::SetDelayScale(0.1);
     }
     void TearDown() override
     {
         platform::SetDelayScale(1.0);
-        platform::SetSettingsFileForTests(QString());
+        userFolders.reset();
     }
     // Counts pixels of roughly this colour in a square around the point.
     static int pixelsNear(const QImage &img, QPointF at, QColor color, int radius = 4)
@@ -52,6 +54,7 @@ protected:
         return n;
     }
     QTemporaryDir dir;
+    std::optional<PrivateUserFolders> userFolders;
 };
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "platform/widgets/Gauges.h"
 
 #include "../support/WaitUntil.h"
+#include "../support/PrivateUserFolders.h"
 
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -68,7 +70,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        platform::SetSettingsFileForTests(dir.filePath("settings.ini"));
+        userFolders.emplace(dir.path());
         nav::Needs() = nav::NavNeeds{};
         nav::Needs().ClearList = [this] { ++cleared; };
         nav::Needs().SetMapFileName = [this](const QString &name) { mapFileName = name; };
@@ -85,7 +87,7 @@ protected:
         delete FGeoTag;
         FGeoTag = nullptr;
         nav::Needs() = nav::NavNeeds{};
-        platform::SetSettingsFileForTests(QString());
+        userFolders.reset();
     }
     const platform::ShownMessage *lastMessage() const { return dialogs.last(); }
     bool loadFromMenu(const QString &file)
@@ -111,6 +113,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    std::optional<PrivateUserFolders> userFolders;
     platform::ScopedScriptedDialogs dialogs;
     std::unique_ptr<TFNav> w;
     int cleared = 0;

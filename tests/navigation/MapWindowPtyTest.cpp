@@ -14,10 +14,13 @@
 #include "platform/widgets/Gauges.h"
 #include "platform/widgets/LedMatrix.h"
 #include "platform/widgets/ModalShow.h"
+#include "../support/PrivateUserFolders.h"
 
 #include <QLabel>
 #include <QTimer>
 #include <QMouseEvent>
+
+#include <optional>
 
 #include <qcustomplot.h>
 
@@ -34,7 +37,7 @@ protected:
     {
         platform::SetDelayScale(1.0);
         ASSERT_TRUE(dir.isValid());
-        platform::SetSettingsFileForTests(dir.filePath("settings.ini"));
+        userFolders.emplace(dir.path());
         nav::Needs() = nav::NavNeeds{};
         nav::Needs().Announce = [this](std::uint8_t index) { announced.push_back(index); };
         link = std::make_unique<boardlink::FrameLink>(&env);
@@ -51,7 +54,7 @@ protected:
         link.reset();
         sim.reset();
         nav::Needs() = nav::NavNeeds{};
-        platform::SetSettingsFileForTests(QString());
+        userFolders.reset();
     }
 
     // What the hub's poll scheduler asks for while the map is shown.
@@ -65,6 +68,7 @@ protected:
     static QColor fontOf(const QWidget *l) { return l->palette().color(QPalette::WindowText); }
 
     QTemporaryDir dir;
+    std::optional<PrivateUserFolders> userFolders;
     PortChoiceEnv env;
     platform::ScopedScriptedDialogs dialogs;
     std::unique_ptr<sim::SimBoards> sim;

@@ -7,7 +7,9 @@
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 #include "platform/widgets/FormStorage.h"
+#include "../support/PrivateUserFolders.h"
 
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -103,8 +105,8 @@ protected:
     {
         ASSERT_TRUE(tmp.isValid());
         QDir(tmp.path()).mkpath("prog/sub");
-        platform::SetProgramFolderForTests(tmp.filePath("prog/sub"), tmp.filePath("data"));
-        platform::SetSettingsFileForTests(tmp.filePath("settings.ini"));
+        programFolder.emplace(tmp.filePath("prog/sub"));
+        userFolders.emplace(tmp.path());
         server = std::make_unique<FileServer>(QStringList{www(), tmp.filePath("server.log")}, tmp.filePath("server.log"));
         ASSERT_GT(server->port, 0);
         WriteList(server->Url(""));
@@ -119,8 +121,8 @@ protected:
     void TearDown() override
     {
         window.reset();
-        platform::SetSettingsFileForTests(QString());
-        platform::SetProgramFolderForTests(QString());
+        userFolders.reset();
+        programFolder.reset();
     }
     QString www() const { return tmp.filePath("www"); }
     QString downloads() const { return tmp.filePath("prog/sub/Downloads/"); }
@@ -167,6 +169,8 @@ protected:
     double lastCheck() { return platform::TFormStorage("Setup").ReadFloat("LastUpdateCheck", 0); }
 
     QTemporaryDir tmp;
+    std::optional<PrivateUserFolders> userFolders;
+    std::optional<platform::ScopedProgramFolder> programFolder;
     FakeStore store;
     platform::ScopedScriptedDialogs dialogs;
     std::unique_ptr<FileServer> server;

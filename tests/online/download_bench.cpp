@@ -9,6 +9,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "platform/widgets/FormStorage.h"
+#include "../support/PrivateUserFolders.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 struct NoStore : online::PasswordStore {
@@ -36,8 +38,8 @@ int main(int argc, char **argv)
         return 2;
     const QString base = QString::fromLocal8Bit(argv[1]);
     QTemporaryDir tmp;
-    platform::SetProgramFolderForTests(tmp.path(), tmp.filePath("data"));
-    platform::SetSettingsFileForTests(tmp.filePath("settings.ini"));
+    const platform::ScopedProgramFolder programFolder(tmp.path());
+    const PrivateUserFolders userFolders(tmp.path());
     NoStore store;
     platform::TFormStorage s("Update");
     s.WriteString("WebHost", "localhost");

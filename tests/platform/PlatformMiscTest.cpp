@@ -2,8 +2,11 @@
 #include "platform/Delay.h"
 #include "platform/ProgramFolder.h"
 
+#include "../support/PrivateUserFolders.h"
+
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -20,22 +23,41 @@ TEST(Cp1252, RoundTripsTheHighCodes)
 
 TEST(ProgramFolder, WritesGoToTheDataFolderWhenTheProgramFolderIsNotWritable)
 {
-    QTemporaryDir prog, data;
-    platform::SetProgramFolderForTests(prog.path(), data.path());
-    EXPECT_EQ(platform::BesideProgramForWrite("x.txt"), prog.path() + "/x.txt");
-
+    QTemporaryDir prog, user;
+    const PrivateUserFolders folders(user.path());
+    // The user's data folder is Qt's: under XDG_DATA_HOME.
+    const QString data = PrivateUserFolders::DataFolder();
+    ASSERT_TRUE(data.startsWith(user.path() + "/share/")) << data.toStdString();
+    {
+        const platform::ScopedProgramFolder programFolder(prog.path());
+        EXPECT_EQ(platform::BesideProgramForWrite("x.txt"), prog.path() + "/x.txt");
+    }
     // An installed program's folder we can't write to (a folder that isn't
     // there behaves the same, also for root).
     const QString installed = prog.path() + "/not-there";
-    platform::SetProgramFolderForTests(installed, data.path());
-    EXPECT_EQ(platform::BesideProgramForWrite("x.txt"), data.path() + "/x.txt");
+    const platform::ScopedProgramFolder programFolder(installed);
+    EXPECT_EQ(platform::BesideProgramForWrite("x.txt"), data + "x.txt");
+    EXPECT_TRUE(QFileInfo(data).isDir()) << "made when missing";
     // Reads look in the data folder first, then beside the program.
     EXPECT_EQ(platform::BesideProgramForRead("y.txt"), installed + "/y.txt");
-    QFile f(data.path() + "/y.txt");
+    QFile f(data + "y.txt");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    EXPECT_EQ(platform::BesideProgramForRead("y.txt"), data.path() + "/y.txt");
-    platform::SetProgramFolderForTests(QString());
+    EXPECT_EQ(platform::BesideProgramForRead("y.txt"), data + "y.txt");
+}
+
+TEST(ProgramFolder, AMovedFolderComesBackWhenItsScopeEnds)
+{
+    const QString own = platform::ProgramFolder();
+    {
+        const platform::ScopedProgramFolder outer("/tmp/outer");
+        {
+            const platform::ScopedProgramFolder inner("/tmp/inner");
+            EXPECT_EQ(platform::ProgramFolder(), "/tmp/inner/");
+        }
+        EXPECT_EQ(platform::ProgramFolder(), "/tmp/outer/");
+    }
+    EXPECT_EQ(platform::ProgramFolder(), own);
 }
 
 TEST(Delay, KeepsEventsRunningAndEndsWhenTerminating)

@@ -21,12 +21,11 @@ public:
     {
         if (*library)
             QFile::copy(QLatin1String(library), m_dir.filePath(QLatin1String(navigation::kRoutedeskLibraryFile)));
-        platform::SetProgramFolderForTests(m_dir.path() + '/');
     }
-    ~ProgramFolder() { platform::SetProgramFolderForTests(QString()); }
 
 private:
     QTemporaryDir m_dir;
+    platform::ScopedProgramFolder m_moved{m_dir.path() + '/'};
 };
 } // namespace
 

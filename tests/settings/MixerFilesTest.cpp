@@ -3,11 +3,14 @@
 
 #include "platform/Cp1252.h"
 #include "platform/ProgramFolder.h"
+#include "../support/PrivateUserFolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <optional>
 
 using namespace settingstest;
 
@@ -20,15 +23,16 @@ protected:
         ModelTest::SetUp();
         ASSERT_TRUE(root.isValid());
         ASSERT_TRUE(QDir(root.path()).mkpath("program"));
-        ASSERT_TRUE(QDir(root.path()).mkpath("data"));
-        platform::SetProgramFolderForTests(root.filePath("program"), root.filePath("data"));
+        userFolders.emplace(root.path());
+        programFolder.emplace(root.filePath("program"));
         model->View.Beep = [this] { ++beeps; };
         model->View.CheckMixerSums = [this] { ++sumChecks; };
         model->View.MixerPictureChanged = [this] { ++pictureChanges; };
     }
     void TearDown() override
     {
-        platform::SetProgramFolderForTests(QString());
+        programFolder.reset();
+        userFolders.reset();
         ModelTest::TearDown();
     }
     QString file(const QString &name) const { return root.filePath("program/" + name); }
@@ -57,7 +61,9 @@ protected:
             model->MixerEdits[std::size_t(i)] = ((i * 37 + seed) % 251) - 125;
     }
 
-    QTemporaryDir root;   // program/ and data/ folders, and what lies beside them
+    QTemporaryDir root;   // the program folder, the user's folders, and what lies beside them
+    std::optional<PrivateUserFolders> userFolders;
+    std::optional<platform::ScopedProgramFolder> programFolder;
     int beeps = 0, sumChecks = 0, pictureChanges = 0;
 };
 

@@ -280,7 +280,7 @@ TEST_F(Outputs, TheMixerPictureIsFoundByNameBesideTheProgram)
     ASSERT_TRUE(root.isValid());
     const QString program = root.filePath("program");
     ASSERT_TRUE(QDir().mkpath(program));
-    platform::SetProgramFolderForTests(program, program);
+    const platform::ScopedProgramFolder programFolder(program);
     QImage picture(20, 20, QImage::Format_RGB32);
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(program + "/Hexa.bmp", "BMP"));
@@ -296,7 +296,6 @@ TEST_F(Outputs, TheMixerPictureIsFoundByNameBesideTheProgram)
         for (const QLabel *l : {w->ImageMixer, w->ImageMixer2, w->ImageMixerEasy})
             EXPECT_EQ(!l->pixmap().isNull(), c.shown) << c.name.toStdString() << " " << l->objectName().toStdString();
     }
-    platform::SetProgramFolderForTests(QString());
 }
 
 // ---- With the board ----------------------------------------------------------

@@ -9,11 +9,15 @@
 #include "platform/Cp1252.h"
 #include "platform/ProgramFolder.h"
 
+#include "../support/PrivateUserFolders.h"
+
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+
+#include <optional>
 
 using namespace settingstest;
 
@@ -25,7 +29,8 @@ protected:
     {
         temp.reset();
         w.reset();
-        platform::SetProgramFolderForTests(QString());
+        programFolder.reset();
+        userFolders.reset();
         BoardPty::TearDown();
     }
     void open()
@@ -44,6 +49,8 @@ protected:
 
     std::unique_ptr<TFWBParam> w;
     std::unique_ptr<TFSettingTemperature> temp;
+    std::optional<PrivateUserFolders> userFolders;
+    std::optional<platform::ScopedProgramFolder> programFolder;
     int beeps = 0;
 };
 
@@ -168,7 +175,8 @@ TEST_F(WBParam, NamesComeFromTheFileBesideTheProgramAndFollowTheNumber)
     for (int i = 0; i < 20; ++i)
         names.write(platform::ToCp1252(QStringLiteral("Höhe %1\r\n").arg(i)));
     names.close();
-    platform::SetProgramFolderForTests(dir.path(), dir.filePath("data"));
+    userFolders.emplace(dir.filePath("user"));
+    programFolder.emplace(dir.path());
     open();
     ASSERT_EQ(w->CBParameter->count(), 20);
     EXPECT_EQ(w->CBParameter->currentIndex(), 0);
@@ -195,7 +203,8 @@ TEST_F(WBParam, NamesComeFromTheFileBesideTheProgramAndFollowTheNumber)
 
 TEST_F(WBParam, WithoutANameFileEveryNumberIsUnknown)
 {
-    platform::SetProgramFolderForTests(dir.path(), dir.filePath("data"));
+    userFolders.emplace(dir.filePath("user"));
+    programFolder.emplace(dir.path());
     open();
     EXPECT_EQ(w->CBParameter->count(), 0);
     type(w->EID, "0");

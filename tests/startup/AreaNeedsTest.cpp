@@ -23,14 +23,14 @@ std::string firstUnfilledRow()
 
 TEST_F(AreaNeeds, EveryRowOfEveryAreaIsFilledByTheStart)
 {
-    ASSERT_TRUE(startup::CreateWindows());
+    ASSERT_TRUE(startup::CreateWindows(start));
     EXPECT_EQ(startup::AreaTables().size(), 5u);
     EXPECT_EQ(firstUnfilledRow(), "") << "a row of this area's needs is left unfilled in app/startup/Wiring.cpp";
 }
 
 TEST_F(AreaNeeds, TheWalkNamesARowLeftOut)
 {
-    ASSERT_TRUE(startup::CreateWindows());
+    ASSERT_TRUE(startup::CreateWindows(start));
     hub::Needs().ShowGps = nullptr;
     EXPECT_EQ(firstUnfilledRow(), "hub.ShowGps");
     startup::WireAreas();

@@ -31,7 +31,7 @@ TEST_F(FirstShow, FreshStoreAsksForTheTermsAndAcceptStoresTheVersion)
     WriteFile("termuse.txt", "Line one\r\nLine two\r\n");
     Store("ComPort1.Port", dir.filePath("no-such-tty"));
     modal = [](QDialog *d) { return d == FAcceptLicense ? Accept(FAcceptLicense) : 1; };
-    ASSERT_TRUE(startup::CreateWindows());
+    ASSERT_TRUE(startup::CreateWindows(start));
     EXPECT_FALSE(FAcceptLicense->Button1->isEnabled());
     FMain->show();
     EXPECT_EQ(modalShown, QStringList{"FAcceptLicense"});
@@ -52,7 +52,7 @@ TEST_F(FirstShow, AbortEndsTheProgramAndKeepsTheOldVersion)
         static_cast<TFAcceptLicense *>(d)->Button2->click();
         return d->result();
     };
-    ASSERT_TRUE(startup::CreateWindows());
+    ASSERT_TRUE(startup::CreateWindows(start));
     FMain->show();
     EXPECT_EQ(modalShown, QStringList{"FAcceptLicense"});
     EXPECT_TRUE(program::QuitRequested());
@@ -68,7 +68,7 @@ TEST_F(FirstShow, AcceptingAnotherLanguageRelaunchesTheProgram)
     WriteFile("Language_XX.dat", "");   // empty files are not offered
     Store("Languagefile", "Language_DE.dat");
     modal = [](QDialog *d) { return Accept(FAcceptLicense, "Language_FR.dat"); };
-    ASSERT_TRUE(startup::CreateWindows());
+    ASSERT_TRUE(startup::CreateWindows(start));
     FMain->show();
     ASSERT_EQ(modalShown, QStringList{"FAcceptLicense"});
     EXPECT_EQ(FAcceptLicense->CBLanguage->count(), 2);
@@ -85,7 +85,7 @@ TEST_F(FirstShow, AMissingPortShowsTheErrorAndTheMainWindowStays)
     Store("InstallerVersion", "V2.22a");
     Store("ComPort1.Port", dir.filePath("no-such-tty"));
     Store("ComComboBox1.Tag", int(QSerialPortInfo::availablePorts().size()));
-    ASSERT_TRUE(startup::CreateWindows());
+    ASSERT_TRUE(startup::CreateWindows(start));
     FMain->show();
     EXPECT_TRUE(modalShown.isEmpty());
     ASSERT_FALSE(dialogs.messages.empty());
@@ -112,13 +112,13 @@ TEST_F(FirstShow, OpensTheStoredPortWritesTheBannerAndHandsOverToTheHub)
     Store("CBBaudrate.Tag", 3);
     // A device path of the user's own is listed after the system's ports.
     Store("ComComboBox1.Tag", int(QSerialPortInfo::availablePorts().size()));
-    program::SetArgumentsForTests({"/show_osd"});
+    start.environment.arguments = {"/show_osd"};
     bool mainHiddenDuringHub = false;
     modal = [&](QDialog *d) {
         mainHiddenDuringHub = !FMain->isVisible();
         return 1;
     };
-    ASSERT_TRUE(startup::CreateWindows());
+    ASSERT_TRUE(startup::CreateWindows(start));
     FMain->show();
     ASSERT_TRUE(FMain->ComPort1.Connected());
     EXPECT_EQ(peer.LineSpeed(), 38400);
@@ -176,13 +176,13 @@ TEST_F(FirstShow, TheDailyCheckRunsOnlyWhenDue)
     Store("InstallerVersion", "V2.22a");
     Store("ComPort1.Port", dir.filePath("no-such-tty"));
     Store("LastUpdateCheck", DateTimeToDays(QDateTime::currentDateTime()) - 0.5);
-    ASSERT_TRUE(startup::CreateWindows());
+    ASSERT_TRUE(startup::CreateWindows(start));
     FMain->show();
     EXPECT_EQ(FUpdate->CheckRequests, 0);
     FMain->TimerStartDebug->stop();
     startup::DestroyWindows();
     Store("LastUpdateCheck", 0.0);
-    ASSERT_TRUE(startup::CreateWindows());
+    ASSERT_TRUE(startup::CreateWindows(start));
     FMain->show();
     EXPECT_EQ(FUpdate->CheckRequests, 1);
     FMain->TimerStartDebug->stop();
@@ -195,7 +195,7 @@ namespace {
 TEST_F(FirstShow, ToolSettingsStoreTheLanguageAndRestart)
 {
     WriteFile("Language_FR.dat", "a = b\r\n");
-    ASSERT_TRUE(startup::CreateWindows());
+    ASSERT_TRUE(startup::CreateWindows(start));
     FSVToolConfig->show();
     const int fr = FSVToolConfig->CBLanguage->findText("Language_FR.dat");
     ASSERT_EQ(fr, 1);

@@ -79,20 +79,14 @@ protected:
     void SetUp() override
     {
         StartupFixture::SetUp();
-        platform::SetSystemPortsForTests([this] { return machinePorts; });
-    }
-    void TearDown() override
-    {
-        platform::SetSystemPortsForTests(nullptr);
-        StartupFixture::TearDown();
+        start.environment.serialPorts = [this] { return machinePorts; };
     }
     // The first show without the hub; then the program ends and stores.
     void StartAndEnd(const std::function<void()> &whileRunning = {})
     {
-        program::ResetQuitForTests();
         // Checked today: no online check during these starts.
         Store("LastUpdateCheck", DateTimeToDays(QDateTime::currentDateTime()));
-        ASSERT_TRUE(startup::CreateWindows());
+        ASSERT_TRUE(startup::CreateWindows(start));
         FMain->show();
         FMain->TimerStartDebug->stop();
         if (whileRunning)
@@ -126,7 +120,7 @@ TEST_F(FirstStart, TheChosenPortIsFoundByItsPathWhenPortsComeAndGo)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        platform::SettingsStore().clear();
+        platform::OpenSettingsStore()->clear();
         Store("InstallerVersion", "V2.22a");
         Store("ComPort1.Port", link);
         Store("ComComboBox1.Tag", c.index);
@@ -214,7 +208,7 @@ TEST_F(FirstStart, EveryWindowLiesWithinTheScreen)
     Store("Top", -400);
     Store("Width", 769);
     Store("Height", 521);
-    ASSERT_TRUE(startup::CreateWindows());
+    ASSERT_TRUE(startup::CreateWindows(start));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QSize hubNeeds = FDebug->minimumSizeHint();
     ASSERT_TRUE(hubNeeds.width() > area.width() || hubNeeds.height() > area.height()) << "nothing to scroll here";

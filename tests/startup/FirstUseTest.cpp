@@ -31,7 +31,7 @@ std::vector<CrossRead> editorReads()
 
 TEST_F(FirstUse, TheEditorAnswersBeforeItIsBuiltAsABuiltOneDoes)
 {
-    ASSERT_TRUE(startup::CreateWindows());
+    ASSERT_TRUE(startup::CreateWindows(start));
     EXPECT_EQ(FSV_Config, nullptr) << "built at the start";
     EXPECT_TRUE(startup::CreationOrder().contains("TFSV_Config"));
     EXPECT_TRUE(startup::SplashReports().contains("Settings"));
@@ -51,14 +51,14 @@ TEST_F(FirstUse, TheEditorAnswersBeforeItIsBuiltAsABuiltOneDoes)
 
 TEST_F(FirstUse, TheHubsUsesBuildTheEditor)
 {
-    ASSERT_TRUE(startup::CreateWindows());
+    ASSERT_TRUE(startup::CreateWindows(start));
     ASSERT_EQ(FSV_Config, nullptr);
     hub::Needs().SetEditorExpertView(true);
     ASSERT_NE(FSV_Config, nullptr);
     EXPECT_TRUE(FSV_Config->CBExpertView->isChecked());
     startup::DestroyWindows();
 
-    ASSERT_TRUE(startup::CreateWindows());
+    ASSERT_TRUE(startup::CreateWindows(start));
     ASSERT_EQ(FSV_Config, nullptr);
     hub::Needs().ShowSettingsEditor();
     ASSERT_NE(FSV_Config, nullptr);

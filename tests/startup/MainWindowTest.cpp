@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         StartupFixture::SetUp();
-        ASSERT_TRUE(startup::CreateWindows());
+        ASSERT_TRUE(startup::CreateWindows(start));
     }
 };
 
@@ -63,7 +63,7 @@ TEST_F(MainWindow, RecentFilesKeepTenNewestFirstAndDropAMissingFile)
     // The list survives a restart.
     FMain->SaveStoredProperties();
     startup::DestroyWindows();
-    ASSERT_TRUE(startup::CreateWindows());
+    ASSERT_TRUE(startup::CreateWindows(start));
     FMain->RestoreStoredProperties();
     EXPECT_EQ(FMain->MRUManager1->Strings().size(), 10);
     EXPECT_EQ(FMain->MRUManager1->Strings()[0], folder + "/fw5.hex");
@@ -112,7 +112,7 @@ TEST_F(MainWindow, FirstStartDefaultsAndMenuSwitches)
     FMain->CBBaudrateChange();
     FMain->SaveStoredProperties();
     startup::DestroyWindows();
-    ASSERT_TRUE(startup::CreateWindows());
+    ASSERT_TRUE(startup::CreateWindows(start));
     FMain->RestoreStoredProperties();
     EXPECT_TRUE(FMain->AddLineFeed1->isChecked());
     EXPECT_EQ(FMain->CBBaudrate->property("Tag").toInt(), 4);
@@ -184,7 +184,9 @@ TEST_F(MainWindow, TheHubButtonWritesTheLinkStatusAfterTheHub)
     EXPECT_FALSE(FMain->ComPort1.Connected()) << "no port chosen: the hub runs without one";
 
     // One stop bit: "compatible IO-Mode"; the hub's abort leaves the main window hidden.
-    program::SetArgumentsForTests({"/COMP_IO"});
+    program::Environment compIo = start.environment;
+    compIo.arguments = {"/COMP_IO"};
+    const program::ScopedEnvironment withCompIo(compIo);
     FMain->ComPort1BeforeOpen();
     FMain->hide();
     modal = [](QDialog *) { return int(platform::IDABORT); };
@@ -209,7 +211,7 @@ TEST_F(MainWindow, ATypedDevicePathIsTheChosenPortAgainAtTheNextStart)
     startup::DestroyWindows();
 
     Store("InstallerVersion", "V2.22a");
-    ASSERT_TRUE(startup::CreateWindows());
+    ASSERT_TRUE(startup::CreateWindows(start));
     FMain->show();
     FMain->TimerStartDebug->stop();
     EXPECT_EQ(FMain->PortChoice(), path);

@@ -16,7 +16,7 @@ using MissionWiring = StartupFixture;
 
 TEST_F(MissionWiring, TheListMeetsTheMapAndTheHub)
 {
-    ASSERT_TRUE(startup::CreateWindows());
+    ASSERT_TRUE(startup::CreateWindows(start));
     // Points go to the map's target point.
     FNav->TargetPointLat = 48.25;
     FNav->TargetPointLon = 11.5;

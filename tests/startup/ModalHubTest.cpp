@@ -64,12 +64,12 @@ protected:
     {
         StartupFixture::SetUp();
         // The real modal loop, not the fixture's stand-in.
-        program::SetModalHandlerForTests(nullptr);
+        start.environment.showModal = nullptr;
         ASSERT_TRUE(StartSimBoards(dir, sim));
         Store("InstallerVersion", "V2.22a");
         Store("ComPort1.Port", sim->DevicePath());
         Store("ComComboBox1.Text", sim->DevicePath());
-        ASSERT_TRUE(startup::CreateWindows());
+        ASSERT_TRUE(startup::CreateWindows(start));
     }
     void TearDown() override
     {

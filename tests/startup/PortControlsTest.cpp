@@ -12,7 +12,7 @@ using PortControls = StartupFixture;
 
 TEST_F(PortControls, SpeedPortAndLampWaitWhileARawDialogueRuns)
 {
-    ASSERT_TRUE(startup::CreateWindows());
+    ASSERT_TRUE(startup::CreateWindows(start));
     const auto enabled = [] {
         return std::vector<bool>{FMain->CBBaudrate->isEnabled(), FMain->ComComboBox1->isEnabled(),
                                  FMain->ComLed1->isEnabled()};
@@ -36,7 +36,7 @@ TEST_F(PortControls, APortThatWillNotOpenAtStartIsNamed)
     Store("InstallerVersion", "V2.22a");
     Store("ComPort1.Port", missing);
     Store("ComComboBox1.Tag", int(QSerialPortInfo::availablePorts().size()));
-    ASSERT_TRUE(startup::CreateWindows());
+    ASSERT_TRUE(startup::CreateWindows(start));
     FMain->show();
     EXPECT_TRUE(FMain->ComTerminal1->ScreenText().contains("ERROR: Can't open comport !"));
     // The start timer tries again to open it for the hub and reports why not.

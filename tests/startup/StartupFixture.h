@@ -1,8 +1,8 @@
 #pragma once
 
-// A program start in a temporary folder: settings in a temp INI file, the
-// program folder in a temp dir, scripted message boxes, modal windows and
-// relaunches caught.
+// A program start in a temporary folder: the user's settings and data
+// folder and the program folder in a temp dir, scripted message boxes, modal
+// windows and relaunches caught by the start's environment.
 #include "startup/Startup.h"
 #include "link/windows/UAcceptLicense.h"
 #include "link/windows/UMain.h"
@@ -15,6 +15,8 @@
 #include "platform/widgets/FormStorage.h"
 #include "platform/ProgramFolder.h"
 
+#include "../support/PrivateUserFolders.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -25,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -46,36 +49,29 @@ protected:
         ASSERT_TRUE(dir.isValid());
         folder = dir.filePath("prog");
         QDir().mkpath(folder);
-        QDir().mkpath(dir.filePath("data"));
-        platform::SetProgramFolderForTests(folder, dir.filePath("data"));
-        platform::SetSettingsFileForTests(dir.filePath("settings.ini"));
+        userFolders.emplace(dir.path());
+        programFolder.emplace(folder);
         platform::SetDelayScale(0.01);
         platform::SetTerminating(false);
-        TMultiLang::ResetForTests();
         TFAcceptLicense::FirstShow = true;
         TFAcceptLicense::TermsAccepted = false;
         TFSVToolConfig::FirstShow = true;
-        program::ResetQuitForTests();
-        program::SetArgumentsForTests({});
-        program::SetModalHandlerForTests([this](QDialog *d) {
+        start.environment.arguments = {};
+        start.environment.showModal = [this](QDialog *d) {
             modalShown << d->objectName();
             return modal ? modal(d) : 1;
-        });
-        program::SetRelaunchHandlerForTests([this](const QString &path) { relaunched << path; });
+        };
+        start.environment.relaunch = [this](const QString &path) { relaunched << path; };
         // The 3D library lies beside the program unless a test says otherwise.
         WriteFile("libSkyvane.so", "x");
     }
     void TearDown() override
     {
         startup::DestroyWindows();
-        program::SetModalHandlerForTests(nullptr);
-        program::SetRelaunchHandlerForTests(nullptr);
-        program::ResetArgumentsForTests();
-        platform::SetSettingsFileForTests(QString());
-        platform::SetProgramFolderForTests(QString());
+        programFolder.reset();
+        userFolders.reset();
         platform::SetDelayScale(1.0);
         platform::SetTerminating(false);
-        TMultiLang::ResetForTests();
     }
 
     void WriteFile(const QString &name, const QByteArray &content)
@@ -84,15 +80,16 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(content);
     }
-    void Store(const QString &key, const QVariant &v)
-    {
-        platform::SettingsStore().setValue("Setup/" + key, v);
-        platform::SettingsStore().sync();
-    }
-    QVariant Stored(const QString &key) { return platform::SettingsStore().value("Setup/" + key); }
+    void Store(const QString &key, const QVariant &v) { platform::OpenSettingsStore()->setValue("Setup/" + key, v); }
+    QVariant Stored(const QString &key) { return platform::OpenSettingsStore()->value("Setup/" + key); }
 
     QTemporaryDir dir;
     QString folder;
+    std::optional<PrivateUserFolders> userFolders;
+    std::optional<platform::ScopedProgramFolder> programFolder;
+    // The start CreateWindows is handed: no parameters, modal windows and
+    // relaunches caught.
+    startup::ProgramStart start;
     RecordingDialogs dialogs;
     QStringList modalShown;
     QStringList relaunched;

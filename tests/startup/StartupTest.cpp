@@ -8,13 +8,15 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <stdexcept>
+
 namespace {
 
 using Startup = StartupFixture;
 
 TEST_F(Startup, CreatesThirtyWindowsInOrderWithTheSplashReports)
 {
-    ASSERT_TRUE(startup::CreateWindows());
+    ASSERT_TRUE(startup::CreateWindows(start));
     const QStringList expected = {
         "TFMain", "TFSplashScreen", "TFWaypointList", "TFSB_Config", "TFNickRoll", "TFDebugOutput",
         "TFSerChannel", "TFWPGenerator", "TFUpdate", "TFGPS", "TFFlyTo", "TFGeoTag", "TFSV_Config",
@@ -84,12 +86,11 @@ TEST_F(Startup, CommandLine)
     };
     for (const CommandCase &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        TMultiLang::ResetForTests();
         dialogs.messages.clear();
         dialogs.splashExisted.clear();
         Store("Languagefile", c.storedLanguage);
-        program::SetArgumentsForTests(c.args);
-        ASSERT_TRUE(startup::CreateWindows());
+        start.environment.arguments = c.args;
+        ASSERT_TRUE(startup::CreateWindows(start));
         EXPECT_EQ(QFileInfo(TMultiLang::LangFileName()).fileName(), c.languageFile);
         if (c.lengthError) {
             ASSERT_EQ(dialogs.messages.size(), 1u);
@@ -112,9 +113,12 @@ TEST_F(Startup, AWindowThatFailsIsShownAndTheWindowsBeforeItGo)
     Store("AVRVerify1.Checked", false);
     Store("MRUManager1.Count", 1);
     Store("MRUManager1.Item0", "/home/u/fw.hex");
-    startup::FailConstructionForTests("TFDebug");
-    EXPECT_FALSE(startup::CreateWindows());
-    startup::FailConstructionForTests(QString());
+    start.beforeWindow = [](const QString &className) {
+        if (className == "TFDebug")
+            throw std::runtime_error("Cannot create TFDebug");
+    };
+    EXPECT_FALSE(startup::CreateWindows(start));
+    start.beforeWindow = nullptr;
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].icon, platform::MsgIcon::Error);
     EXPECT_FALSE(dialogs.messages[0].text.isEmpty());

@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         StartupFixture::SetUp();
-        ASSERT_TRUE(startup::CreateWindows());
+        ASSERT_TRUE(startup::CreateWindows(start));
         ASSERT_TRUE(peer.Open());
         peer.OnBytes = [this](const QByteArray &b) { got += b; };
         FMain->ComComboBox1->setEditText(peer.DevicePath());

@@ -2,6 +2,8 @@
 #include "platform/Cp1252.h"
 #include "platform/ProgramFolder.h"
 
+#include "../support/PrivateUserFolders.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 
 using Build = TMultiLang::Build;
@@ -82,14 +85,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        platform::SetProgramFolderForTests(m_dir.path(), m_dir.filePath("data"));
-        TMultiLang::ResetForTests();
-    }
-
-    void TearDown() override
-    {
-        TMultiLang::ResetForTests();
-        platform::SetProgramFolderForTests(QString());
+        m_folders.emplace(m_dir.filePath("user"));
+        m_programFolder.emplace(m_dir.path());
     }
 
     QString path(const QString &name) const { return QDir(m_dir.path()).filePath(name); }
@@ -108,6 +105,11 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    std::optional<PrivateUserFolders> m_folders;
+    std::optional<platform::ScopedProgramFolder> m_programFolder;
+    // What this test's translators share, one per build.
+    TMultiLang::Unit m_units[2];
+    TMultiLang::Unit &unit(Build build = Build::Program) { return m_units[build == Build::Routedesk ? 1 : 0]; }
 };
 
 // ---------------------------------------------------------------- look-up
@@ -129,7 +131,7 @@ TEST_F(MultiLangTest, LookUpFollowsTheLanguageFileRules)
               "Gruss = Gr\xfc\xdf" "e\r"     // and CR alone
               "Last = Ende");                // no line break at the end
 
-    TMultiLang ml;
+    TMultiLang ml(nullptr, Build::Program, &unit());
     ml.SetForceLang("de");
     ml.OpenFiles();
     ASSERT_TRUE(ml.FilesOpened);
@@ -157,7 +159,7 @@ TEST_F(MultiLangTest, LookUpFollowsTheLanguageFileRules)
         EXPECT_EQ(ml.GetText(c.text), c.translation.isEmpty() ? c.text : c.translation);
     }
 
-    EXPECT_EQ(TMultiLang::UnknownTexts(),
+    EXPECT_EQ(unit().unknownTexts,
               (headerLines() + QStringList{logLine(TMultiLang::TextContext, "Empty"),
                                           logLine(TMultiLang::TextContext, "hello"),
                                           logLine(TMultiLang::TextContext, " Padded key"),
@@ -168,7 +170,7 @@ TEST_F(MultiLangTest, GetTextFindsNothingBeforeTheFileIsOpened)
 {
     writeFile("Language_DE.dat", "Start = Los\r\n");
     {
-        TMultiLang ml;
+        TMultiLang ml(nullptr, Build::Program, &unit());
         ml.SetForceLang("DE");
         EXPECT_EQ(ml.GetText("Start"), "Start");
         QWidget window;
@@ -186,7 +188,7 @@ TEST_F(MultiLangTest, LogFileHoldsEachUntranslatedTextOnce)
 {
     writeFile("Language_DE.dat", "Known = Bekannt\r\n");
     {
-        TMultiLang ml;
+        TMultiLang ml(nullptr, Build::Program, &unit());
         ml.SetForceLang("de");
         ml.OpenFiles();
         const char *texts[] = {
@@ -214,14 +216,14 @@ TEST_F(MultiLangTest, LogTextOnlyKeepsWindowTextsOutOfTheLog)
 {
     for (bool textOnly : {true, false}) {
         SCOPED_TRACE(textOnly);
-        TMultiLang::ResetForTests();
+        unit() = {};
         QWidget window;
         window.setObjectName("FSmall");
         window.setWindowTitle("Small");
         auto *button = new QPushButton("Go", &window);
         button->setObjectName("B1");
 
-        TMultiLang ml;
+        TMultiLang ml(nullptr, Build::Program, &unit());
         ml.SetLogTextOnly(textOnly);
         ml.TranslateForm(&window);
         ml.GetText("Code text");
@@ -230,14 +232,14 @@ TEST_F(MultiLangTest, LogTextOnlyKeepsWindowTextsOutOfTheLog)
         if (!textOnly)
             expected << logLine("FSmall::Caption", "Small") << logLine("FSmall::B1.Caption", "Go");
         expected << logLine(TMultiLang::TextContext, "Code text");
-        EXPECT_EQ(TMultiLang::UnknownTexts(), expected);
+        EXPECT_EQ(unit().unknownTexts, expected);
     }
 }
 
 TEST_F(MultiLangTest, ActiveAndLogActiveGateTheWork)
 {
     {   // Inactive: windows stay as they are, nothing is written at the end.
-        TMultiLang ml;
+        TMultiLang ml(nullptr, Build::Program, &unit());
         ml.SetActive(false);
         QWidget window;
         window.setObjectName("FSmall");
@@ -252,14 +254,14 @@ TEST_F(MultiLangTest, ActiveAndLogActiveGateTheWork)
     }
     EXPECT_FALSE(QFile::exists(path("Language_unknown_EN.log")));
 
-    TMultiLang::ResetForTests();
+    unit() = {};
     {   // Log off: nothing is collected, nothing written.
-        TMultiLang ml;
+        TMultiLang ml(nullptr, Build::Program, &unit());
         ml.SetForceLang("en");
         ml.SetWriteLog(false);
         ml.OpenFiles();
         EXPECT_EQ(ml.GetText("Lost"), "Lost");
-        EXPECT_EQ(TMultiLang::UnknownTexts(), headerLines());
+        EXPECT_EQ(unit().unknownTexts, headerLines());
     }
     EXPECT_FALSE(QFile::exists(path("Language_unknown_EN.log")));
 }
@@ -281,17 +283,17 @@ TEST_F(MultiLangTest, ForcedLanguageNamesTheFiles)
         SCOPED_TRACE(c.force.toStdString());
         QDir(m_dir.path()).removeRecursively();
         QDir().mkpath(m_dir.path());
-        TMultiLang::ResetForTests();
+        unit() = {};
         {
-            TMultiLang ml;
+            TMultiLang ml(nullptr, Build::Program, &unit());
             ml.SetForceLang(c.force);
             ml.OpenFiles();
             ASSERT_TRUE(ml.FilesOpened);
-            EXPECT_EQ(TMultiLang::LangFileName(), path("Language_" + c.code + ".dat"));
-            EXPECT_EQ(TMultiLang::LogFileName(), path("Language_unknown_" + c.code + ".log"));
+            EXPECT_EQ(unit().langFileName, path("Language_" + c.code + ".dat"));
+            EXPECT_EQ(unit().logFileName, path("Language_unknown_" + c.code + ".log"));
             ml.SetForceLang("it"); // too late: the files are open
             ml.OpenFiles();
-            EXPECT_EQ(TMultiLang::LangFileName(), path("Language_" + c.code + ".dat"));
+            EXPECT_EQ(unit().langFileName, path("Language_" + c.code + ".dat"));
         }
         // A missing language file is created empty; the log sits beside it.
         EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files, QDir::Name),
@@ -304,7 +306,7 @@ TEST_F(MultiLangTest, ForcedLanguageNamesTheFiles)
 TEST_F(MultiLangTest, UnreadableLanguageFileIsTriedAgainLater)
 {
     ASSERT_TRUE(QDir().mkpath(path("Language_DE.dat"))); // a folder cannot be read as a file
-    TMultiLang ml;
+    TMultiLang ml(nullptr, Build::Program, &unit());
     ml.SetForceLang("de");
     QWidget window;
     window.setObjectName("FSmall");
@@ -416,13 +418,13 @@ protected:
     // Translates a fresh window; returns the log lines behind the header.
     QStringList translate(TestWindow &w, Build build, const QStringList &properties = {})
     {
-        auto *ml = new TMultiLang(&w.window, build);
+        auto *ml = new TMultiLang(&w.window, build, &unit(build));
         ml->SetLogTextOnly(false);
         ml->SetForceLang("de");
         if (!properties.isEmpty())
             ml->SetStrings(properties);
         ml->TranslateForm(&w.window);
-        const QStringList log = TMultiLang::UnknownTexts(build);
+        const QStringList log = unit(build).unknownTexts;
         EXPECT_EQ(log.mid(0, 3), headerLines());
         return log.mid(3);
     }
@@ -482,7 +484,21 @@ TEST_F(TranslateFormTest, RoutedeskBuildAlsoTranslatesComboItems)
                        "FTest::BStopTheTransferAndCloseThePort.Caption:Stop = ",
                    }));
     // The builds keep apart.
-    EXPECT_TRUE(TMultiLang::UnknownTexts(Build::Program).isEmpty());
+    EXPECT_TRUE(unit(Build::Program).unknownTexts.isEmpty());
+
+    // Translators made without a unit share their build's unit of the
+    // process; there too the builds keep apart.
+    {
+        TMultiLang routedesk(nullptr, Build::Routedesk);
+        TMultiLang alsoRoutedesk(nullptr, Build::Routedesk);
+        routedesk.GetText("Only in one build");
+        alsoRoutedesk.GetText("Also only in one build");
+    }
+    const QStringList routedeskTexts = TMultiLang::UnknownTexts(Build::Routedesk);
+    EXPECT_TRUE(routedeskTexts.contains(logLine(TMultiLang::TextContext, "Only in one build", Build::Routedesk)));
+    EXPECT_TRUE(routedeskTexts.contains(logLine(TMultiLang::TextContext, "Also only in one build", Build::Routedesk)));
+    for (const QString &line : TMultiLang::UnknownTexts(Build::Program))
+        EXPECT_FALSE(line.contains("only in one build", Qt::CaseInsensitive)) << line.toStdString();
 }
 
 TEST_F(TranslateFormTest, OnlyListedPropertiesAreTranslated)

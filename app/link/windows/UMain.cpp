@@ -538,7 +538,7 @@ void TFMain::RefreshPorts()
     const QString typed = ComComboBox1->currentText();
     const int index = ComComboBox1->currentIndex();
     const QSignalBlocker block(ComComboBox1);
-    QStringList names = platform::ListPorts();
+    QStringList names = program::SerialPorts();
     // A device path of the user's own (a pseudo-terminal, say) stays listed.
     if (!ComPort1.Port().isEmpty() && !names.contains(ComPort1.Port()) && ComPort1.Port() != kDefaultPort)
         names << ComPort1.Port();
