@@ -1,6 +1,7 @@
 #include "RoutedeskExports.h"
 
 #include "windows/UMain.h"
+#include "model/StoredLogin.h"
 
 #include "platform/widgets/ModalShow.h"
 #include "platform/widgets/QtDialogs.h"
@@ -26,7 +27,8 @@ extern "C" __attribute__((visibility("default"))) const char16_t *Routedesk_Exec
         return kEmpty;
     // The library's own message boxes and file dialogs.
     platform::InstallQtDialogs();
-    auto *window = new TFRoutedesk(nullptr);
+    static routedesk::KeychainSecretStore keychain;
+    auto *window = new TFRoutedesk(keychain);
     FRoutedesk = window;
     window->FCaptionText = QString::fromLocal8Bit(text ? text : "");
     platform::ShowModal(window);

@@ -10,10 +10,9 @@
 namespace routedesk {
 namespace {
 
-SecretStore *g_testStore = nullptr;
-// The secret of this session when the keychain cannot keep it.
-QString g_sessionSecret;
-bool g_haveSessionSecret = false;
+// The secret of this process when the keychain cannot keep it.
+QString g_memorySecret;
+bool g_haveMemorySecret = false;
 
 constexpr const char *kKeychainService = "Skyvane-Tool Routedesk";
 constexpr const char *kKeychainKey = "Secret";
@@ -51,6 +50,8 @@ QKeychain::Error runJob(QKeychain::Job &job)
 
 std::optional<QString> KeychainSecretStore::Read()
 {
+    if (g_haveMemorySecret)
+        return g_memorySecret;
     QKeychain::ReadPasswordJob job{QLatin1String(kKeychainService)};
     if (runJob(job) != QKeychain::NoError)
         return std::nullopt;
@@ -61,48 +62,33 @@ bool KeychainSecretStore::Write(const QString &secret)
 {
     QKeychain::WritePasswordJob job{QLatin1String(kKeychainService)};
     job.setTextData(secret);
-    return runJob(job) == QKeychain::NoError;
+    if (runJob(job) == QKeychain::NoError) {
+        g_haveMemorySecret = false;
+        g_memorySecret.clear();
+        return true;
+    }
+    g_haveMemorySecret = true;
+    g_memorySecret = secret;
+    return false;
 }
 
-SecretStore &Secrets()
-{
-    static KeychainSecretStore keychain;
-    return g_testStore ? *g_testStore : keychain;
-}
-
-void SetSecretStoreForTests(SecretStore *store)
-{
-    g_testStore = store;
-    g_sessionSecret.clear();
-    g_haveSessionSecret = false;
-}
-
-StoredLogin LoadLogin()
+StoredLogin LoadLogin(SecretStore &secrets)
 {
     StoredLogin login;
     QSettings s = settings();
     login.userId = s.value(QLatin1String(kUserIdKey)).toString();
     login.autoOpen = s.value(QLatin1String(kAutoOpenKey), true).toBool();
-    if (g_haveSessionSecret)
-        login.secret = g_sessionSecret;
-    else
-        login.secret = Secrets().Read().value_or(QString());
+    login.secret = secrets.Read().value_or(QString());
     return login;
 }
 
-void SaveLogin(const StoredLogin &login)
+void SaveLogin(const StoredLogin &login, SecretStore &secrets)
 {
     QSettings s = settings();
     s.setValue(QLatin1String(kUserIdKey), login.userId);
     s.setValue(QLatin1String(kAutoOpenKey), login.autoOpen);
     s.sync();
-    if (Secrets().Write(login.secret)) {
-        g_haveSessionSecret = false;
-        g_sessionSecret.clear();
-    } else {
-        g_haveSessionSecret = true;
-        g_sessionSecret = login.secret;
-    }
+    secrets.Write(login.secret);
 }
 
 ServiceAddresses LoadAddresses()

@@ -20,16 +20,14 @@ public:
     virtual bool Write(const QString &secret) = 0;
 };
 
-// The desktop keychain (Secret Service) through qtkeychain.
+// The desktop keychain (Secret Service) through qtkeychain. A secret the
+// keychain cannot keep stays in this process's memory, for the later calls
+// of the library (never on disk).
 class KeychainSecretStore : public SecretStore {
 public:
     std::optional<QString> Read() override;
     bool Write(const QString &secret) override;
 };
-
-// The store in use: the keychain unless a test set another.
-SecretStore &Secrets();
-void SetSecretStoreForTests(SecretStore *store);
 
 struct StoredLogin {
     QString userId;
@@ -37,12 +35,12 @@ struct StoredLogin {
     bool autoOpen = true;
 };
 
-// Restores the login. Without a keychain the secret of an earlier call in
-// this session is used (it was kept in memory only).
-StoredLogin LoadLogin();
-// Stores the login: user ID and auto-open in the settings, the secret in the
-// keychain, or for this session in memory when there is none.
-void SaveLogin(const StoredLogin &login);
+// Restores the login: user ID and auto-open from the settings, the secret
+// from `secrets`.
+StoredLogin LoadLogin(SecretStore &secrets);
+// Stores the login: user ID and auto-open in the settings, the secret in
+// `secrets`.
+void SaveLogin(const StoredLogin &login, SecretStore &secrets);
 
 // The addresses from the settings (empty when not set).
 ServiceAddresses LoadAddresses();

@@ -102,8 +102,9 @@ QString shown(const QString &reply)
 
 } // namespace
 
-TFRoutedesk::TFRoutedesk(QWidget *parent)
+TFRoutedesk::TFRoutedesk(routedesk::SecretStore &secrets, QWidget *parent)
     : QDialog(parent)
+    , m_secrets(secrets)
 {
     setObjectName(QStringLiteral("FRoutedesk"));
     buildControls();
@@ -259,7 +260,7 @@ void TFRoutedesk::FormCreate()
 
 void TFRoutedesk::restoreStoredValues()
 {
-    const StoredLogin login = LoadLogin();
+    const StoredLogin login = LoadLogin(m_secrets);
     EUserID->setText(login.userId);
     ESecret->setText(login.secret);
     ChkAutoOpen->setChecked(login.autoOpen);
@@ -267,7 +268,7 @@ void TFRoutedesk::restoreStoredValues()
 
 void TFRoutedesk::storeValues()
 {
-    SaveLogin({EUserID->text(), ESecret->text(), ChkAutoOpen->isChecked()});
+    SaveLogin({EUserID->text(), ESecret->text(), ChkAutoOpen->isChecked()}, m_secrets);
 }
 
 void TFRoutedesk::paintEvent(QPaintEvent *e)

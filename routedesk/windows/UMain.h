@@ -19,6 +19,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TMultiLang;
+namespace routedesk { class SecretStore; }
 
 
 // The exchange window of the Routedesk library: the WPL files stored under
@@ -27,7 +28,8 @@ class TMultiLang;
 class TFRoutedesk : public QDialog {
     Q_OBJECT
 public:
-    explicit TFRoutedesk(QWidget *parent = nullptr);
+    // `secrets` keeps the login's secret; it outlives the window.
+    explicit TFRoutedesk(routedesk::SecretStore &secrets, QWidget *parent = nullptr);
     ~TFRoutedesk() override;
 
     // The caller's text, the caption from the first paint on.
@@ -82,6 +84,8 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
+    routedesk::SecretStore &m_secrets;
+
     void buildControls();
     void layoutControls();
     void restoreStoredValues();

@@ -78,7 +78,6 @@ protected:
     void SetUp() override
     {
         ASSERT_GT(server.port, 0);
-        routedesk::SetSecretStoreForTests(&store);
         routedesk::FirstPaint() = true;
         routedesk::ListSort() = routedesk::SortState();
         settings.SetAddresses(server.ScriptAddress());
@@ -86,7 +85,6 @@ protected:
     void TearDown() override
     {
         window.reset();
-        routedesk::SetSecretStoreForTests(nullptr);
     }
     void StoreLogin(const QString &user, const QString &secret)
     {
@@ -96,7 +94,7 @@ protected:
     // Opens the window as the library does and waits for the first list.
     TFRoutedesk &Open(const QString &caption = QStringLiteral("/missions"))
     {
-        window = std::make_unique<TFRoutedesk>();
+        window = std::make_unique<TFRoutedesk>(store);
         FRoutedesk = window.get();
         window->FCaptionText = caption;
         window->show();
