@@ -44,11 +44,13 @@ QString clean(const QByteArray &bytes) { return CleanDisplayText(reinterpret_cas
 // The exchange with every request, interval and log line recorded.
 struct Exchange {
     Exchange()
+        : x({
+              .send = [this](const QByteArray &p) { sent.push_back(p); },
+              .setInterval = [this](int ms) { interval = ms; },
+              .log = [this](const QString &l) { log << l; },
+              .editorValue = [this] { return editorValue; },
+          })
     {
-        x.Send = [this](const QByteArray &p) { sent.push_back(p); };
-        x.SetInterval = [this](int ms) { interval = ms; };
-        x.Log = [this](const QString &l) { log << l; };
-        x.EditorValue = [this] { return editorValue; };
     }
     void describe(int count)
     {

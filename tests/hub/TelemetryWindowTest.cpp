@@ -46,7 +46,7 @@ protected:
     {
         HubFixture::SetUp();
         w = std::make_unique<TFTelemetryDisplay>();
-        w->Menu.Send = [this](const QByteArray &p) { sent.push_back(p); };
+        QObject::connect(w.get(), &TFTelemetryDisplay::MenuRequest, [this](const QByteArray &p) { sent.push_back(p); });
     }
     void TearDown() override
     {

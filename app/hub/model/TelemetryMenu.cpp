@@ -113,22 +113,27 @@ int SpringBackPosition(int wheelMinimum, int wheelMaximum)
     return wheelMinimum + (wheelMaximum - wheelMinimum) / 2;
 }
 
+TelemetryMenuExchange::TelemetryMenuExchange(TelemetryMenuView view)
+    : m_view(std::move(view))
+{
+}
+
 void TelemetryMenuExchange::send(const QByteArray &payload) const
 {
-    if (Send)
-        Send(payload);
+    if (m_view.send)
+        m_view.send(payload);
 }
 
 void TelemetryMenuExchange::log(const QString &line) const
 {
-    if (Log)
-        Log(line);
+    if (m_view.log)
+        m_view.log(line);
 }
 
 void TelemetryMenuExchange::setInterval(int ms) const
 {
-    if (SetInterval)
-        SetInterval(ms);
+    if (m_view.setInterval)
+        m_view.setInterval(ms);
 }
 
 void TelemetryMenuExchange::Start()
@@ -240,7 +245,7 @@ void TelemetryMenuExchange::SendMenuKeys()
     // the fetch down.
     if (!fetching())
         setInterval(kMenuPollIntervalMs);
-    const int value = EditorValue ? EditorValue() : 0;
+    const int value = m_view.editorValue ? m_view.editorValue() : 0;
     const std::uint8_t keys = TakeKeyByte();
     send(MenuKeysRequest(std::uint8_t(CurrentMenu & 0xFF), std::uint16_t(value & 0xFFFF), keys));
 }

@@ -91,16 +91,21 @@ struct MenuEditorLayout {
 // The wheel's range is minimum..maximum + 1; it springs back to the middle.
 int SpringBackPosition(int wheelMinimum, int wheelMaximum);
 
+// What the exchange needs of its window (an empty function: nothing happens,
+// the value reads 0).
+struct TelemetryMenuView {
+    std::function<void(const QByteArray &payload)> send;   // a request to the WayBoard
+    std::function<void(int ms)> setInterval;               // the timer's wanted interval
+    std::function<void(const QString &line)> log;          // the plain log
+    std::function<int()> editorValue;                      // the number field's value
+};
+
 // The exchange with the WayBoard. The window's timer calls Tick; the window's
 // subscriptions to the WayBoard's 'N' call the three handlers; the window's keys and editors call
-// the rest. Requests go out through Send, the wanted timer interval through
-// SetInterval, the plain log through Log.
+// the rest. Requests, the timer interval and the log go to the window's view.
 class TelemetryMenuExchange {
 public:
-    std::function<void(const QByteArray &payload)> Send;
-    std::function<void(int ms)> SetInterval;
-    std::function<void(const QString &line)> Log;
-    std::function<int()> EditorValue;   // the number field's value
+    explicit TelemetryMenuExchange(TelemetryMenuView view);
 
     std::array<TelemetryMenuEntry, kTelemetryMenuEntries> TelemetryMenuTable;
     std::int32_t MenuCount = -1;          // -1: no count yet
@@ -141,6 +146,8 @@ private:
     void send(const QByteArray &payload) const;
     void log(const QString &line) const;
     void setInterval(int ms) const;
+
+    TelemetryMenuView m_view;
 };
 
 } // namespace hub

@@ -31,6 +31,17 @@ constexpr int kWideRange = 99999;
 
 TFTelemetryDisplay::TFTelemetryDisplay(QWidget *parent)
     : QDialog(parent)
+    , Menu({
+          .send =
+              [this](const QByteArray &payload) {
+                  emit MenuRequest(payload);
+                  if (m_link)
+                      m_link->SendFrame('n', boardlink::WayBoard, payload);
+              },
+          .setInterval = [this](int ms) { Timer1->setInterval(ms); },
+          .log = [this](const QString &line) { MMenuLabels->appendPlainText(line); },
+          .editorValue = [this] { return SpinEdit->value(); },
+      })
 {
     setObjectName("FTelemetryDisplay");
     setWindowTitle(QStringLiteral("Telemetrie Menü"));
@@ -40,14 +51,6 @@ TFTelemetryDisplay::TFTelemetryDisplay(QWidget *parent)
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(hub::kMenuPollIntervalMs);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-
-    Menu.SetInterval = [this](int ms) { Timer1->setInterval(ms); };
-    Menu.Log = [this](const QString &line) { MMenuLabels->appendPlainText(line); };
-    Menu.EditorValue = [this] { return SpinEdit->value(); };
-    Menu.Send = [this](const QByteArray &payload) {
-        if (m_link)
-            m_link->SendFrame('n', boardlink::WayBoard, payload);
-    };
 
     if (boardlink::FrameLink *link = hub::Needs().Link())
         AttachLink(link);

@@ -56,6 +56,12 @@ public:
     bool WheelSpringBack = false;            // the wheel returns to its middle when released
 
     std::array<platform::TVrMatrix *, hub::kMenuLines> Lines() const;
+
+signals:
+    // A request of the exchange on its way to the WayBoard ('n').
+    void MenuRequest(const QByteArray &payload);
+
+public:
     std::array<QPushButton *, hub::kMenuSoftKeys> SoftKeys() const;
 
     // Frame rows ('N' from the WayBoard, payload after the sub-type byte)

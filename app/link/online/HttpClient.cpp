@@ -84,8 +84,7 @@ bool HttpClient::fetchOnce(const QUrl &url, QUrl &redirect)
             ContentLength = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
             DocName = SafeDocumentName(DispositionFileName(reply->rawHeader("Content-Disposition")), url);
             RcvdStream = nullptr;
-            if (OnDocBegin)
-                OnDocBegin();
+            emit DocBegin();
         }
         // Read in large blocks into one buffer: no allocation per block.
         qint64 received = 0;
@@ -99,8 +98,8 @@ bool HttpClient::fetchOnce(const QUrl &url, QUrl &redirect)
             }
             received += n;
         }
-        if (received > 0 && OnDocData)
-            OnDocData(received);
+        if (received > 0)
+            emit DocData(received);
     };
     connect(reply, &QNetworkReply::metaDataChanged, this, pump);
     connect(reply, &QNetworkReply::readyRead, this, pump);
@@ -116,8 +115,8 @@ bool HttpClient::fetchOnce(const QUrl &url, QUrl &redirect)
     pump();
     StatusCode = status();
     const bool ok = begun && reply->error() == QNetworkReply::NoError && !m_aborted;
-    if (begun && OnDocEnd)
-        OnDocEnd();
+    if (begun)
+        emit DocEnd();
     if (!begun && StatusCode >= 300 && StatusCode <= 399 && !m_aborted) {
         const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
         if (location.isValid()) {

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QUrl>
 
-#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -14,7 +13,8 @@ class QNetworkReply;
 
 // One HTTP client of the online versions window. A fetch is synchronous: it
 // processes events until the transfer ends and is aborted when the program
-// closes. The document is handed to the receive stream that DocBegin sets.
+// closes. The document is handed to the receive stream that a receiver of
+// DocBegin sets (connected directly: the fetch waits for it).
 namespace online {
 
 class HttpClient : public QObject {
@@ -37,16 +37,19 @@ public:
     qint64 ContentLength = 0;
     int StatusCode = 0;
     QUrl FinalUrl;
-    QIODevice *RcvdStream = nullptr;    // set by OnDocBegin; not owned
-
-    std::function<void()> OnDocBegin;
-    std::function<void(qint64 length)> OnDocData;
-    std::function<void()> OnDocEnd;
+    QIODevice *RcvdStream = nullptr;    // set by a receiver of DocBegin; not owned
 
     // True when the document arrived whole with a 2xx status.
     bool Get();
     void Abort();
     bool Busy() const { return m_reply != nullptr; }
+
+signals:
+    // A document begins (its fields are filled), `length` more bytes of it
+    // went to RcvdStream, it ended.
+    void DocBegin();
+    void DocData(qint64 length);
+    void DocEnd();
 
 private:
     bool fetchOnce(const QUrl &url, QUrl &redirect);

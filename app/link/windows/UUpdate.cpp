@@ -136,9 +136,9 @@ TFUpdate::TFUpdate(QWidget *parent, online::PasswordStore *passwords)
     connect(LBVersions, &QListWidget::itemDoubleClicked, this, [this] { BDownloadClick(); });
     LBVersions->installEventFilter(this);   // Enter acts as "Download"
 
-    HttpCli1.OnDocBegin = [this] { HttpCli1DocBegin(); };
-    HttpCli1.OnDocData = [this](qint64 n) { HttpCli1DocData(n); };
-    HttpCli2.OnDocBegin = [this] { HttpCli2DocBegin(); };
+    connect(&HttpCli1, &online::HttpClient::DocBegin, this, [this] { HttpCli1DocBegin(); });
+    connect(&HttpCli1, &online::HttpClient::DocData, this, [this](qint64 n) { HttpCli1DocData(n); });
+    connect(&HttpCli2, &online::HttpClient::DocBegin, this, [this] { HttpCli2DocBegin(); });
 
     TranslateWindow(this);
 
