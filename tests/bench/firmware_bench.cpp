@@ -5,6 +5,7 @@
 //   ratio_total    - the whole command, from the click to the port given back
 //   ratio_transfer - erase and programming only
 #include "link/flash/Bootloader.h"
+#include "link/model/LinkNeeds.h"
 #include "link/protocol/FrameLink.h"
 
 #include "SimBootloader.h"
@@ -37,12 +38,7 @@ struct BenchLinkEnv : LinkEnvironment {
 
 struct BenchFlashEnv : FlashEnvironment {
     bool highest = false;
-    std::function<void(const QString &)> onLine3;
-    void SetDisplayLine(int line, const QString &text) override
-    {
-        if (line == 3 && onLine3)
-            onLine3(text);
-    }
+    std::function<void(const QString &)> onLine3;   // the hub's display line 3
     bool HighestTransferSpeed() const override { return highest; }
 };
 
@@ -77,6 +73,10 @@ static void BM_FullUpdate128KiB(benchmark::State &state)
         linkEnv.port = sim.DevicePath();
         BenchFlashEnv flashEnv;
         flashEnv.highest = speed != 57600;
+        Needs().SetDisplayLine = [&flashEnv](int line, const QString &text) {
+            if (line == 3 && flashEnv.onLine3)
+                flashEnv.onLine3(text);
+        };
         FrameLink link(&linkEnv);
         link.ComPort1.SetPort(linkEnv.port);
         link.ComPort1.Open();
@@ -114,6 +114,7 @@ static void BM_FullUpdate128KiB(benchmark::State &state)
         state.counters["ratio_total"] = wall / sim.WireSeconds;
         state.counters["ratio_transfer"] = ((programEnd - eraseStart) / 1e9) / (wireAtEnd - wireAtErase);
         state.counters["line_bps"] = sim.LastOf('B') ? sim.LastOf('B')->lineSpeed : 0;
+        Needs().SetDisplayLine = nullptr;
     }
 }
 BENCHMARK(BM_FullUpdate128KiB)->Arg(57600)->Arg(115200)->Arg(256000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

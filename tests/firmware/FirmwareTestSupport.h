@@ -4,6 +4,7 @@
 // dialogue runs in, a simulated bootloader on a pseudo-terminal, and HEX
 // fixtures made by objcopy.
 #include "link/flash/Bootloader.h"
+#include "link/model/LinkNeeds.h"
 #include "link/protocol/FrameLink.h"
 
 #include "SimBootloader.h"
@@ -29,9 +30,6 @@ struct LinkEnv : boardlink::LinkEnvironment {
     bool hubTimer = false;
     QByteArray terminal;
     QString PortChoice() const override { return port; }
-    bool ReadOnly() const override { return readOnly; }
-    bool HubVisible() const override { return hubVisible; }
-    void SetHubTimer(bool on) override { hubTimer = on; }
     void TerminalWrite(const QByteArray &text, const QColor &) override { terminal += text; }
 };
 
@@ -46,15 +44,9 @@ struct FlashEnv : boardlink::FlashEnvironment {
     bool highest = false;
     bool verify = true;
     bool autoUpdate = false;
-    const bool *hubTimer = nullptr;   // the link environment's poll timer
+    bool flashInProgress = false;     // the hub's poll scheduler paused
     QList<bool> hubEnabledLog;
-    void SetDisplayLine(int line, const QString &text) override { lines[line] = text; }
-    bool HubTimerRunning() const override { return hubTimer && *hubTimer; }
-    void SetHubEnabled(bool on) override
-    {
-        hubEnabled = on;
-        hubEnabledLog.append(on);
-    }
+    bool FlashInProgress() const { return flashInProgress; }
     void SetButtonsEnabled(bool on) override { buttons = on; }
     void BindTerminal(bool on) override { terminalBound = on; }
     void SetAutoUpdateTimer(bool on) override { autoTimer = on; }
@@ -115,7 +107,7 @@ protected:
         link = std::make_unique<boardlink::FrameLink>(&linkEnv);
         link->ComPort1.SetPort(linkEnv.port);
         ASSERT_TRUE(link->ComPort1.Open()) << link->ComPort1.ErrorString().toStdString();
-        flashEnv.hubTimer = &linkEnv.hubTimer;
+        FillNeeds();
         boot = std::make_unique<boardlink::Bootloader>(*link, &flashEnv);
     }
     void TearDown() override
@@ -123,7 +115,25 @@ protected:
         boot.reset();
         link.reset();
         sim.reset();
+        boardlink::Needs() = boardlink::LinkNeeds{};
         platform::SetDelayScale(1.0);
+    }
+    // The hub's and the map's rows of LinkNeeds, answered by the two
+    // environments' fields.
+    void FillNeeds()
+    {
+        boardlink::LinkNeeds &n = boardlink::Needs();
+        n.ReadOnly = [this] { return linkEnv.readOnly; };
+        n.HubVisible = [this] { return linkEnv.hubVisible; };
+        n.SetHubTimer = [this](bool on) { linkEnv.hubTimer = on; };
+        n.HubTimerRunning = [this] { return linkEnv.hubTimer; };
+        n.SetDisplayLine = [this](int line, const QString &text) { flashEnv.lines[line] = text; };
+        n.FlashInProgress = [this] { return flashEnv.flashInProgress; };
+        n.SetFlashInProgress = [this](bool on) { flashEnv.flashInProgress = on; };
+        n.SetHubEnabled = [this](bool on) {
+            flashEnv.hubEnabled = on;
+            flashEnv.hubEnabledLog.append(on);
+        };
     }
     sim::SimBootloader::Device &attach(int deviceType, int target = 255)
     {

@@ -179,7 +179,7 @@ TEST_F(UpdateCommand, EveryFailureEndsWithItsMessageAndAUsableProgram)
 TEST_F(UpdateCommand, DoesNothingWithoutAPortOrInsideAnotherDialogue)
 {
     attach(7);
-    flashEnv.SetFlashInProgress(true);
+    boardlink::Needs().SetFlashInProgress(true);
     linkEnv.port.clear();
     boot->BFirmwareupdateClick();
     EXPECT_FALSE(flashEnv.FlashInProgress()) << "the hub is released";
@@ -311,18 +311,13 @@ TEST_F(UpdateCommand, APortThatWillNotOpenOrALostLineEndsInAFreePort)
 
 TEST_F(UpdateCommand, AnExceptionStillLeavesTheBootloaderAtTheUsersSpeed)
 {
-    // The environment fails in the middle of the dialogue, at the raised speed.
-    struct FailingEnv : fwtest::FlashEnv {
-        void SetDisplayLine(int line, const QString &text) override
-        {
-            fwtest::FlashEnv::SetDisplayLine(line, text);
-            if (text == "Programming...")
-                throw std::runtime_error("out of memory");
-        }
-    } env;
-    env.highest = true;
-    env.hubTimer = &linkEnv.hubTimer;
-    boot->SetEnvironment(&env);
+    // The hub's display fails in the middle of the dialogue, at the raised speed.
+    boardlink::Needs().SetDisplayLine = [this](int line, const QString &text) {
+        flashEnv.lines[line] = text;
+        if (text == "Programming...")
+            throw std::runtime_error("out of memory");
+    };
+    flashEnv.highest = true;
     attach(3, 255).version = "30";
     dialogs.openNames.push_back(hexFile("Way-Board_V3.hex", fwtest::randomBytes(20000, 3)));
 
@@ -331,11 +326,10 @@ TEST_F(UpdateCommand, AnExceptionStillLeavesTheBootloaderAtTheUsersSpeed)
     ASSERT_EQ(sim->LastOf('e') ? sim->LastOf('e')->lineSpeed : 0, 256000);
     EXPECT_TRUE(letters().endsWith('E')) << letters().toStdString();
     EXPECT_EQ(sim->Pty.LineSpeed(), 57600);
-    EXPECT_EQ(link->ComPort1.GetBaudRate(), env.saved);
+    EXPECT_EQ(link->ComPort1.GetBaudRate(), flashEnv.saved);
     EXPECT_TRUE(link->ComPort1.HasLink(&link->ComDataPacket1));
-    EXPECT_TRUE(env.terminalBound);
-    EXPECT_TRUE(env.buttons);
-    EXPECT_FALSE(env.FlashInProgress());
+    EXPECT_TRUE(flashEnv.terminalBound);
+    EXPECT_TRUE(flashEnv.buttons);
+    EXPECT_FALSE(flashEnv.FlashInProgress());
     EXPECT_FALSE(RawDialogueActive());
-    boot->SetEnvironment(&flashEnv);
 }

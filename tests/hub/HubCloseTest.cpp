@@ -2,6 +2,8 @@
 // nothing, and the caption follows the main window's from the first paint.
 #include "HubFixture.h"
 
+#include "link/model/LinkNeeds.h"
+
 #include "../support/SimBoardsPty.h"
 #include "../support/WaitUntil.h"
 
@@ -43,14 +45,17 @@ protected:
     int mainCloses = 0;
 };
 
-// Runs a test's step as the link writes its next bytes (once).
+// Runs a test's step as the link writes its next bytes (once): the link asks
+// the map's "RX only" before each write.
 struct WatchedEnv : HubTestEnv {
-    mutable std::function<void()> beforeWrite;
-    bool ReadOnly() const override
+    std::function<void()> beforeWrite;
+    void Watch()
     {
-        if (auto f = std::exchange(beforeWrite, nullptr))
-            f();
-        return false;
+        boardlink::Needs().ReadOnly = [this] {
+            if (auto f = std::exchange(beforeWrite, nullptr))
+                f();
+            return false;
+        };
     }
 };
 
@@ -60,6 +65,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(HubClose::SetUp());
         link->SetEnvironment(&watched);
+        watched.Watch();
         ASSERT_TRUE(OpenOnSimBoards(dir, sim, *link, watched.port));
     }
     void TearDown() override
@@ -67,6 +73,7 @@ protected:
         hubWindow.reset();
         link.reset();
         sim.reset();
+        boardlink::Needs() = boardlink::LinkNeeds{};
         HubClose::TearDown();
     }
     // A hub whose motor test runs all motors at `speed`, seen by the board.

@@ -2,6 +2,7 @@
 
 // A link open on the simulated boards through a pseudo-terminal, in an
 // environment that records what the link shows.
+#include "link/model/LinkNeeds.h"
 #include "link/protocol/FrameLink.h"
 
 #include "../support/SimBoardsPty.h"
@@ -26,13 +27,17 @@ struct PtyLinkEnv : boardlink::LinkEnvironment {
     std::vector<bool> hubTimer;
     int hubShows = 0;
     QString PortChoice() const override { return port; }
-    bool HubVisible() const override { return hubVisible; }
-    void SetHubTimer(bool on) override { hubTimer.push_back(on); }
-    void HubFormShow() override { ++hubShows; }
-    bool ReadOnly() const override { return readOnly; }
-    void SetDisplayLines(const QString &a, const QString &b, const QString &c, const QString &d) override
+    // The hub's and the map's rows of LinkNeeds, answered by the fields above.
+    void FillNeeds()
     {
-        display = {a, b, c, d};
+        boardlink::LinkNeeds &n = boardlink::Needs();
+        n.HubVisible = [this] { return hubVisible; };
+        n.SetHubTimer = [this](bool on) { hubTimer.push_back(on); };
+        n.HubFormShow = [this] { ++hubShows; };
+        n.ReadOnly = [this] { return readOnly; };
+        n.SetDisplayLines = [this](const QString &a, const QString &b, const QString &c, const QString &d) {
+            display = {a, b, c, d};
+        };
     }
     void TerminalWrite(const QByteArray &text, const QColor &) override { terminalText += text; }
 };
@@ -43,6 +48,7 @@ protected:
     {
         platform::SetDelayScale(0.05);
         ASSERT_TRUE(dir.isValid());
+        env.FillNeeds();
         link = std::make_unique<boardlink::FrameLink>(&env);
         ASSERT_TRUE(OpenOnSimBoards(dir, sim, *link, env.port));
     }
@@ -50,6 +56,7 @@ protected:
     {
         link.reset();
         sim.reset();
+        boardlink::Needs() = boardlink::LinkNeeds{};
         platform::SetDelayScale(1.0);
     }
     QTemporaryDir dir;

@@ -1,5 +1,6 @@
 #include "Bootloader.h"
 
+#include "link/model/LinkNeeds.h"
 #include "link/protocol/Crc16.h"
 #include "platform/TextFormat.h"
 
@@ -79,7 +80,7 @@ void Bootloader::sayIfPort(const QByteArray &text, const QColor &color)
 bool Bootloader::WriteRawByte(std::uint8_t byte)
 {
     // Unlike a block write, a byte that is not written keeps the raw buffer.
-    if (Link.Env().ReadOnly() || !Link.ComPort1.Connected() || Link.PortFault)
+    if (Needs().ReadOnly() || !Link.ComPort1.Connected() || Link.PortFault)
         return false;
     const char c = char(byte);
     return Link.WriteRawBytes(QByteArray::fromRawData(&c, 1));
@@ -179,7 +180,7 @@ bool Bootloader::resetIntoBootloader()
     Link.SendFrame('R', std::uint8_t(m_env->TargetAddress()), 0, nullptr);
     Delay(kResetFramePauseMs);
     m_env->BindTerminal(false);
-    m_env->SetDisplayLine(3, tr("Connecting..."));
+    Needs().SetDisplayLine(3, tr("Connecting..."));
     say(tr("\r\nConnecting (try to reset hardware and start bootloader)."), kLime);
     if (!reopenAt(BaudRate::br57600)) {
         say(QByteArray("\n\r") + port.ErrorString().toLocal8Bit(), kLightRed);
@@ -449,7 +450,7 @@ bool Bootloader::ProgramFlash(std::uint32_t size)
             return false;
         if (i % kBlockDotEvery == 0)
             say(QByteArray("."), kLime);
-        m_env->SetDisplayLine(4, FormatText(displayText, {percent}));
+        Needs().SetDisplayLine(4, FormatText(displayText, {percent}));
     }
     if (std::uint64_t(i) * bs < size) {
         if (!sendBlock(i))
@@ -468,7 +469,7 @@ bool Bootloader::ProgramFlash(std::uint32_t size)
     if (!sendBlock(0))
         return false;
     say(QByteArray("."), kLime);
-    m_env->SetDisplayLine(4, FormatText(displayText, {0LL}));
+    Needs().SetDisplayLine(4, FormatText(displayText, {0LL}));
     return true;
 }
 
@@ -554,7 +555,7 @@ bool Bootloader::VerifyFlash(std::uint32_t size)
             say(QByteArray("."), kLime);
         if (!CompareReadback(FlashImage.data() + std::size_t(i) * bs, Link.RawRxBuffer, bs))
             return false;
-        m_env->SetDisplayLine(4, FormatText(displayText, {(long long)i * 100 / blocks}));
+        Needs().SetDisplayLine(4, FormatText(displayText, {(long long)i * 100 / blocks}));
     }
     if (std::uint64_t(i) * bs < size) {
         WriteRawBytes(read);
@@ -590,7 +591,7 @@ bool Bootloader::ReadFlashToFile(std::uint32_t size)
         if (polls > kReadbackTimeoutPolls || Link.RawRxCount < bs)
             return false;
         std::memcpy(FlashImage.data() + std::size_t(i) * bs, Link.RawRxBuffer, bs);
-        m_env->SetDisplayLine(4, FormatText(displayText, {(long long)i * 100 / blocks}));
+        Needs().SetDisplayLine(4, FormatText(displayText, {(long long)i * 100 / blocks}));
     }
     const QString name = m_env->ChooseLensBoardFile();
     if (!name.isEmpty()) {
@@ -614,12 +615,12 @@ void Bootloader::LeaveBootloader()
     m_env->BindTerminal(true);
     Link.ComDataPacket1.SetComPort(&Link.ComPort1);
     m_env->SetButtonsEnabled(true);
-    if (Link.Env().HubVisible()) {
+    if (Needs().HubVisible()) {
         Delay(kHubResumePauseMs);
-        m_env->SetHubEnabled(true);
-        Link.Env().SetHubTimer(true);
+        Needs().SetHubEnabled(true);
+        Needs().SetHubTimer(true);
     }
-    m_env->SetFlashInProgress(false);
+    Needs().SetFlashInProgress(false);
     m_dialogue.reset();
 }
 
@@ -636,10 +637,10 @@ bool Bootloader::ReadHexFile(const QString &fileName)
 
 void Bootloader::releaseHub()
 {
-    m_env->SetFlashInProgress(false);
-    if (Link.Env().HubVisible()) {
-        m_env->SetHubEnabled(true);
-        Link.Env().SetHubTimer(true);
+    Needs().SetFlashInProgress(false);
+    if (Needs().HubVisible()) {
+        Needs().SetHubEnabled(true);
+        Needs().SetHubTimer(true);
     }
 }
 
@@ -689,7 +690,7 @@ void Bootloader::runUpdate()
         releaseHub();
         return;
     }
-    if (!m_env->FlashInProgress()) {
+    if (!Needs().FlashInProgress()) {
         m_env->SetAutoUpdateTimer(false);
         const QString name = m_env->ChooseFirmwareFile(FirmwareInitialDir);
         if (name.isEmpty())
@@ -731,7 +732,7 @@ void Bootloader::runUpdate()
         FirmwareInitialDir = QFileInfo(file).absolutePath();
         m_env->ShowAndClearTerminal();
         Link.Env().TerminalWrite(QByteArray(), kRed);
-        m_env->SetFlashInProgress(true);
+        Needs().SetFlashInProgress(true);
         FlashFileAge = FileAge(file);
         if (portUsable()) {
             say(QByteArray("Flashprogramm - Update"), kRed);
@@ -746,12 +747,12 @@ void Bootloader::runUpdate()
 
         if (ConnectBootloader(true)) {
             say(tr("\n\rErasing flash..."), kLime);
-            m_env->SetDisplayLine(3, tr("Erasing..."));
+            Needs().SetDisplayLine(3, tr("Erasing..."));
             if (!EraseFlash()) {
                 sayIfPort("ERROR", kLightRed);
             } else {
                 sayIfPort("OK", kYellow);
-                m_env->SetDisplayLine(3, tr("Programming..."));
+                Needs().SetDisplayLine(3, tr("Programming..."));
                 if (!ProgramFlash(ProgramSize)) {
                     sayIfPort("ERROR", kLightRed);
                 } else {
@@ -759,7 +760,7 @@ void Bootloader::runUpdate()
                     sayIfPort("OK", kYellow);
                     bool verified = true;
                     if (m_env->AvrProgramVerify() && VerifiesByReadback(DeviceType)) {
-                        m_env->SetDisplayLine(3, tr("Verifying..."));
+                        Needs().SetDisplayLine(3, tr("Verifying..."));
                         verified = VerifyFlash(ProgramSize);
                         sayIfPort(verified ? "OK" : "ERROR", verified ? kYellow : kLightRed);
                     }
@@ -788,7 +789,7 @@ void Bootloader::MRUManager1Click(const QString &fileName)
     if (info.exists() && info.isFile()) {
         m_env->SetAutoUpdateTimer(false);
         FirmwareFileName = fileName;
-        m_env->SetFlashInProgress(true);
+        Needs().SetFlashInProgress(true);
         BFirmwareupdateClick();
         return;
     }
@@ -812,15 +813,15 @@ void Bootloader::Timer1Timer()
     // during the waits before the update.
     const RawDialogueScope dialogue;
     m_env->SetAutoUpdateTimer(false);
-    m_env->SetFlashInProgress(true);
-    if (m_env->HubTimerRunning()) {
-        Link.Env().SetHubTimer(false);
+    Needs().SetFlashInProgress(true);
+    if (Needs().HubTimerRunning()) {
+        Needs().SetHubTimer(false);
         Delay(kHubStopPauseMs);
-        m_env->SetHubEnabled(false);
-        m_env->SetDisplayLine(1, QStringLiteral("--= Skyvane      =--"));
-        m_env->SetDisplayLine(2, QString());
-        m_env->SetDisplayLine(3, QStringLiteral("[Firmware-Update...]"));
-        m_env->SetDisplayLine(4, QString());
+        Needs().SetHubEnabled(false);
+        Needs().SetDisplayLine(1, QStringLiteral("--= Skyvane      =--"));
+        Needs().SetDisplayLine(2, QString());
+        Needs().SetDisplayLine(3, QStringLiteral("[Firmware-Update...]"));
+        Needs().SetDisplayLine(4, QString());
     }
     try {
         say(tr("\n\rStarting firmware update.....\n\r"), kLime);

@@ -17,19 +17,13 @@
 
 namespace boardlink {
 
-// What the firmware path needs of the windows around it, beyond the link's
-// own environment (terminal, "RX only", port choice, hub visibility and poll
-// timer). The main window supplies the real one; tests their own.
+// What the firmware path needs of the main window, beyond the link's own
+// environment (terminal, port choice). The main window supplies the real
+// one; tests their own. What it needs of the hub and the map (display lines,
+// the poll scheduler's pause flag and timer, "RX only") are rows of LinkNeeds.
 class FlashEnvironment {
 public:
     virtual ~FlashEnvironment() = default;
-    // The hub: a display line (1..4), the pause flag of its poll scheduler,
-    // whether its poll timer runs, and its window's Enabled state.
-    virtual void SetDisplayLine(int line, const QString &text) {}
-    virtual bool FlashInProgress() const { return m_flashInProgress; }
-    virtual void SetFlashInProgress(bool on) { m_flashInProgress = on; }
-    virtual bool HubTimerRunning() const { return false; }
-    virtual void SetHubEnabled(bool on) {}
     // The main window: its buttons "FLASH Bootloader (ISP)...", "Update
     // Software (serial)...", "to  DO-Ruzi..." and "Reset Controller...", the
     // terminal's binding to the port, its panel, the auto-update watch and
@@ -52,9 +46,6 @@ public:
     virtual bool HighestTransferSpeed() const { return false; }
     virtual bool AvrProgramVerify() const { return true; }
     virtual bool AutoUpdate() const { return false; }
-
-private:
-    bool m_flashInProgress = false;
 };
 
 // The raw byte dialogue with a board's bootloader and the firmware update

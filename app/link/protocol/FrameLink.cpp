@@ -1,5 +1,7 @@
 #include "FrameLink.h"
 
+#include "link/model/LinkNeeds.h"
+
 #include "platform/Delay.h"
 #include "platform/PortList.h"
 
@@ -327,7 +329,7 @@ void FrameLink::WaitRawBytes(std::uint32_t needed, int tries)
 bool FrameLink::WriteRawBytes(const QByteArray &bytes)
 {
     ClearRawRx();
-    if (m_env->ReadOnly() || !ComPort1.Connected() || PortFault)
+    if (Needs().ReadOnly() || !ComPort1.Connected() || PortFault)
         return false;
     if (!ComPort1.Write(bytes)) {
         PortFault = true;
@@ -353,17 +355,17 @@ void FrameLink::ComPort1LineLost()
 
 void FrameLink::ReconnectComPort()
 {
-    const bool hubWasVisible = m_env->HubVisible();
+    const bool hubWasVisible = Needs().HubVisible();
     if (m_env->PortChoice().isEmpty())
         return;
     endPortWatch();
     PortFault = true;
-    m_env->SetHubTimer(false);
+    Needs().SetHubTimer(false);
     platform::Delay(kReconnectPauseMs);
     if (platform::Terminating())
         return;
     ComPort1.Close();
-    m_env->SetDisplayLines("--= Skyvane      =--", "", "[  Reconnecting... ]", "[HW connection lost]");
+    Needs().SetDisplayLines("--= Skyvane      =--", "", "[  Reconnecting... ]", "[HW connection lost]");
     int failures = 0;
     while (failures < kReconnectTries && !ComPort1.Connected()) {
         m_env->TerminalSay("\n\rReconnecting comport...", kLime);
@@ -386,9 +388,9 @@ void FrameLink::ReconnectComPort()
 
 void FrameLink::restartHub(bool hubVisible)
 {
-    m_env->SetHubTimer(hubVisible);
+    Needs().SetHubTimer(hubVisible);
     if (hubVisible)
-        m_env->HubFormShow();
+        Needs().HubFormShow();
 }
 
 void FrameLink::NotePortOpened()
@@ -420,7 +422,7 @@ void FrameLink::StopPortWatch(bool hubRunsOn)
         return;
     endPortWatch();
     if (hubRunsOn)
-        restartHub(m_env->HubVisible());
+        restartHub(Needs().HubVisible());
 }
 
 void FrameLink::lookForPort()
@@ -445,7 +447,7 @@ void FrameLink::lookForPort()
         return;
     m_env->TerminalSay("\n\r", kLime);
     endPortWatch();
-    restartHub(m_env->HubVisible());
+    restartHub(Needs().HubVisible());
 }
 
 } // namespace boardlink

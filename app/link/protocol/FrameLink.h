@@ -83,19 +83,15 @@ private:
     std::uint64_t m_id = 0;
 };
 
-// What the link needs of the windows around it. The main window supplies the
-// real one; tests supply their own.
+// What the link needs of the main window it serves: the port chooser, the
+// terminal and the owner of its messages. The main window supplies the real
+// one; tests supply their own. What it needs of other areas (the hub, the
+// map's "RX only") are rows of LinkNeeds.
 class LinkEnvironment {
 public:
     virtual ~LinkEnvironment() = default;
     // Text of the port chooser; empty: no port chosen, nothing is sent.
     virtual QString PortChoice() const { return QString(); }
-    // The map window's "RX only".
-    virtual bool ReadOnly() const { return false; }
-    virtual bool HubVisible() const { return false; }
-    virtual void SetHubTimer(bool on) {}
-    virtual void HubFormShow() {}
-    virtual void SetDisplayLines(const QString &l1, const QString &l2, const QString &l3, const QString &l4) {}
     virtual void TerminalWrite(const QByteArray &text, const QColor &color) {}
     // Writes a text in a colour; the terminal's colour goes back to white afterwards.
     void TerminalSay(const QByteArray &text, const QColor &color);

@@ -748,25 +748,6 @@ void TFMain::PopupMenu1Popup()
 
 QString TFMain::PortChoice() const { return ComComboBox1->currentText().trimmed(); }
 
-bool TFMain::ReadOnly() const { return boardlink::Needs().ReadOnly(); }
-
-bool TFMain::HubVisible() const { return boardlink::Needs().HubVisible(); }
-
-void TFMain::SetHubTimer(bool on)
-{
-    boardlink::Needs().SetHubTimer(on);
-}
-
-void TFMain::HubFormShow()
-{
-    boardlink::Needs().HubFormShow();
-}
-
-void TFMain::SetDisplayLines(const QString &l1, const QString &l2, const QString &l3, const QString &l4)
-{
-    boardlink::Needs().SetDisplayLines(l1, l2, l3, l4);
-}
-
 void TFMain::TerminalWrite(const QByteArray &text, const QColor &color)
 {
     ComTerminal1->SetTextColor(color);

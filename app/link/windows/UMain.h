@@ -168,11 +168,6 @@ public:
 
     // LinkEnvironment
     QString PortChoice() const override;
-    bool ReadOnly() const override;
-    bool HubVisible() const override;
-    void SetHubTimer(bool on) override;
-    void HubFormShow() override;
-    void SetDisplayLines(const QString &l1, const QString &l2, const QString &l3, const QString &l4) override;
     void TerminalWrite(const QByteArray &text, const QColor &color) override;
     QWidget *MessageOwner() const override { return const_cast<TFMain *>(this); }
 

@@ -10,16 +10,11 @@
 
 namespace {
 
-// The main window and the hub as the firmware path sees them.
+// The main window as the firmware path sees it.
 class MainFlashEnvironment : public boardlink::FlashEnvironment {
 public:
     explicit MainFlashEnvironment(TFMain &m) : main(m) {}
 
-    void SetDisplayLine(int line, const QString &text) override { boardlink::Needs().SetDisplayLine(line, text); }
-    bool FlashInProgress() const override { return boardlink::Needs().FlashInProgress(); }
-    void SetFlashInProgress(bool on) override { boardlink::Needs().SetFlashInProgress(on); }
-    bool HubTimerRunning() const override { return boardlink::Needs().HubTimerRunning(); }
-    void SetHubEnabled(bool on) override { boardlink::Needs().SetHubEnabled(on); }
     void SetButtonsEnabled(bool on) override
     {
         for (QWidget *w : {static_cast<QWidget *>(main.Button1), static_cast<QWidget *>(main.Button2),

@@ -78,7 +78,7 @@ void TFMain::EnterReceiverUpdateMode(std::uint8_t mode, const char *question)
 // other write then does.
 bool TFMain::WriteUartRedirectMagic()
 {
-    if (ReadOnly() || Link.PortFault) {
+    if (Needs().ReadOnly() || Link.PortFault) {
         Link.ClearRawRx();
         return true;
     }
@@ -101,7 +101,7 @@ void TFMain::JeitBoxemulation1Click()
         return;
     // Held until the JetiBox window gives the port back.
     const RawDialogueScope dialogue;
-    SetHubTimer(false);
+    Needs().SetHubTimer(false);
     if (!WriteUartRedirectMagic())
         return;
     platform::Delay(kAfterRedirectMagicMs);
@@ -141,7 +141,7 @@ void TFMain::DialGsmModem()
     if (RawDialogueActive() || !DialUp)
         return;
     const RawDialogueScope dialogue;
-    SetHubTimer(false);
+    Needs().SetHubTimer(false);
     const QByteArray init = ModemInitLine(DialUp->EModemInit->text());
     if (!init.isEmpty())
         Link.WriteRawBytes(init);
@@ -163,7 +163,7 @@ void TFMain::GSMHangUp1Click()
     const RawDialogueScope dialogue;
     SetCarrierWatch(false);
     GSMcommunication1->setChecked(false);
-    SetHubTimer(false);
+    Needs().SetHubTimer(false);
     TerminalSay("Hang up...\r\n", kLime);
     for (const ModemStep &step : ModemHangUpSteps()) {
         Link.WriteRawBytes(step.bytes);
