@@ -86,7 +86,7 @@ protected:
 
 } // namespace
 
-TEST_F(HubFaults, TwoThousandVersionFramesInOneReadNestNoDeeperThanTheSlots)
+TEST_F(HubFaults, TwoThousandVersionFramesInOneReadWaitOnceForTheFollowUp)
 {
     platform::SetDelayScale(0.002);   // the decoder's 5000 ms wait takes 10 ms
     TFDebug &h = startHub();
@@ -95,44 +95,51 @@ TEST_F(HubFaults, TwoThousandVersionFramesInOneReadNestNoDeeperThanTheSlots)
         burst += sim::EncodeFrame('V', boardlink::WayBoard, sim->Way.version);
     const std::uint32_t ticksBefore = h.Scheduler.PollTick;
     receive(burst);
-    ASSERT_TRUE(waitUntil([&] { return link->ComDataPacket1.PendingPackets() == 0 && depth == 0; }, 30000))
-        << "handled " << handled;
-    EXPECT_EQ(maxDepth, 1 + boardlink::kMaxNestedFrames);
-    EXPECT_EQ(handled, boardlink::kMaxHeldFrames);
+    ASSERT_TRUE(waitUntil([&] {
+        return link->ComDataPacket1.PendingPackets() == 0 && link->HeldRouteFrames() == 0 && depth == 0;
+    }, 30000)) << "handled " << handled;
+    // A frame during the wait updates it and returns: one level inside the wait.
+    EXPECT_LE(maxDepth, boardlink::kMaxRouteDepth);
+    EXPECT_LE(handled, boardlink::kMaxHeldFrames);
     EXPECT_EQ(link->ComDataPacket1.DroppedPackets(), 2000 - boardlink::kMaxHeldFrames);
-    // Every frame handled finished its wait and asked for the board behind.
-    ASSERT_TRUE(waitUntil([&] { return followUps() == handled; }, 3000)) << followUps();
+    // Each wait asked once for the board behind, however many frames it took up.
+    ASSERT_TRUE(waitUntil([&] { return followUps() >= 1 && !h.VersionFollowUpWaiting; }, 3000));
+    EXPECT_LT(followUps(), handled);
     EXPECT_GT(h.Scheduler.PollTick - ticksBefore, 10u) << "the hub stopped ticking";
     EXPECT_TRUE(h.Timer1->isActive());
 }
 
-TEST_F(HubFaults, AVersionStreamLeavesTheHubResponsive)
+TEST_F(HubFaults, AVersionStreamLeavesLiveDataFlowingAndTheLinkFreeSoonAfter)
 {
-    platform::SetDelayScale(0.01);    // the decoder's 5000 ms wait takes 50 ms
+    platform::SetDelayScale(0.05);    // the decoder's 5000 ms wait takes 250 ms
+    silent = false;                   // the boards answer the hub's polls
     TFDebug &h = startHub();
     QTimer stream;
     stream.setTimerType(Qt::PreciseTimer);
     QObject::connect(&stream, &QTimer::timeout, [&] { sim->Send('V', boardlink::WayBoard, sim->Way.version); });
-    // 1.5 s of stream: thirty times the wait, as 150 s would be at full length.
-    QElapsedTimer t;
-    qint64 streamed = -1;
-    std::uint32_t ticks = 0;
     const std::uint32_t ticksBefore = h.Scheduler.PollTick;
-    QTimer::singleShot(1500, [&] {
-        stream.stop();
-        streamed = t.elapsed();
-        ticks = h.Scheduler.PollTick - ticksBefore;
-    });
-    t.start();
     stream.start(4);
-    ASSERT_TRUE(waitUntil([&] { return streamed >= 0; }, 10000));
-    EXPECT_LE(maxDepth, 1 + boardlink::kMaxNestedFrames);
-    EXPECT_GT(handled, 20);
-    // A held link stops the ticks altogether; a busy machine only slows them.
-    EXPECT_GE(ticks, 10u) << "ticks " << ticks << " in " << streamed << " ms";
-    // The stack unwinds once the stream ends, and the waits were not starved.
-    ASSERT_TRUE(waitUntil([&] { return depth == 0; }, 3000)) << "depth " << depth;
-    EXPECT_GE(followUps(), 10);
+    // Live data goes on while the stream runs: a new value reaches the hub,
+    // over and over, through several of the decoder's waits.
+    int values = 0;
+    const bool flowing = waitUntil([&] {
+        sim->Front().analog[0] = std::int16_t(1000 + values);
+        if (h.AnalogValueTexts[0] == QString::number(1000 + values))
+            ++values;
+        return values >= 10 && followUps() >= 3;
+    }, 30000);
+    stream.stop();
+    const int followUpsAtEnd = followUps();
+    ASSERT_TRUE(flowing) << "values " << values << ", follow-ups " << followUps() << ", handled " << handled;
+    EXPECT_LE(maxDepth, boardlink::kMaxRouteDepth);
+    EXPECT_GT(h.Scheduler.PollTick - ticksBefore, 10u) << "the hub stopped ticking";
+    // The wait running when the stream ends is the last: the link is free
+    // after it, a frame still on the line may start one more.
+    ASSERT_TRUE(waitUntil([&] {
+        return depth == 0 && !h.VersionFollowUpWaiting && link->HeldRouteFrames() == 0
+            && link->ComDataPacket1.PendingPackets() == 0;
+    }, 10000)) << "depth " << depth;
+    EXPECT_LE(followUps() - followUpsAtEnd, 2);
     EXPECT_TRUE(h.Timer1->isActive());
 }
 

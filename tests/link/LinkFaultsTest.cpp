@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QSerialPort>
+#include <QTimer>
+
+#include <vector>
 
 using namespace boardlink;
 
@@ -172,37 +175,95 @@ TEST_F(LinkFaults, WaitingHandlersNestNoDeeperThanTheSlotsProtect)
 {
     platform::SetDelayScale(0.001);
     constexpr int kFrames = 2000;
-    int depth = 0, maxDepth = 0, handled = 0, lastIndex = -1, payloadsChanged = 0;
-    int maxPending = 0;
-    const auto versions = link->Subscribe({'V'}, [&](FramePayload p) {
-        maxDepth = std::max(maxDepth, ++depth);
-        maxPending = std::max(maxPending, link->ComDataPacket1.PendingPackets());
-        const QByteArray copy(reinterpret_cast<const char *>(p.data), 10);
-        lastIndex = std::uint8_t(copy[0]) | std::uint8_t(copy[1]) << 8;
-        ++handled;
-        platform::Delay(5000);   // the version decoder's wait
-        payloadsChanged += QByteArray(reinterpret_cast<const char *>(p.data), 10) != copy;
-        --depth;
-    });
+    // Five letters in turn, each with a handler that waits: the nesting
+    // reaches the splitter's ceiling, each route stays within its own.
+    const char letters[] = {'V', 'H', 'C', 'P', 'X'};
+    constexpr int kLetters = int(sizeof letters);
+    int depth = 0, maxDepth = 0, handled = 0, payloadsChanged = 0, maxPending = 0, maxRouteDepth = 0;
+    int routeDepth[kLetters] = {}, lastIndex[kLetters] = {-1, -1, -1, -1, -1};
+    std::vector<FrameSubscription> subscriptions;
+    for (int l = 0; l < kLetters; ++l) {
+        subscriptions.push_back(link->Subscribe({letters[l]}, [&, l](FramePayload p) {
+            maxDepth = std::max(maxDepth, ++depth);
+            maxRouteDepth = std::max(maxRouteDepth, ++routeDepth[l]);
+            maxPending = std::max(maxPending, link->ComDataPacket1.PendingPackets());
+            const QByteArray copy(reinterpret_cast<const char *>(p.data), 10);
+            lastIndex[l] = std::uint8_t(copy[0]) | std::uint8_t(copy[1]) << 8;
+            ++handled;
+            platform::Delay(5000);   // the version decoder's wait
+            payloadsChanged += QByteArray(reinterpret_cast<const char *>(p.data), 10) != copy;
+            --routeDepth[l];
+            --depth;
+        }));
+    }
     QByteArray burst;
     for (int i = 0; i < kFrames; ++i) {
         QByteArray v = sim->Way.version;
         v[0] = char(i & 0xFF);
         v[1] = char(i >> 8);
-        burst += sim::EncodeFrame('V', WayBoard, v);
+        burst += sim::EncodeFrame(letters[i % kLetters], WayBoard, v);
     }
     receive(burst);   // one read
     EXPECT_EQ(link->ComDataPacket1.PendingPackets(), kMaxHeldFrames);
     EXPECT_EQ(link->ComDataPacket1.DroppedPackets(), kFrames - kMaxHeldFrames);
 
-    ASSERT_TRUE(waitUntil([&] { return link->ComDataPacket1.PendingPackets() == 0 && depth == 0; }, 20000))
-        << "handled " << handled;
+    ASSERT_TRUE(waitUntil([&] {
+        return link->ComDataPacket1.PendingPackets() == 0 && link->HeldRouteFrames() == 0 && depth == 0;
+    }, 20000)) << "handled " << handled;
     EXPECT_EQ(maxDepth, 1 + kMaxNestedFrames);
+    EXPECT_EQ(maxRouteDepth, kMaxRouteDepth);
     EXPECT_LE(maxPending, kMaxHeldFrames);
-    // The oldest went; every frame kept was handled, the newest last.
-    EXPECT_EQ(handled, kMaxHeldFrames);
-    EXPECT_EQ(lastIndex, kFrames - 1);
+    // The oldest went; of each route the newest frame was handled last.
+    EXPECT_LE(handled, kMaxHeldFrames);
+    for (int l = 0; l < kLetters; ++l)
+        EXPECT_EQ(lastIndex[l], kFrames - kLetters + l) << letters[l];
     EXPECT_EQ(payloadsChanged, 0);
+}
+
+TEST_F(LinkFaults, AStreamOfOneLetterLeavesLiveDataFlowingAndFreesTheLinkSoonAfter)
+{
+    platform::SetDelayScale(0.05);   // the version decoder's 5000 ms wait takes 250 ms
+    int versionDepth = 0, maxVersionDepth = 0, waits = 0;
+    const auto versions = link->Subscribe({'V'}, [&](FramePayload) {
+        maxVersionDepth = std::max(maxVersionDepth, ++versionDepth);
+        ++waits;
+        platform::Delay(5000);   // waits for the follow-up, as the version decoder does
+        --versionDepth;
+    });
+    int liveData = 0, liveDataDuringWaits = 0;
+    QByteArray lastLive;
+    const auto live = link->Subscribe({'D'}, [&](FramePayload p) {
+        ++liveData;
+        liveDataDuringWaits += versionDepth > 0;
+        lastLive = QByteArray(reinterpret_cast<const char *>(p.data), p.size);
+    });
+    link->SendFrame('d', HelmBoard, QByteArray(1, char(2)));   // live data every 20 ms
+    ASSERT_TRUE(waitUntil([&] { return liveData > 0; }, 3000));
+
+    // 'V' every 4 ms until live data has gone on through many of the waits.
+    QTimer stream;
+    stream.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&stream, &QTimer::timeout, [&] { sim->Send('V', HelmBoard, sim->Helm.version); });
+    stream.start(4);
+    sim->Helm.analog[0] = 1234;
+    const bool flowing = waitUntil([&] { return waits >= 4 && liveDataDuringWaits >= 40; }, 30000);
+    stream.stop();
+    ASSERT_TRUE(flowing) << "live data during the waits: " << liveDataDuringWaits << ", waits " << waits;
+    EXPECT_LE(maxVersionDepth, kMaxRouteDepth);
+    // The live record carries the values the board sends now.
+    ASSERT_GE(lastLive.size(), 4);
+    EXPECT_EQ(std::uint8_t(lastLive[2]) | std::uint8_t(lastLive[3]) << 8, 1234);
+
+    // After the stream: the waits running and one for the newest frame kept,
+    // plus a frame or two still on the line; then the link is free.
+    const int waitsAtEnd = waits;
+    ASSERT_TRUE(waitUntil([&] {
+        return versionDepth == 0 && link->HeldRouteFrames() == 0 && link->ComDataPacket1.PendingPackets() == 0;
+    }, 10000)) << "depth " << versionDepth;
+    EXPECT_LE(waits - waitsAtEnd, kMaxRouteDepth + 1);
+    EXPECT_GT(link->ReplacedRouteFrames(), 0);
+    const int before = liveData;
+    ASSERT_TRUE(waitUntil([&] { return liveData > before + 5; }, 3000));
 }
 
 TEST_F(LinkFaults, ARevisionWarningIsShownOneAtATime)

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 
 class QCheckBox;
@@ -211,6 +212,12 @@ public:
     bool LastCarrier = false, CarrierStateKnown = false;
     bool ShowUpdateInfoPending = true;
     std::array<bool, 6> UpdateOnceFlags{true, true, true, true, true, true};
+    // The follow-up requests that the running wait of the version decoder
+    // sends when it ends: for each board address asked, which board behind it.
+    // A version frame that arrives during the wait updates them and starts no
+    // wait of its own.
+    bool VersionFollowUpWaiting = false;
+    std::map<std::uint8_t, std::uint8_t> VersionFollowUps;
 
     // PollEnvironment
     void ProcessMessages() override;

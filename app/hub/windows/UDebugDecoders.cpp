@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -294,18 +295,24 @@ void TFDebug::ShowVersionInfo(boardlink::FramePayload p)
     applyNewestCheck(plan.newest, v);
     if (plan.saveToSdShown)
         hub::Needs().ShowSaveToSdItems();
-    if (plan.followUp) {
-        {
-            // The schedule goes on while the decoder waits, also when the
-            // frame came inside a tick.
-            const hub::PollScheduler::WaitWithTicks ticks(Scheduler);
-            platform::Delay(kVersionFollowUpMs);
-        }
-        if (platform::Terminating())
-            return;
-        const std::uint8_t which = plan.followUp->second;
-        sendFrame('v', plan.followUp->first, &which, 1);
+    if (plan.followUp)
+        VersionFollowUps[plan.followUp->first] = plan.followUp->second;
+    // One wait at a time: a frame during the wait only updates what it sends.
+    if (VersionFollowUps.empty() || VersionFollowUpWaiting)
+        return;
+    VersionFollowUpWaiting = true;
+    {
+        // The schedule goes on while the decoder waits, also when the frame
+        // came inside a tick.
+        const hub::PollScheduler::WaitWithTicks ticks(Scheduler);
+        platform::Delay(kVersionFollowUpMs);
     }
+    VersionFollowUpWaiting = false;
+    const std::map<std::uint8_t, std::uint8_t> followUps = std::exchange(VersionFollowUps, {});
+    if (platform::Terminating())
+        return;
+    for (const auto &[address, which] : followUps)
+        sendFrame('v', address, &which, 1);
 }
 
 void TFDebug::applyNewestCheck(hub::NewestCheck which, const hub::BoardVersionInfo &v)

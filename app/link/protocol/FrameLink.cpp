@@ -151,17 +151,61 @@ bool FrameLink::Subscribed(FrameRoute route) const
                        [&](const Subscriber &s) { return s.route == route; });
 }
 
+int &FrameLink::routeDepth(const FrameRoute &route)
+{
+    for (auto &entry : m_routeDepths)
+        if (entry.first == route)
+            return entry.second;
+    return m_routeDepths.emplace_back(route, 0).second;
+}
+
 bool FrameLink::deliver(FrameRoute route, FramePayload payload, std::uint8_t address)
 {
     for (auto it = m_subscribers.rbegin(); it != m_subscribers.rend(); ++it) {
         if (it->route == route) {
+            // The counter resets are no frames: they never wait and are never kept.
+            const bool counted = !(route == kEveryRoutedFrame);
+            if (counted && routeDepth(route) >= kMaxRouteDepth) {
+                HeldFrame held{route, QByteArray(reinterpret_cast<const char *>(payload.data), payload.size), address,
+                               LastFrameAddress, LastLabelAddress};
+                auto same = std::find_if(m_held.begin(), m_held.end(), [&](const HeldFrame &h) { return h.route == route; });
+                if (same != m_held.end()) {
+                    *same = std::move(held);
+                    ++m_replacedHeld;
+                } else {
+                    m_held.push_back(std::move(held));
+                }
+                return true;
+            }
             // Held here: the subscriber may go, or others come, while it runs.
             const std::shared_ptr<const FrameSubscriber> fn = it->fn;
+            if (counted)
+                ++routeDepth(route);
             (*fn)(payload, address);
+            if (counted)
+                --routeDepth(route);
             return true;
         }
     }
     return false;
+}
+
+void FrameLink::handOverHeld(std::uint8_t *slot)
+{
+    for (;;) {
+        const auto ready = std::find_if(m_held.begin(), m_held.end(),
+                                        [this](const HeldFrame &h) { return routeDepth(h.route) < kMaxRouteDepth; });
+        if (ready == m_held.end())
+            return;
+        const HeldFrame held = std::move(*ready);
+        m_held.erase(ready);
+        const int size = int(std::min<qsizetype>(held.payload.size(), kReceiveSlotSize));
+        std::memcpy(slot, held.payload.constData(), std::size_t(size));
+        // The handler sees the link as the frame found it.
+        LastFrameAddress = held.lastFrameAddress;
+        LastLabelAddress = held.lastLabelAddress;
+        deliver(held.route, {slot, size}, held.address);
+    }
 }
 
 void FrameLink::resetCounter(std::uint8_t address)
@@ -291,6 +335,10 @@ void FrameLink::ComDataPacket1Packet(const QByteArray &packet)
     default:
         break;
     }
+    // This frame's payload is done with: its slot carries the kept frames
+    // whose routes are free now.
+    if (!m_held.empty())
+        handOverHeld(slot);
 }
 
 void FrameLink::ComPort1RxChar(int count)

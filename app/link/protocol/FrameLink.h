@@ -112,6 +112,12 @@ constexpr int kReceiveSlots = 5;
 // kMaxHeldFrames are dropped.
 constexpr int kMaxNestedFrames = kReceiveSlots - 1;
 constexpr int kMaxHeldFrames = 64;
+// A route's handler that waits is entered once more inside its wait, so that
+// it can take the newer frame up, and no deeper: a further frame of the route
+// is kept (the newest one, the older is dropped) and handed over as soon as
+// one of the route's handlers has returned. A stream of one letter then holds
+// no more than two levels of the nesting, and other frames keep flowing.
+constexpr int kMaxRouteDepth = 2;
 
 // Speed setting -> bits per second, as the terminal shows it (0: no entry).
 int BaudRateValue(int rate);
@@ -163,6 +169,11 @@ public:
     void ComDataPacket1Packet(const QByteArray &packet);
     int ReceiveSlotIndex = 0;
     std::uint8_t ReceiveSlots[kReceiveSlots][kReceiveSlotSize] = {};
+
+    // Frames kept for a route whose handler runs kMaxRouteDepth times, and
+    // kept frames replaced by a newer one of their route.
+    int HeldRouteFrames() const { return int(m_held.size()); }
+    long long ReplacedRouteFrames() const { return m_replacedHeld; }
 
     // Raw dialogues
     std::uint8_t RawRxBuffer[kRawRxBufferSize] = {};
@@ -226,8 +237,21 @@ private:
     };
     FrameSubscription subscribe(FrameRoute route, FrameSubscriber fn);
     void unsubscribe(std::uint64_t id);
-    // Hands a frame to the route's owner; false when nobody owns it.
+    // A frame kept back for its route, with the link's state at its arrival.
+    struct HeldFrame {
+        FrameRoute route;
+        QByteArray payload;
+        std::uint8_t address;
+        std::uint8_t lastFrameAddress;
+        std::uint8_t lastLabelAddress;
+    };
+    // Hands a frame to the route's owner; false when nobody owns it. A route
+    // whose handler runs kMaxRouteDepth times already gets the frame later.
     bool deliver(FrameRoute route, FramePayload payload, std::uint8_t address);
+    int &routeDepth(const FrameRoute &route);
+    // Hands the kept frames whose routes are free again over, each through
+    // `slot` (the receive slot of the frame that has just been handled).
+    void handOverHeld(std::uint8_t *slot);
     void resetCounter(std::uint8_t address);
     void startPortWatch();
     void endPortWatch();
@@ -249,6 +273,10 @@ private:
     QString m_stablePortOf;
     // Handlers running on each receive slot's payload.
     int m_slotUsers[kReceiveSlots] = {};
+    // Handlers running per route, and the frames kept for busy routes.
+    std::vector<std::pair<FrameRoute, int>> m_routeDepths;
+    std::vector<HeldFrame> m_held;
+    long long m_replacedHeld = 0;
 };
 
 } // namespace boardlink
