@@ -3,6 +3,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Delay.h"
 
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -43,7 +44,7 @@ QString networkFailure(QNetworkReply::NetworkError e)
 }
 
 // Runs one request to its end on this thread; events go on meanwhile.
-QString run(const QUrl &url, const QByteArray *postBody)
+QString run(const QUrl &url, const QByteArray *postBody, qint64 replyLimit)
 {
     if (!url.isValid() || !isWebScheme(url))
         return ErrorReply(0, QStringLiteral("no service address set"));
@@ -59,11 +60,33 @@ QString run(const QUrl &url, const QByteArray *postBody)
     } else {
         reply.reset(manager.get(request));
     }
+    // The body is counted as it arrives: an announced or received size over
+    // the limit ends the request before the memory goes.
+    bool tooLarge = false;
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+                     [&tooLarge, replyLimit, r = reply.get()](qint64 received, qint64 total) {
+                         if (!tooLarge && (received > replyLimit || total > replyLimit)) {
+                             tooLarge = true;
+                             r->abort();
+                         }
+                     });
+    const QDeadlineTimer deadline(platform::ScaledMs(kRequestDeadlineMs));
+    bool late = false;
     while (!reply->isFinished()) {
-        if (platform::Terminating())
+        if (platform::Terminating()) {
             reply->abort();
+        } else if (deadline.hasExpired()) {
+            late = true;
+            reply->abort();
+        }
+        if (reply->isFinished())
+            break;
         platform::Delay(kWaitStepMs);
     }
+    if (tooLarge)
+        return ErrorReply(0, QStringLiteral("reply too large"));
+    if (late)
+        return ErrorReply(0, QStringLiteral("no complete answer in time"));
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttr.toInt();
     if (!statusAttr.isValid())
@@ -72,7 +95,10 @@ QString run(const QUrl &url, const QByteArray *postBody)
         return ErrorReply(status);
     if (reply->error() != QNetworkReply::NoError)
         return ErrorReply(0, networkFailure(reply->error()));
-    return ReplyText(reply->readAll(), reply->rawHeader("Content-Type"));
+    const QByteArray body = reply->readAll();
+    if (body.size() > replyLimit)
+        return ErrorReply(0, QStringLiteral("reply too large"));
+    return ReplyText(body, reply->rawHeader("Content-Type"));
 }
 
 } // namespace
@@ -127,8 +153,16 @@ QString ReplyText(const QByteArray &body, const QByteArray &contentType)
     return decode(body);
 }
 
-QString HttpGet(const QUrl &url) { return run(url, nullptr); }
+QString HttpGet(const QUrl &url, qint64 replyLimit) { return run(url, nullptr, replyLimit); }
 
-QString HttpPostForm(const QUrl &url, const QByteArray &body) { return run(url, &body); }
+QString HttpPostForm(const QUrl &url, const QByteArray &body, qint64 replyLimit)
+{
+    return run(url, &body, replyLimit);
+}
+
+bool SecretTravelsInClear(const QUrl &url)
+{
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
+}
 
 } // namespace routedesk

@@ -35,13 +35,25 @@ QString ErrorReply(int status, const QString &what = QString());
 // Windows-1252 when it names none.
 QString ReplyText(const QByteArray &body, const QByteArray &contentType);
 
+// The largest reply body taken: a list or a short answer, and a WPL file.
+// A larger one ends the request with "# ERROR0: reply too large".
+inline constexpr qint64 kListReplyLimit = 4 * 1024 * 1024;
+inline constexpr qint64 kFileReplyLimit = 16 * 1024 * 1024;
+
 // GET: the reply's text, or the error reply.
-QString HttpGet(const QUrl &url);
+QString HttpGet(const QUrl &url, qint64 replyLimit = kListReplyLimit);
 // POST of an urlencoded form body: the reply's text, or the error reply.
-QString HttpPostForm(const QUrl &url, const QByteArray &body);
+QString HttpPostForm(const QUrl &url, const QByteArray &body, qint64 replyLimit = kListReplyLimit);
 
 // A request that receives nothing for this long (times the delay scale)
 // fails ("no answer").
 inline constexpr int kRequestTimeoutMs = 30000;
+// A request not finished after this long (times the delay scale) fails
+// ("no complete answer in time"), however steadily its bytes trickle in.
+inline constexpr int kRequestDeadlineMs = 60000;
+
+// The request's query carries the secret: only an https address keeps it
+// from being read on the way.
+bool SecretTravelsInClear(const QUrl &url);
 
 } // namespace routedesk

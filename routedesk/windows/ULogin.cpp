@@ -195,7 +195,23 @@ void TFLogin::ReadClipboardLogin()
     const std::optional<LoginData> login = ParseLoginText(text);
     if (!login)
         return;
+    // A text that the user refused stays refused while it is on the clipboard.
+    if (text == m_refusedText)
+        return;
     m_reading = true;
+    // Anything may put a login text on the clipboard: login data the user has
+    // already are replaced only when the user agrees.
+    const bool replaces = (!EUserID->text().isEmpty() || !ESecret->text().isEmpty())
+        && (EUserID->text() != login->userId || ESecret->text() != login->secret);
+    if (replaces
+        && platform::ShowMessage(this, QStringLiteral("Replace your Route-Desk login data with those from the clipboard?\n\nUserID: ")
+                                           + login->userId,
+                                 QLatin1String(kLibraryTitle), platform::MsgIcon::Question, platform::MB_YESNO)
+               != platform::IDYES) {
+        m_refusedText = text;
+        m_reading = false;
+        return;
+    }
     EUserID->setText(login->userId);
     ESecret->setText(login->secret);
     clipboard->clear();

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QMetaObject>
+#include <QString>
 
 class QFrame;
 class QLabel;
@@ -44,6 +45,7 @@ private:
     QMetaObject::Connection m_clipboardMonitor;
     bool m_reading = false;
     bool m_readQueued = false;
+    QString m_refusedText;
 };
 
 namespace routedesk {

@@ -45,6 +45,11 @@ bool &FirstPaint()
     static bool first = true;
     return first;
 }
+QStringList &PlainAddressesConfirmed()
+{
+    static QStringList addresses;
+    return addresses;
+}
 } // namespace routedesk
 
 using namespace routedesk;
@@ -197,6 +202,12 @@ void TFRoutedesk::buildControls()
     ESecret->setEchoMode(QLineEdit::Password);
     ESecret->hide();
 
+    LPlainAddress = new QLabel(this);
+    LPlainAddress->setObjectName(QStringLiteral("LPlainAddress"));
+    LPlainAddress->setWordWrap(true);
+    LPlainAddress->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    LPlainAddress->hide();
+
     MDebug = new QPlainTextEdit(this);
     MDebug->setObjectName(QStringLiteral("MDebug"));
     MDebug->setReadOnly(true);
@@ -229,6 +240,8 @@ void TFRoutedesk::layoutControls()
     BDelete->move(m, m + kButtonHeight + 8);
     BRefresh->move(m + kButtonWidth + m, m + kButtonHeight + 8);
     ChkAutoOpen->setGeometry(m, m + 2 * (kButtonHeight + 8), 2 * kButtonWidth + m, 22);
+    LPlainAddress->setGeometry(ChkAutoOpen->geometry().right() + m, m + kButtonHeight + 8,
+                               width() - kLogoWidth - ChkAutoOpen->geometry().right() - 3 * m, 2 * kButtonHeight);
     Image1->setGeometry(width() - kLogoWidth - m, 0, kLogoWidth, kLogoHeight);
     Label1->adjustSize();
     Label1->move(width() - kLogoWidth - m + (kLogoWidth - Label1->width()) / 2, kLogoHeight);
@@ -256,6 +269,12 @@ void TFRoutedesk::FormCreate()
     // After the translation: the restored values are the user's, not texts.
     restoreStoredValues();
     m_addresses = LoadAddresses();
+    const QUrl script(m_addresses.ServiceScriptAddress);
+    if (script.isValid() && !script.host().isEmpty() && SecretTravelsInClear(script)) {
+        LPlainAddress->setText(tr8("Warning: the service address is not encrypted (http). "
+                                   "Your secret would travel readable; nothing is sent before you agree."));
+        LPlainAddress->show();
+    }
 }
 
 void TFRoutedesk::restoreStoredValues()
@@ -357,12 +376,38 @@ private:
 };
 } // namespace
 
-QString TFRoutedesk::HttpGet(const QUrl &url)
+bool TFRoutedesk::secretMayTravel(const QUrl &url)
 {
+    if (!url.isValid() || !SecretTravelsInClear(url))
+        return true;
+    const QString address = m_addresses.ServiceScriptAddress;
+    if (PlainAddressesConfirmed().contains(address))
+        return true;
+    const QString question = tr8(kPlainAddressQuestion).replace(QLatin1String("%1"), address);
+    if (platform::ShowMessage(this, question, QStringLiteral("Route-Desk"), platform::MsgIcon::Warning,
+                              platform::MB_YESNO) != platform::IDYES)
+        return false;
+    PlainAddressesConfirmed().append(address);
+    return true;
+}
+
+namespace {
+QString notSentReply()
+{
+    return ErrorReply(0, QStringLiteral("not sent, the secret would travel unencrypted"));
+}
+} // namespace
+
+QString TFRoutedesk::HttpGet(const QUrl &url, qint64 replyLimit)
+{
+    if (!secretMayTravel(url)) {
+        log(notSentReply());
+        return notSentReply();
+    }
     QString reply;
     {
         RequestScope scope(this, m_busy);
-        reply = routedesk::HttpGet(url);
+        reply = routedesk::HttpGet(url, replyLimit);
     }
     log(shown(reply));
     return reply;
@@ -374,6 +419,8 @@ QString TFRoutedesk::HttpPostFile(const QUrl &url, const QString &filePath)
     if (!file.open(QIODevice::ReadOnly))
         return ErrorReply(0, QStringLiteral("cannot read ") + QFileInfo(filePath).fileName());
     const QByteArray body = UploadFormBody(UploadText(file.readAll(), filePath));
+    if (!secretMayTravel(url))
+        return notSentReply();
     RequestScope scope(this, m_busy);
     return HttpPostForm(url, body);
 }
@@ -462,7 +509,7 @@ void TFRoutedesk::BDownloadClick()
     if (!takeSelectedFile(id, title))
         return;
     log(QStringLiteral("Download: ") + title + QStringLiteral(": ") + id);
-    const QString reply = HttpGet(requestUrl("get_wpl.php", id));
+    const QString reply = HttpGet(requestUrl("get_wpl.php", id), kFileReplyLimit);
     const DownloadReply download = ParseDownloadReply(reply);
     bool written = false;
     if (download.result == DownloadReply::Refused) {

@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class QCheckBox;
 class QLabel;
@@ -50,6 +51,8 @@ public:
     QLineEdit *EUserID = nullptr;
     QLineEdit *ESecret = nullptr;
     QPlainTextEdit *MDebug = nullptr;
+    // Shown while the script address is plain http.
+    QLabel *LPlainAddress = nullptr;
     QTimer *Timer1 = nullptr;
     TMultiLang *MultiLang1 = nullptr;
 
@@ -69,7 +72,8 @@ public:
     void FormMouseUp(Qt::MouseButton button);
 
     // One request; the window takes no input until the reply has arrived.
-    QString HttpGet(const QUrl &url);
+    // Over plain http the user is asked once before the secret goes out.
+    QString HttpGet(const QUrl &url, qint64 replyLimit = routedesk::kListReplyLimit);
     QString HttpPostFile(const QUrl &url, const QString &filePath);
 
     // A request is running.
@@ -98,6 +102,8 @@ private:
     void bringToFront();
     QString tr8(const char *text);
     QUrl requestUrl(const char *script, const QString &id = QString()) const;
+    // False when the user declined to send the secret unencrypted.
+    bool secretMayTravel(const QUrl &url);
 
     routedesk::ServiceAddresses m_addresses;
     QMetaObject::Connection m_clipboardMonitor;
@@ -113,4 +119,11 @@ namespace routedesk {
 SortState &ListSort();
 // The next paint of an exchange window is its first.
 bool &FirstPaint();
+// Plain-http script addresses the user agreed to send the secret to, for the
+// library's lifetime.
+QStringList &PlainAddressesConfirmed();
+// The question before the secret goes out over plain http.
+inline constexpr const char *kPlainAddressQuestion =
+    "The service address %1 is not encrypted (http).\nYour user ID and secret would travel readable by anyone "
+    "on the way.\n\nSend them anyway?";
 } // namespace routedesk

@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QLibrary>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -68,6 +69,17 @@ protected:
         version = reinterpret_cast<routedesk_api::VersionFunc>(lib.resolve(routedesk_api::VersionName));
         execute = reinterpret_cast<routedesk_api::ExecuteFunc>(lib.resolve(routedesk_api::ExecuteName));
         ASSERT_TRUE(version && execute);
+        // The stand-in service speaks plain http: the user agrees to send the
+        // secret there when the library asks.
+        QObject::connect(&agreeToPlainHttp, &QTimer::timeout, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QMessageBox *>(w);
+                    box && box->isVisible() && box->text().contains("is not encrypted (http)")) {
+                    ++plainAddressQuestions;
+                    box->button(QMessageBox::Yes)->click();
+                }
+        });
+        agreeToPlainHttp.start(25);
     }
     QString Execute(const QByteArray &caption) { return QString::fromUtf16(execute(caption.constData())); }
 
@@ -77,6 +89,8 @@ protected:
     QLibrary lib;
     routedesk_api::VersionFunc version = nullptr;
     routedesk_api::ExecuteFunc execute = nullptr;
+    QTimer agreeToPlainHttp;
+    int plainAddressQuestions = 0;
 };
 
 } // namespace
@@ -136,5 +150,7 @@ TEST_F(LibraryTest, LoginListDownloadAndTheNextCallRestoresTheLogin)
         });
     EXPECT_EQ(Execute(""), QString());
     EXPECT_TRUE(listed);
+    // Asked once in the library's lifetime.
+    EXPECT_EQ(plainAddressQuestions, 1);
     EXPECT_FALSE(settings.FileBytes().contains("s3cret"));
 }

@@ -90,3 +90,41 @@ TEST_F(ServiceClientTest, BrokenServicesGiveErrorTextsAndNoHang)
     EXPECT_NE(ParseListReply(HttpGet(url("get_fields.php", "garbage"))).result, ListReply::Ok);
     EXPECT_EQ(ParseListReply(HttpGet(url("get_fields.php", "empty"))).result, ListReply::Failed);
 }
+
+TEST_F(ServiceClientTest, OversizedAndEndlessRepliesEndInAnErrorText)
+{
+    platform::SetDelayScale(0.05);   // the 60 s deadline takes 3 s, the 30 s silence 1.5 s
+    const QString tooLarge = QStringLiteral("# ERROR0: reply too large");
+    const QString big = QStringLiteral("size%1").arg(5 * 1024 * 1024);
+    struct Case {
+        QString user;
+        qint64 limit;
+        QString reply;   // empty: the whole body arrives
+    } cases[] = {
+        {QStringLiteral("size%1").arg(20 * 1024 * 1024), kFileReplyLimit, tooLarge},   // announced
+        {"flood", kFileReplyLimit, tooLarge},                                          // not announced
+        {big, kListReplyLimit, tooLarge},
+        {big, kFileReplyLimit, QString()},
+        // A byte every 0.2 s: never silent for long, never finished.
+        {"trickle", kFileReplyLimit, "# ERROR0: no complete answer in time"},
+    };
+    for (const Case &c : cases) {
+        QElapsedTimer t;
+        t.start();
+        const QString reply = HttpGet(url("get_wpl.php", c.user), c.limit);
+        if (c.reply.isEmpty()) {
+            EXPECT_EQ(reply.size(), 5 * 1024 * 1024) << c.user.toStdString();
+        } else {
+            EXPECT_EQ(reply, c.reply) << c.user.toStdString();
+        }
+        EXPECT_LT(t.elapsed(), 20000) << c.user.toStdString();
+    }
+}
+
+TEST_F(ServiceClientTest, OnlyHttpsKeepsTheSecretOffTheWire)
+{
+    EXPECT_TRUE(SecretTravelsInClear(QUrl("http://desk.example/Routedesk/get_fields.php?key=a")));
+    EXPECT_TRUE(SecretTravelsInClear(QUrl("HTTP://desk.example/")));
+    EXPECT_FALSE(SecretTravelsInClear(QUrl("https://desk.example/Routedesk/get_fields.php?key=a")));
+    EXPECT_FALSE(SecretTravelsInClear(QUrl("HTTPS://desk.example/")));
+}

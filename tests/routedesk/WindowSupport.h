@@ -35,10 +35,22 @@ public:
     std::optional<QString> secret;
 };
 
-// Scripted dialogs that also keep the folder and name a save dialog proposed.
+// Scripted dialogs that also keep the folder and name a save dialog proposed,
+// and answer the question before the secret goes out over plain http apart
+// from every other box (the stand-in service speaks plain http).
 class RecordingDialogs : public platform::ScopedScriptedDialogs {
 public:
     QStringList proposedSaves;
+    int plainAddressQuestions = 0;
+    int plainAddressAnswer = platform::IDYES;
+    int MessageBox(QWidget *w, const platform::ShownMessage &msg) override
+    {
+        if (msg.buttons == platform::MB_YESNO && msg.text.contains("is not encrypted (http)")) {
+            ++plainAddressQuestions;
+            return plainAddressAnswer;
+        }
+        return ScriptedDialogs::MessageBox(w, msg);
+    }
     QString SaveFileName(QWidget *w, const QString &c, const QString &dir, const QString &f) override
     {
         proposedSaves.append(dir);
@@ -80,6 +92,7 @@ protected:
         ASSERT_GT(server.port, 0);
         routedesk::FirstPaint() = true;
         routedesk::ListSort() = routedesk::SortState();
+        routedesk::PlainAddressesConfirmed().clear();
         settings.SetAddresses(server.ScriptAddress());
     }
     void TearDown() override

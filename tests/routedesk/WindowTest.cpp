@@ -198,24 +198,115 @@ TEST_F(WindowTest, LoginIsStoredWithTheSecretOnlyInTheKeychain)
     ASSERT_TRUE(ListShows(3));
 }
 
-TEST_F(WindowTest, ClipboardLoginTextOpensTheDialogAndFillsIt)
+TEST_F(WindowTest, ClipboardLoginTextReplacesTheStoredLoginOnlyWhenTheUserAgrees)
 {
     StoreLogin(kUser, "wrong");
     TFRoutedesk &w = Open();
     ASSERT_TRUE(waitUntil([&] { return !w.Busy() && w.ListView->topLevelItemCount() == 3; }));
+    const QString text = QStringLiteral("Route-Desk-API Magic: 4711 :") + kKey;
+
+    // Declined: the stored login stays, the clipboard too, and the same text
+    // is not asked about again.
+    dialogs.answers = {platform::IDNO};
+    bool asked = false;
+    WhenReady([&] { return w.LoginDialog() != nullptr && !dialogs.messages.empty(); },
+              [&] {
+                  asked = true;
+                  w.LoginDialog()->update();
+                  QTimer::singleShot(100, [&w] { w.LoginDialog()->OKBtn->click(); });
+              });
+    QGuiApplication::clipboard()->setText(text);
+    ASSERT_TRUE(waitUntil([&] { return asked && !w.LoginDialog() && !w.Busy(); }));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].buttons, platform::MB_YESNO);
+    EXPECT_TRUE(dialogs.messages[0].text.contains("4711"));
+    EXPECT_FALSE(dialogs.messages[0].text.contains(kKey));
+    EXPECT_EQ(w.EUserID->text(), kUser);
+    EXPECT_EQ(w.ESecret->text(), "wrong");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+
+    // Agreed, in a dialog opened from the button: the clipboard's login is taken.
+    dialogs.messages.clear();
+    dialogs.answers = {platform::IDYES};
     bool filled = false;
-    WhenReady([&w] { return w.LoginDialog() != nullptr && !w.LoginDialog()->ESecret->text().startsWith("wrong"); },
+    WhenReady([&w] { return w.LoginDialog() != nullptr && w.LoginDialog()->ESecret->text() == kKey; },
               [&w, &filled] {
-                  filled = w.LoginDialog()->EUserID->text() == "4711" && w.LoginDialog()->ESecret->text() == kKey;
+                  filled = w.LoginDialog()->EUserID->text() == "4711";
                   w.LoginDialog()->OKBtn->click();
               });
-    QGuiApplication::clipboard()->setText(QStringLiteral("Route-Desk-API Magic: 4711 :") + kKey);
+    QTimer::singleShot(0, &w, [&w] { w.BLoginClick(); });
     ASSERT_TRUE(waitUntil([&] { return filled && !w.LoginDialog() && !w.Busy(); }));
     EXPECT_EQ(w.EUserID->text(), "4711");
+    EXPECT_EQ(w.ESecret->text(), kKey);
     EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
-    ASSERT_FALSE(dialogs.messages.empty());
-    EXPECT_EQ(dialogs.messages.front().text, "API login data added.");
-    EXPECT_EQ(dialogs.messages.front().caption, "Route-Desk");
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[1].text, "API login data added.");
+    EXPECT_EQ(dialogs.messages[1].caption, "Route-Desk");
+}
+
+TEST_F(WindowTest, ClipboardLoginTextFillsAnEmptyLoginWithoutAQuestion)
+{
+    TFLogin d;
+    QGuiApplication::clipboard()->setText(QStringLiteral("Route-Desk-API Magic:4711:") + kKey + ":");
+    d.show();
+    ASSERT_TRUE(waitUntil([&] { return d.ESecret->text() == kKey; }));
+    EXPECT_EQ(d.EUserID->text(), "4711");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "API login data added.");
+}
+
+TEST_F(WindowTest, PlainHttpAddressSendsNoSecretUntilTheUserAgreesOnce)
+{
+    StoreLogin(kUser, kKey);
+    dialogs.plainAddressAnswer = platform::IDNO;
+    TFRoutedesk &w = Open();
+    ASSERT_TRUE(waitUntil([&] { return RowTexts(w.ListView, 0).size() == 3; }));
+    EXPECT_TRUE(w.LPlainAddress->isVisible());
+    EXPECT_EQ(dialogs.plainAddressQuestions, 1);
+    EXPECT_EQ(RowTexts(w.ListView, 0)[1], "Error receiving data from server!");
+    EXPECT_TRUE(RowTexts(w.ListView, 0)[2].contains("not sent"));
+    EXPECT_TRUE(server.Requests().isEmpty());
+    EXPECT_FALSE(w.BDownload->isEnabled());
+
+    // Asked again at the next try; once agreed, never again in this session.
+    dialogs.plainAddressAnswer = platform::IDYES;
+    w.BRefreshClick();
+    ASSERT_TRUE(ListShows(3));
+    SelectFile(w.ListView, "4");
+    w.BDeleteClick();
+    ASSERT_TRUE(ListShows(2));
+    EXPECT_EQ(dialogs.plainAddressQuestions, 2);
+    EXPECT_EQ(server.Requests().size(), 3);
+    window.reset();
+    routedesk::FirstPaint() = true;
+    ASSERT_TRUE(Open().isVisible());
+    ASSERT_TRUE(ListShows(2));
+    EXPECT_EQ(dialogs.plainAddressQuestions, 2);
+}
+
+TEST_F(WindowTest, HttpsAddressShowsNoWarning)
+{
+    settings.SetAddresses(QStringLiteral("https://127.0.0.1:1"));
+    TFRoutedesk w;
+    EXPECT_FALSE(w.LPlainAddress->isVisibleTo(&w));
+    settings.SetAddresses(server.ScriptAddress());
+    TFRoutedesk plain;
+    EXPECT_TRUE(plain.LPlainAddress->isVisibleTo(&plain));
+}
+
+TEST_F(WindowTest, AnOversizedFileEndsInTheLogAndWritesNothing)
+{
+    StoreLogin(kUser, kKey);
+    TFRoutedesk &w = Open(scratch.path());
+    ASSERT_TRUE(ListShows(3));
+    // The service's account changes under the window: its answers grow past the cap.
+    w.EUserID->setText(QStringLiteral("size%1").arg(20 * 1024 * 1024));
+    SelectFile(w.ListView, "17");
+    dialogs.saveNames.push_back(scratch.filePath("big.wpl"));
+    w.BDownloadClick();
+    EXPECT_TRUE(w.MDebug->toPlainText().contains("# ERROR0: reply too large"));
+    EXPECT_TRUE(dialogs.proposedSaves.isEmpty());
+    EXPECT_FALSE(QFile::exists(scratch.filePath("big.wpl")));
 }
 
 TEST_F(WindowTest, LoginCancelRestoresTheValuesOfTheLastPaint)

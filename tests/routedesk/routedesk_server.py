@@ -11,7 +11,11 @@ upload-<n>.bin. The first line on stdout is the port.
 
 Users with special behaviour (any key): "status500" gets HTTP 500,
 "garbage" gets bytes that are no list, "cut" gets a reply cut short,
-"slow" gets no answer for 5 seconds, "empty" gets an empty body.
+"slow" gets no answer for 5 seconds, "empty" gets an empty body,
+"size<N>" gets a body of N bytes it announces ("0,xxx..."), "flood" 20 MiB
+it does not announce
+(the connection's end ends it), "trickle" a byte every 0.2 seconds of a body
+that never completes.
 """
 import http.server
 import json
@@ -75,6 +79,36 @@ def make_handler(folder, user, key):
                 self.end_headers()
                 self.wfile.write(b"0,\"only a part")
                 self.wfile.flush()
+                self.close_connection = True
+                return
+            if u and (u == "flood" or (u.startswith("size") and u[4:].isdigit())):
+                size = 20 * 1024 * 1024 if u == "flood" else int(u[4:])
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                if u == "flood":
+                    self.send_header("Connection", "close")
+                else:
+                    self.send_header("Content-Length", str(size))
+                self.end_headers()
+                body = b"0," + b"x" * (size - 2)
+                try:
+                    for at in range(0, size, 65536):
+                        self.wfile.write(body[at:at + 65536])
+                except OSError:
+                    pass
+                self.close_connection = True
+                return
+            if u == "trickle":
+                self.send_response(200)
+                self.send_header("Content-Length", "100000")
+                self.end_headers()
+                try:
+                    for _ in range(100000):
+                        self.wfile.write(b"x")
+                        self.wfile.flush()
+                        time.sleep(0.2)
+                except OSError:
+                    pass
                 self.close_connection = True
                 return
             if u == "slow":
