@@ -22,6 +22,7 @@ include(ModelRules)
 
 # Built only as far as a fuzz target needs them.
 add_subdirectory(platform EXCLUDE_FROM_ALL)
+add_subdirectory(common/translation EXCLUDE_FROM_ALL)
 add_subdirectory(app/link/protocol EXCLUDE_FROM_ALL)
 add_subdirectory(app/link/flash EXCLUDE_FROM_ALL)
 add_subdirectory(app/link/online EXCLUDE_FROM_ALL)

@@ -1,7 +1,10 @@
 // Received bytes as a board's stream reaches the port: the packet splitter cuts
 // them, the frame receiver checks and decodes the packets and hands them to
-// the subscribers of every route: the hub's and the map window's record
-// decoders.
+// the subscribers of every route, each the decoder the program registers for
+// it: the hub's, the status window's, the debug console's and the telemetry
+// menu's, the map window's, the parameter editor's, the motor controllers',
+// the WayBoard parameters' and the memory card's. Routes no window subscribes
+// to only have their payload read.
 //
 // Input: byte 0 holds the conditions of the rows (bit 0 scope running, 1 debug
 // console visible, 2 map window exists, 3 status window awaits a version, 4
@@ -12,10 +15,18 @@
 
 #include "hub/model/BoardVersions.h"
 #include "hub/model/LiveData.h"
+#include "hub/model/StatusReport.h"
+#include "hub/model/TelemetryMenu.h"
 #include "link/protocol/FrameLink.h"
+#include "missions/model/MemoryCard.h"
 #include "navigation/model/OsdDisplay.h"
 #include "platform/Cp1252.h"
 #include "platform/Delay.h"
+#include "platform/Dialogs.h"
+#include "settings/model/LiveChannels.h"
+#include "settings/model/ParamEditorModel.h"
+#include "settings/model/SBConfigRecord.h"
+#include "settings/model/WBParamRecords.h"
 
 #include <QCoreApplication>
 
@@ -76,13 +87,20 @@ struct Hub {
     nav::OsdDecoder osd;
     unsigned sink = 0;
     int noDataResets = 0;
+    hub::TelemetryMenuExchange menu;
+    missions::MemoryCard *card = nullptr;
 
     bool flag(int bit) const { return flags & (1u << bit); }
 
     void reset(std::uint8_t f)
     {
+        missions::MemoryCard *keptCard = card;
         *this = Hub();
+        card = keptCard;
         flags = f;
+        menu.Send = [this](const QByteArray &p) { sink += unsigned(p.size()); };
+        menu.EditorValue = [] { return 0; };
+        menu.Start();
         for (int i = 0; i < hub::kAnalogCount; ++i)
             names << QString();
     }
@@ -93,7 +111,7 @@ struct Hub {
         const auto v = hub::BoardVersionInfo::Parse(p.data, p.size);
         if (!v)
             return;
-        // The status window waits before it looks at the record.
+        // The hub waits before it asks for the board behind the sender.
         WaitKeepingPayload(p, [] { platform::Delay(500); });
         const hub::VersionPlan plan = hub::PlanVersion(address, *v, flag(4));
         sink += plan.incompatible + plan.hb.value_or(QString()).size() + plan.sb.value_or(QString()).size();
@@ -103,6 +121,7 @@ struct Hub {
 };
 
 Hub g_hub;
+settings::ParamEditorModel *g_editor = nullptr;
 
 using boardlink::FrameSubscription;
 using boardlink::Sender;
@@ -168,27 +187,83 @@ void Install(FrameLink &link)
         }
     });
     add({'V'}, [](FramePayload p) { g_hub.version(p, g_link->LastFrameAddress); });
-    add({'0'}, [](FramePayload p, std::uint8_t) {
+    add({'0'}, [](FramePayload p, std::uint8_t address) {
+        // The debug console's decoder.
         CheckInSlot(p);
-        g_hub.sink += platform::FromCp1252(QByteArrayView(p.data, p.size)).size() + (g_hub.flag(1) ? 0 : 1);
+        const auto rec = hub::DebugTextRecord::Parse(p);
+        if (!rec)
+            return;
+        FUZZ_CHECK(rec->text.size() <= p.size);
+        g_hub.sink += hub::DebugTextLine(address, *rec).size() + int(hub::DebugTextColorOf(rec->flags))
+            + (g_hub.flag(1) ? 0 : 1);
     });
+    // The telemetry menu's three answers from the WayBoard.
+    add({'N', Sender::WayBoard, 0}, [](FramePayload p) {
+        CheckInSlot(p);
+        g_hub.menu.HandleMenuInfo(p);
+    });
+    add({'N', Sender::WayBoard, 1}, [](FramePayload p) {
+        CheckInSlot(p);
+        if (const auto u = g_hub.menu.HandleMenuDisplay(p))
+            for (const QString &line : u->Page.Lines)
+                g_hub.sink += line.size();
+    });
+    add({'N', Sender::WayBoard, 2}, [](FramePayload p) {
+        CheckInSlot(p);
+        g_hub.menu.HandleMenuCount(p);
+    });
+    // The motor controllers' settings window: read and write answers.
+    add({'U'}, [](FramePayload p) {
+        CheckInSlot(p);
+        settings::SBSettings s;
+        const settings::SBReadReply r = settings::DecodeSBReadReply(p, s);
+        if (r.kind == settings::SBReadReply::Error)
+            g_hub.sink += settings::SBErrorText(r.errorCode, 'U').size();
+        g_hub.sink += s.maxCurrent + s.timing + s.Mask();
+    });
+    add({'W', Sender::OtherBoard}, [](FramePayload p) {
+        CheckInSlot(p);
+        if (p.size >= 2 && p[0] == 0)
+            g_hub.sink += settings::SBErrorText(p[1], 'W').size();
+    });
+    // The WayBoard parameter and temperature windows.
+    auto wbParam = [](FramePayload p) {
+        CheckInSlot(p);
+        if (const auto r = settings::DecodeWBParamReply(p))
+            g_hub.sink += unsigned(r->id + r->value);
+    };
+    add({'J', Sender::Any, 0xFF}, wbParam);
+    add({'J', Sender::Any, boardlink::kOtherFirstByte}, wbParam);
+    // The parameter editor's live channels.
+    add({'P'}, [](FramePayload p) {
+        CheckInSlot(p);
+        if (const auto v = settings::DecodeLiveChannels(p))
+            for (int index = 0; index <= 40; ++index) {
+                const int value = settings::ChannelSelectionValue(index, *v);
+                FUZZ_CHECK(value >= -127 && value <= 127);
+            }
+    });
+    // The FTP window's memory card.
+    add({'F'}, [](FramePayload p) {
+        CheckInSlot(p);
+        g_hub.card->HandleFileReply(p);
+        FUZZ_CHECK(g_hub.card->FtpDictionary.WordCount <= missions::kDictionaryWords);
+        FUZZ_CHECK(g_hub.card->FtpReplyArea.Amount <= missions::kMaxBlockData);
+    });
+    // Rows no window subscribes to.
     for (const boardlink::FrameRoute route : std::initializer_list<boardlink::FrameRoute>{
-             {'X'}, {'W', Sender::WayBoard}, {'W', Sender::OtherBoard}, {'U'}, {'I', Sender::WayBoard}, {'F'},
-             {'J', Sender::Any, 0xFF}, {'J', Sender::Any, boardlink::kOtherFirstByte}, {'N', Sender::WayBoard, 0},
-             {'N', Sender::WayBoard, 1}, {'N', Sender::WayBoard, 2}, {'N', Sender::OtherBoard},
-             {'M', Sender::OtherBoard}, {'P'}, {'S'}})
+             {'X'}, {'W', Sender::WayBoard}, {'I', Sender::WayBoard}})
         add(route, touch);
     add({'K'}, [](FramePayload p) {
         CheckInSlot(p);
         if (const auto m = nav::DecodeMotorStatus(p.data, p.size, g_hub.osd))
             g_hub.sink += m->caption.size();
     });
-    // The parameter editor takes a set of its revision only.
-    add({'Q', Sender::HelmBoard}, [](FramePayload p) {
-        CheckInSlot(p);
-        if (p.size >= 2 && p[1] == (g_hub.flag(5) ? 0 : 115))
-            g_hub.sink += Touch(p);
-    });
+    // The parameter editor takes 'Q', 'N' from the other boards, 'S' and 'M'
+    // itself; its revision is the one the input's bit 5 chooses.
+    g_editor = new settings::ParamEditorModel(&link);
+    g_editor->BuildFirstShowLists();
+    g_editor->FillShowLists();
 }
 
 // The windows that subscribe while the input's conditions hold.
@@ -204,7 +279,16 @@ void SubscribeByFlags(FrameLink &link)
         });
     }
     if (g_hub.flag(3))
-        g_status = link.Subscribe({'V'}, [](FramePayload p, std::uint8_t address) { g_hub.version(p, address); });
+        g_status = link.Subscribe({'V'}, [](FramePayload p, std::uint8_t address) {
+            // The status window's decoder.
+            CheckInSlot(p);
+            const auto rec = hub::StatusRecord::Parse(p);
+            if (!rec)
+                return;
+            g_hub.sink += hub::StatusVersionLine(*rec).size() + hub::StatusErrorCodeLine(*rec).size();
+            for (const QString &text : hub::StatusErrorTexts(address, *rec))
+                g_hub.sink += text.size();
+        });
 }
 
 } // namespace
@@ -218,7 +302,10 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     new QCoreApplication(appArgc, appArgv);
     // Waits inside handlers only let the queued packets in.
     platform::SetDelayScale(0);
+    // Boxes a decoder opens answer at once.
+    platform::SetDialogProvider(new platform::ScriptedDialogs);
     g_link = new FrameLink();
+    g_hub.card = new missions::MemoryCard;
     Install(*g_link);
     return 0;
 }
@@ -230,6 +317,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FrameLink &link = *g_link;
     g_hub.reset(data[0]);
     SubscribeByFlags(link);
+    g_editor->ExpectedRevision = g_hub.flag(5) ? settings::ParamSetRevision - 1 : settings::ParamSetRevision;
     const std::size_t chunk = data[1] ? data[1] : size;
     data += 2;
     size -= 2;

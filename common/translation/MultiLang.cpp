@@ -1,5 +1,7 @@
 #include "MultiLang.h"
 
+#include "LanguageText.h"
+
 #include "platform/Cp1252.h"
 #include "platform/ProgramFolder.h"
 
@@ -33,7 +35,6 @@ const QString TMultiLang::TextContext = QStringLiteral("# TEXT #");
 namespace {
 
 constexpr int kContextWidth = 40;     // contexts are filled up with blanks to this width
-constexpr int kMaxValueLength = 255;  // characters of a value behind the "="
 constexpr char kLogLineBreak[] = "\r\n"; // the log is a Windows text file, like the language file
 const QString kFallbackLanguage = QStringLiteral("EN");
 
@@ -59,32 +60,6 @@ bool startsWithHeader(const QStringList &lines)
     return true;
 }
 
-// Blanks and control characters off both ends.
-QStringView trimBlanks(QStringView s)
-{
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && s[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && s[end - 1].unicode() <= 0x20)
-        --end;
-    return s.mid(begin, end - begin);
-}
-
-QString escapeBreaks(QString s)
-{
-    s.replace(QLatin1Char('\n'), QLatin1Char('$'));
-    s.replace(QLatin1Char('\r'), QLatin1Char('~'));
-    return s;
-}
-
-QString unescapeBreaks(QString s)
-{
-    s.replace(QLatin1Char('$'), QLatin1Char('\n'));
-    s.replace(QLatin1Char('~'), QLatin1Char('\r'));
-    return s;
-}
-
 // A text that reads as a whole as a floating-point number (point as decimal
 // separator, blanks around it allowed).
 bool isNumber(const QString &text)
@@ -92,29 +67,6 @@ bool isNumber(const QString &text)
     static const QRegularExpression number(
         QStringLiteral("^ *[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)? *$"));
     return number.match(text).hasMatch();
-}
-
-// Lines end with CR LF, LF or CR.
-QStringList splitLines(const QString &text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines << text.mid(start, i - start);
-            if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-            start = ++i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < n)
-        lines << text.mid(start);
-    return lines;
 }
 
 QString padContext(const QString &context)
@@ -266,7 +218,7 @@ void TMultiLang::OpenFiles()
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
             return;
-        lines = splitLines(platform::FromCp1252(bytes));
+        lines = translation::LanguageFileLines(bytes);
     } else {
         u.langFileName = platform::BesideProgramForWrite(langName);
         QFile file(u.langFileName);
@@ -282,18 +234,7 @@ void TMultiLang::OpenFiles()
 
 QString TMultiLang::GetString(const QString &key) const
 {
-    if (key.isEmpty())
-        return QString();
-    const QString wanted = escapeBreaks(key);
-    for (const QString &line : LanguageLines) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            continue;
-        if (trimBlanks(QStringView(line).left(eq)) != wanted)
-            continue;
-        return unescapeBreaks(trimBlanks(QStringView(line).mid(eq + 1, kMaxValueLength)).toString());
-    }
-    return QString();
+    return translation::LookUpLanguageText(LanguageLines, key);
 }
 
 QString TMultiLang::GetText(const QString &text)
@@ -316,7 +257,7 @@ void TMultiLang::WriteLog(const QString &text)
     if (isNumber(text))
         return;
     const QString separator = m_build == Build::Routedesk ? QStringLiteral(":") : QStringLiteral(": ");
-    const QString line = u.logContext + separator + escapeBreaks(text) + QStringLiteral(" = ");
+    const QString line = u.logContext + separator + translation::EscapeBreaks(text) + QStringLiteral(" = ");
     const QString key = line.toCaseFolded();
     if (u.unknownKeys.contains(key))
         return;

@@ -5,6 +5,7 @@
 #include "ValueUpDown.h"
 
 #include "settings/model/FieldRules.h"
+#include "settings/model/LiveChannels.h"
 #include "settings/model/SettingsNeeds.h"
 
 #include "platform/Delay.h"
@@ -494,31 +495,15 @@ void TFSV_Config::ValueUpDownClick(settings::ValueUpDown *upDown) { ValueFieldEx
 
 // ---- Live channels -----------------------------------------------------------
 
-namespace {
-// The live value a channel-list item stands for.
-int channelSelectionValue(int index, const std::array<int, 28> &values)
-{
-    if (index >= 1 && index <= 28)
-        return values[std::size_t(index - 1)];
-    if (index == 31)
-        return 127;
-    if (index == 32)
-        return 0;
-    return -127;
-}
-} // namespace
-
 void TFSV_Config::OnChannelsReceived(boardlink::FramePayload p)
 {
     if (!isVisible())
         return;
-    constexpr int kValues = 28;
-    if (p.size < 2 + 2 * kValues)
+    const std::optional<settings::LiveChannels> live = settings::DecodeLiveChannels(p);
+    if (!live)
         return;
-    std::array<int, kValues> v{};
-    for (int k = 0; k < kValues; ++k) {
-        const auto raw = std::int16_t(std::uint16_t(p[std::size_t(2 + 2 * k)] | (p[std::size_t(3 + 2 * k)] << 8)));
-        v[std::size_t(k)] = std::clamp(int(raw), -127, 127);
+    const settings::LiveChannels &v = *live;
+    for (int k = 0; k < settings::kLiveChannelCount; ++k) {
         if (k < 16) {
             RxChannels[std::size_t(k)]->setValue(v[std::size_t(k)]);
             LCh[std::size_t(k)]->setText(QString::number(v[std::size_t(k)] + 127));
@@ -531,13 +516,13 @@ void TFSV_Config::OnChannelsReceived(boardlink::FramePayload p)
         {CB_GPS_ModeControlEasy, VrBar_GPSControlModeEasy}, {CBOrientationModeControlEasy, VrBar_CarefreeControlEasy}};
     for (const auto &[combo, easyBar] : easyBars)
         if (const int index = selectedIndex(combo); index >= 0)
-            easyBar->setValue(channelSelectionValue(index, v));
+            easyBar->setValue(settings::ChannelSelectionValue(index, v));
     for (int n = 0; n < 8; ++n) {
         const QComboBox *c = m_channel[std::size_t(n + 4)];
         const int index = selectedIndex(c);
         if (index < 0)
             continue;
-        const int value = channelSelectionValue(index, v);
+        const int value = settings::ChannelSelectionValue(index, v);
         PBar_Poti[std::size_t(n)]->setValue(value);
         LPoti_Bar[std::size_t(n)]->setText(potiBarText(n, c->currentText(), value + 127));
     }
