@@ -22,7 +22,7 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 # 2048-character buffer and the 1500-character packet limit.
 max_len() {
   case "$1" in
-    fuzz_frames|fuzz_hexfile|fuzz_scope_csv) echo 4096 ;;
+    fuzz_frames|fuzz_hexfile|fuzz_scope_csv|fuzz_bootloader_answers) echo 4096 ;;
     *) echo 2048 ;;
   esac
 }
@@ -35,7 +35,9 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 findings="$build/fuzz-findings"
 mkdir -p "$findings"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+# A short allocation context: over a long run the memory ASan's stack depot
+# takes would otherwise grow past the limit, with the program's own use flat.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:malloc_context_size=2}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export QT_QPA_PLATFORM=offscreen
 

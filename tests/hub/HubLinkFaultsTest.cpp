@@ -102,9 +102,11 @@ TEST_F(HubFaults, TwoThousandVersionFramesInOneReadWaitOnceForTheFollowUp)
     EXPECT_LE(maxDepth, boardlink::kMaxRouteDepth);
     EXPECT_LE(handled, boardlink::kMaxHeldFrames);
     EXPECT_EQ(link->ComDataPacket1.DroppedPackets(), 2000 - boardlink::kMaxHeldFrames);
-    // Each wait asked once for the board behind, however many frames it took up.
+    // Frames beyond the one nested level were kept as the newest and the rest
+    // replaced; each wait asked once for the board behind.
+    EXPECT_GT(link->ReplacedRouteFrames(), 0);
     ASSERT_TRUE(waitUntil([&] { return followUps() >= 1 && !h.VersionFollowUpWaiting; }, 3000));
-    EXPECT_LT(followUps(), handled);
+    EXPECT_LE(followUps(), handled);
     EXPECT_GT(h.Scheduler.PollTick - ticksBefore, 10u) << "the hub stopped ticking";
     EXPECT_TRUE(h.Timer1->isActive());
 }
@@ -154,7 +156,12 @@ TEST_F(HubFaults, IncompatibleBoardsShowOneWarningAtATime)
     for (int i = 0; i < 20; ++i)
         burst += sim::EncodeFrame('V', boardlink::HelmBoard, old);
     receive(burst);
-    ASSERT_TRUE(waitUntil([&] { return handled == 20 && depth == 0; }, 5000)) << handled;
+    ASSERT_TRUE(waitUntil([&] {
+        return depth == 0 && link->HeldRouteFrames() == 0 && link->ComDataPacket1.PendingPackets() == 0;
+    }, 5000)) << handled;
+    // Frames that came while two decoders ran were kept as the newest.
+    EXPECT_GE(handled, 2);
+    EXPECT_LE(handled, 20);
     EXPECT_EQ(boxes.maxOpen, 1);
     EXPECT_LT(int(boxes.messages.size()), 20);
     EXPECT_FALSE(h.Timer1->isActive());

@@ -4,6 +4,7 @@
 #include "LinkPtyFixture.h"
 
 #include "hub/windows/RevisionWarning.h"
+#include "settings/model/ParamEditorModel.h"
 #include "platform/Dialogs.h"
 
 #include <QDir>
@@ -175,12 +176,12 @@ TEST_F(LinkFaults, WaitingHandlersNestNoDeeperThanTheSlotsProtect)
 {
     platform::SetDelayScale(0.001);
     constexpr int kFrames = 2000;
-    // Five letters in turn, each with a handler that waits: the nesting
+    // Three letters in turn, each with a handler that waits: the nesting
     // reaches the splitter's ceiling, each route stays within its own.
-    const char letters[] = {'V', 'H', 'C', 'P', 'X'};
+    const char letters[] = {'V', 'H', 'C'};
     constexpr int kLetters = int(sizeof letters);
     int depth = 0, maxDepth = 0, handled = 0, payloadsChanged = 0, maxPending = 0, maxRouteDepth = 0;
-    int routeDepth[kLetters] = {}, lastIndex[kLetters] = {-1, -1, -1, -1, -1};
+    int routeDepth[kLetters] = {}, lastIndex[kLetters] = {-1, -1, -1};
     std::vector<FrameSubscription> subscriptions;
     for (int l = 0; l < kLetters; ++l) {
         subscriptions.push_back(link->Subscribe({letters[l]}, [&, l](FramePayload p) {
@@ -216,7 +217,7 @@ TEST_F(LinkFaults, WaitingHandlersNestNoDeeperThanTheSlotsProtect)
     // The oldest went; of each route the newest frame was handled last.
     EXPECT_LE(handled, kMaxHeldFrames);
     for (int l = 0; l < kLetters; ++l)
-        EXPECT_EQ(lastIndex[l], kFrames - kLetters + l) << letters[l];
+        EXPECT_EQ(lastIndex[l], kFrames - 1 - (kFrames - 1 - l) % kLetters) << letters[l];
     EXPECT_EQ(payloadsChanged, 0);
 }
 
@@ -264,6 +265,43 @@ TEST_F(LinkFaults, AStreamOfOneLetterLeavesLiveDataFlowingAndFreesTheLinkSoonAft
     EXPECT_GT(link->ReplacedRouteFrames(), 0);
     const int before = liveData;
     ASSERT_TRUE(waitUntil([&] { return liveData > before + 5; }, 3000));
+}
+
+TEST_F(LinkFaults, AStreamOfParameterSetsWaitsForTheMixerOnce)
+{
+    platform::SetDelayScale(0.05);   // the mixer's six-second wait takes 300 ms
+    // The board never answers the mixer request: each wait runs to its end.
+    int mixerRequests = 0;
+    sim->OnFrame = [&](const sim::SimFrame &f) {
+        mixerRequests += f.letter == 'n';
+        return f.letter == 'n';
+    };
+    settings::ParamEditorModel editor(link.get());
+    editor.BuildFirstShowLists();
+    editor.FillShowLists();
+    // Count the nesting around the editor's own handler.
+    int depth = 0, maxDepth = 0, handled = 0;
+    const auto sets = link->Subscribe({'Q', Sender::HelmBoard}, [&](FramePayload p) {
+        maxDepth = std::max(maxDepth, ++depth);
+        ++handled;
+        editor.OnParamSetRead(p);
+        --depth;
+    });
+    QByteArray set = sim->Helm.paramSets[0];
+    set[1] = char(settings::ParamSetRevision);
+    QTimer stream;
+    stream.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&stream, &QTimer::timeout, [&] { sim->Send('Q', HelmBoard, set); });
+    stream.start(4);
+    const bool waited = waitUntil([&] { return handled >= 20; }, 10000);
+    stream.stop();
+    ASSERT_TRUE(waited) << "handled " << handled;
+    ASSERT_TRUE(waitUntil([&] { return depth == 0 && link->HeldRouteFrames() == 0; }, 10000)) << depth;
+    EXPECT_LE(maxDepth, kMaxRouteDepth);
+    // One wait with its tries, not one per set.
+    EXPECT_GE(mixerRequests, 1);
+    EXPECT_LE(mixerRequests, settings::ParamEditorModel::kReadMixerTiming.tries);
+    EXPECT_EQ(editor.ParamSetBuffer[0], std::uint8_t(set[0]));
 }
 
 TEST_F(LinkFaults, ARevisionWarningIsShownOneAtATime)

@@ -87,6 +87,9 @@ public:
     std::uint8_t MixerWrittenFlag = 0;
     std::uint8_t SetReceivedFlag = 0;
     std::uint8_t MixerReceivedFlag = 0;
+    // A set's handler waits for the mixer; a set that comes meanwhile is
+    // taken over without a wait of its own.
+    bool MixerAwaited = false;
     std::uint16_t StoredParamCrc = 0;
     std::uint8_t FillingControls = 0;
     bool FirstShow = true;

@@ -130,9 +130,13 @@ void ParamEditorModel::OnParamSetReceived(boardlink::FramePayload p)
     ShowParamsInControls();
     StoredParamCrc = ParamSetCrc();
     SetSetToWrite(true);
+    if (MixerAwaited)
+        return;
 
     MixerReceivedFlag = 0;
+    MixerAwaited = true;
     Exchange(kReadMixerTiming, [this] { send('n', nullptr, 0); }, MixerReceivedFlag);
+    MixerAwaited = false;
     if (!MixerReceivedFlag)
         handlerErrorMessage(timeoutText());
     SetReceivedFlag = 1;
