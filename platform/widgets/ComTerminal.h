@@ -1,16 +1,12 @@
 #pragma once
 
 #include "platform/ComPort.h"
+#include "platform/TerminalScreen.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
 
-#include <deque>
 #include <functional>
-#include <vector>
-
-struct VTerm;
-struct VTermScreen;
 
 namespace platform {
 
@@ -70,27 +66,12 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
-    struct Cell {
-        char32_t ch = U' ';
-        QRgb fg = 0xffffffff;
-        QRgb bg = 0xff000000;
-    };
-    using Line = std::vector<Cell>;
-
-    void feed(const char *data, size_t size);
+    void feed(QByteArrayView text, bool appendLF = false);
     void sendTyped(const QByteArray &bytes);
-    Cell cellAt(int row, int column) const;
-    QRgb toRgb(const void *color, bool foreground) const;
     void updateScrollBars();
-    friend struct TerminalCallbacks;
 
-    VTerm *m_vt = nullptr;
-    VTermScreen *m_screen = nullptr;
+    TerminalScreen m_term{Rows, Columns};
     QColor m_color = Qt::white;
-    // Set while a key is translated: the emulation's output is then the key.
-    bool m_typing = false;
-    std::deque<Line> m_scrollback;
-    static constexpr int kScrollbackLines = 2000;
 };
 
 } // namespace platform
