@@ -30,6 +30,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -248,7 +249,10 @@ void Install(FrameLink &link)
         CheckInSlot(p);
         g_hub.card->HandleFileReply(p);
         FUZZ_CHECK(g_hub.card->FtpDictionary.WordCount <= missions::kDictionaryWords);
-        FUZZ_CHECK(g_hub.card->FtpReplyArea.Amount <= missions::kMaxBlockData);
+        // After a block the amount is its data length (after other answers
+        // it is what they report, a block size the upload bounds itself).
+        if (p.size >= 1 && p[0] == missions::ReadBlock)
+            FUZZ_CHECK(g_hub.card->FtpReplyArea.Amount <= std::min(std::max(0, p.size - 4), missions::kMaxBlockData));
     });
     // Rows no window subscribes to.
     for (const boardlink::FrameRoute route : std::initializer_list<boardlink::FrameRoute>{
