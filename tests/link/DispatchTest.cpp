@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -198,10 +200,14 @@ TEST(Dispatch, AWaitingHandlersPayloadOutlastsTheFramesItsWaitLetsIn)
     // Each handler's wait lets a frame in, nested one deeper while the slots
     // last, and another after that one returned: the fifth handler returns
     // while four wait, and the next frame must not take a waiting one's slot.
+    // Each depth has a letter of its own: a route nests only once in itself.
+    const char letters[kReceiveSlots] = {'D', 'C', 'H', 'X', 'P'};
     FrameLink l;
     int next = 0, depth = 0, maxDepth = 0, handled = 0, changed = 0;
-    auto deliverNext = [&] { l.ComDataPacket1Packet(packetOf('D', 1, QByteArray(40, char(next++)))); };
-    const auto sub = l.Subscribe({'D'}, [&](FramePayload p) {
+    auto deliverNext = [&] {
+        l.ComDataPacket1Packet(packetOf(letters[depth % kReceiveSlots], 1, QByteArray(40, char(next++))));
+    };
+    auto handler = [&](FramePayload p) {
         const QByteArray before(reinterpret_cast<const char *>(p.data), p.size);
         maxDepth = std::max(maxDepth, ++depth);
         ++handled;
@@ -211,11 +217,42 @@ TEST(Dispatch, AWaitingHandlersPayloadOutlastsTheFramesItsWaitLetsIn)
         }
         changed += QByteArray(reinterpret_cast<const char *>(p.data), p.size) != before;
         --depth;
-    });
+    };
+    std::vector<FrameSubscription> subs;
+    for (char letter : letters)
+        subs.push_back(l.Subscribe({letter}, handler));
     deliverNext();
     EXPECT_EQ(maxDepth, kReceiveSlots);
     EXPECT_EQ(handled, 31);
     EXPECT_EQ(changed, 0);
+    EXPECT_EQ(l.HeldRouteFrames(), 0);
+}
+
+TEST(Dispatch, ARouteNestsOnceInItselfAndItsNewestFrameFollows)
+{
+    // A handler lets a frame of its own route in, which nests; that one lets
+    // two more in while both run: they are kept (the newer replacing the
+    // older) and the newest is handed over when the nested one has returned.
+    FrameLink l;
+    int next = 0, depth = 0, maxDepth = 0;
+    std::vector<int> order;
+    auto deliverNext = [&] { l.ComDataPacket1Packet(packetOf('V', 2, QByteArray(10, char(next++)))); };
+    const auto sub = l.Subscribe({'V'}, [&](FramePayload p) {
+        maxDepth = std::max(maxDepth, ++depth);
+        order.push_back(p[0]);
+        if (p[0] == 0)
+            deliverNext();
+        if (p[0] == 1) {
+            deliverNext();
+            deliverNext();
+        }
+        --depth;
+    });
+    deliverNext();
+    EXPECT_EQ(maxDepth, kMaxRouteDepth);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 3}));
+    EXPECT_EQ(l.ReplacedRouteFrames(), 1);
+    EXPECT_EQ(l.HeldRouteFrames(), 0);
 }
 
 TEST(Dispatch, ShortPayloadsPassTheirDecodedLength)

@@ -192,20 +192,20 @@ bool FrameLink::deliver(FrameRoute route, FramePayload payload, std::uint8_t add
 
 void FrameLink::handOverHeld(std::uint8_t *slot)
 {
-    for (;;) {
-        const auto ready = std::find_if(m_held.begin(), m_held.end(),
-                                        [this](const HeldFrame &h) { return routeDepth(h.route) < kMaxRouteDepth; });
-        if (ready == m_held.end())
-            return;
-        const HeldFrame held = std::move(*ready);
-        m_held.erase(ready);
-        const int size = int(std::min<qsizetype>(held.payload.size(), kReceiveSlotSize));
-        std::memcpy(slot, held.payload.constData(), std::size_t(size));
-        // The handler sees the link as the frame found it.
-        LastFrameAddress = held.lastFrameAddress;
-        LastLabelAddress = held.lastLabelAddress;
-        deliver(held.route, {slot, size}, held.address);
-    }
+    // One frame per packet: a stream that keeps a route busy must not keep
+    // this packet's handling from returning.
+    const auto ready = std::find_if(m_held.begin(), m_held.end(),
+                                    [this](const HeldFrame &h) { return routeDepth(h.route) < kMaxRouteDepth; });
+    if (ready == m_held.end())
+        return;
+    const HeldFrame held = std::move(*ready);
+    m_held.erase(ready);
+    const int size = int(std::min<qsizetype>(held.payload.size(), kReceiveSlotSize));
+    std::memcpy(slot, held.payload.constData(), std::size_t(size));
+    // The handler sees the link as the frame found it.
+    LastFrameAddress = held.lastFrameAddress;
+    LastLabelAddress = held.lastLabelAddress;
+    deliver(held.route, {slot, size}, held.address);
 }
 
 void FrameLink::resetCounter(std::uint8_t address)

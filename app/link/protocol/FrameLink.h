@@ -114,9 +114,10 @@ constexpr int kMaxNestedFrames = kReceiveSlots - 1;
 constexpr int kMaxHeldFrames = 64;
 // A route's handler that waits is entered once more inside its wait, so that
 // it can take the newer frame up, and no deeper: a further frame of the route
-// is kept (the newest one, the older is dropped) and handed over as soon as
-// one of the route's handlers has returned. A stream of one letter then holds
-// no more than two levels of the nesting, and other frames keep flowing.
+// is kept (the newest one, the older is dropped) and handed over once one of
+// the route's handlers has returned, at the end of the next frame handled. A
+// stream of one letter then holds no more than two levels of the nesting, and
+// other frames keep flowing.
 constexpr int kMaxRouteDepth = 2;
 
 // Speed setting -> bits per second, as the terminal shows it (0: no entry).
@@ -249,8 +250,8 @@ private:
     // whose handler runs kMaxRouteDepth times already gets the frame later.
     bool deliver(FrameRoute route, FramePayload payload, std::uint8_t address);
     int &routeDepth(const FrameRoute &route);
-    // Hands the kept frames whose routes are free again over, each through
-    // `slot` (the receive slot of the frame that has just been handled).
+    // Hands a kept frame whose route is free again over, through `slot` (the
+    // receive slot of the frame that has just been handled).
     void handOverHeld(std::uint8_t *slot);
     void resetCounter(std::uint8_t address);
     void startPortWatch();
