@@ -340,9 +340,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         QCoreApplication::sendPostedEvents();
     }
     // Every packet cut is delivered in the end.
-    for (std::size_t round = 0; round <= size && link.ComDataPacket1.PendingPackets() > 0; ++round)
+    for (std::size_t round = 0;
+         round <= size && (link.ComDataPacket1.PendingPackets() > 0 || link.HeldRouteFrames() > 0); ++round)
         QCoreApplication::sendPostedEvents();
     FUZZ_CHECK(link.ComDataPacket1.PendingPackets() == 0);
+    // A frame kept for a busy route follows once the route is free.
+    FUZZ_CHECK(link.HeldRouteFrames() == 0);
     FUZZ_CHECK(link.ReceiveSlotIndex >= 0 && link.ReceiveSlotIndex < boardlink::kReceiveSlots);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "link/protocol/FrameSubscriptions.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -232,7 +233,7 @@ TEST(Dispatch, ARouteNestsOnceInItselfAndItsNewestFrameFollows)
 {
     // A handler lets a frame of its own route in, which nests; that one lets
     // two more in while both run: they are kept (the newer replacing the
-    // older) and the newest is handed over when the nested one has returned.
+    // older) and the newest is handed over once the nested one has returned.
     FrameLink l;
     int next = 0, depth = 0, maxDepth = 0;
     std::vector<int> order;
@@ -249,6 +250,10 @@ TEST(Dispatch, ARouteNestsOnceInItselfAndItsNewestFrameFollows)
         --depth;
     });
     deliverNext();
+    EXPECT_EQ(order, (std::vector<int>{0, 1}));
+    EXPECT_EQ(l.HeldRouteFrames(), 1);
+    // The kept frame follows from the event loop.
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(maxDepth, kMaxRouteDepth);
     EXPECT_EQ(order, (std::vector<int>{0, 1, 3}));
     EXPECT_EQ(l.ReplacedRouteFrames(), 1);

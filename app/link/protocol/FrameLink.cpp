@@ -190,22 +190,47 @@ bool FrameLink::deliver(FrameRoute route, FramePayload payload, std::uint8_t add
     return false;
 }
 
-void FrameLink::handOverHeld(std::uint8_t *slot)
+bool FrameLink::heldFrameReady()
 {
-    // One frame per packet: a stream that keeps a route busy must not keep
-    // this packet's handling from returning.
+    return std::any_of(m_held.begin(), m_held.end(),
+                       [this](const HeldFrame &h) { return routeDepth(h.route) < kMaxRouteDepth; });
+}
+
+void FrameLink::postHandOver()
+{
+    if (m_handOverPosted)
+        return;
+    m_handOverPosted = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_handOverPosted = false;
+        handOverHeld();
+    }, Qt::QueuedConnection);
+}
+
+void FrameLink::handOverHeld()
+{
     const auto ready = std::find_if(m_held.begin(), m_held.end(),
                                     [this](const HeldFrame &h) { return routeDepth(h.route) < kMaxRouteDepth; });
     if (ready == m_held.end())
         return;
+    // A free receive slot carries the payload; with every slot held the
+    // frame waits for the next frame's end.
+    const int free = int(std::find(std::begin(m_slotUsers), std::end(m_slotUsers), 0) - std::begin(m_slotUsers));
+    if (free >= kReceiveSlots)
+        return;
     const HeldFrame held = std::move(*ready);
     m_held.erase(ready);
+    std::uint8_t *slot = ReceiveSlots[free];
+    ++m_slotUsers[free];
     const int size = int(std::min<qsizetype>(held.payload.size(), kReceiveSlotSize));
     std::memcpy(slot, held.payload.constData(), std::size_t(size));
     // The handler sees the link as the frame found it.
     LastFrameAddress = held.lastFrameAddress;
     LastLabelAddress = held.lastLabelAddress;
     deliver(held.route, {slot, size}, held.address);
+    --m_slotUsers[free];
+    if (heldFrameReady())
+        postHandOver();
 }
 
 void FrameLink::resetCounter(std::uint8_t address)
@@ -335,10 +360,10 @@ void FrameLink::ComDataPacket1Packet(const QByteArray &packet)
     default:
         break;
     }
-    // This frame's payload is done with: its slot carries the kept frames
-    // whose routes are free now.
-    if (!m_held.empty())
-        handOverHeld(slot);
+    // A kept frame whose route is free now follows from the event loop, not
+    // inside this frame's handling: a stream cannot keep it from returning.
+    if (!m_held.empty() && heldFrameReady())
+        postHandOver();
 }
 
 void FrameLink::ComPort1RxChar(int count)

@@ -114,10 +114,10 @@ constexpr int kMaxNestedFrames = kReceiveSlots - 1;
 constexpr int kMaxHeldFrames = 64;
 // A route's handler that waits is entered once more inside its wait, so that
 // it can take the newer frame up, and no deeper: a further frame of the route
-// is kept (the newest one, the older is dropped) and handed over once one of
-// the route's handlers has returned, at the end of the next frame handled. A
-// stream of one letter then holds no more than two levels of the nesting, and
-// other frames keep flowing.
+// is kept (the newest one, the older is dropped) and handed over from the event
+// loop once one of the route's handlers has returned. A stream of one letter
+// then holds no more than two levels of the nesting, and other frames keep
+// flowing.
 constexpr int kMaxRouteDepth = 2;
 
 // Speed setting -> bits per second, as the terminal shows it (0: no entry).
@@ -250,9 +250,11 @@ private:
     // whose handler runs kMaxRouteDepth times already gets the frame later.
     bool deliver(FrameRoute route, FramePayload payload, std::uint8_t address);
     int &routeDepth(const FrameRoute &route);
-    // Hands a kept frame whose route is free again over, through `slot` (the
-    // receive slot of the frame that has just been handled).
-    void handOverHeld(std::uint8_t *slot);
+    // Hands a kept frame whose route is free again over, in a free receive
+    // slot, from a queued call; posts the next one while more are ready.
+    bool heldFrameReady();
+    void postHandOver();
+    void handOverHeld();
     void resetCounter(std::uint8_t address);
     void startPortWatch();
     void endPortWatch();
@@ -278,6 +280,7 @@ private:
     std::vector<std::pair<FrameRoute, int>> m_routeDepths;
     std::vector<HeldFrame> m_held;
     long long m_replacedHeld = 0;
+    bool m_handOverPosted = false;
 };
 
 } // namespace boardlink
