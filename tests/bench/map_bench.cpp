@@ -7,6 +7,7 @@
 //
 // Closes with one summary line: figures and the ratio.
 #include "BenchSummary.h"
+#include "../support/PrivateUserFolders.h"
 
 #include "navigation/model/GeoComment.h"
 #include "navigation/model/JpegComment.h"
@@ -52,13 +53,13 @@ QByteArray bigPicture(QColor a, QColor b, const QString &geo)
 // folder of their own.
 struct ShownMap {
     QTemporaryDir dir;
+    PrivateUserFolders userFolders{dir.path()};
     platform::ScopedScriptedDialogs dialogs;
     std::unique_ptr<TFNav> map;
     QByteArray first, second;
 
     ShownMap()
     {
-        platform::SetSettingsFileForTests(dir.filePath("settings.ini"));
         first = bigPicture(Qt::darkGreen, Qt::yellow, nav::GeoText(50.5, 49.5, 10, 12));
         second = bigPicture(Qt::darkBlue, Qt::white, nav::GeoText(50.1, 49.9, 10.9, 11.1));
         nav::NavNeeds &n = nav::Needs();
@@ -89,7 +90,6 @@ struct ShownMap {
     {
         map.reset();
         nav::Needs() = nav::NavNeeds{};
-        platform::SetSettingsFileForTests(QString());
     }
     void wheel(int dy)
     {

@@ -72,7 +72,7 @@ TEST_F(FtpWindow, SafeDefaults)
     window->show();
     EXPECT_EQ(window->FtpPassword, "old-pw");
     EXPECT_FALSE(window->FormStorage1.Contains(QStringLiteral("Password")));
-    EXPECT_FALSE(platform::SettingsStore().allKeys().join(' ').contains("Password"));
+    EXPECT_FALSE(platform::OpenSettingsStore()->allKeys().join(' ').contains("Password"));
     window->FtpPassword.clear();
     window->LocalConnectionsOnly->trigger();   // unticks it
     EXPECT_TRUE(window->LocalConnectionsOnly->isChecked());

@@ -4,6 +4,7 @@
 #include "missions/model/MissionsNeeds.h"
 #include "missions/windows/UWaypointList.h"
 
+#include "../support/PrivateUserFolders.h"
 #include "../support/WaitUntil.h"
 
 #include "platform/Dialogs.h"
@@ -11,6 +12,8 @@
 #include "platform/widgets/FormStorage.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -36,8 +39,8 @@ class WaypointList : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::SetSettingsFileForTests(dir.filePath("settings.ini"));
-        platform::SetProgramFolderForTests(dir.filePath("program"), dir.filePath("data"));
+        userFolders.emplace(dir.path());
+        programFolder.emplace(dir.filePath("program"));
         MissionsNeeds &n = Needs();
         n.TargetPointLat = [this] { return targetLat; };
         n.TargetPointLon = [this] { return targetLon; };
@@ -51,8 +54,8 @@ protected:
     {
         window.reset();
         Needs() = MissionsNeeds();
-        platform::SetSettingsFileForTests(QString());
-        platform::SetProgramFolderForTests(QString());
+        programFolder.reset();
+        userFolders.reset();
     }
 
     int rows() const { return window->PointCount(); }
@@ -99,6 +102,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    std::optional<PrivateUserFolders> userFolders;
+    std::optional<platform::ScopedProgramFolder> programFolder;
     platform::ScopedScriptedDialogs dialogs;
     std::unique_ptr<TFWaypointList> window;
     double targetLat = 52.5, targetLon = 13.4;

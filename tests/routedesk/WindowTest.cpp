@@ -288,10 +288,10 @@ TEST_F(WindowTest, PlainHttpAddressSendsNoSecretUntilTheUserAgreesOnce)
 TEST_F(WindowTest, HttpsAddressShowsNoWarning)
 {
     settings.SetAddresses(QStringLiteral("https://127.0.0.1:1"));
-    TFRoutedesk w;
+    TFRoutedesk w(store);
     EXPECT_FALSE(w.LPlainAddress->isVisibleTo(&w));
     settings.SetAddresses(server.ScriptAddress());
-    TFRoutedesk plain;
+    TFRoutedesk plain(store);
     EXPECT_TRUE(plain.LPlainAddress->isVisibleTo(&plain));
 }
 
