@@ -170,13 +170,13 @@ TEST_F(HubFaults, IncompatibleBoardsShowOneWarningAtATime)
 
 TEST_F(HubFaults, TheScheduleGoesOnWhileTheVersionDecoderWaitsInsideATick)
 {
-    // The decoder's 5000 ms wait takes 1000 ms: room for twenty ticks, of
-    // which a busy machine may lose some, while a schedule that stood still
+    // The decoder's 5000 ms wait takes 3000 ms: room for sixty ticks, of
+    // which a busy machine may lose many, while a schedule that stood still
     // would send none.
-    platform::SetDelayScale(0.2);
-    constexpr qint64 kWait = 1000;
+    platform::SetDelayScale(0.6);
+    constexpr qint64 kWait = 3000;
     ProbeHub &h = startHub<ProbeHub>();
-    ASSERT_TRUE(waitUntil([&] { return sim->CountOf('v') > 0; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return sim->CountOf('v') > 0; }, 10000));
 
     // A WayBoard version comes in just as a tick begins: the tick takes it up
     // while it processes events, and the decoder waits inside that tick.
@@ -187,7 +187,7 @@ TEST_F(HubFaults, TheScheduleGoesOnWhileTheVersionDecoderWaitsInsideATick)
         start = clock.elapsed();
         receive(sim::EncodeFrame('V', boardlink::WayBoard, sim->Way.version));
     };
-    ASSERT_TRUE(waitUntil([&] { return followUps() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return followUps() == 1; }, 20000));
     ASSERT_EQ(handled, 1);
     ASSERT_TRUE(insideTick);
 

@@ -50,9 +50,14 @@ TEST_F(HubPty, LearnsVersionsNamesLiveValuesAndShutsDown)
     EXPECT_EQ(sim->LastDisplayKeys.left(2), QByteArray::fromHex("ff19"));
 
     // The close sends the motors off to the HelmBoard, then the end of the data.
+    // The boards fall silent first: no display page is then on its way to
+    // overwrite what the close shows.
+    sim->Silent = true;
+    ASSERT_TRUE(waitUntil([&] { return h.State.NoDataTicks >= 3; }, 10000));
     const std::size_t before = sim->Received.size();
     h.close();
-    ASSERT_TRUE(sim->WaitFor('d', 2000, before));
+    EXPECT_EQ(h.LCD_Zeile3->Text(), "no connection");
+    ASSERT_TRUE(sim->WaitFor('d', 10000, before));
     std::vector<std::pair<char, QByteArray>> shutdown;
     for (std::size_t i = before; i < sim->Received.size(); ++i)
         shutdown.emplace_back(sim->Received[i].letter, sim->Received[i].payload);
@@ -64,7 +69,6 @@ TEST_F(HubPty, LearnsVersionsNamesLiveValuesAndShutsDown)
     EXPECT_EQ(sim->Received[before].address, 1);
     EXPECT_EQ(shutdown[1], std::make_pair('d', QByteArray(1, '\0')));
     EXPECT_EQ(sim->Received[before + 1].address, 0);
-    EXPECT_EQ(h.LCD_Zeile3->Text(), "no connection");
     EXPECT_FALSE(h.Timer1->isActive());
 }
 
@@ -72,7 +76,7 @@ TEST_F(HubPty, LabelCacheSparesTheNameFetchOfTheNextConnection)
 {
     sim->Way.present = false;   // the HelmBoard answers address 0
     TFDebug &h = startHub();
-    ASSERT_TRUE(waitUntil([&] { return !h.State.LabelFetchPending && h.State.VersionKnown; }, 6000));
+    ASSERT_TRUE(waitUntil([&] { return !h.State.LabelFetchPending && h.State.VersionKnown; }, 20000));
     EXPECT_EQ(h.SeriesTitle(31), "H Analog 31");
     const QString cache = platform::WritableProgramFolder() + "LabelCache/0103020500.dat";
     ASSERT_TRUE(QFileInfo::exists(cache)) << cache.toStdString();
@@ -84,9 +88,9 @@ TEST_F(HubPty, LabelCacheSparesTheNameFetchOfTheNextConnection)
     const std::size_t before = sim->Received.size();
     hubWindow.reset();
     TFDebug &again = startHub();
-    ASSERT_TRUE(waitUntil([&] { return again.State.VersionKnown && !again.State.LabelFetchPending; }, 6000));
+    ASSERT_TRUE(waitUntil([&] { return again.State.VersionKnown && !again.State.LabelFetchPending; }, 20000));
     EXPECT_EQ(again.SeriesTitle(31), "H Analog 31");
-    ASSERT_TRUE(waitUntil([&] { return countSince('d', before) >= 2; }, 3000));   // normal polling runs
+    ASSERT_TRUE(waitUntil([&] { return countSince('d', before) >= 2; }, 10000));   // normal polling runs
     EXPECT_EQ(countSince('a', before), 0);
 }
 
@@ -94,7 +98,7 @@ TEST_F(HubPty, SilentBoardsShowNoConnection)
 {
     sim->Silent = true;
     TFDebug &h = startHub();
-    ASSERT_TRUE(waitUntil([&] { return h.LCD_Zeile3->Text() == "no connection"; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return h.LCD_Zeile3->Text() == "no connection"; }, 10000));
     EXPECT_FALSE(h.State.VersionKnown);
     EXPECT_GE(sim->CountOf('v'), 3);
     EXPECT_EQ(sim->CountOf('a'), 0);

@@ -287,12 +287,16 @@ QByteArray SimBoards::relayedVersion(const Board &behind) const
 
 void SimBoards::sendDisplay()
 {
+    if (Silent)
+        return;
     if (Board *b = BoardAt(m_displayAddress))
         Send('H', b->address, b->display);
 }
 
 void SimBoards::sendDebugData()
 {
+    if (Silent)
+        return;
     Board *b = BoardAt(m_debugAddress);
     if (!b)
         return;

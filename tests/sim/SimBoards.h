@@ -77,7 +77,7 @@ public:
     SimOsd Osd;
 
     // Behaviour switches.
-    bool Silent = false;                                     // answer nothing
+    bool Silent = false;                                     // answer nothing, repeat nothing
     std::function<bool(const SimFrame &)> OnFrame;           // true: handled, skip the default answer
     std::function<void(const QByteArray &)> OnRawBytes;      // every byte received
 
