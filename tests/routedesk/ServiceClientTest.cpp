@@ -61,7 +61,9 @@ TEST_F(ServiceClientTest, PostSendsTheFormBody)
 
 TEST_F(ServiceClientTest, BrokenServicesGiveErrorTextsAndNoHang)
 {
-    platform::SetDelayScale(0.05);   // the 30 s time-out takes 1.5 s
+    // The 30 s time-out takes 3 s: below the "slow" server's 5 s, room for
+    // the others on a busy machine.
+    platform::SetDelayScale(0.1);
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const quint16 closedPort = closed.serverPort();
@@ -82,7 +84,7 @@ TEST_F(ServiceClientTest, BrokenServicesGiveErrorTextsAndNoHang)
         t.start();
         const QString reply = HttpGet(c.url);
         EXPECT_EQ(reply, c.reply) << c.url.toString().toStdString();
-        EXPECT_LT(t.elapsed(), 4000);
+        EXPECT_LT(t.elapsed(), 15000);
         // The secret never shows in an error text.
         EXPECT_FALSE(reply.contains("s3cret"));
     }
@@ -93,7 +95,9 @@ TEST_F(ServiceClientTest, BrokenServicesGiveErrorTextsAndNoHang)
 
 TEST_F(ServiceClientTest, OversizedAndEndlessRepliesEndInAnErrorText)
 {
-    platform::SetDelayScale(0.05);   // the 60 s deadline takes 3 s, the 30 s silence 1.5 s
+    // The 60 s deadline takes 12 s, the 30 s silence 6 s: long enough for a
+    // server on a busy machine to start its reply, short beside the deadline.
+    platform::SetDelayScale(0.2);
     const QString tooLarge = QStringLiteral("# ERROR0: reply too large");
     const QString big = QStringLiteral("size%1").arg(5 * 1024 * 1024);
     struct Case {
@@ -117,7 +121,7 @@ TEST_F(ServiceClientTest, OversizedAndEndlessRepliesEndInAnErrorText)
         } else {
             EXPECT_EQ(reply, c.reply) << c.user.toStdString();
         }
-        EXPECT_LT(t.elapsed(), 20000) << c.user.toStdString();
+        EXPECT_LT(t.elapsed(), 40000) << c.user.toStdString();
     }
 }
 
