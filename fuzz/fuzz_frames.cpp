@@ -28,6 +28,7 @@
 #include "settings/model/SBConfigRecord.h"
 #include "settings/model/WBParamRecords.h"
 
+#include <optional>
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -88,7 +89,7 @@ struct Hub {
     nav::OsdDecoder osd;
     unsigned sink = 0;
     int noDataResets = 0;
-    hub::TelemetryMenuExchange menu;
+    std::optional<hub::TelemetryMenuExchange> menu;
     missions::MemoryCard *card = nullptr;
 
     bool flag(int bit) const { return flags & (1u << bit); }
@@ -99,9 +100,9 @@ struct Hub {
         *this = Hub();
         card = keptCard;
         flags = f;
-        menu.Send = [this](const QByteArray &p) { sink += unsigned(p.size()); };
-        menu.EditorValue = [] { return 0; };
-        menu.Start();
+        menu.emplace(hub::TelemetryMenuView{[this](const QByteArray &p) { sink += unsigned(p.size()); }, {}, {},
+                                            [] { return 0; }});
+        menu->Start();
         for (int i = 0; i < hub::kAnalogCount; ++i)
             names << QString();
     }
@@ -201,17 +202,17 @@ void Install(FrameLink &link)
     // The telemetry menu's three answers from the WayBoard.
     add({'N', Sender::WayBoard, 0}, [](FramePayload p) {
         CheckInSlot(p);
-        g_hub.menu.HandleMenuInfo(p);
+        g_hub.menu->HandleMenuInfo(p);
     });
     add({'N', Sender::WayBoard, 1}, [](FramePayload p) {
         CheckInSlot(p);
-        if (const auto u = g_hub.menu.HandleMenuDisplay(p))
+        if (const auto u = g_hub.menu->HandleMenuDisplay(p))
             for (const QString &line : u->Page.Lines)
                 g_hub.sink += line.size();
     });
     add({'N', Sender::WayBoard, 2}, [](FramePayload p) {
         CheckInSlot(p);
-        g_hub.menu.HandleMenuCount(p);
+        g_hub.menu->HandleMenuCount(p);
     });
     // The motor controllers' settings window: read and write answers.
     add({'U'}, [](FramePayload p) {

@@ -35,10 +35,9 @@ void CheckField(const QString &field, int length)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    hub::TelemetryMenuExchange x;
     std::vector<QByteArray> sent;
-    x.Send = [&sent](const QByteArray &p) { sent.push_back(p); };
-    x.EditorValue = [] { return -70000; };
+    hub::TelemetryMenuExchange x(
+        hub::TelemetryMenuView{[&sent](const QByteArray &p) { sent.push_back(p); }, {}, {}, [] { return -70000; }});
     x.Start();
     std::size_t at = 0;
     while (at + 2 <= size) {
