@@ -82,9 +82,22 @@ TEST_F(HubPty, LabelCacheSparesTheNameFetchOfTheNextConnection)
     ASSERT_TRUE(QFileInfo::exists(cache)) << cache.toStdString();
 
     // The next connection: the hub restarts and finds the names in the cache.
+    const std::size_t closedAt = sim->Received.size();
     h.close();
-    // What the first hub wrote last may still be on its way to the board.
-    settleUntilQuiet([&] { return sim->Received.size(); });
+    // What the first hub wrote last may still be on its way to the board: the
+    // line keeps the order, so once the close's 't' and 'd' are in, all that
+    // came before them is too; then whatever followed has time to settle.
+    ASSERT_TRUE(waitUntil([&] {
+        bool motorsOff = false;
+        for (std::size_t i = closedAt; i < sim->Received.size(); ++i) {
+            if (sim->Received[i].letter == 't')
+                motorsOff = true;
+            else if (motorsOff && sim->Received[i].letter == 'd')
+                return true;
+        }
+        return false;
+    }, 10000));
+    settleUntilQuiet([&] { return sim->Received.size(); }, 500);
     const std::size_t before = sim->Received.size();
     hubWindow.reset();
     TFDebug &again = startHub();
