@@ -222,6 +222,90 @@ void wireHub()
     };
 }
 
+// The mission list's points as the map draws them.
+nav::MissionMapPoints missionMapPoints()
+{
+    nav::MissionMapPoints points;
+    if (!FWaypointList)
+        return points;
+    for (const missions::MissionPoint &p : FWaypointList->Points()) {
+        nav::MissionMapPoint m;
+        m.type = p.type;
+        m.time = p.cells[missions::ColTime];
+        m.climbRate = p.cells[missions::ColClimbRate];
+        m.altitude = p.cells[missions::ColAltitude];
+        m.speed = p.cells[missions::ColSpeed];
+        m.prefix = p.cells[missions::ColPrefix];
+        m.latitude = p.cells[missions::ColLatitude];
+        m.longitude = p.cells[missions::ColLongitude];
+        points.push_back(m);
+    }
+    return points;
+}
+
+// Point editing on the map: the mission list's rows, and the exchange and
+// command windows the map's buttons open.
+void wireMissionEditing(nav::NavNeeds &n)
+{
+    n.MissionPoints = missionMapPoints;
+    n.SetPointPosition = [](int row, double lat, double lon) {
+        if (FWaypointList)
+            FWaypointList->SetPointPosition(row, lat, lon);
+    };
+    n.SelectPointRow = [](int row) {
+        if (FWaypointList && FWaypointList->CurrentRow() != row)
+            FWaypointList->SetCurrentRow(row);
+    };
+    n.SetBlinkTimer = [](bool on) {
+        if (!FWaypointList)
+            return;
+        if (on)
+            FWaypointList->Timer1->start();
+        else
+            FWaypointList->Timer1->stop();
+    };
+    n.SetPointType = [](int row, std::uint8_t type) {
+        if (FWaypointList)
+            FWaypointList->SetPointType(row, type);
+    };
+    n.TickPOI = [] {
+        if (FWaypointList)
+            FWaypointList->ChkPOI->setChecked(true);
+    };
+    n.DeletePoint = [](int row) {
+        if (!FWaypointList)
+            return;
+        FWaypointList->SetCurrentRow(row);
+        FWaypointList->DeleteButtonClick();
+    };
+    n.AddPresetPoint = [](std::uint8_t type) {
+        if (FWaypointList)
+            FWaypointList->AddPresetPoint(type);
+    };
+    n.AddWaypoint = [](std::uint8_t type, int heading, double altitude) {
+        if (FWaypointList)
+            FWaypointList->AddWaypoint(type, heading, altitude);
+    };
+    n.AddButtonClick = [] {
+        if (FWaypointList)
+            FWaypointList->AddButtonClick();
+    };
+    n.ShowMissionList = [] {
+        if (!FWaypointList)
+            return;
+        FWaypointList->show();
+        FWaypointList->raise();
+    };
+    // The list's own exchange rows, whatever fills them.
+    n.SendToWayBoard = [] { missions::Needs().SendAllToWayBoard(); };
+    n.ReceiveFromWayBoard = [] { missions::Needs().ReceiveFromWayBoard(); };
+    n.DeleteAndFlyHome = [] { missions::Needs().DeleteOnWayBoard(); };
+    notBuiltYet(n.ShowFlyTo);
+    notBuiltYet(n.ShowSimulator);
+    notBuiltYet(n.ShowGenerator);
+    notBuiltYet(n.EnableTargetCommands);
+}
+
 // The map window's link, translation and announcements.
 void wireNavigation()
 {
@@ -268,7 +352,8 @@ void wireNavigation()
         return nav::WaypointCells{cell(missions::ColSpeed), cell(missions::ColClimbRate), cell(missions::ColAltitude),
                                   cell(missions::ColPrefix) + QString::number(*row)};
     };
-    notBuiltYet(n.GeneratorArmed);
+    // The first map click arms the generator (its "Generate" follows it).
+    n.GeneratorArmed = [] { return FNav && FNav->TargetPointClicked; };
     n.ClearList = [] {
         if (FWaypointList)
             FWaypointList->ClearList();
@@ -281,6 +366,7 @@ void wireNavigation()
         if (FWaypointList)
             FWaypointList->RefreshMapMarkers(skipErase);
     };
+    wireMissionEditing(n);
     // Packed maps come with the map sources.
     notBuiltYet(n.PackedMapSupport);
     notBuiltYet(n.MapTempFolder);
@@ -436,11 +522,23 @@ void wireMissions()
     n.MapGeometry = [] { return FNav ? FNav->frameGeometry() : QRect(); };
     // Markers and route on the map picture, the map loader, the target-point
     // click and the F9 position.
-    notBuiltYet(n.GeneratorArmed);
-    notBuiltYet(n.RefreshMapMarkers);
-    notBuiltYet(n.ShowMarkerMenu);
-    notBuiltYet(n.OpenMapFile);
-    notBuiltYet(n.AddAircraftPosition);
+    n.GeneratorArmed = [] { return FNav && FNav->TargetPointClicked; };
+    n.RefreshMapMarkers = [](bool skipErase) {
+        if (FNav)
+            FNav->RefreshMapMarkers(skipErase);
+    };
+    n.ShowMarkerMenu = [](int row) {
+        if (FNav)
+            FNav->ShowMarkerMenu(row);
+    };
+    n.OpenMapFile = [](const QString &path) {
+        if (FNav)
+            FNav->OpenMapFile(path);
+    };
+    n.AddAircraftPosition = [] {
+        if (FNav)
+            FNav->AddSVPostoWaypointlist1Click();
+    };
     // Exchange with the WayBoard and its dialogs.
     notBuiltYet(n.SendAllToWayBoard);
     notBuiltYet(n.SendRangeToWayBoard);

@@ -530,6 +530,21 @@ void TFWaypointList::SetCell(int row, int column, const QString &text)
     normaliseRow(row);
 }
 
+void TFWaypointList::SetPointPosition(int row, double lat, double lon)
+{
+    SetCell(row, mp::ColLatitude, mp::GeneralText(mp::RoundUpToE7(lat)));
+    SetCell(row, mp::ColLongitude, mp::GeneralText(mp::RoundUpToE7(lon)));
+}
+
+void TFWaypointList::SetPointType(int row, std::uint8_t type)
+{
+    if (row < 1 || row > PointCount())
+        return;
+    FRowTypes[row - 1].type = type;
+    normaliseRow(row);
+    WPList->viewport()->update();
+}
+
 mp::Mission TFWaypointList::Points() const
 {
     mp::Mission points(PointCount());

@@ -118,6 +118,10 @@ public:
     QString Cell(int row, int column) const;   // point row from 1
     // Writes a cell and puts its row right.
     void SetCell(int row, int column, const QString &text);
+    // A point moved on the map: its position rounded up to 7 decimals.
+    void SetPointPosition(int row, double lat, double lon);
+    // A point's type changed on the map.
+    void SetPointType(int row, std::uint8_t type);
     int CurrentRow() const;                      // point row from 1, 0: none
     void SetCurrentRow(int row);
     // The point row (from 1) of the board's waypoint `waypointIndex` (from 1);

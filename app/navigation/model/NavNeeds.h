@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MissionDrawing.h"
+
 #include "platform/Row.h"
 
 #include <QColor>
@@ -60,6 +62,34 @@ struct NavNeeds : platform::RowTable {
     Row<bool()> PackedMapSupport{*this, "PackedMapSupport", platform::Returns(false)};
     Row<QString()> MapTempFolder{*this, "MapTempFolder", platform::Returns(QString())};
     Row<int(const QString &file, const QString &folder)> ReadSVZ{*this, "ReadSVZ", platform::Returns(0)};
+
+    // Point editing on the map. The mission list's points as the map draws
+    // them (grid row n is entry n - 1); rows below are grid rows from 1.
+    Row<MissionMapPoints()> MissionPoints{*this, "MissionPoints", platform::Returns(MissionMapPoints())};
+    // A dragged point's new place, written into its latitude and longitude cells.
+    Row<void(int row, double lat, double lon)> SetPointPosition{*this, "SetPointPosition", platform::Nothing};
+    Row<void(int row)> SelectPointRow{*this, "SelectPointRow", platform::Nothing};
+    // The list's blink timer (stopped while a marker is held).
+    Row<void(bool on)> SetBlinkTimer{*this, "SetBlinkTimer", platform::Nothing};
+    Row<void(int row, std::uint8_t type)> SetPointType{*this, "SetPointType", platform::Nothing};
+    Row<void()> TickPOI{*this, "TickPOI", platform::Nothing};   // the list's "Use POI"
+    Row<void(int row)> DeletePoint{*this, "DeletePoint", platform::Nothing};
+    // Points added at the target point: with the presets, or with a heading
+    // and altitude of their own; the list's "Add".
+    Row<void(std::uint8_t type)> AddPresetPoint{*this, "AddPresetPoint", platform::Nothing};
+    Row<void(std::uint8_t type, int heading, double altitude)> AddWaypoint{*this, "AddWaypoint", platform::Nothing};
+    Row<void()> AddButtonClick{*this, "AddButtonClick", platform::Nothing};
+    Row<void()> ShowMissionList{*this, "ShowMissionList", platform::Nothing};
+    // The exchange with the WayBoard and the command windows.
+    Row<void()> SendToWayBoard{*this, "SendToWayBoard", platform::Nothing};
+    Row<void()> ReceiveFromWayBoard{*this, "ReceiveFromWayBoard", platform::Nothing};
+    Row<void()> DeleteAndFlyHome{*this, "DeleteAndFlyHome", platform::Nothing};
+    Row<void()> ShowFlyTo{*this, "ShowFlyTo", platform::Nothing};
+    Row<void()> ShowSimulator{*this, "ShowSimulator", platform::Nothing};
+    Row<void()> ShowGenerator{*this, "ShowGenerator", platform::Nothing};   // on its page "Area"
+    // A target point was clicked: the generator, simulator and fly-to
+    // windows enable their commands.
+    Row<void()> EnableTargetCommands{*this, "EnableTargetCommands", platform::Nothing};
 };
 
 NavNeeds &Needs();

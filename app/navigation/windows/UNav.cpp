@@ -1,9 +1,11 @@
 #include "UNav.h"
 #include "UGeoTag.h"
+#include "UNavMission.h"
 
 #include "navigation/model/GeoComment.h"
 #include "navigation/model/Geodesy.h"
 #include "navigation/model/JpegComment.h"
+#include "navigation/model/LastFix.h"
 #include "navigation/model/MapPicture.h"
 #include "navigation/model/NavNeeds.h"
 #include "navigation/model/NewMap.h"
@@ -175,6 +177,7 @@ TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link)
     buildOsdPanel();
     buildMapArea();
     buildMenus();
+    buildMissionParts();
     // Queued: the parameter window opens once the label has its release.
     for (QLabel *l : {Label7, LCapacity, LCurrent, LActPower, Label2, Label3, Label4, Label5, LWaypointName, Label6})
         platform::OnMouseUp(l, [this](Qt::MouseButton b, Qt::KeyboardModifiers) { Label7MouseUp(b); },
@@ -609,6 +612,8 @@ void TFNav::closeEvent(QCloseEvent *e)
 
 bool TFNav::eventFilter(QObject *o, QEvent *e)
 {
+    if (missionEvent(o, e))
+        return true;
     if (o == Panel1 && e->type() == QEvent::Resize)
         FormResize();
     else if (o == POSD && e->type() == QEvent::Resize)
@@ -617,7 +622,7 @@ bool TFNav::eventFilter(QObject *o, QEvent *e)
         Image1MouseMove(static_cast<QMouseEvent *>(e)->position().toPoint());
     else if (o == ImageGrid && e->type() == QEvent::MouseButtonRelease) {
         const auto *m = static_cast<QMouseEvent *>(e);
-        ImageGridMouseUp(m->button(), m->position().toPoint());
+        ImageGridMouseUp(m->button(), m->position().toPoint(), m->modifiers());
     }
     return QMainWindow::eventFilter(o, e);
 }
@@ -654,6 +659,8 @@ void TFNav::FormResize()
     placeClickMarker();
     TrackRestart = true;
     DrawMapOverlay();
+    // The markers follow the new scale, the lines the new width.
+    RefreshMapMarkers(false);
 }
 
 void TFNav::Label7MouseUp(Qt::MouseButton button)
@@ -696,6 +703,7 @@ void TFNav::DrawMapOverlay()
     ImageGrid->MoveTo(QPoint());
     ImageGrid->update();
     ImageGrid->raise();
+    raiseMissionMarkers();
 }
 
 void TFNav::SetGridSettings(const nav::OverlaySettings &s)
@@ -929,6 +937,7 @@ void TFNav::applyOsd(const nav::OsdView &v)
     if (v.gpsValid) {
         Menu_GPSLat->setText(v.gpsLatText);
         Menu_GPSLon->setText(v.gpsLonText);
+        nav::ProgramLastFix().Record({v.aircraftLat, v.aircraftLon, v.altitudeText.chopped(1).toInt()});
     }
 }
 
@@ -993,6 +1002,10 @@ QString TFNav::defaultMapFile() const
 
 void TFNav::showPicture(const QPixmap &picture, float aspect)
 {
+    // The lines went with the old picture.
+    m_mission->Canvas = QImage();
+    m_mission->Shown = QPixmap();
+    m_mission->Lines.Clear();
     m_picture = picture;
     MapAspect = aspect;
     Panel1Resize();
@@ -1014,6 +1027,12 @@ void TFNav::fitPicture()
 {
     if (m_picture.isNull() || Image1->width() <= 0 || Image1->height() <= 0) {
         Image1->clear();
+        return;
+    }
+    // The mission's lines, while they belong to this picture at this size.
+    const TNavMission &m = *m_mission;
+    if (!m.Shown.isNull() && m.Shown.size() == Image1->size() && m.PictureKey == m_picture.cacheKey()) {
+        Image1->setPixmap(m.Shown);
         return;
     }
     Image1->setPixmap(fittedPicture(m_picture, Image1->size()));
@@ -1272,16 +1291,7 @@ void TFNav::BClearTrackClick()
     DrawMapOverlay();
 }
 
-void TFNav::ImageGridMouseUp(Qt::MouseButton button, QPoint at)
+void TFNav::ImageGridMouseUp(Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers)
 {
-    Image1MouseDown(button, at);
-}
-
-void TFNav::Image1MouseDown(Qt::MouseButton, QPoint at)
-{
-    const QPointF geo = Map.MapPixelToGeo(at.x(), at.y(), Image1->height());
-    TargetPointLon = geo.x();
-    TargetPointLat = geo.y();
-    Image3->show();
-    placeClickMarker();
+    Image1MouseDown(button, at, modifiers);
 }

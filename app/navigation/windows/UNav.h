@@ -3,6 +3,7 @@
 #include "navigation/model/LinkWatchdog.h"
 #include "navigation/model/MapOverlay.h"
 #include "navigation/model/MapScale.h"
+#include "navigation/model/MissionDrawing.h"
 #include "navigation/model/OsdDisplay.h"
 #include "navigation/model/WaypointLabels.h"
 
@@ -18,9 +19,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QCustomPlot;
 class QLabel;
+struct TNavMission;
 class QMenu;
 class QToolButton;
 namespace platform {
@@ -154,14 +157,55 @@ public:
     void FormMouseWheelDown();
     void LOut1Click();
     void BClearTrackClick();
-    void ImageGridMouseUp(Qt::MouseButton button, QPoint at);
-    void Image1MouseDown(Qt::MouseButton button, QPoint at);
+    void ImageGridMouseUp(Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers = {});
+    // A map click (any button's release): the target point, and with the
+    // right button a new point there.
+    void Image1MouseDown(Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers = {});
     void Panel1Resize();
     void FormResize();
     void POSDResize();
     // The pointer's position, and its distance and direction from the target
     // point, in the caption.
     void Image1MouseMove(QPoint at);
+
+    // ---- The mission on the map and point editing
+    // Hidden marker templates: the mission markers are copies of them.
+    QLabel *IWaypoint = nullptr, *IPoi = nullptr, *IPoiDeactiv = nullptr, *IWaypointWarn = nullptr;
+    QLabel *IWPFailsafe = nullptr, *ILandingPoint = nullptr, *IFlyZone = nullptr;
+    QMenu *WaypointPopupMenu = nullptr;
+    QAction *Changepointtype1 = nullptr, *ChangePointtypetoWaypoint1 = nullptr, *ChangePointtypetoFailsafe1 = nullptr;
+    QAction *ChangePointtoFailsafe1 = nullptr, *ChangePointtypetoFlyZone1 = nullptr, *Delete1 = nullptr;
+    QMenu *WayPointsMenu = nullptr;
+    QAction *Editor1 = nullptr, *Generator1 = nullptr, *AddSVPostoWaypointlist1 = nullptr;
+    QToolButton *BSendToWb = nullptr, *BReceiveFromWB = nullptr, *BHomePosition = nullptr;
+    QToolButton *BFlyTo = nullptr, *BSimulator = nullptr, *BWPGen = nullptr;
+    bool TargetPointClicked = false;   // the first map click was made
+
+    // Markers, labels and lines of the mission list's points; `skipErase`
+    // is kept for the callers: the lines are drawn on a fresh copy of the
+    // picture every time, so nothing is ever erased twice.
+    void RefreshMapMarkers(bool skipErase);
+    // The point of grid row `row` was dragged: its two segments again.
+    void DrawRoute(int row);
+    // The picture as drawn, lines included; the marker and label of a row.
+    QImage MissionCanvas() const;
+    QLabel *MissionMarker(int row) const;
+    QLabel *MissionLabel(int row) const;
+    void Image3MouseUp(Qt::MouseButton button);
+    void IWaypointMouseDown(QLabel *marker);
+    void IWaypointMouseMove(QLabel *marker, QPoint at);
+    void IWaypointMouseUp(QLabel *marker, Qt::MouseButton button);
+    // Opens the marker menu of a row at its marker (the list's "More...").
+    void ShowMarkerMenu(int row);
+    void Changepointtype1Click();
+    void ChangePointtypetoWaypoint1Click();
+    void ChangePointtypetoFailsafe1Click();
+    void ChangePointtoFailsafe1Click();
+    void ChangePointtypetoFlyZone1Click();
+    void Delete1Click();
+    void AddSVPostoWaypointlist1Click();
+    void Editor1Click();
+    void Generator1Click();
 
     // Test seam: the system sounds (information, exclamation).
     std::function<void(bool exclamation)> PlaySystemSound;
@@ -187,6 +231,13 @@ private:
     void fitPicture();
     QPixmap fittedPicture(const QPixmap &picture, QSize size);
     void reloadPackedPicture();
+    void buildMissionParts();
+    QWidget *buildMissionButtons();
+    bool missionEvent(QObject *o, QEvent *e);
+    void raiseMissionMarkers();
+    nav::PictureFrame pictureFrame() const;
+    void showMission(const std::vector<QRect> &strips, bool whole);
+    void setPointType(std::uint8_t type);
     void placeClickMarker();
     QString defaultMapFile() const;
 
@@ -212,6 +263,7 @@ private:
     };
     std::array<Fitted, 2> m_fitted;
 
+    std::unique_ptr<TNavMission> m_mission;
     boardlink::FrameSubscriptions m_handlers;
     platform::TFormStorage FormStorage1{QStringLiteral("OSD_Setup")};
     QPixmap m_aircraft;

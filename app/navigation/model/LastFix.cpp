@@ -1,0 +1,11 @@
+#include "LastFix.h"
+
+namespace nav {
+
+LastFix &ProgramLastFix()
+{
+    static LastFix fix;
+    return fix;
+}
+
+} // namespace nav

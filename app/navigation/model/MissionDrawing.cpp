@@ -1,0 +1,279 @@
+#include "MissionDrawing.h"
+
+#include <QByteArray>
+#include <QLocale>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace nav {
+
+namespace {
+
+std::optional<int> whole(const QString &text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok, 10);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+std::optional<double> decimal(const QString &text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+}
+
+// Positions far off the picture must not overflow a pixel coordinate.
+int wholePixel(double v)
+{
+    return std::isfinite(v) ? int(std::trunc(std::fmax(-1e6, std::fmin(1e6, v)))) : 0;
+}
+
+bool flyable(std::uint8_t type) { return type == point::Waypoint || type == point::Landing; }
+
+// A point's hint says the climb rate only when its text orders after "0".
+bool climbRateSet(const QString &cell) { return cell.toLatin1() > QByteArray("0"); }
+
+QString tenths(int v) { return QString::number(v / 10.0, 'g', QLocale::FloatingPointShortest); }
+
+std::optional<QPoint> bitmapPointOf(const MissionMapPoint &p, const PictureFrame &frame)
+{
+    const std::optional<double> lat = decimal(p.latitude), lon = decimal(p.longitude);
+    if (!lat || !lon)
+        return std::nullopt;
+    return frame.BitmapPoint(*lon, *lat);
+}
+
+} // namespace
+
+QPoint PictureFrame::BitmapPoint(double lon, double lat) const
+{
+    if (shown.width() <= 0 || shown.height() <= 0)
+        return {0, 0};
+    const QPointF d = map.GeoToMapPixel(lon, lat);
+    return {wholePixel(picture.width() * d.x() / shown.width()), wholePixel(picture.height() * d.y() / shown.height())};
+}
+
+QColor RouteColor() { return QColor(0, 0, 128); }
+QColor ZoneColor() { return QColor(255, 255, 255); }
+
+int LineWidthFor(const PictureFrame &frame)
+{
+    if (frame.shown.width() <= 0 || frame.picture.width() <= 0)
+        return 4;
+    return std::max(1, int(std::lround(4.0 * frame.picture.width() / frame.shown.width())));
+}
+
+bool PointReadable(const MissionMapPoint &p)
+{
+    if (!decimal(p.latitude) || !decimal(p.longitude))
+        return false;
+    if (p.type != point::Waypoint)
+        return true;
+    if (!decimal(p.altitude) || !whole(p.speed))
+        return false;
+    return !climbRateSet(p.climbRate) || whole(p.climbRate).has_value();
+}
+
+QString MarkerHint(const MissionMapPoint &p, int n, const std::function<QString(const QString &)> &tr)
+{
+    const QString head = QStringLiteral("P") + QString::number(n) + QLatin1Char(' ');
+    switch (p.type) {
+    case point::Waypoint: {
+        QString hint = head + QLatin1Char('(') + p.prefix + QString::number(n) + QStringLiteral(") :   ");
+        if (climbRateSet(p.climbRate))
+            hint += tr(QStringLiteral("Altitude")) + QStringLiteral(": ") + p.altitude + QStringLiteral("m   ")
+                    + tr(QStringLiteral("Climb rate")) + QStringLiteral(": ") + tenths(whole(p.climbRate).value_or(0))
+                    + QStringLiteral("m/s   ");
+        return hint + tr(QStringLiteral("Time")) + QStringLiteral(": ") + p.time + QStringLiteral("s   ")
+               + tr(QStringLiteral("Speed")) + QStringLiteral(": ") + tenths(whole(p.speed).value_or(0))
+               + QStringLiteral("m/s");
+    }
+    case point::POI:
+        return head + QStringLiteral("(POI) ") + tr(QStringLiteral("Altitude")) + QStringLiteral(": ") + p.altitude
+               + QStringLiteral("m");
+    default:
+        return head;
+    }
+}
+
+std::vector<QRect> LineStrips(const QLine &line, int width, const PictureFrame &frame)
+{
+    std::vector<QRect> strips;
+    if (frame.picture.isEmpty() || frame.shown.isEmpty())
+        return strips;
+    const double sx = double(frame.shown.width()) / frame.picture.width();
+    const double sy = double(frame.shown.height()) / frame.picture.height();
+    const QPointF a(line.x1() * sx, line.y1() * sy), b(line.x2() * sx, line.y2() * sy);
+    // Half the pen and a pixel for the smoothing of the shown picture.
+    const double margin = width * std::max(sx, sy) / 2 + 2;
+    const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+    constexpr double kPiece = 24;   // shown pixels along the line per rectangle
+    const int pieces = std::max(1, int(std::ceil(length / kPiece)));
+    const QRect shown(QPoint(0, 0), frame.shown);
+    for (int i = 0; i < pieces; ++i) {
+        const QPointF p = a + (b - a) * (double(i) / pieces);
+        const QPointF q = a + (b - a) * (double(i + 1) / pieces);
+        const QRectF r = QRectF(p, q).normalized().adjusted(-margin, -margin, margin, margin);
+        const QRect cut = r.toAlignedRect() & shown;
+        if (!cut.isEmpty())
+            strips.push_back(cut);
+    }
+    return strips;
+}
+
+void MissionLines::Clear()
+{
+    RouteTable.fill(TableEntry{});
+    ZoneTable.fill(TableEntry{});
+    TableIndex.fill(0);
+}
+
+// The same segment always runs the same way, so drawing it again takes away
+// exactly the pixels it set.
+void MissionLines::xorLine(QImage &canvas, const QColor &color, QPoint a, QPoint b) const
+{
+    if (canvas.isNull())
+        return;
+    if (std::make_pair(b.y(), b.x()) < std::make_pair(a.y(), a.x()))
+        std::swap(a, b);
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p.setPen(QPen(color, Width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    p.drawLine(a, b);
+}
+
+std::vector<QLine> MissionLines::Lines() const
+{
+    std::vector<QLine> lines;
+    for (int i = 1; i < kMissionPoints && !RouteTable[i].Free(); ++i)
+        lines.emplace_back(RouteTable[i - 1].x, RouteTable[i - 1].y, RouteTable[i].x, RouteTable[i].y);
+    int z = 0;
+    while (z < kMissionPoints && !ZoneTable[z].Free())
+        ++z;
+    for (int i = 1; i < z; ++i)
+        lines.emplace_back(ZoneTable[i - 1].x, ZoneTable[i - 1].y, ZoneTable[i].x, ZoneTable[i].y);
+    if (z >= 3)
+        lines.emplace_back(ZoneTable[z - 1].x, ZoneTable[z - 1].y, ZoneTable[0].x, ZoneTable[0].y);
+    return lines;
+}
+
+int MissionLines::Refresh(QImage &canvas, const MissionMapPoints &points, const PictureFrame &frame)
+{
+    Clear();
+    Width = LineWidthFor(frame);
+    const int count = std::min<int>(int(points.size()), kMissionPoints);
+    int r = 0, z = 0, drawn = 0;
+    for (int k = 0; k < count; ++k) {
+        const MissionMapPoint &p = points[std::size_t(k)];
+        // A cell that is no number ends the drawing here; every later entry
+        // stays free, so no line of an earlier state is left in the tables.
+        if (!PointReadable(p))
+            break;
+        const QPoint at = *bitmapPointOf(p, frame);
+        if (flyable(p.type)) {
+            RouteTable[std::size_t(r)] = {at.x(), at.y(), k};
+            TableIndex[std::size_t(k)] = r;
+            if (r > 0)
+                xorLine(canvas, RouteColor(), {RouteTable[r - 1].x, RouteTable[r - 1].y}, at);
+            ++r;
+        } else if (p.type == point::FlyZone) {
+            ZoneTable[std::size_t(z)] = {at.x(), at.y(), k};
+            TableIndex[std::size_t(k)] = z;
+            if (z > 0)
+                xorLine(canvas, ZoneColor(), {ZoneTable[z - 1].x, ZoneTable[z - 1].y}, at);
+            ++z;
+        }
+        ++drawn;
+    }
+    if (z >= 3)
+        xorLine(canvas, ZoneColor(), {ZoneTable[z - 1].x, ZoneTable[z - 1].y}, {ZoneTable[0].x, ZoneTable[0].y});
+    return drawn;
+}
+
+std::vector<QLine> MissionLines::DrawRoute(QImage &canvas, int row, const MissionMapPoints &points,
+                                           const PictureFrame &frame, bool *ok)
+{
+    if (ok)
+        *ok = true;
+    std::vector<QLine> touched;
+    const int k = row - 1;
+    if (k < 0 || k >= int(points.size()) || k >= kMissionPoints)
+        return touched;
+    const std::uint8_t type = points[std::size_t(k)].type;
+    const bool zone = type == point::FlyZone;
+    if (!zone && !flyable(type))
+        return touched;
+    PointTable &table = zone ? ZoneTable : RouteTable;
+    const QColor color = zone ? ZoneColor() : RouteColor();
+    int last = -1;
+    while (last + 1 < kMissionPoints && !table[std::size_t(last + 1)].Free())
+        ++last;
+    if (last < 1)
+        return touched;
+    int i = std::clamp(TableIndex[std::size_t(k)], 0, last);
+    if (table[std::size_t(i)].index != k)
+        return touched;   // the point was not drawn (a cell before it is no number)
+    int prev, next;
+    if (zone) {
+        prev = i == 0 ? last : i - 1;
+        next = i == last ? 0 : i + 1;
+    } else {
+        if (i == last)
+            i = last - 1;
+        if (i < 1)
+            i += 1;
+        prev = i - 1;
+        next = i + 1 <= last ? i + 1 : -1;
+    }
+    // The segments of the triple; two fly-zone corners share their one line.
+    auto segments = [&] {
+        std::vector<std::pair<int, int>> s{{prev, i}};
+        if (next >= 0 && !(zone && next == prev))
+            s.emplace_back(i, next);
+        return s;
+    };
+    auto lineOf = [&](std::pair<int, int> s) {
+        const TableEntry &a = table[std::size_t(s.first)], &b = table[std::size_t(s.second)];
+        return QLine(a.x, a.y, b.x, b.y);
+    };
+    // The triple's places from their cells; a cell that is no number
+    // leaves the lines as they are.
+    std::vector<std::pair<int, QPoint>> moved;
+    for (int e : {prev, i, next}) {
+        if (e < 0)
+            continue;
+        const TableEntry &entry = table[std::size_t(e)];
+        if (entry.Free() || entry.index < 0 || entry.index >= int(points.size()))
+            continue;
+        const std::optional<QPoint> at = bitmapPointOf(points[std::size_t(entry.index)], frame);
+        if (!at) {
+            if (ok)
+                *ok = false;
+            return touched;
+        }
+        moved.emplace_back(e, *at);
+    }
+    // Away with the old segments, then the new ones.
+    for (const auto &s : segments()) {
+        const QLine l = lineOf(s);
+        xorLine(canvas, color, l.p1(), l.p2());
+        touched.push_back(l);
+    }
+    for (const auto &[e, at] : moved) {
+        table[std::size_t(e)].x = at.x();
+        table[std::size_t(e)].y = at.y();
+    }
+    for (const auto &s : segments()) {
+        const QLine l = lineOf(s);
+        xorLine(canvas, color, l.p1(), l.p2());
+        touched.push_back(l);
+    }
+    return touched;
+}
+
+} // namespace nav

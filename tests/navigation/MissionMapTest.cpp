@@ -1,0 +1,465 @@
+// The mission on the map window (offscreen), with the real mission list:
+// points added by map clicks, dragged, retyped from the marker menu, the
+// aircraft's position by F9, and the route and fly-zone lines in the picture.
+#include "missions/model/MissionsNeeds.h"
+#include "missions/windows/UWaypointList.h"
+#include "navigation/model/GeoComment.h"
+#include "navigation/model/JpegComment.h"
+#include "navigation/model/LastFix.h"
+#include "navigation/model/MapPicture.h"
+#include "navigation/model/NavNeeds.h"
+#include "navigation/windows/UNav.h"
+#include "navigation/windows/UNavMission.h"
+
+#include "platform/Dialogs.h"
+#include "platform/widgets/Gauges.h"
+
+#include "../sim/SimOsd.h"
+#include "../support/PrivateUserFolders.h"
+#include "../support/WaitUntil.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+namespace mp = missions;
+using nav::point::FlyZone;
+using nav::point::Landing;
+using nav::point::POI;
+using nav::point::Waypoint;
+
+// What app/startup gives the map and the list of each other.
+void wireMapAndList(TFNav *map, TFWaypointList *list)
+{
+    nav::NavNeeds &n = nav::Needs();
+    n.MissionPoints = [list] {
+        nav::MissionMapPoints points;
+        for (const mp::MissionPoint &p : list->Points()) {
+            nav::MissionMapPoint m;
+            m.type = p.type;
+            m.time = p.cells[mp::ColTime];
+            m.climbRate = p.cells[mp::ColClimbRate];
+            m.altitude = p.cells[mp::ColAltitude];
+            m.speed = p.cells[mp::ColSpeed];
+            m.prefix = p.cells[mp::ColPrefix];
+            m.latitude = p.cells[mp::ColLatitude];
+            m.longitude = p.cells[mp::ColLongitude];
+            points.push_back(m);
+        }
+        return points;
+    };
+    n.SetPointPosition = [list](int row, double lat, double lon) { list->SetPointPosition(row, lat, lon); };
+    n.SelectPointRow = [list](int row) { list->SetCurrentRow(row); };
+    n.SetBlinkTimer = [list](bool on) { on ? list->Timer1->start() : list->Timer1->stop(); };
+    n.SetPointType = [list](int row, std::uint8_t type) { list->SetPointType(row, type); };
+    n.TickPOI = [list] { list->ChkPOI->setChecked(true); };
+    n.DeletePoint = [list](int row) {
+        list->SetCurrentRow(row);
+        list->DeleteButtonClick();
+    };
+    n.AddPresetPoint = [list](std::uint8_t type) { list->AddPresetPoint(type); };
+    n.AddWaypoint = [list](std::uint8_t type, int heading, double altitude) { list->AddWaypoint(type, heading, altitude); };
+    n.AddButtonClick = [list] { list->AddButtonClick(); };
+    n.RefreshMapMarkers = [list](bool skipErase) { list->RefreshMapMarkers(skipErase); };
+    n.MissionLabelColor = [list] { return list->ColorDialogColor; };
+    n.ClearList = [list] { list->ClearList(); };
+    mp::MissionsNeeds &m = mp::Needs();
+    m.TargetPointLat = [map] { return map->TargetPointLat; };
+    m.TargetPointLon = [map] { return map->TargetPointLon; };
+    m.RefreshMapMarkers = [map](bool skipErase) { map->RefreshMapMarkers(skipErase); };
+}
+
+// A picture whose every pixel differs from its neighbours', so a line drawn
+// and taken away again shows in every byte.
+QImage gradient(QSize size)
+{
+    QImage img(size, QImage::Format_RGB32);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, size.width(), size.height());
+    g.setColorAt(0, QColor(20, 120, 40));
+    g.setColorAt(1, QColor(200, 180, 90));
+    p.fillRect(img.rect(), g);
+    return img;
+}
+
+// Pixels that differ between two pictures of the same size.
+std::vector<QPoint> changed(const QImage &a, const QImage &b)
+{
+    std::vector<QPoint> out;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                out.emplace_back(x, y);
+    return out;
+}
+
+double distanceToSegment(QPointF p, QPointF a, QPointF b)
+{
+    const QPointF d = b - a;
+    const double len2 = QPointF::dotProduct(d, d);
+    const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / len2, 0.0, 1.0) : 0.0;
+    const QPointF q = a + d * t;
+    return std::hypot(p.x() - q.x(), p.y() - q.y());
+}
+
+bool bytesEqual(const QImage &a, const QImage &b)
+{
+    return a.size() == b.size() && a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
+}
+
+class MissionMap : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        userFolders.emplace(dir.path());
+        nav::Needs() = nav::NavNeeds{};
+        mp::Needs() = mp::MissionsNeeds{};
+        nav::ProgramLastFix().Forget();
+        list = std::make_unique<TFWaypointList>();
+        map = std::make_unique<TFNav>();
+        wireMapAndList(map.get(), list.get());
+        map->resize(1000, 700);
+        map->show();
+        ASSERT_TRUE(waitUntil([&] { return map->Image1->width() > 100; }));
+        settle(50);
+        // A picture as large as the map shows it: picture pixels are screen pixels.
+        const QSize size = map->Image1->size();
+        file = dir.filePath("map.jpg");
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write(nav::WriteJpegComment(nav::EncodeJpeg(gradient(size)), nav::GeoText(50.5, 49.5, 10.0, 12.0)));
+        f.close();
+        map->OpenMapFile(file);
+        ASSERT_EQ(map->MapPicture().size(), size);
+        picture = map->MapPicture().toImage();
+        list->ChkPOI->setChecked(false);
+    }
+    void TearDown() override
+    {
+        map.reset();
+        list.reset();
+        nav::Needs() = nav::NavNeeds{};
+        mp::Needs() = mp::MissionsNeeds{};
+        userFolders.reset();
+    }
+
+    QPoint at(double fx, double fy) const
+    {
+        return QPoint(int(fx * map->Image1->width()), int(fy * map->Image1->height()));
+    }
+    void release(QPoint p, Qt::MouseButton button, Qt::KeyboardModifiers mods = {})
+    {
+        QMouseEvent e(QEvent::MouseButtonRelease, p, map->ImageGrid->mapToGlobal(p), button, Qt::NoButton, mods);
+        QCoreApplication::sendEvent(map->ImageGrid, &e);
+    }
+    // A right click adds a Waypoint (or, with Alt, a fly-zone corner) there.
+    void addPoint(double fx, double fy, Qt::KeyboardModifiers mods = {}) { release(at(fx, fy), Qt::RightButton, mods); }
+    void mouse(QWidget *w, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QMouseEvent e(type, p, w->mapToGlobal(p), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    }
+    // Drags the marker of `row` so that its centre lands on map pixel `to`.
+    void drag(int row, QPoint to, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QLabel *m = map->MissionMarker(row);
+        ASSERT_NE(m, nullptr);
+        const QPoint grip(7, 7);
+        mouse(m, QEvent::MouseButtonPress, grip, button, button);
+        const QPoint target = to + map->Image1->pos() - m->pos();   // in the marker's own coordinates
+        mouse(m, QEvent::MouseMove, target, Qt::NoButton, button);
+        dragged = map->MissionCanvas();
+        mouse(m, QEvent::MouseButtonRelease, to + map->Image1->pos() - m->pos(), button, Qt::NoButton);
+    }
+    std::uint8_t typeOf(int row) const { return list->FRowTypes[std::size_t(row - 1)].type; }
+
+    QTemporaryDir dir;
+    std::optional<PrivateUserFolders> userFolders;
+    platform::ScopedScriptedDialogs dialogs;
+    std::unique_ptr<TFWaypointList> list;
+    std::unique_ptr<TFNav> map;
+    QString file;
+    QImage picture;
+    QImage dragged;   // the canvas after the drag's move, before its release
+};
+
+} // namespace
+
+TEST_F(MissionMap, ClicksSetTheTargetPointAndTheRightButtonAddsThePointItsModifiersName)
+{
+    struct Case {
+        const char *name;
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers mods;
+        bool menuShown;
+        std::optional<std::uint8_t> added;
+        bool poiTicked;
+    };
+    const Case cases[] = {
+        {"right: Waypoint", Qt::RightButton, {}, true, Waypoint, false},
+        {"right + Ctrl: POI", Qt::RightButton, Qt::ControlModifier, true, POI, true},
+        {"right + Alt: FlyZone", Qt::RightButton, Qt::AltModifier, true, FlyZone, false},
+        {"right + Ctrl + Alt: POI", Qt::RightButton, Qt::ControlModifier | Qt::AltModifier, true, POI, true},
+        {"middle: target only", Qt::MiddleButton, {}, true, std::nullopt, false},
+        {"left: target only", Qt::LeftButton, {}, true, std::nullopt, false},
+        {"WayPoints hidden: no point", Qt::RightButton, {}, false, std::nullopt, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        list->ClearList();
+        list->ChkPOI->setChecked(false);
+        map->WayPointsMenu->menuAction()->setVisible(c.menuShown);
+        map->Image3->hide();
+        release(at(0.25, 0.5), c.button, c.mods);
+        EXPECT_NEAR(map->TargetPointLon, 10.5, 0.01);
+        EXPECT_NEAR(map->TargetPointLat, 50.0, 0.01);
+        EXPECT_TRUE(map->Image3->isVisible());
+        EXPECT_TRUE(map->TargetPointClicked);
+        ASSERT_EQ(list->PointCount(), c.added ? 1 : 0);
+        if (c.added) {
+            EXPECT_EQ(typeOf(1), *c.added);
+            EXPECT_NEAR(list->Cell(1, mp::ColLongitude).toDouble(), map->TargetPointLon, 1e-7);
+            EXPECT_NE(map->MissionMarker(1), nullptr);
+        }
+        EXPECT_EQ(list->ChkPOI->isChecked(), c.poiTicked);
+    }
+    // A right release on the click marker adds a Waypoint at the target point.
+    map->WayPointsMenu->menuAction()->setVisible(true);
+    list->ClearList();
+    QMouseEvent e(QEvent::MouseButtonRelease, QPointF(7, 7), map->Image3->mapToGlobal(QPointF(7, 7)), Qt::RightButton,
+                  Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(map->Image3, &e);
+    ASSERT_EQ(list->PointCount(), 1);
+    EXPECT_EQ(typeOf(1), Waypoint);
+}
+
+TEST_F(MissionMap, ADragWritesThePositionRoundedUpTo7DecimalsAndStopsTheBlinkUntilTheRelease)
+{
+    // The left edge at -0.12345678: the drag there writes -0.1234567.
+    map->Map.MapCorners[2] = -0.12345678;
+    map->Map.MapCorners[3] = 50.5;
+    map->Map.UpdateMapScale(map->Image1->width(), map->Image1->height());
+    addPoint(0.5, 0.5);
+    addPoint(0.7, 0.6);
+    list->Timer1->start();
+    QLabel *m = map->MissionMarker(1);
+    ASSERT_NE(m, nullptr);
+    mouse(m, QEvent::MouseButtonPress, QPoint(7, 7), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_TRUE(MarkerDragging);
+    EXPECT_FALSE(list->Timer1->isActive());
+    EXPECT_EQ(list->CurrentRow(), 1);
+    const QPoint edge = QPoint(0, map->Image1->height() / 2) + map->Image1->pos() - m->pos();
+    mouse(m, QEvent::MouseMove, edge, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(list->Cell(1, mp::ColLongitude), "-0.1234567");
+    EXPECT_DOUBLE_EQ(map->TargetPointLon, -0.12345678);
+    EXPECT_EQ(m->pos(), map->Image1->pos() + QPoint(-7, map->Image1->height() / 2 - 7));
+    EXPECT_FALSE(map->MissionLabel(1)->isVisible());
+    mouse(m, QEvent::MouseButtonRelease, edge, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(MarkerDragging);
+    EXPECT_TRUE(list->Timer1->isActive());
+    EXPECT_TRUE(map->MissionLabel(1)->isVisible());
+}
+
+TEST_F(MissionMap, TheMarkerMenuChangesTypesInItsOrderAndDeletes)
+{
+    // Items in their order, separators before FlyZone and Delete.
+    QStringList names;
+    for (QAction *a : map->WaypointPopupMenu->actions())
+        names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    EXPECT_EQ(names, QStringList({"Changepointtype1", "ChangePointtypetoWaypoint1", "ChangePointtypetoFailsafe1",
+                                  "ChangePointtoFailsafe1", "-", "ChangePointtypetoFlyZone1", "-", "Delete1"}));
+    EXPECT_EQ(map->ChangePointtypetoFailsafe1->text(), "Change Point-type to Landing");
+    EXPECT_EQ(map->ChangePointtoFailsafe1->text(), "Change Point-type to Failsafe");
+
+    struct Case {
+        std::uint8_t from;
+        QAction *TFNav::*item;
+        std::uint8_t to;
+    };
+    const Case cases[] = {
+        {POI, &TFNav::Changepointtype1, Waypoint},       {Landing, &TFNav::Changepointtype1, POI},
+        {Waypoint, &TFNav::Changepointtype1, POI},       {POI, &TFNav::ChangePointtypetoWaypoint1, Waypoint},
+        {Waypoint, &TFNav::ChangePointtypetoFailsafe1, Landing}, {Waypoint, &TFNav::ChangePointtoFailsafe1, 3},
+        {Waypoint, &TFNav::ChangePointtypetoFlyZone1, FlyZone},
+    };
+    addPoint(0.3, 0.3);
+    addPoint(0.6, 0.6);
+    for (const Case &c : cases) {
+        list->SetPointType(2, c.from);
+        list->RefreshMap();
+        list->ChkPOI->setChecked(false);
+        // A right click on the marker opens its menu; the item acts on its row.
+        QLabel *m = map->MissionMarker(2);
+        mouse(m, QEvent::MouseButtonPress, QPoint(7, 7), Qt::RightButton, Qt::RightButton);
+        mouse(m, QEvent::MouseButtonRelease, QPoint(7, 7), Qt::RightButton, Qt::NoButton);
+        ASSERT_TRUE(waitUntil([&] { return map->WaypointPopupMenu->isVisible(); }));
+        (map.get()->*c.item)->trigger();
+        map->WaypointPopupMenu->hide();
+        EXPECT_EQ(typeOf(2), c.to) << int(c.from) << " -> " << (map.get()->*c.item)->text().toStdString();
+        EXPECT_EQ(typeOf(1), Waypoint);
+        EXPECT_EQ(list->ChkPOI->isChecked(), c.to == POI);
+    }
+    map->ShowMarkerMenu(1);
+    map->Delete1->trigger();
+    map->WaypointPopupMenu->hide();
+    ASSERT_EQ(list->PointCount(), 1);
+    EXPECT_EQ(list->Cell(1, mp::ColNr), "1");
+}
+
+TEST_F(MissionMap, F9AddsTheAircraftsLastFixAndRefusesBeforeOne)
+{
+    // The captions say where a mission's first point lies, not the aircraft.
+    map->Menu_GPSLat->setText("Lat: 29.977186");
+    map->Menu_GPSLon->setText("Lon: 31.132915");
+    map->AddSVPostoWaypointlist1Click();
+    EXPECT_EQ(list->PointCount(), 0);
+    ASSERT_NE(dialogs.last(), nullptr);
+    EXPECT_EQ(dialogs.last()->caption, "ERROR");
+
+    sim::SimOsd board;
+    board.Now.lat = 105000000;
+    board.Now.lon = 202500000;
+    board.Now.altimeter = 37;
+    board.Now.compassHeading = 123;
+    // A record without a fix (bit 7 clear) is no position.
+    board.Now.wbFlags = 0x02;
+    QByteArray record = board.FullRecord();
+    map->DecodeOsdData({reinterpret_cast<const std::uint8_t *>(record.constData()), int(record.size())});
+    EXPECT_FALSE(nav::ProgramLastFix().Get().has_value());
+    board.Now.wbFlags = 0x82;
+    record = board.FullRecord();
+    map->DecodeOsdData({reinterpret_cast<const std::uint8_t *>(record.constData()), int(record.size())});
+    map->Menu_GPSLat->setText("Lat: 1.5");   // a mission loaded since
+    map->AddSVPostoWaypointlist1->trigger();
+    ASSERT_TRUE(waitUntil([&] { return list->PointCount() == 1; }));
+    EXPECT_EQ(typeOf(1), Waypoint);
+    EXPECT_EQ(list->Cell(1, mp::ColLatitude), "10.5");
+    EXPECT_EQ(list->Cell(1, mp::ColLongitude), "20.25");
+    EXPECT_EQ(list->Cell(1, mp::ColAltitude), "37");
+    EXPECT_EQ(list->Cell(1, mp::ColHeading), "123");
+}
+
+TEST_F(MissionMap, LinesAreTakenAwayWithoutATraceAndTheFlyZoneClosesAtThreeCorners)
+{
+    EXPECT_TRUE(bytesEqual(map->MissionCanvas(), picture));
+    addPoint(0.2, 0.2);
+    addPoint(0.5, 0.3);
+    addPoint(0.4, 0.7);
+    addPoint(0.8, 0.2, Qt::AltModifier);
+    const QImage twoCorners = [&] {
+        addPoint(0.8, 0.8, Qt::AltModifier);
+        return map->MissionCanvas();
+    }();
+    addPoint(0.6, 0.5, Qt::AltModifier);
+    const QImage threeCorners = map->MissionCanvas();
+    EXPECT_FALSE(bytesEqual(threeCorners, picture));
+    // The route's middle, the zone's first side; the closing side only with three.
+    const auto lit = [&](const QImage &img, QPoint p) {
+        for (int dy = -1; dy <= 1; ++dy)
+            if (img.pixel(p + QPoint(0, dy)) != picture.pixel(p + QPoint(0, dy)))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(lit(threeCorners, (at(0.2, 0.2) + at(0.5, 0.3)) / 2));
+    EXPECT_TRUE(lit(twoCorners, (at(0.8, 0.2) + at(0.8, 0.8)) / 2));
+    const QPoint closing = (at(0.6, 0.5) + at(0.8, 0.2)) / 2;
+    EXPECT_FALSE(lit(twoCorners, closing));
+    EXPECT_TRUE(lit(threeCorners, closing));
+    EXPECT_EQ(map->MissionCanvas().pixel((at(0.2, 0.2) + at(0.5, 0.3)) / 2),
+              picture.pixel((at(0.2, 0.2) + at(0.5, 0.3)) / 2) ^ 0x000080u);
+
+    // The picture reloaded: the lines again, no trace of the old ones.
+    ASSERT_TRUE(map->LoadMapPicture(file, false));
+    nav::Needs().RefreshMapMarkers(true);
+    EXPECT_TRUE(bytesEqual(map->MissionCanvas(), threeCorners));
+
+    list->ClearList();
+    EXPECT_TRUE(bytesEqual(map->MissionCanvas(), picture));
+    EXPECT_EQ(map->MissionMarker(1), nullptr);
+}
+
+TEST_F(MissionMap, ADragChangesOnlyThePixelsNearItsSegments)
+{
+    const QPoint a = at(0.1, 0.2), b = at(0.4, 0.4), c = at(0.7, 0.2), d = at(0.9, 0.8), b2 = at(0.5, 0.8);
+    for (QPoint p : {a, b, c, d})
+        addPoint(double(p.x()) / map->Image1->width(), double(p.y()) / map->Image1->height());
+    const QImage before = map->MissionCanvas();
+    drag(2, b2);
+    const std::vector<QPoint> diff = changed(before, dragged);
+    ASSERT_FALSE(diff.empty());
+    const QPointF bn = map->Map.WholePixels(map->TargetPointLon, map->TargetPointLat);
+    for (const QPoint &p : diff) {
+        const double near = std::min({distanceToSegment(p, a, b), distanceToSegment(p, b, c), distanceToSegment(p, a, bn),
+                                      distanceToSegment(p, bn, c)});
+        ASSERT_LE(near, 4.0) << p.x() << "," << p.y();
+    }
+    // The far segment c-d is untouched; after the release the whole picture
+    // equals one drawn from scratch.
+    EXPECT_EQ(dragged.pixel((c + d) / 2), before.pixel((c + d) / 2));
+    const QImage released = map->MissionCanvas();
+    list->RefreshMap();
+    EXPECT_TRUE(bytesEqual(map->MissionCanvas(), released));
+    EXPECT_TRUE(bytesEqual(dragged, released));
+}
+
+TEST_F(MissionMap, ACellThatIsNoNumberEndsTheDrawingAndOnceFixedLeavesNoGhost)
+{
+    addPoint(0.1, 0.1);
+    addPoint(0.5, 0.5);
+    addPoint(0.9, 0.2);
+    const QImage whole = map->MissionCanvas();
+    const QString latitude = list->Cell(2, mp::ColLatitude);
+    list->SetCell(2, mp::ColLatitude, "abc");
+    list->RefreshMap();
+    // Point 1 stays; no line, marker or label of point 2 or later.
+    EXPECT_TRUE(bytesEqual(map->MissionCanvas(), picture));
+    EXPECT_NE(map->MissionMarker(1), nullptr);
+    EXPECT_EQ(map->MissionMarker(2), nullptr);
+    EXPECT_EQ(map->MissionMarker(3), nullptr);
+    EXPECT_EQ(map->MissionLabel(3), nullptr);
+    // A drag of point 1 meanwhile touches no stale segment.
+    const QString lat1 = list->Cell(1, mp::ColLatitude), lon1 = list->Cell(1, mp::ColLongitude);
+    drag(1, at(0.2, 0.2));
+    EXPECT_TRUE(bytesEqual(map->MissionCanvas(), picture));
+    list->SetCell(1, mp::ColLatitude, lat1);
+    list->SetCell(1, mp::ColLongitude, lon1);
+    list->SetCell(2, mp::ColLatitude, latitude);
+    list->RefreshMap();
+    EXPECT_TRUE(bytesEqual(map->MissionCanvas(), whole));
+    EXPECT_NE(map->MissionMarker(3), nullptr);
+}
+
+TEST_F(MissionMap, MarkersShowTheirPointsHintsAndLabels)
+{
+    list->EAltitude->setValue(-5);
+    addPoint(0.3, 0.3);
+    list->EAltitude->setValue(12);
+    addPoint(0.5, 0.5, Qt::ControlModifier);
+    list->ColorDialogColor = QColor(255, 0, 255);
+    list->RefreshMap();
+    EXPECT_EQ(map->MissionMarker(1)->pixmap().toImage(), map->IWaypointWarn->pixmap().toImage());
+    EXPECT_EQ(map->MissionMarker(2)->pixmap().toImage(), map->IPoi->pixmap().toImage());
+    EXPECT_EQ(map->MissionMarker(2)->toolTip(), "P2 (POI) Altitude: 12m");
+    EXPECT_EQ(map->MissionLabel(2)->text(), "P2");
+    EXPECT_EQ(map->MissionLabel(2)->palette().color(QPalette::WindowText), QColor(255, 0, 255));
+    EXPECT_EQ(map->MissionLabel(2)->geometry().right() + 1, map->MissionMarker(2)->x());
+    EXPECT_TRUE(map->MissionMarker(1)->toolTip().startsWith("P1 (P1) :   "));
+    const QPoint centre = map->MissionMarker(2)->geometry().center() - map->Image1->pos();
+    EXPECT_LE((centre - at(0.5, 0.5)).manhattanLength(), 2);
+}
