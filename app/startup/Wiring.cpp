@@ -527,6 +527,10 @@ void wireMissions()
         if (FNav)
             FNav->RefreshMapMarkers(skipErase);
     };
+    n.BlinkMarkerLabel = [](int row, int previous, const QColor &color) {
+        if (FNav)
+            FNav->BlinkMarkerLabel(row, previous, color);
+    };
     n.ShowMarkerMenu = [](int row) {
         if (FNav)
             FNav->ShowMarkerMenu(row);

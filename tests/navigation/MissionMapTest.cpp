@@ -82,6 +82,7 @@ void wireMapAndList(TFNav *map, TFWaypointList *list)
     m.TargetPointLat = [map] { return map->TargetPointLat; };
     m.TargetPointLon = [map] { return map->TargetPointLon; };
     m.RefreshMapMarkers = [map](bool skipErase) { map->RefreshMapMarkers(skipErase); };
+    m.BlinkMarkerLabel = [map](int row, int previous, const QColor &color) { map->BlinkMarkerLabel(row, previous, color); };
 }
 
 // A picture whose every pixel differs from its neighbours', so a line drawn
@@ -462,4 +463,23 @@ TEST_F(MissionMap, MarkersShowTheirPointsHintsAndLabels)
     EXPECT_TRUE(map->MissionMarker(1)->toolTip().startsWith("P1 (P1) :   "));
     const QPoint centre = map->MissionMarker(2)->geometry().center() - map->Image1->pos();
     EXPECT_LE((centre - at(0.5, 0.5)).manhattanLength(), 2);
+}
+
+TEST_F(MissionMap, TheCurrentPointsLabelBlinksBetweenBlackAndWhite)
+{
+    addPoint(0.3, 0.3);
+    addPoint(0.6, 0.6);
+    list->ColorDialogColor = QColor(255, 255, 0);
+    list->RefreshMap();
+    auto colorOf = [&](int row) { return map->MissionLabel(row)->palette().color(QPalette::WindowText); };
+    list->SetCurrentRow(2);
+    list->Timer1Timer();
+    EXPECT_EQ(colorOf(2), QColor(Qt::black));
+    list->Timer1Timer();
+    EXPECT_EQ(colorOf(2), QColor(Qt::white));
+    // Another row: the last one gets the label colour back.
+    list->SetCurrentRow(1);
+    list->Timer1Timer();
+    EXPECT_EQ(colorOf(2), QColor(255, 255, 0));
+    EXPECT_EQ(colorOf(1), QColor(Qt::black));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Row.h"
 
+#include <QColor>
 #include <QRect>
 #include <QString>
 
@@ -37,6 +38,10 @@ struct MissionsNeeds : platform::RowTable {
     // Draws the list's markers and route on the map (skip erase: the picture
     // was just reloaded).
     Row<void(bool skipErase)> RefreshMapMarkers{*this, "RefreshMapMarkers", platform::Nothing};
+    // The blink of the current point's label on the map: the label of
+    // `previous` (0: none) gets `color` back, the one of `row` changes between
+    // black and white.
+    Row<void(int row, int previous, const QColor &color)> BlinkMarkerLabel{*this, "BlinkMarkerLabel", platform::Nothing};
     // Opens the point's marker menu on the map (point row from 1).
     Row<void(int row)> ShowMarkerMenu{*this, "ShowMarkerMenu", platform::Nothing};
     // Opens a map picture in the map window.

@@ -868,6 +868,7 @@ void TFWaypointList::Timer1Timer()
     if (row != LastBlinkRow)
         Timer1->setInterval(kBlinkShortMs);
     // The labels that blink are the map's markers' labels.
+    mp::Needs().BlinkMarkerLabel(row, row != LastBlinkRow ? LastBlinkRow : 0, ColorDialogColor);
     LastBlinkRow = row;
 }
 

@@ -195,6 +195,8 @@ public:
     void IWaypointMouseDown(QLabel *marker);
     void IWaypointMouseMove(QLabel *marker, QPoint at);
     void IWaypointMouseUp(QLabel *marker, Qt::MouseButton button);
+    // The blink of the current point's label (the mission list's timer).
+    void BlinkMarkerLabel(int row, int previous, const QColor &color);
     // Opens the marker menu of a row at its marker (the list's "More...").
     void ShowMarkerMenu(int row);
     void Changepointtype1Click();

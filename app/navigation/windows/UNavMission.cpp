@@ -444,6 +444,23 @@ void TFNav::IWaypointMouseUp(QLabel *marker, Qt::MouseButton button)
     }
 }
 
+void TFNav::BlinkMarkerLabel(int row, int previous, const QColor &color)
+{
+    auto setColor = [](QLabel *label, const QColor &c) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, c);
+        label->setPalette(pal);
+    };
+    if (QLabel *old = MissionLabel(previous))
+        setColor(old, color);
+    if (previous != 0 || row != 0)
+        if (QLabel *marker = MissionMarker(row))
+            marker->raise();
+    if (QLabel *label = MissionLabel(row))
+        setColor(label, label->palette().color(QPalette::WindowText) == QColor(Qt::black) ? QColor(Qt::white)
+                                                                                        : QColor(Qt::black));
+}
+
 void TFNav::ShowMarkerMenu(int row)
 {
     QLabel *marker = MissionMarker(row);
