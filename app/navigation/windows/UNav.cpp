@@ -1003,9 +1003,11 @@ QString TFNav::defaultMapFile() const
 void TFNav::showPicture(const QPixmap &picture, float aspect)
 {
     // The lines went with the old picture.
-    m_mission->Canvas = QImage();
-    m_mission->Shown = QPixmap();
-    m_mission->Lines.Clear();
+    if (m_mission) {
+        m_mission->Canvas = QImage();
+        m_mission->Shown = QPixmap();
+        m_mission->Lines.Clear();
+    }
     m_picture = picture;
     MapAspect = aspect;
     Panel1Resize();
@@ -1030,9 +1032,9 @@ void TFNav::fitPicture()
         return;
     }
     // The mission's lines, while they belong to this picture at this size.
-    const TNavMission &m = *m_mission;
-    if (!m.Shown.isNull() && m.Shown.size() == Image1->size() && m.PictureKey == m_picture.cacheKey()) {
-        Image1->setPixmap(m.Shown);
+    if (m_mission && !m_mission->Shown.isNull() && m_mission->Shown.size() == Image1->size()
+        && m_mission->PictureKey == m_picture.cacheKey()) {
+        Image1->setPixmap(m_mission->Shown);
         return;
     }
     Image1->setPixmap(fittedPicture(m_picture, Image1->size()));

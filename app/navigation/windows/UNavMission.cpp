@@ -204,6 +204,8 @@ QLabel *TFNav::MissionLabel(int row) const
 
 void TFNav::RefreshMapMarkers(bool)
 {
+    if (!m_mission)
+        return;
     TNavMission &m = *m_mission;
     const nav::MissionMapPoints points = nav::Needs().MissionPoints();
     const nav::PictureFrame frame = pictureFrame();
