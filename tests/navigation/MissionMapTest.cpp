@@ -29,6 +29,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -482,4 +483,33 @@ TEST_F(MissionMap, TheCurrentPointsLabelBlinksBetweenBlackAndWhite)
     list->Timer1Timer();
     EXPECT_EQ(colorOf(2), QColor(255, 255, 0));
     EXPECT_EQ(colorOf(1), QColor(Qt::black));
+}
+
+TEST_F(MissionMap, TheMissionButtonsAndMenuItemsReachTheirWindowsAndDoNothingWhileNoneIsThere)
+{
+    QToolButton *buttons[] = {map->BSendToWb, map->BReceiveFromWB, map->BHomePosition, map->BFlyTo, map->BSimulator,
+                              map->BWPGen};
+    for (QToolButton *b : buttons)
+        b->click();   // nothing filled: nothing happens
+    map->Generator1->trigger();
+    settle(20);
+    QStringList calls;
+    nav::NavNeeds &n = nav::Needs();
+    n.SendToWayBoard = [&] { calls << "send"; };
+    n.ReceiveFromWayBoard = [&] { calls << "receive"; };
+    n.ShowMissionList = [&] { calls << "list"; };
+    n.DeleteAndFlyHome = [&] { calls << "home"; };
+    n.ShowFlyTo = [&] { calls << "flyto"; };
+    n.ShowSimulator = [&] { calls << "simulator"; };
+    n.ShowGenerator = [&] { calls << "generator"; };
+    for (QToolButton *b : buttons)
+        b->click();
+    map->Editor1->trigger();
+    map->Generator1->trigger();
+    ASSERT_TRUE(waitUntil([&] { return calls.size() == 9; }));
+    EXPECT_EQ(calls, QStringList({"send", "list", "receive", "home", "flyto", "simulator", "generator", "list",
+                                  "generator"}));
+    EXPECT_EQ(map->BSendToWb->toolTip(), "Send waypoints to WayBoard");
+    EXPECT_EQ(map->BHomePosition->toolTip(), "Delete waypoint and fly to HomePosition...");
+    EXPECT_EQ(map->AddSVPostoWaypointlist1->shortcut(), QKeySequence(Qt::Key_F9));
 }

@@ -150,8 +150,7 @@ QWidget *TFNav::buildMissionButtons()
     bar->setMovable(false);
     bar->setFloatable(false);
     addToolBar(Qt::TopToolBarArea, bar);
-    auto button = [&](const char *name, const QString &text, const QString &hint, int, int,
-                      const std::function<void()> &click) {
+    auto button = [&](const char *name, const QString &text, const QString &hint, const std::function<void()> &click) {
         auto *b = new QToolButton(bar);
         b->setObjectName(QLatin1String(name));
         b->setText(text);
@@ -161,21 +160,20 @@ QWidget *TFNav::buildMissionButtons()
         bar->addWidget(b);
         return b;
     };
-    nav::NavNeeds &n = nav::Needs();
-    BSendToWb = button("BSendToWb", QStringLiteral("Send WP"), QStringLiteral("Send waypoints to WayBoard"), 0, 0,
-                       [&n] { n.SendToWayBoard(); });
+    BSendToWb = button("BSendToWb", QStringLiteral("Send WP"), QStringLiteral("Send waypoints to WayBoard"),
+                       [] { nav::Needs().SendToWayBoard(); });
     BReceiveFromWB = button("BReceiveFromWB", QStringLiteral("Read WP"),
-                            QStringLiteral("Receive Waypoints from WayBoard"), 1, 0, [&n] {
-                                n.ShowMissionList();
-                                n.ReceiveFromWayBoard();
+                            QStringLiteral("Receive Waypoints from WayBoard"), [] {
+                                nav::Needs().ShowMissionList();
+                                nav::Needs().ReceiveFromWayBoard();
                             });
     BHomePosition = button("BHomePosition", QStringLiteral("Home"),
-                           QStringLiteral("Delete waypoint and fly to HomePosition..."), 2, 0,
-                           [&n] { n.DeleteAndFlyHome(); });
-    BFlyTo = button("BFlyTo", QStringLiteral("Fly To"), QStringLiteral("Fly To..."), 0, 1, [&n] { n.ShowFlyTo(); });
-    BSimulator = button("BSimulator", QStringLiteral("Sim"), QStringLiteral("Start simulator..."), 1, 1,
-                        [&n] { n.ShowSimulator(); });
-    BWPGen = button("BWPGen", QStringLiteral("WP Gen"), QStringLiteral("Waypoint Generator"), 2, 1,
+                           QStringLiteral("Delete waypoint and fly to HomePosition..."),
+                           [] { nav::Needs().DeleteAndFlyHome(); });
+    BFlyTo = button("BFlyTo", QStringLiteral("Fly To"), QStringLiteral("Fly To..."), [] { nav::Needs().ShowFlyTo(); });
+    BSimulator = button("BSimulator", QStringLiteral("Sim"), QStringLiteral("Start simulator..."),
+                        [] { nav::Needs().ShowSimulator(); });
+    BWPGen = button("BWPGen", QStringLiteral("WP Gen"), QStringLiteral("Waypoint Generator"),
                     [this] { Generator1Click(); });
     return bar;
 }
