@@ -23,6 +23,7 @@
 #include "link/windows/UUpdate.h"
 #include "missions/model/MissionsNeeds.h"
 #include "missions/windows/UFTPServer.h"
+#include "missions/windows/UWPGenerator.h"
 #include "missions/windows/UWaypointList.h"
 #include "navigation/windows/UDevMap.h"
 #include "navigation/model/Geodesy.h"
@@ -302,8 +303,14 @@ void wireMissionEditing(nav::NavNeeds &n)
     n.DeleteAndFlyHome = [] { missions::Needs().DeleteOnWayBoard(); };
     notBuiltYet(n.ShowFlyTo);
     notBuiltYet(n.ShowSimulator);
-    notBuiltYet(n.ShowGenerator);
-    notBuiltYet(n.EnableTargetCommands);
+    n.ShowGenerator = [] {
+        if (FWPGenerator)
+            FWPGenerator->ShowOnPage(FWPGenerator->TabGrid);
+    };
+    n.EnableTargetCommands = [] {
+        if (FWPGenerator)
+            FWPGenerator->MapClicked();
+    };
 }
 
 // The map window's link, translation and announcements.
@@ -520,6 +527,29 @@ void wireMissions()
         }
     };
     n.MapGeometry = [] { return FNav ? FNav->frameGeometry() : QRect(); };
+    // The waypoint generator walks its patterns with the map's target point.
+    n.SetTargetPoint = [](double lat, double lon) {
+        if (FNav) {
+            FNav->TargetPointLat = lat;
+            FNav->TargetPointLon = lon;
+        }
+    };
+    n.AircraftHeading = [] { return FNav ? FNav->ImgPosTag : 0; };
+    n.PositionCaptionTexts = [] {
+        return FNav && FNav->Menu_GPSLat && FNav->Menu_GPSLon
+                   ? QStringList{FNav->Menu_GPSLat->text(), FNav->Menu_GPSLon->text()}
+                   : QStringList();
+    };
+    n.CreateMap = [](double lat, double lon, double widthM, double heightM) {
+        return FNav && FNav->CreateMap(lat, lon, widthM, heightM);
+    };
+    n.DrawGrid = [](const QVariantMap &named) {
+        if (!FNav)
+            return;
+        nav::OverlaySettings s;
+        s.Read([&named](const QString &name, const QVariant &fallback) { return named.value(name, fallback); });
+        FNav->SetGridSettings(s);
+    };
     // Markers and route on the map picture, the map loader, the target-point
     // click and the F9 position.
     n.GeneratorArmed = [] { return FNav && FNav->TargetPointClicked; };

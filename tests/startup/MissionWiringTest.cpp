@@ -3,11 +3,18 @@
 #include "StartupFixture.h"
 
 #include "hub/model/HubNeeds.h"
+#include "missions/windows/UWPGenerator.h"
 #include "missions/windows/UWaypointList.h"
 #include "navigation/model/NavNeeds.h"
 #include "navigation/windows/UNav.h"
 
+#include "platform/widgets/Gauges.h"
+
 #include <QAction>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QToolButton>
 
 namespace {
@@ -58,6 +65,55 @@ TEST_F(MissionWiring, TheListMeetsTheMapAndTheHub)
     EXPECT_EQ(FNav->Menu_GPSLat->text(), "Lat: 47.1");
     EXPECT_EQ(FNav->Menu_GPSLon->text(), "Lon: 9.5");
     EXPECT_EQ(dialogs.last()->text, "1 waypoints read from file.");
+}
+
+TEST_F(MissionWiring, TheGeneratorWalksTheMapsTargetAndDrawsItsOverlay)
+{
+    ASSERT_TRUE(startup::CreateWindows(start));
+    FNav->resize(1000, 700);
+    FNav->show();
+    ASSERT_TRUE(FNav->CreateMap(48.0, 11.0, 2000, 1500));
+    // "Generator..." opens it on "Area"; the first click on the map arms it.
+    FWPGenerator->PageControl1->setCurrentWidget(FWPGenerator->TabPano);
+    FNav->Generator1Click();
+    EXPECT_TRUE(FWPGenerator->isVisible());
+    EXPECT_EQ(FWPGenerator->PageControl1->currentWidget(), FWPGenerator->TabGrid);
+    EXPECT_FALSE(FWPGenerator->BGenerate->isEnabled());
+    EXPECT_FALSE(nav::Needs().GeneratorArmed());
+    FNav->Image1MouseDown(Qt::LeftButton, QPoint(200, 150), Qt::NoModifier);
+    EXPECT_TRUE(FWPGenerator->BGenerate->isEnabled());
+    EXPECT_TRUE(nav::Needs().GeneratorArmed());
+
+    // An area from the map's target point; the target comes back.
+    FNav->TargetPointLat = 48.001;
+    FNav->TargetPointLon = 11.002;
+    FWPGenerator->BGenerate->click();
+    EXPECT_EQ(FWaypointList->PointCount(), 12);
+    EXPECT_EQ(FWaypointList->Cell(1, missions::ColLatitude), "48.001");
+    EXPECT_EQ(FNav->TargetPointLat, 48.001);
+    EXPECT_EQ(FNav->TargetPointLon, 11.002);
+
+    // "Draw Grid": the map takes the values, ticks "Show Grid" and draws.
+    FNav->ShowGrid1->setChecked(false);
+    FWPGenerator->FormPaint();
+    FWPGenerator->EGridWidth->setValue(50);
+    FWPGenerator->BDrawGrid->click();
+    EXPECT_TRUE(FNav->ShowGrid1->isChecked());
+    EXPECT_EQ(FNav->GridSettings.GridWidth, 50);
+    EXPECT_EQ(FNav->GridSettings.GridCenterY, 48.001);
+    const QImage &overlay = FNav->ImageGrid->Picture();
+    int drawn = 0;
+    for (int y = 0; y < overlay.height(); y += 3)
+        for (int x = 0; x < overlay.width(); x += 3)
+            drawn += qAlpha(overlay.pixel(x, y)) != 0;
+    EXPECT_GT(drawn, 100);
+
+    // "Create Map" on the page "New Map" makes the black map there.
+    FWPGenerator->ELat->setValue(60);
+    FWPGenerator->ELon->setValue(10);
+    FWPGenerator->BCreateMapClick();
+    EXPECT_EQ(FWaypointList->PointCount(), 0);
+    EXPECT_NEAR(FNav->Map.MapCorners[1], 60 + 150 * 8.9992800576e-6, 1e-6);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QRect>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 
 namespace boardlink { class FrameLink; }
 
@@ -32,6 +34,19 @@ struct MissionsNeeds : platform::RowTable {
     Row<double()> TargetPointLon{*this, "TargetPointLon", platform::Returns(0.0)};
     // A target point was clicked on the map (the generator's "Generate" is enabled).
     Row<bool()> GeneratorArmed{*this, "GeneratorArmed", platform::Returns(false)};
+    // Moves the map's target point (the generator walks its patterns with it).
+    Row<void(double lat, double lon)> SetTargetPoint{*this, "SetTargetPoint", platform::Nothing};
+    // The aircraft's last compass heading in whole degrees.
+    Row<int()> AircraftHeading{*this, "AircraftHeading", platform::Returns(0)};
+    // The map's "GPS coordinates" captions as they stand ("Lat: ...", "Lon: ...").
+    Row<QStringList()> PositionCaptionTexts{*this, "PositionCaptionTexts", platform::Returns(QStringList())};
+    // The generator's "Create Map": a black map of width x height metres
+    // around (lat, lon); false when the map window refused it.
+    Row<bool(double lat, double lon, double widthM, double heightM)> CreateMap{
+        *this, "CreateMap", platform::Returns(false)};
+    // The generator's "Draw Grid": the overlay's named values; the map ticks
+    // "Show Grid" and draws the overlay anew.
+    Row<void(const QVariantMap &named)> DrawGrid{*this, "DrawGrid", platform::Nothing};
     // Great-circle distance in metres, latitude before longitude.
     Row<double(double lat1, double lon1, double lat2, double lon2)> GetDistance{
         *this, "GetDistance", platform::Returns(0.0)};
