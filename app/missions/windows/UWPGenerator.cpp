@@ -364,6 +364,7 @@ QWidget *TFWPGenerator::buildPresets()
     auto *caption = new QLabel(Tr(QStringLiteral("Waypoint:")), PPresets);
     auto *line = new QFrame(PPresets);
     line->setFrameShape(QFrame::HLine);
+    caption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     v->addWidget(caption);
     v->addWidget(line);
     auto *grid = new QGridLayout;
@@ -395,7 +396,7 @@ QWidget *TFWPGenerator::buildPresets()
     };
     int r = 0;
     for (const auto &[edit, text] : rows) {
-        auto *l = new QLabel(Tr(QLatin1String(text)), PPresets);
+        auto *l = new QLabel(Tr(QString::fromUtf8(text)), PPresets);
         grid->addWidget(l, r, 0);
         grid->addWidget(edit, r, 1);
         m_presetRows.insert(edit, {l, edit});
@@ -403,6 +404,7 @@ QWidget *TFWPGenerator::buildPresets()
     }
     CBCreateNewWPList = check(PPresets, "CBCreateNewWPList", "Delete existing WPs", true);
     v->addWidget(CBCreateNewWPList);
+    v->addStretch(1);
     return PPresets;
 }
 
@@ -455,6 +457,9 @@ void TFWPGenerator::saveSettings()
         FormStorage1.WriteInteger(indexKey(g), g->ItemIndex());
     for (auto it = m_named.cbegin(); it != m_named.cend(); ++it)
         FormStorage1.SetValue(it.key(), it.value());
+    // The neutral place stands in the section, so it can be changed there.
+    for (const auto &[key, fallback] : {std::pair{"FallbackLat", kFallbackLat}, std::pair{"FallbackLon", kFallbackLon}})
+        FormStorage1.WriteFloat(QLatin1String(key), FormStorage1.ReadFloat(QLatin1String(key), fallback));
     FormStorage1.Flush();
 }
 
