@@ -307,6 +307,14 @@ void wireMissionEditing(nav::NavNeeds &n)
         if (FWPGenerator)
             FWPGenerator->ShowOnPage(FWPGenerator->TabGrid);
     };
+    n.ShowGeneratorDrawGrid = [] {
+        if (FWPGenerator)
+            FWPGenerator->ShowOnPage(FWPGenerator->TabDrawGrid);
+    };
+    n.HideGenerator = [] {
+        if (FWPGenerator)
+            FWPGenerator->hide();
+    };
     n.EnableTargetCommands = [] {
         if (FWPGenerator)
             FWPGenerator->MapClicked();

@@ -9,6 +9,7 @@
 #include "navigation/windows/UNav.h"
 
 #include "platform/widgets/Gauges.h"
+#include "../support/WaitUntil.h"
 
 #include <QAction>
 #include <QDoubleSpinBox>
@@ -114,6 +115,14 @@ TEST_F(MissionWiring, TheGeneratorWalksTheMapsTargetAndDrawsItsOverlay)
     FWPGenerator->BCreateMapClick();
     EXPECT_EQ(FWaypointList->PointCount(), 0);
     EXPECT_NEAR(FNav->Map.MapCorners[1], 60 + 150 * 8.9992800576e-6, 1e-6);
+
+    // The map's "Draw Grid..." opens the page "Draw Grid"; closing the map hides the generator.
+    FWPGenerator->PageControl1->setCurrentWidget(FWPGenerator->TabGrid);
+    FNav->DrawGrid1->trigger();
+    ASSERT_TRUE(waitUntil([] { return FWPGenerator->PageControl1->currentWidget() == FWPGenerator->TabDrawGrid; }, 10000));
+    EXPECT_TRUE(FWPGenerator->isVisible());
+    FNav->close();
+    EXPECT_FALSE(FWPGenerator->isVisible());
 }
 
 } // namespace

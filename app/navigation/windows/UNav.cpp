@@ -503,6 +503,8 @@ void TFNav::buildMenus()
 
     QMenu *display = menuBar()->addMenu(QStringLiteral("Display"));
     display->setObjectName("Display1");
+    DrawGrid1 = item(display, "DrawGrid1", QStringLiteral("Draw Grid..."), false, false);
+    connect(DrawGrid1, &QAction::triggered, this, [] { nav::Needs().ShowGeneratorDrawGrid(); }, Qt::QueuedConnection);
     ShowGrid1 = item(display, "ShowGrid1", QStringLiteral("Show Grid"), true, false);
     Showtrack = item(display, "Showtrack", QStringLiteral("Show track"), true, true);
     ShowCameraShutter = item(display, "ShowCameraShutter", QStringLiteral("Show camera shutter"), true, true);
@@ -606,6 +608,7 @@ void TFNav::closeEvent(QCloseEvent *e)
     // Closing only hides the window; sending is allowed again.
     ChkReadOnly->setChecked(false);
     nav::Needs().HideDevMap();
+    nav::Needs().HideGenerator();
     saveSettings();
     QMainWindow::closeEvent(e);
 }

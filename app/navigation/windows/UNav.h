@@ -82,7 +82,7 @@ public:
     // Menus
     QAction *LoadPicture1 = nullptr, *GeoTag1 = nullptr;
     QAction *ChkReadOnly = nullptr;   // "RX only": while ticked nothing is written to the port
-    QAction *ShowGrid1 = nullptr, *Showtrack = nullptr, *ShowCameraShutter = nullptr, *ClearGrid1 = nullptr;
+    QAction *DrawGrid1 = nullptr, *ShowGrid1 = nullptr, *Showtrack = nullptr, *ShowCameraShutter = nullptr, *ClearGrid1 = nullptr;
     QAction *SpeakTelemetryData = nullptr, *ShowHottSpeech_ = nullptr, *ShowSBInfo = nullptr;
     QAction *Deviationmap1 = nullptr;
     QAction *Showoutputstate1 = nullptr, *Showoutputstate2 = nullptr;
