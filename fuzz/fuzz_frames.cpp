@@ -11,7 +11,7 @@
 // GSM link mode, 5 the parameter set's revision differs), byte 1 the size of
 // each read from the port (0: everything in one read); the rest is the stream.
 
-#include "FuzzSupport.h"
+#include "FuzzFrameSlots.h"
 
 #include "hub/model/BoardVersions.h"
 #include "hub/model/LiveData.h"
@@ -42,19 +42,7 @@ namespace {
 
 FrameLink *g_link = nullptr;
 
-// A decoder must stay inside the receive slot its payload lies in.
-void CheckInSlot(FramePayload p)
-{
-    FUZZ_CHECK(p.size >= 0 && p.size <= boardlink::kReceiveSlotSize);
-    if (p.size == 0)
-        return;
-    const std::uint8_t *first = &g_link->ReceiveSlots[0][0];
-    FUZZ_CHECK(p.data >= first);
-    const std::ptrdiff_t at = p.data - first;
-    const std::ptrdiff_t slot = at / boardlink::kReceiveSlotSize;
-    FUZZ_CHECK(slot < boardlink::kReceiveSlots);
-    FUZZ_CHECK(at + p.size <= (slot + 1) * boardlink::kReceiveSlotSize);
-}
+void CheckInSlot(FramePayload p) { fuzz::CheckInSlot(*g_link, p); }
 
 // A handler that waits lets further packets in; its payload must stay as it
 // was meanwhile.

@@ -22,7 +22,7 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 # 2048-character buffer and the 1500-character packet limit.
 max_len() {
   case "$1" in
-    fuzz_frames|fuzz_hexfile|fuzz_scope_csv|fuzz_bootloader_answers) echo 4096 ;;
+    fuzz_frames|fuzz_hexfile|fuzz_scope_csv|fuzz_bootloader_answers|fuzz_raw_log) echo 4096 ;;
     *) echo 2048 ;;
   esac
 }

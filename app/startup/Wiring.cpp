@@ -386,6 +386,23 @@ void wireNavigation()
     notBuiltYet(n.PackedMapSupport);
     notBuiltYet(n.MapTempFolder);
     notBuiltYet(n.ReadSVZ);
+    // The GPX log; available while the utility library is not bound yet.
+    notBuiltYet(n.GpxAvailable);
+    n.VersionText = [] { return FMain ? FMain->VersionText : QString(); };
+    n.WayBoardVersion = [] {
+        if (!FDebug)
+            return std::array<std::uint8_t, 3>{};
+        const auto &v = FDebug->LastVersionInfo;
+        return std::array<std::uint8_t, 3>{v[0], v[1], v[4]};
+    };
+    n.AnalogNames = [] {
+        QStringList names;
+        if (FDebug)
+            for (const QLabel *l : FDebug->AnalogNameLabels)
+                names << (l ? l->text() : QString());
+        return names;
+    };
+    n.AnalogValues = [] { return FDebug ? FDebug->AnalogValueTexts : QStringList(); };
 }
 
 // The hub's console, and the windows the hub opens once the link reaches

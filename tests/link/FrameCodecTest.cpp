@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 
 using namespace boardlink;
@@ -31,7 +32,7 @@ TEST(FrameCodec, ChecksAndDecodesReceivedPackets)
     const QByteArray packet = QByteArray::fromHex("62717c6d3d3d4656");
     ASSERT_TRUE(CheckFrameChecksum(packet));
     std::uint8_t slot[8] = {};
-    EXPECT_EQ(DecodeFramePayload(packet.constData(), int(packet.size()), slot), 3);
+    EXPECT_EQ(DecodeFramePayload(packet.constData(), int(packet.size()), slot, int(sizeof slot)), 3);
     EXPECT_EQ(slot[0], 0xFF);
     EXPECT_EQ(slot[1], 0);
     EXPECT_EQ(slot[2], 0);
@@ -57,7 +58,7 @@ TEST(FrameCodec, RoundTripsEveryPayloadLength)
         ASSERT_TRUE(frame.endsWith("\r\r\r"));
         const QByteArray packet = frame.mid(1, frame.size() - 4);
         ASSERT_TRUE(CheckFrameChecksum(packet)) << n;
-        const int got = DecodeFramePayload(packet.constData(), int(packet.size()), slot);
+        const int got = DecodeFramePayload(packet.constData(), int(packet.size()), slot, int(sizeof slot));
         ASSERT_EQ(got, (n + 2) / 3 * 3);
         ASSERT_EQ(QByteArray(reinterpret_cast<char *>(slot), n), payload) << n;
         for (int i = n; i < got; ++i)
@@ -82,4 +83,18 @@ TEST(FrameCodec, LengthLimitIs1500Characters)
     longer.append(check, 2);
     ASSERT_EQ(longer.size(), 1501);
     EXPECT_FALSE(CheckFrameChecksum(longer));
+}
+
+TEST(FrameCodec, DecodeStaysInsideItsSlot)
+{
+    // A text far past the splitter's limit (a played-back log line): the
+    // decode fills the slot and not a byte beyond it.
+    const QByteArray text = "cO" + QByteArray(10000, 'A');
+    std::uint8_t buffer[kReceiveSlotSize + 16];
+    std::memset(buffer, 0xA5, sizeof buffer);
+    const int got = DecodeFramePayload(text.constData(), int(text.size()), buffer, kReceiveSlotSize);
+    EXPECT_EQ(got, kReceiveSlotSize / 3 * 3);
+    for (std::size_t i = kReceiveSlotSize; i < sizeof buffer; ++i)
+        ASSERT_EQ(buffer[i], 0xA5) << "written past the slot at " << i;
+    EXPECT_EQ(DecodeFramePayload(text.constData(), int(text.size()), buffer, 2), 0);
 }

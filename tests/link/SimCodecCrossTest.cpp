@@ -87,7 +87,7 @@ TEST(SimFrameCodec, AgreesWithTheProgramCodecForEveryPayloadLength)
         // The program reads what the boards write ...
         const QByteArray simPacket = packetOf(simFrame);
         ASSERT_TRUE(boardlink::CheckFrameChecksum(simPacket)) << n;
-        const int got = boardlink::DecodeFramePayload(simPacket.constData(), int(simPacket.size()), slot);
+        const int got = boardlink::DecodeFramePayload(simPacket.constData(), int(simPacket.size()), slot, int(sizeof slot));
         ASSERT_EQ(QByteArray(reinterpret_cast<const char *>(slot), got), zeroFilled(payload)) << n;
 
         // ... and the boards read what the program writes.

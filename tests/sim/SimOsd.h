@@ -58,6 +58,12 @@ public:
 
     explicit SimOsd(QObject *parent = nullptr);
 
+    // The HelmBoard's start flag (SV_Flags bit 1): set while the aircraft
+    // flies; the ground station's GPX log records meanwhile.
+    static constexpr std::uint8_t kStartFlag = 0x02;
+    void SetStartFlag(bool on) { Now.svFlags = std::uint8_t(on ? Now.svFlags | kStartFlag : Now.svFlags & ~kStartFlag); }
+    bool StartFlag() const { return Now.svFlags & kStartFlag; }
+
     Flight Now;
     std::uint8_t Version = 9;
     std::array<Motor, 4> Motors;

@@ -40,6 +40,13 @@ int main(int argc, char *argv[])
     // --partial-osd: the WayBoard sends its OSD data as partial records
     // (10 to 18: ranges, camera triggers...) in place of full ones.
     const bool partialOsd = args.removeAll(QStringLiteral("--partial-osd")) > 0;
+    // --flight-cycle N: the HelmBoard's start flag is raised for N seconds
+    // and cleared for N seconds in turn: flights and landings for the GPX log.
+    int flightCycle = 0;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--flight-cycle")); at >= 0 && at + 1 < args.size()) {
+        flightCycle = args[at + 1].toInt();
+        args.remove(at, 2);
+    }
     const QString link = QFileInfo(args.isEmpty() ? QDir::home().filePath(".cubelogic-sim-tty") : args[0])
                              .absoluteFilePath();
     if (lensBoard) {
@@ -61,6 +68,11 @@ int main(int argc, char *argv[])
         return 1;
     }
     boards.Osd.Partial = partialOsd;
+    QTimer flights;
+    if (flightCycle > 0) {
+        QObject::connect(&flights, &QTimer::timeout, [&boards] { boards.Osd.SetStartFlag(!boards.Osd.StartFlag()); });
+        flights.start(flightCycle * 1000);
+    }
     std::unique_ptr<sim::SimPassThrough> pass;
     QTimer debugTexts;
     if (passThrough) {

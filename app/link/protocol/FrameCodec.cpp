@@ -1,5 +1,7 @@
 #include "FrameCodec.h"
 
+#include <algorithm>
+
 namespace boardlink {
 
 void AppendCheckCharacters(const char *frame, int count, char *out2)
@@ -66,11 +68,11 @@ void DecodeFrameGroup(const char *packet, int pos, std::uint8_t *slot, int offse
     slot[offset + 2] = std::uint8_t(((c2 & 0x03) << 6) | c3);
 }
 
-int DecodeFramePayload(const char *packet, int length, std::uint8_t *slot)
+int DecodeFramePayload(const char *packet, int length, std::uint8_t *slot, int slotSize)
 {
-    if (length < 2)
+    if (length < 2 || slotSize < 3)
         return 0;
-    const int groups = (length - 2) / 4;
+    const int groups = std::min((length - 2) / 4, slotSize / 3);
     for (int i = 0; i < groups; ++i)
         DecodeFrameGroup(packet, 2 + 4 * i, slot, 3 * i);
     return 3 * groups;

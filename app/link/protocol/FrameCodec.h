@@ -31,7 +31,8 @@ inline bool CheckFrameChecksum(const QByteArray &p) { return CheckFrameChecksum(
 
 // Decodes the four characters at `pos` (0-based) into three bytes at slot[offset].
 void DecodeFrameGroup(const char *packet, int pos, std::uint8_t *slot, int offset);
-// Decodes every payload group; returns the number of bytes written (3 per group).
-int DecodeFramePayload(const char *packet, int length, std::uint8_t *slot);
+// Decodes the payload groups that fit into the `slotSize` bytes at `slot`;
+// returns the number of bytes written (3 per group).
+int DecodeFramePayload(const char *packet, int length, std::uint8_t *slot, int slotSize);
 
 } // namespace boardlink

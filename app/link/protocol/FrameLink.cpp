@@ -164,7 +164,7 @@ bool FrameLink::deliver(FrameRoute route, FramePayload payload, std::uint8_t add
     for (auto it = m_subscribers.rbegin(); it != m_subscribers.rend(); ++it) {
         if (it->route == route) {
             // The counter resets are no frames: they never wait and are never kept.
-            const bool counted = !(route == kEveryRoutedFrame);
+            const bool counted = !(route == kEveryRoutedFrame || route == kEveryPacketText);
             if (counted && routeDepth(route) >= kMaxRouteDepth) {
                 HeldFrame held{route, QByteArray(reinterpret_cast<const char *>(payload.data), payload.size), address,
                                LastFrameAddress, LastLabelAddress};
@@ -242,6 +242,7 @@ void FrameLink::ComDataPacket1Packet(const QByteArray &packet)
 {
     const char *text = packet.constData();
     const int length = int(packet.size());
+    deliver(kEveryPacketText, {reinterpret_cast<const std::uint8_t *>(text), length}, 0);
     if (!CheckFrameChecksum(text, length))
         return;
     int next = ReceiveSlotIndex;
@@ -265,7 +266,7 @@ void FrameLink::ComDataPacket1Packet(const QByteArray &packet)
     const std::uint8_t address = std::uint8_t(text[0] - 'a');
     const Sender sender = text[0] == 'c' ? Sender::WayBoard : Sender::OtherBoard;
 
-    auto decode = [&]() -> FramePayload { return {slot, DecodeFramePayload(text, length, slot)}; };
+    auto decode = [&]() -> FramePayload { return {slot, DecodeFramePayload(text, length, slot, kReceiveSlotSize)}; };
     auto route = [&](FrameRoute r, FramePayload p) { deliver(r, p, address); };
     auto reset = [&] { resetCounter(address); };
 

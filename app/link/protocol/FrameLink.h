@@ -52,6 +52,10 @@ struct FrameRoute {
 // Not a letter: every routed frame, at the points where it resets the hub's
 // no-data counter (some frames do so before and after their handler).
 constexpr FrameRoute kEveryRoutedFrame{};
+// Not a letter: every packet text the receiver is handed (address character,
+// letter, coded payload, check characters), before any check; the payload is
+// the text itself. The raw data log subscribes to it.
+constexpr FrameRoute kEveryPacketText{0, Sender::Any, -2};
 
 // A subscriber gets the payload and the sender's board address ('V': the
 // address kept in LastFrameAddress).

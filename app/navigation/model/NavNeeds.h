@@ -6,6 +6,9 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
+
+#include <array>
 
 #include <cstdint>
 #include <optional>
@@ -92,6 +95,17 @@ struct NavNeeds : platform::RowTable {
     // A target point was clicked: the generator, simulator and fly-to
     // windows enable their commands.
     Row<void()> EnableTargetCommands{*this, "EnableTargetCommands", platform::Nothing};
+
+    // The GPX log: whether it exists (the utility library is bound), the
+    // program's version text, the WayBoard's software version (major, minor,
+    // patch of the hub's last version frame) and the hub's analog channels:
+    // their names and last values as text.
+    Row<bool()> GpxAvailable{*this, "GpxAvailable", platform::Returns(true)};
+    Row<QString()> VersionText{*this, "VersionText", platform::Returns(QString())};
+    Row<std::array<std::uint8_t, 3>()> WayBoardVersion{*this, "WayBoardVersion",
+                                                      platform::Returns(std::array<std::uint8_t, 3>{})};
+    Row<QStringList()> AnalogNames{*this, "AnalogNames", platform::Returns(QStringList())};
+    Row<QStringList()> AnalogValues{*this, "AnalogValues", platform::Returns(QStringList())};
 };
 
 NavNeeds &Needs();

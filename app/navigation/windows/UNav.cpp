@@ -206,6 +206,7 @@ TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link)
     // The WayBoard's OSD data reaches the map window while it exists.
     m_handlers.Subscribe({'O', boardlink::Sender::WayBoard}, [this](boardlink::FramePayload p) { DecodeOsdData(p); });
     m_handlers.Subscribe({'K'}, [this](boardlink::FramePayload p) { DecodeMotorStatus(p); });
+    setupLogs();
     Timer1->start();
 }
 
@@ -537,6 +538,7 @@ void TFNav::buildMenus()
     // Items that redraw the overlay restart the track.
     for (QAction *a : {ShowGrid1, Showtrack, ShowCameraShutter})
         connect(a, &QAction::toggled, this, [this] { DrawMapOverlay(); });
+    buildLogMenus();
     connect(ClearGrid1, &QAction::triggered, this, [this] { BClearTrackClick(); });
     connect(ShowSBInfo, &QAction::toggled, this, [this](bool on) {
         if (!on)
@@ -550,7 +552,8 @@ void TFNav::buildMenus()
 // Stored settings: restored before every show, saved at close and at the end.
 namespace {
 const char *const kStoredItems[] = {"ShowGrid1", "ShowSBInfo", "Showoutputstate1", "Showoutputstate2", "Showtrack",
-                                    "ShowCameraShutter", "ShowHottSpeech_", "SpeakTelemetryData"};
+                                    "ShowCameraShutter", "ShowHottSpeech_", "SpeakTelemetryData",
+                                    "MenuGPXEnabled", "MenuLogAnalogDebugvalues"};
 }
 
 void TFNav::restoreSettings()
@@ -609,6 +612,8 @@ void TFNav::closeEvent(QCloseEvent *e)
     ChkReadOnly->setChecked(false);
     nav::Needs().HideDevMap();
     nav::Needs().HideGenerator();
+    if (Gpx.GpxLogging)
+        Stop1Click();
     saveSettings();
     QMainWindow::closeEvent(e);
 }
@@ -856,6 +861,8 @@ void TFNav::DecodeOsdData(boardlink::FramePayload p)
         DrawMapOverlay();
     Watchdog.Reset();
     applyOsd(v);
+    if (GpxAvailable && MenuGPXEnabled->isChecked())
+        LogGpxPoint();
 }
 
 void TFNav::applyOsd(const nav::OsdView &v)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "navigation/model/GpxLogger.h"
 #include "navigation/model/LinkWatchdog.h"
 #include "navigation/model/MapOverlay.h"
 #include "navigation/model/MapScale.h"
 #include "navigation/model/MissionDrawing.h"
 #include "navigation/model/OsdDisplay.h"
+#include "navigation/model/RawLog.h"
 #include "navigation/model/WaypointLabels.h"
 
 #include "link/protocol/FrameSubscriptions.h"
@@ -209,6 +211,34 @@ public:
     void Editor1Click();
     void Generator1Click();
 
+    // GPX track log ("GPX Log") and raw data log (hidden "Logging" and
+    // "Data Link" items).
+    QAction *GPXLog1 = nullptr;   // the menu
+    QAction *MenuGPXEnabled = nullptr, *Start1 = nullptr, *Stop1 = nullptr;
+    QAction *MenuLogAnalogDebugvalues = nullptr, *ViewLogdirectory1 = nullptr;
+    QAction *Logging1 = nullptr;  // the menu
+    QAction *Startlogging1 = nullptr, *Stoplogging1 = nullptr, *Playback1 = nullptr;
+    QAction *StartRawLog1 = nullptr, *StopRawLog1 = nullptr, *PlaybackRawLog1 = nullptr;
+    QTimer *TimerGPXStop = nullptr;   // 3000 ms, one shot
+    bool GpxAvailable = false;
+    nav::GpxLogger Gpx;
+    nav::RawLog RawLogFile;
+    // The folder "GPX_LOG" beside the program.
+    static QString GpxLogFolder();
+    QDateTime UtcNow() const { return Gpx.UtcNow(); }
+    void StartGpxLog();
+    void LogGpxPoint();
+    void Start1Click();
+    void Stop1Click();
+    // The item has inverted its tick.
+    void MenuGPXEnabledClick();
+    void MenuLogAnalogDebugvaluesClick() {}
+    void ViewLogdirectory1Click();
+    void TimerGPXStopTimer();
+    void WriteRawLog(const QByteArray &text) { RawLogFile.WriteRawLog(text); }
+    void Startlogging1Click();
+    void Playback1Click();
+
     // Test seam: the system sounds (information, exclamation).
     std::function<void(bool exclamation)> PlaySystemSound;
 
@@ -222,6 +252,10 @@ private:
     void buildOsdPanel();
     void buildMapArea();
     void buildMenus();
+    void buildLogMenus();
+    void setupLogs();
+    void showGpxStatus();
+    void reportGpxFailure();
     void restoreSettings();
     void saveSettings();
     void placeMarker(QLabel *marker, double lon, double lat);

@@ -1,0 +1,228 @@
+#include "GpxWriter.h"
+
+namespace nav {
+
+namespace {
+
+bool isNameStart(char32_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (c >= 0xC0 && c <= 0xD6)
+           || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D)
+           || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F)
+           || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF)
+           || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool isNameChar(char32_t c)
+{
+    return isNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7
+           || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+} // namespace
+
+bool IsXmlName(const QString &name)
+{
+    const QList<uint> chars = name.toUcs4();
+    if (chars.isEmpty() || !isNameStart(chars.front()))
+        return false;
+    for (uint c : chars)
+        if (!isNameChar(c))
+            return false;
+    return true;
+}
+
+QString GpxWriter::CleanName(const QString &name)
+{
+    QString clean = name;
+    for (QChar &c : clean)
+        if (c == u',' || c == u'<' || c == u'>' || c == u'[' || c == u']')
+            c = u'_';
+    return clean;
+}
+
+QString GpxWriter::EscapeText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c == u'&')
+            out += QLatin1String("&amp;");
+        else if (c == u'<')
+            out += QLatin1String("&lt;");
+        else if (c == u'>')
+            out += QLatin1String("&gt;");
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString GpxWriter::EscapeAttribute(const QString &text)
+{
+    return EscapeText(text).replace(u'"', QLatin1String("&quot;"));
+}
+
+bool GpxWriter::fail(const char *operation)
+{
+    // The first failure is the one to report; the file goes with it.
+    if (m_failedOperation.isEmpty()) {
+        m_failedOperation = QLatin1String(operation);
+        m_errorText = m_file.errorString();
+    }
+    m_file.close();
+    m_state = GpxWriterState::Closed;
+    m_extensionsOpen = false;
+    m_writeFailed = false;
+    return false;
+}
+
+bool GpxWriter::line(const QString &text)
+{
+    if (m_writeFailed || !m_file.isOpen())
+        return false;
+    const QByteArray bytes = text.toUtf8() + "\r\n";
+    if (m_file.write(bytes) != bytes.size())
+        m_writeFailed = true;
+    return !m_writeFailed;
+}
+
+void GpxWriter::openTrack()
+{
+    if (m_state != GpxWriterState::FileOpen)
+        return;
+    line(QStringLiteral("<trk>"));
+    line(QStringLiteral("<name>Flight</name>"));
+    m_state = GpxWriterState::TrackOpen;
+}
+
+void GpxWriter::openSegment()
+{
+    if (m_state != GpxWriterState::TrackOpen)
+        return;
+    line(QStringLiteral("<trkseg>"));
+    m_state = GpxWriterState::SegmentOpen;
+}
+
+void GpxWriter::closeSegment()
+{
+    if (m_state != GpxWriterState::SegmentOpen)
+        return;
+    line(QStringLiteral("</trkseg>"));
+    m_state = GpxWriterState::TrackOpen;
+}
+
+void GpxWriter::closeTrack()
+{
+    if (m_state != GpxWriterState::TrackOpen)
+        return;
+    line(QStringLiteral("</trk>"));
+    m_state = GpxWriterState::FileOpen;
+}
+
+void GpxWriter::closePoint()
+{
+    if (m_state != GpxWriterState::PointOpen)
+        return;
+    if (m_extensionsOpen) {
+        line(QStringLiteral("   </extensions>"));
+        m_extensionsOpen = false;
+    }
+    line(QStringLiteral("</trkpt>"));
+    line(QString());
+    m_state = GpxWriterState::SegmentOpen;
+}
+
+bool GpxWriter::CreateFile(const QString &path, const QString &version, const QString &description)
+{
+    if (m_closing)
+        return false;
+    if (m_state != GpxWriterState::Closed)
+        CloseFile();
+    m_failedOperation.clear();
+    m_errorText.clear();
+    m_path = path;
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail("CreateFile");
+    m_state = GpxWriterState::FileOpen;
+    line(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>"));
+    line(QStringLiteral("<gpx creator=\"DO-Ruzi\" version=\"%1\" >").arg(EscapeAttribute(version)));
+    line(QString());
+    line(QStringLiteral("<metadata>"));
+    line(QStringLiteral("<link href=\"%1\">").arg(EscapeAttribute(LinkAddress)));
+    line(QStringLiteral("<text>Skyvane</text>"));
+    line(QStringLiteral("</link>"));
+    line(QStringLiteral("<desc>%1</desc>").arg(EscapeText(description)));
+    line(QString());
+    line(QStringLiteral("</metadata>"));
+    line(QString());
+    openTrack();
+    openSegment();
+    return m_writeFailed ? fail("CreateFile") : true;
+}
+
+bool GpxWriter::AddPoint(const QString &lat, const QString &lon)
+{
+    if (m_state == GpxWriterState::Closed)
+        return false;
+    closePoint();
+    line(QStringLiteral(" <trkpt lat=\"%1\" lon=\"%2\">").arg(EscapeAttribute(lat), EscapeAttribute(lon)));
+    m_state = GpxWriterState::PointOpen;
+    m_extensionsOpen = false;
+    return m_writeFailed ? fail("AddPoint") : true;
+}
+
+bool GpxWriter::AddData(const QString &name, const QString &value)
+{
+    if (m_closing || m_state == GpxWriterState::Closed)
+        return false;
+    const QString n = CleanName(name);
+    line(QStringLiteral(" <%1>%2</%1>").arg(n, EscapeText(value)));
+    return m_writeFailed ? fail("AddData") : true;
+}
+
+bool GpxWriter::AddExtData(const QString &name, const QString &value)
+{
+    if (m_closing || m_state == GpxWriterState::Closed)
+        return false;
+    const QString n = CleanName(name);
+    if (!m_extensionsOpen) {
+        line(QStringLiteral("   <extensions>"));
+        m_extensionsOpen = true;
+    }
+    line(QStringLiteral("   <%1>%2</%1>").arg(n, EscapeText(value)));
+    return m_writeFailed ? fail("AddExtData") : true;
+}
+
+bool GpxWriter::Flush()
+{
+    if (m_state == GpxWriterState::Closed)
+        return false;
+    if (m_writeFailed || !m_file.flush())
+        return fail("AddPoint");
+    return true;
+}
+
+bool GpxWriter::CloseFile()
+{
+    if (m_state == GpxWriterState::Closed) {
+        m_extensionsOpen = false;
+        return true;
+    }
+    m_closing = true;
+    closePoint();
+    closeSegment();
+    closeTrack();
+    line(QStringLiteral("</gpx>"));
+    const bool written = !m_writeFailed && m_file.flush();
+    m_closing = false;
+    if (!written)
+        return fail("CloseFile");
+    m_file.close();
+    m_state = GpxWriterState::Closed;
+    m_extensionsOpen = false;
+    return true;
+}
+
+} // namespace nav

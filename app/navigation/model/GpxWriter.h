@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+// The GPX track writer: one file at a time, written line by line (CR LF) in
+// the fixed layout the logger's files have, UTF-8, flushed whenever the caller
+// asks (the logger does after every point). Element names lose ",<>[]";
+// values are escaped, so any text makes a well-formed file.
+namespace nav {
+
+enum class GpxWriterState { Closed = 0, FileOpen = 1, TrackOpen = 2, SegmentOpen = 3, PointOpen = 4 };
+
+class GpxWriter {
+public:
+    GpxWriter() = default;
+    GpxWriter(const GpxWriter &) = delete;
+    GpxWriter &operator=(const GpxWriter &) = delete;
+    ~GpxWriter() { CloseFile(); }
+
+    // Each operation answers false when it wrote nothing: while CloseFile
+    // runs, or when the file could not be created or written. A failure
+    // drops the file (the state is Closed again); FailedOperation() and
+    // ErrorText() tell what went wrong.
+    bool CreateFile(const QString &path, const QString &version, const QString &description);
+    bool AddPoint(const QString &lat, const QString &lon);
+    bool AddData(const QString &name, const QString &value);
+    bool AddExtData(const QString &name, const QString &value);
+    bool CloseFile();
+    // Hands what was written to the system.
+    bool Flush();
+
+    GpxWriterState State() const { return m_state; }
+    bool ExtensionsOpen() const { return m_extensionsOpen; }
+    bool Closing() const { return m_closing; }
+    QString Path() const { return m_path; }
+    QString FailedOperation() const { return m_failedOperation; }
+    QString ErrorText() const { return m_errorText; }
+
+    // The address the metadata's link names (a setting of the caller).
+    QString LinkAddress;
+
+    // An element name as the writer writes it: ",<>[]" become "_".
+    static QString CleanName(const QString &name);
+    // Text with "&", "<" and ">" (in attributes also '"') escaped.
+    static QString EscapeText(const QString &text);
+    static QString EscapeAttribute(const QString &text);
+
+private:
+    bool line(const QString &text);
+    void openTrack();
+    void openSegment();
+    void closeSegment();
+    void closeTrack();
+    void closePoint();
+    bool fail(const char *operation);
+
+    QFile m_file;
+    QString m_path;
+    GpxWriterState m_state = GpxWriterState::Closed;
+    bool m_extensionsOpen = false;
+    bool m_closing = false;
+    bool m_writeFailed = false;
+    QString m_failedOperation, m_errorText;
+};
+
+// Whether `name` can stand as an XML element name (no namespace prefix).
+bool IsXmlName(const QString &name);
+
+} // namespace nav

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+class QIODevice;
+
+// The raw data log: every packet text the frame receiver is handed, one a
+// line ended by a carriage return, and the reader that plays such a file
+// back line by line.
+namespace nav {
+
+class RawLog {
+public:
+    // Creates `path` (replacing a file of that name); false when it cannot.
+    bool Open(const QString &path);
+    void Close();
+    bool IsOpen() const { return m_file.isOpen(); }
+    QString ErrorText() const { return m_file.errorString(); }
+    // Appends the text and a carriage return while open; a failing write is
+    // not reported (the log is a diagnostic aid).
+    void WriteRawLog(const QByteArray &text);
+
+private:
+    QFile m_file;
+};
+
+// Lines of a raw log: a line ends at a carriage return, a line feed or both;
+// empty lines are skipped. A line that reaches the packet splitter's limit
+// is dropped whole, as the port would drop such a packet. Reads in blocks,
+// never the whole file.
+class RawLogReader {
+public:
+    // The splitter's buffer: a packet text this long or longer never arrives.
+    static constexpr int kMaxLine = 2048;
+
+    explicit RawLogReader(QIODevice *device) : m_device(device) {}
+    // The next line; false at the end.
+    bool Next(QByteArray &line);
+    int DroppedLines() const { return m_dropped; }
+
+private:
+    bool fill();
+
+    QIODevice *m_device;
+    QByteArray m_block;
+    qsizetype m_at = 0;
+    int m_dropped = 0;
+};
+
+} // namespace nav

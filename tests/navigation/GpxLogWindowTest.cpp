@@ -1,0 +1,306 @@
+// The map window's GPX log and raw data log on its real widgets: OSD records
+// handed to the frame receiver start and end recordings, the menu's items and
+// the stop timer work on them, failures show once; the raw log keeps every
+// packet text and plays a log back through the receiver. Last, the simulated
+// WayBoard on a pseudo-terminal raises and clears its start flag.
+#include "../support/PrivateUserFolders.h"
+#include "../support/SimBoardsPty.h"
+#include "../support/WaitUntil.h"
+
+#include "navigation/model/NavNeeds.h"
+#include "navigation/windows/UNav.h"
+
+#include "platform/Delay.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimeZone>
+#include <QUrl>
+
+#include <optional>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool closedFile(const QString &path) { return readAll(path).endsWith("</trk>\r\n</gpx>\r\n"); }
+
+// The packet text the port's splitter hands the receiver for a frame.
+QByteArray packetText(char letter, std::uint8_t address, const QByteArray &payload)
+{
+    const QByteArray frame = boardlink::BuildFrame(letter, address, payload);
+    return frame.mid(1, frame.size() - 4);
+}
+
+class GpxWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetDelayScale(1.0);
+        ASSERT_TRUE(dir.isValid());
+        userFolders.emplace(dir.path());
+        programFolder.emplace(dir.path());
+        nav::Needs() = nav::NavNeeds{};
+        nav::Needs().VersionText = [] { return QStringLiteral("V2.22a"); };
+    }
+    void TearDown() override
+    {
+        w.reset();
+        link.reset();
+        sim.reset();
+        nav::Needs() = nav::NavNeeds{};
+        programFolder.reset();
+        userFolders.reset();
+    }
+    void makeWindow(boardlink::FrameLink *on = nullptr)
+    {
+        if (!on) {
+            link = std::make_unique<boardlink::FrameLink>();
+            on = link.get();
+        }
+        w = std::make_unique<TFNav>(nullptr, on);
+        w->Gpx.Clock = [this] { return now; };
+        w->show();
+    }
+    // One OSD record from the WayBoard, as the port delivers it.
+    void record(bool startFlag)
+    {
+        QByteArray r(nav::kOsdSize, '\0');
+        r[nav::osd::Version] = char(nav::kOsdVersion);
+        r[nav::osd::SV_Flags] = char(startFlag ? 0x02 : 0x00);
+        r[nav::osd::Sats] = 9;
+        link->ComDataPacket1Packet(packetText('O', boardlink::WayBoard, r));
+        now = now.addSecs(1);
+    }
+    QString logFolder() const { return dir.filePath("GPX_LOG"); }
+    QString fileAt(const QString &time) const
+    {
+        return QDir(logFolder()).filePath("20240517/2024_05_17__" + time + ".gpx");
+    }
+    QStringList gpxFiles() const
+    {
+        QStringList files;
+        QDirIterator it(logFolder(), {"*.gpx"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        files.sort();
+        return files;
+    }
+
+    QTemporaryDir dir;
+    std::optional<PrivateUserFolders> userFolders;
+    std::optional<platform::ScopedProgramFolder> programFolder;
+    platform::ScopedScriptedDialogs dialogs;
+    std::unique_ptr<sim::SimBoards> sim;
+    std::unique_ptr<boardlink::FrameLink> link;
+    std::unique_ptr<TFNav> w;
+    QDateTime now{QDate(2024, 5, 17), QTime(13, 45, 9), Qt::UTC};
+};
+
+} // namespace
+
+TEST_F(GpxWindow, MenuAndStatusAtCreation)
+{
+    makeWindow();
+    EXPECT_TRUE(w->GPXLog1->isVisible());
+    EXPECT_TRUE(QFileInfo(logFolder()).isDir());
+    EXPECT_EQ(w->LGPXStatus->text(), "waiting");
+    EXPECT_TRUE(w->MenuGPXEnabled->isChecked());
+    EXPECT_TRUE(w->MenuLogAnalogDebugvalues->isChecked());
+    EXPECT_FALSE(w->TimerGPXStop->isActive());
+    // The raw log's entries stay hidden.
+    EXPECT_FALSE(w->Logging1->isVisible());
+    for (QAction *a : {w->StartRawLog1, w->StopRawLog1, w->PlaybackRawLog1})
+        EXPECT_FALSE(a->isVisible());
+    EXPECT_FALSE(w->Stoplogging1->isEnabled());
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    w->ViewLogdirectory1->trigger();
+    EXPECT_EQ(dialogs.openedUrls, QStringList{QUrl::fromLocalFile(logFolder()).toString()});
+}
+
+TEST_F(GpxWindow, WithoutTheUtilityLibraryThereIsNoGpxLog)
+{
+    nav::Needs().GpxAvailable = [] { return false; };
+    makeWindow();
+    EXPECT_FALSE(w->GPXLog1->isVisible());
+    record(true);
+    EXPECT_TRUE(gpxFiles().isEmpty());
+    EXPECT_EQ(w->LGPXStatus->text(), "waiting");
+}
+
+TEST_F(GpxWindow, ALogFolderThatCannotBeMadeIsReportedAtCreation)
+{
+    QFile blocker(logFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    makeWindow();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Could not create GPX_LOG directory!");
+    EXPECT_EQ(dialogs.messages[0].caption, "ERROR");
+    EXPECT_EQ(dialogs.messages[0].icon, platform::MsgIcon::Error);
+
+    // Recording there fails once per flight, with "ERROR" on the label.
+    record(true);
+    record(true);
+    record(true);
+    EXPECT_EQ(w->LGPXStatus->text(), "ERROR");
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[1].caption, "CreateFile");
+    EXPECT_FALSE(w->Gpx.GpxLogging);
+}
+
+TEST_F(GpxWindow, FlagDroppingAndRisingEndsTheFileThreeSecondsAfterTheFirstDrop)
+{
+    makeWindow();
+    record(true);
+    EXPECT_EQ(w->LGPXStatus->text(), "logging... 1");
+    record(false);
+    ASSERT_TRUE(w->TimerGPXStop->isActive());
+    const int timer = w->TimerGPXStop->timerId();
+    record(true);
+    record(false);
+    // The timer was enabled already: it runs on, not from the second drop.
+    EXPECT_EQ(w->TimerGPXStop->timerId(), timer);
+    EXPECT_FALSE(closedFile(fileAt("13_45_09")));
+    ASSERT_TRUE(waitUntil([&] { return closedFile(fileAt("13_45_09")); }, 20000));
+    EXPECT_EQ(w->LGPXStatus->text(), "stopped");
+    EXPECT_EQ(readAll(fileAt("13_45_09")).count("<trkpt "), 4);
+    record(true);
+    EXPECT_TRUE(QFile::exists(fileAt("13_45_13")));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(GpxWindow, StopLoggingInFlightAndTheMenuItems)
+{
+    makeWindow();
+    record(true);
+    w->Stop1->trigger();
+    EXPECT_EQ(w->LGPXStatus->text(), "stopped");
+    EXPECT_TRUE(closedFile(fileAt("13_45_09")));
+    EXPECT_TRUE(w->TimerGPXStop->isActive());
+    // The next record starts a new file, which the stop's timer ends.
+    record(true);
+    ASSERT_TRUE(w->Gpx.GpxLogging);
+    ASSERT_TRUE(waitUntil([&] { return closedFile(fileAt("13_45_10")); }, 20000));
+    record(true);
+    EXPECT_TRUE(QFile::exists(fileAt("13_45_11")));
+
+    // "Logging Enabled" off: the file ends, records add nothing.
+    w->MenuGPXEnabled->trigger();
+    EXPECT_EQ(w->LGPXStatus->text(), "OFF");
+    EXPECT_TRUE(closedFile(fileAt("13_45_11")));
+    record(true);
+    EXPECT_EQ(gpxFiles().size(), 3);
+    w->MenuGPXEnabled->trigger();
+    EXPECT_EQ(w->LGPXStatus->text(), "ON");
+
+    // By hand, twice in one second: two files; closing the window ends the second.
+    w->Start1->trigger();
+    EXPECT_EQ(w->LGPXStatus->text(), "logging...");
+    w->Start1->trigger();
+    EXPECT_TRUE(closedFile(fileAt("13_45_13")));
+    w->close();
+    EXPECT_TRUE(closedFile(fileAt("13_45_13_2")));
+    EXPECT_FALSE(w->Gpx.GpxLogging);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(GpxWindow, RawLogKeepsEveryPacketAndPlaysALogBack)
+{
+    makeWindow();
+    const QString logPath = dir.filePath("flight.log");
+    dialogs.saveNames.push_back(dir.filePath("flight"));
+    w->Startlogging1Click();
+    EXPECT_EQ(w->Startlogging1->text(), "Logging data...");
+    EXPECT_FALSE(w->Startlogging1->isEnabled());
+    EXPECT_TRUE(w->Stoplogging1->isEnabled());
+    const QByteArray good = packetText('C', 1, QByteArray(3, '\x01'));
+    QByteArray bad = good;
+    bad[bad.size() - 1] = char(bad[bad.size() - 1] + 1);
+    link->ComDataPacket1Packet(good);
+    link->ComDataPacket1Packet(bad);   // logged before the checksum test
+    w->Startlogging1Click();
+    EXPECT_EQ(w->Startlogging1->text(), "Start logging...");
+    EXPECT_FALSE(w->Stoplogging1->isEnabled());
+    EXPECT_EQ(readAll(logPath), good + "\r" + bad + "\r");
+
+    // Playback: lines in file order reach the receiver (and an open raw log);
+    // a line past the splitter's limit is dropped.
+    std::vector<int> seen;
+    boardlink::FrameSubscription s =
+        link->Subscribe({'C'}, [&](boardlink::FramePayload p) { seen.push_back(p.size > 0 ? p[0] : -1); });
+    QFile playback(dir.filePath("play.log"));
+    ASSERT_TRUE(playback.open(QIODevice::WriteOnly));
+    playback.write(packetText('C', 1, QByteArray(3, '\x01')) + "\r");
+    playback.write(QByteArray("cO") + QByteArray(10000, '=') + "\r\n");
+    playback.write(packetText('C', 1, QByteArray(3, '\x02')) + "\n");
+    playback.write(packetText('C', 1, QByteArray(3, '\x03')));
+    playback.close();
+    dialogs.saveNames.push_back(dir.filePath("again.log"));
+    w->Startlogging1Click();
+    dialogs.openNames.push_back(playback.fileName());
+    w->Playback1Click();
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+    w->Startlogging1Click();
+    EXPECT_EQ(readAll(dir.filePath("again.log")).count('\r'), 3);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(GpxWindow, SimulatedFlightOnAPseudoTerminalBecomesAClosedFile)
+{
+    struct Env : boardlink::LinkEnvironment {
+        QString port;
+        QString PortChoice() const override { return port; }
+    };
+    Env env;
+    link = std::make_unique<boardlink::FrameLink>(&env);
+    ASSERT_TRUE(OpenOnSimBoards(dir, sim, *link, env.port, [](sim::SimBoards &b) { b.Osd.SetStartFlag(true); }));
+    makeWindow(link.get());
+    w->Gpx.Clock = [] { return QDateTime::currentDateTime(); };
+    // What the hub's poll scheduler asks for while the map is shown.
+    auto requestOsd = [&] { link->SendFrame('o', boardlink::WayBoard, QByteArray::fromHex("0a040001000000000000")); };
+    requestOsd();
+    ASSERT_TRUE(waitUntil([&] { return w->Gpx.GpxPointCounter >= 3; }, 20000));
+    const QStringList files = gpxFiles();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_FALSE(closedFile(files[0]));
+
+    // The aircraft lands: the first record without the flag arms the timer,
+    // which ends the file.
+    sim->Osd.SetStartFlag(false);
+    QElapsedTimer sinceRequest;
+    sinceRequest.start();
+    ASSERT_TRUE(waitUntil([&] {
+        // The board streams for a few seconds per request.
+        if (sinceRequest.elapsed() > 1000) {
+            requestOsd();
+            sinceRequest.restart();
+        }
+        return w->TimerGPXStop->isActive();
+    }, 20000));
+    EXPECT_FALSE(closedFile(files[0]));
+    ASSERT_TRUE(waitUntil([&] { return closedFile(files[0]); }, 20000));
+    EXPECT_EQ(w->LGPXStatus->text(), "stopped");
+
+    const QString gpsbabel = QStandardPaths::findExecutable("gpsbabel");
+    if (gpsbabel.isEmpty())
+        GTEST_SKIP() << "gpsbabel is not installed: scripts/deps.sh installs it";
+    QProcess babel;
+    babel.start(gpsbabel, {"-t", "-i", "gpx", "-f", files[0], "-o", "unicsv", "-F", "-"});
+    ASSERT_TRUE(babel.waitForFinished(60000));
+    EXPECT_EQ(babel.exitCode(), 0) << babel.readAllStandardError().toStdString();
+    EXPECT_GE(babel.readAllStandardOutput().trimmed().split('\n').size(), 4);
+}

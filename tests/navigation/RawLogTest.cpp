@@ -1,0 +1,66 @@
+// The raw data log's file and the reader that plays it back.
+#include "navigation/model/RawLog.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using nav::RawLog;
+using nav::RawLogReader;
+
+namespace {
+
+QList<QByteArray> linesOf(const QByteArray &bytes, int *dropped = nullptr)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    RawLogReader reader(&buffer);
+    QList<QByteArray> lines;
+    QByteArray line;
+    while (reader.Next(line))
+        lines << line;
+    if (dropped)
+        *dropped = reader.DroppedLines();
+    return lines;
+}
+
+} // namespace
+
+TEST(RawLog, OnePacketTextPerCarriageReturn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("flight.log");
+    RawLog log;
+    log.WriteRawLog("lost");   // not open: nothing
+    ASSERT_TRUE(log.Open(path));
+    log.WriteRawLog("cO=>?@AB");
+    log.WriteRawLog("bK==");
+    log.Close();
+    log.WriteRawLog("after");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "cO=>?@AB\rbK==\r");
+    EXPECT_FALSE(log.Open(dir.filePath("no/such/folder/x.log")));
+}
+
+TEST(RawLog, ReaderSplitsAtEveryLineEndAndDropsOverlongLines)
+{
+    EXPECT_EQ(linesOf("a\rb\nc\r\nd"), (QList<QByteArray>{"a", "b", "c", "d"}));
+    EXPECT_EQ(linesOf("\r\n\r\na\r\r\n\nb\r"), (QList<QByteArray>{"a", "b"}));
+    EXPECT_TRUE(linesOf("").isEmpty());
+
+    // The splitter's limit: 2047 characters still arrive, 2048 never do.
+    int dropped = 0;
+    const QByteArray longest(RawLogReader::kMaxLine - 1, 'x');
+    const QByteArray huge(10000, 'y');
+    const QList<QByteArray> lines =
+        linesOf("first\r" + longest + "\r" + QByteArray(RawLogReader::kMaxLine, 'z') + "\r\n" + huge + "\rlast", &dropped);
+    EXPECT_EQ(lines, (QList<QByteArray>{"first", longest, "last"}));
+    EXPECT_EQ(dropped, 2);
+    EXPECT_TRUE(linesOf(huge, &dropped).isEmpty());
+    EXPECT_EQ(dropped, 1);
+
+}
