@@ -88,7 +88,12 @@ protected:
         log.LogGpxPoint(s);
     }
     void tick() { now = now.addSecs(1); }
-    static bool closedFile(const QString &path) { return readAll(path).endsWith("</trk>\r\n</gpx>\r\n"); }
+    // The file is written whole after every point; closed, the writer is done with it.
+    static bool wholeFile(const QString &path) { return readAll(path).endsWith("</trk>\r\n</gpx>\r\n"); }
+    bool closedFile(const QString &path) const
+    {
+        return (log.Writer.State() == GpxWriterState::Closed || log.Writer.Path() != path) && wholeFile(path);
+    }
 
     QTemporaryDir dir;
     GpxLogger log;
@@ -213,6 +218,10 @@ TEST_F(GpxLog, FlagDroppingAndRisingAgainEndsTheFileWhenTheTimerFires)
     tick();
     record(false);
     EXPECT_EQ(stopTimerEnables, 1);
+    // Mid-flight the file on disk is whole already: a program killed now
+    // leaves a track every reader takes.
+    EXPECT_FALSE(closedFile(fileAt("13_45_09")));
+    EXPECT_TRUE(readAll(fileAt("13_45_09")).endsWith("</trkpt>\r\n\r\n</trkseg>\r\n</trk>\r\n</gpx>\r\n"));
     tick();
     record(true);   // rises within the 3 s: the recording goes on
     tick();
@@ -304,14 +313,12 @@ TEST(GpxWriterFailure, AFailingWriteDropsTheFileAndSaysWhy)
     if (!QFileInfo::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     GpxWriter w;
-    ASSERT_TRUE(w.CreateFile("/dev/full", "V2.22a", "WB SW:0.0a"));
-    EXPECT_TRUE(w.AddPoint("1", "2"));
-    EXPECT_TRUE(w.AddData("ele", "3"));
-    // The disk is full: the point never reaches it.
-    EXPECT_FALSE(w.Flush());
-    EXPECT_EQ(w.FailedOperation(), "AddPoint");
+    // The disk is full: the header never reaches it.
+    EXPECT_FALSE(w.CreateFile("/dev/full", "V2.22a", "WB SW:0.0a"));
+    EXPECT_EQ(w.FailedOperation(), "CreateFile");
     EXPECT_FALSE(w.ErrorText().isEmpty());
     EXPECT_EQ(w.State(), GpxWriterState::Closed);
+    EXPECT_FALSE(w.AddPoint("1", "2"));
     EXPECT_FALSE(w.AddExtData("x", "1"));
     EXPECT_TRUE(w.CloseFile());
 }

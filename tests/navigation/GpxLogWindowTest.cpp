@@ -35,7 +35,8 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool closedFile(const QString &path) { return readAll(path).endsWith("</trk>\r\n</gpx>\r\n"); }
+// The file is written whole after every point.
+bool wholeFile(const QString &path) { return readAll(path).endsWith("</trk>\r\n</gpx>\r\n"); }
 
 // The packet text the port's splitter hands the receiver for a frame.
 QByteArray packetText(char letter, std::uint8_t address, const QByteArray &payload)
@@ -84,6 +85,11 @@ protected:
         link->ComDataPacket1Packet(packetText('O', boardlink::WayBoard, r));
         now = now.addSecs(1);
     }
+    bool recording(const QString &path) const
+    {
+        return w->Gpx.Writer.State() != nav::GpxWriterState::Closed && w->Gpx.Writer.Path() == path;
+    }
+    bool closedFile(const QString &path) const { return !recording(path) && wholeFile(path); }
     QString logFolder() const { return dir.filePath("GPX_LOG"); }
     QString fileAt(const QString &time) const
     {
@@ -174,7 +180,7 @@ TEST_F(GpxWindow, FlagDroppingAndRisingEndsTheFileThreeSecondsAfterTheFirstDrop)
     record(false);
     // The timer was enabled already: it runs on, not from the second drop.
     EXPECT_EQ(w->TimerGPXStop->timerId(), timer);
-    EXPECT_FALSE(closedFile(fileAt("13_45_09")));
+    EXPECT_TRUE(recording(fileAt("13_45_09")));
     ASSERT_TRUE(waitUntil([&] { return closedFile(fileAt("13_45_09")); }, 20000));
     EXPECT_EQ(w->LGPXStatus->text(), "stopped");
     EXPECT_EQ(readAll(fileAt("13_45_09")).count("<trkpt "), 4);
@@ -276,7 +282,11 @@ TEST_F(GpxWindow, SimulatedFlightOnAPseudoTerminalBecomesAClosedFile)
     ASSERT_TRUE(waitUntil([&] { return w->Gpx.GpxPointCounter >= 3; }, 20000));
     const QStringList files = gpxFiles();
     ASSERT_EQ(files.size(), 1);
-    EXPECT_FALSE(closedFile(files[0]));
+    EXPECT_TRUE(recording(files[0]));
+    // Mid-flight the file on disk is a whole track already.
+    const QString xmllint = QStandardPaths::findExecutable("xmllint");
+    if (!xmllint.isEmpty())
+        EXPECT_EQ(QProcess::execute(xmllint, {"--noout", files[0]}), 0);
 
     // The aircraft lands: the first record without the flag arms the timer,
     // which ends the file.
@@ -291,7 +301,7 @@ TEST_F(GpxWindow, SimulatedFlightOnAPseudoTerminalBecomesAClosedFile)
         }
         return w->TimerGPXStop->isActive();
     }, 20000));
-    EXPECT_FALSE(closedFile(files[0]));
+    EXPECT_TRUE(recording(files[0]));
     ASSERT_TRUE(waitUntil([&] { return closedFile(files[0]); }, 20000));
     EXPECT_EQ(w->LGPXStatus->text(), "stopped");
 

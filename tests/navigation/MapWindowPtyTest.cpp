@@ -10,6 +10,7 @@
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
 #include "platform/widgets/FormStorage.h"
 #include "platform/widgets/Gauges.h"
 #include "platform/widgets/LedMatrix.h"
@@ -39,6 +40,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         userFolders.emplace(dir.path());
         nav::Needs() = nav::NavNeeds{};
+        // The flights recorded on the way stay in the test's own folder.
+        programFolder.emplace(dir.path());
         nav::Needs().Announce = [this](std::uint8_t index) { announced.push_back(index); };
         link = std::make_unique<boardlink::FrameLink>(&env);
         ASSERT_TRUE(OpenOnSimBoards(dir, sim, *link, env.port, [](sim::SimBoards &b) { b.Osd.Moving = false; }));
@@ -54,6 +57,7 @@ protected:
         link.reset();
         sim.reset();
         nav::Needs() = nav::NavNeeds{};
+        programFolder.reset();
         userFolders.reset();
     }
 
@@ -69,6 +73,7 @@ protected:
 
     QTemporaryDir dir;
     std::optional<PrivateUserFolders> userFolders;
+    std::optional<platform::ScopedProgramFolder> programFolder;
     PortChoiceEnv env;
     platform::ScopedScriptedDialogs dialogs;
     std::unique_ptr<sim::SimBoards> sim;

@@ -159,7 +159,7 @@ bool GpxWriter::CreateFile(const QString &path, const QString &version, const QS
     line(QString());
     openTrack();
     openSegment();
-    return m_writeFailed ? fail("CreateFile") : true;
+    return flushWithTail("CreateFile");
 }
 
 bool GpxWriter::AddPoint(const QString &lat, const QString &lon)
@@ -197,10 +197,27 @@ bool GpxWriter::AddExtData(const QString &name, const QString &value)
 
 bool GpxWriter::Flush()
 {
+    return flushWithTail("AddPoint");
+}
+
+bool GpxWriter::flushWithTail(const char *operation)
+{
     if (m_state == GpxWriterState::Closed)
         return false;
-    if (m_writeFailed || !m_file.flush())
-        return fail("AddPoint");
+    // The lines that would close the file follow what was written, and what
+    // comes next overwrites them: a file cut off at any time (the program
+    // killed, the power gone) still reads as a whole track. CloseFile writes
+    // the same lines, so a closed file is as it would be without them.
+    QByteArray tail;
+    if (m_state == GpxWriterState::PointOpen) {
+        if (m_extensionsOpen)
+            tail += "   </extensions>\r\n";
+        tail += "</trkpt>\r\n\r\n";
+    }
+    tail += "</trkseg>\r\n</trk>\r\n</gpx>\r\n";
+    const qint64 end = m_file.pos();
+    if (m_writeFailed || m_file.write(tail) != tail.size() || !m_file.flush() || !m_file.seek(end))
+        return fail(operation);
     return true;
 }
 

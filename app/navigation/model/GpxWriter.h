@@ -5,7 +5,7 @@
 
 // The GPX track writer: one file at a time, written line by line (CR LF) in
 // the fixed layout the logger's files have, UTF-8, flushed whenever the caller
-// asks (the logger does after every point). Element names lose ",<>[]";
+// asks (the logger does after every point) with the file's closing lines. Element names lose ",<>[]";
 // values are escaped, so any text makes a well-formed file.
 namespace nav {
 
@@ -27,7 +27,8 @@ public:
     bool AddData(const QString &name, const QString &value);
     bool AddExtData(const QString &name, const QString &value);
     bool CloseFile();
-    // Hands what was written to the system.
+    // Hands what was written to the system, followed by the lines that
+    // would close the file, so the file on disk is whole at any time.
     bool Flush();
 
     GpxWriterState State() const { return m_state; }
@@ -54,6 +55,7 @@ private:
     void closeTrack();
     void closePoint();
     bool fail(const char *operation);
+    bool flushWithTail(const char *operation);
 
     QFile m_file;
     QString m_path;
