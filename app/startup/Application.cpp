@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "hub/view3d/View3DBinding.h"
+#include "navigation/model/MapLibraryBinding.h"
 #include "platform/widgets/ProgramControl.h"
 #include "platform/widgets/QtDialogs.h"
 
@@ -31,6 +32,8 @@ void PrepareProgram()
     platform::InstallQtDialogs();
     // The hub binds the 3D view library beside the program when it is made.
     hub::SetBindView3DAtCreation(true);
+    // So does the map window with the online map library.
+    nav::SetBindMapLibraryAtCreation(true);
 }
 
 } // namespace startup

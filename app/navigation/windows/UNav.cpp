@@ -178,6 +178,7 @@ TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link)
     buildMapArea();
     buildMenus();
     buildMissionParts();
+    buildOnlineMapControls();
     // Queued: the parameter window opens once the label has its release.
     for (QLabel *l : {Label7, LCapacity, LCurrent, LActPower, Label2, Label3, Label4, Label5, LWaypointName, Label6})
         platform::OnMouseUp(l, [this](Qt::MouseButton b, Qt::KeyboardModifiers) { Label7MouseUp(b); },
@@ -207,6 +208,8 @@ TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link)
     m_handlers.Subscribe({'O', boardlink::Sender::WayBoard}, [this](boardlink::FramePayload p) { DecodeOsdData(p); });
     m_handlers.Subscribe({'K'}, [this](boardlink::FramePayload p) { DecodeMotorStatus(p); });
     setupLogs();
+    if (nav::BindMapLibraryAtCreation())
+        LoadMapLibrary();
     Timer1->start();
 }
 
@@ -583,6 +586,7 @@ void TFNav::showEvent(QShowEvent *e)
     if (e->spontaneous())
         return;
     restoreSettings();
+    rebindMapLibrary();
     FormShow();
 }
 
@@ -610,6 +614,7 @@ void TFNav::closeEvent(QCloseEvent *e)
 {
     // Closing only hides the window; sending is allowed again.
     ChkReadOnly->setChecked(false);
+    releaseMapLibrary();
     nav::Needs().HideDevMap();
     nav::Needs().HideGenerator();
     if (Gpx.GpxLogging)
@@ -657,6 +662,7 @@ void TFNav::Panel1Resize()
         l->move(Image1->width() - 100, l->y());
     LNaviErrorCode->adjustSize();
     LNaviErrorCode->move(Image1->width() / 2 - LNaviErrorCode->width() / 2, Image1->height() / 3);
+    fitEmbeddedMap();
 }
 
 // A new size of the map: its layout, the scale and the overlay again.

@@ -2,6 +2,7 @@
 
 #include "navigation/model/GpxLogger.h"
 #include "navigation/model/LinkWatchdog.h"
+#include "navigation/model/MapLibraryBinding.h"
 #include "navigation/model/MapOverlay.h"
 #include "navigation/model/MapScale.h"
 #include "navigation/model/MissionDrawing.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QTimer>
 
 #include <array>
@@ -27,6 +29,7 @@ class QCustomPlot;
 class QLabel;
 struct TNavMission;
 class QMenu;
+class QPushButton;
 class QToolButton;
 namespace platform {
 class TLed;
@@ -210,6 +213,25 @@ public:
     void AddSVPostoWaypointlist1Click();
     void Editor1Click();
     void Generator1Click();
+    // The online map (the map library; UNavOnlineMap.cpp).
+    QAction *Getonlinemap1 = nullptr;      // "Get online map..."
+    QAction *Getoldonlinemap1 = nullptr;   // "Get old online map...": shown when the library is bound
+    QToolButton *BGetMap = nullptr;
+    QWidget *PMapControl = nullptr;
+    QPushButton *BMapSave = nullptr, *BMapMoveTo = nullptr, *BMapClose = nullptr;
+    nav::MapLibraryBinding MapLibrary;
+    bool MapLibraryBound() const { return MapLibrary.MapLibraryBound(); }
+    // The map the library made, while it exists.
+    QPointer<QWidget> EmbeddedMapWindow;
+    void LoadMapLibrary();
+    void ShowEmbeddedMap();
+    void BGetMapClick();
+    void BMapSaveClick();
+    void BMapMoveToClick();
+    void BMapCloseClick();
+    // The browser map ("Get old online map...", and "Get online map..." while
+    // no map library was bound); none: nothing opens.
+    std::function<void()> OpenBrowserMap;
 
     // GPX track log ("GPX Log") and raw data log (hidden "Logging" and
     // "Data Link" items).
@@ -256,6 +278,10 @@ private:
     void setupLogs();
     void showGpxStatus();
     void reportGpxFailure();
+    void buildOnlineMapControls();
+    void fitEmbeddedMap();
+    void rebindMapLibrary();
+    void releaseMapLibrary();
     void restoreSettings();
     void saveSettings();
     void placeMarker(QLabel *marker, double lon, double lat);

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "TileMath.h"
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+class QNetworkAccessManager;
+class QNetworkDiskCache;
+class QNetworkReply;
+
+namespace darav {
+
+// Where tiles come from and how the map asks for them.
+struct TileSourceSettings {
+    QString tileTemplate;      // http(s) address with {z}, {x} and {y}
+    QString attribution;       // shown in a corner of the map
+    QString cacheFolder;       // the disk cache; none: no cache
+    QString userAgent;
+    int timeoutMs = 15000;     // a tile that takes longer counts as failed
+    qint64 cacheBytes = 100ll * 1024 * 1024;
+};
+
+// The settings the program keeps (section "OnlineMap" of its settings store),
+// with their defaults.
+TileSourceSettings StoredTileSourceSettings();
+inline constexpr const char *kSettingsSection = "OnlineMap";
+inline constexpr const char *kDefaultTileTemplate = "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
+inline constexpr const char *kDefaultAttribution = "\u00A9 OpenStreetMap contributors";
+
+// Fetches single tiles over HTTP(S), one request per tile at a time, through a
+// disk cache that keeps to the server's cache headers. It fetches only what
+// it is asked for: no prefetch, no retry of its own.
+class TileFetcher : public QObject {
+    Q_OBJECT
+public:
+    explicit TileFetcher(const TileSourceSettings &settings, QObject *parent = nullptr);
+    ~TileFetcher() override;
+
+    // Starts a request for the tile unless one is under way. A template that
+    // is not an http or https address fetches nothing (the tile fails).
+    void Fetch(const TileKey &key);
+    // Drops requests for tiles that are no longer wanted.
+    void KeepOnly(const QList<TileKey> &wanted);
+    bool Pending(const TileKey &key) const { return m_pending.contains(key); }
+    int PendingCount() const { return int(m_pending.size()); }
+    QNetworkDiskCache *Cache() const { return m_cache; }
+    const TileSourceSettings &Settings() const { return m_settings; }
+
+signals:
+    void TileReady(const darav::TileKey &key, const QImage &image);
+    // Failed, timed out or not a picture; nothing of it is kept in the cache.
+    void TileFailed(const darav::TileKey &key);
+
+private:
+    void finished(QNetworkReply *reply);
+
+    TileSourceSettings m_settings;
+    QNetworkAccessManager *m_network = nullptr;
+    QNetworkDiskCache *m_cache = nullptr;
+    QHash<TileKey, QNetworkReply *> m_pending;
+};
+
+} // namespace darav

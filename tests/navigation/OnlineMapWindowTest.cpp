@@ -1,0 +1,313 @@
+// The map window's online map (offscreen): binding the map library from the
+// program folder, the embedded map and its control bar against a stand-in
+// library, and the real library against a local tile server, saved and
+// opened as a map picture.
+#include "navigation/model/GeoComment.h"
+#include "navigation/model/JpegComment.h"
+#include "navigation/model/MapLibraryBinding.h"
+#include "navigation/model/MapPicture.h"
+#include "navigation/model/NavNeeds.h"
+#include "navigation/windows/UGeoTag.h"
+#include "navigation/windows/UNav.h"
+
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
+
+#include "../support/PrivateUserFolders.h"
+#include "../support/WaitUntil.h"
+#include "TileServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLibrary>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+class OnlineMap : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        userFolders.emplace(dir.path());
+        m_oldCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
+        ++m_case;
+        QDir().mkpath(programFolder());
+        nav::Needs() = nav::NavNeeds{};
+        nav::Needs().ClearList = [] {};
+        nav::Needs().SetMapFileName = [](const QString &) {};
+        nav::Needs().RefreshMapMarkers = [](bool) {};
+        nav::SetBindMapLibraryAtCreation(true);
+        FGeoTag = new TFGeoTag;
+    }
+    void TearDown() override
+    {
+        w.reset();
+        delete FGeoTag;
+        FGeoTag = nullptr;
+        nav::SetBindMapLibraryAtCreation(false);
+        nav::Needs() = nav::NavNeeds{};
+        moved.reset();
+        m_seen = 0;
+        qputenv("XDG_CACHE_HOME", m_oldCache);
+        userFolders.reset();
+    }
+    // A new program folder for each case.
+    QString programFolder() const { return dir.filePath(QStringLiteral("program%1/").arg(m_case)); }
+    QString libraryCopy() const { return programFolder() + QLatin1String(nav::kMapLibraryFile); }
+    // The map window made with `library` as the map library beside the program.
+    void open(const char *library, const QString &lat = QStringLiteral("Lat: 48.5"),
+              const QString &lon = QStringLiteral("Lon: 11.25"))
+    {
+        if (*library) {
+            ASSERT_TRUE(QFile::copy(QLatin1String(library), libraryCopy()));
+        }
+        moved.emplace(programFolder());
+        w = std::make_unique<TFNav>();
+        w->Menu_GPSLat->setText(lat);
+        w->Menu_GPSLon->setText(lon);
+        w->resize(1000, 700);
+        w->show();
+        // The stored captions are restored at the show; the test's count.
+        w->Menu_GPSLat->setText(lat);
+        w->Menu_GPSLon->setText(lon);
+        ASSERT_TRUE(waitUntil([&] { return w->Panel1->width() > 100; }));
+    }
+    // The stand-in's record of calls since the last look.
+    QStringList calls()
+    {
+        QLibrary lib(libraryCopy());
+        auto record = reinterpret_cast<const QStringList *(*)()>(lib.resolve("FakeCalls"));
+        if (!record)
+            return {};
+        const QStringList &all = *record();
+        QStringList out = all.mid(m_seen);
+        m_seen = int(all.size());
+        return out;
+    }
+    template <typename F>
+    F fake(const char *name)
+    {
+        QLibrary lib(libraryCopy());
+        return reinterpret_cast<F>(lib.resolve(name));
+    }
+    void clickGetMap()
+    {
+        w->BGetMap->click();
+        settle(50);
+    }
+
+    QTemporaryDir dir;
+    std::optional<PrivateUserFolders> userFolders;
+    std::optional<platform::ScopedProgramFolder> moved;
+    platform::ScopedScriptedDialogs dialogs;
+    std::unique_ptr<TFNav> w;
+
+private:
+    QByteArray m_oldCache;
+    int m_seen = 0;
+    int m_case = 0;
+};
+
+} // namespace
+
+TEST_F(OnlineMap, OnlyAMapLibraryOfVersionOneIsBoundAndShowsTheMapButtons)
+{
+    const struct {
+        const char *library;
+        const char *message;
+    } cases[] = {
+        {"", "DARav.DLL not found"},
+        {FAKE_NO_VERSION, "DARav.DLL Version not found"},
+        {FAKE_V2, "DARav.DLL incomp."},
+        {DARAV_LIBRARY, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.library);
+        TearDown();
+        SetUp();
+        dialogs.messages.clear();
+        open(c.library);
+        if (c.message) {
+            ASSERT_EQ(dialogs.messages.size(), 1u);
+            EXPECT_EQ(dialogs.last()->text, c.message);
+            EXPECT_EQ(dialogs.last()->icon, platform::MsgIcon::None);
+        } else {
+            EXPECT_TRUE(dialogs.messages.empty());
+        }
+        EXPECT_EQ(w->MapLibraryBound(), !c.message);
+        EXPECT_EQ(w->BGetMap->isVisible(), !c.message);
+        EXPECT_EQ(w->Getoldonlinemap1->isVisible(), !c.message);
+        EXPECT_TRUE(w->Getonlinemap1->isVisible());
+        EXPECT_EQ(w->Getonlinemap1->text(), "Get online map...");
+        EXPECT_FALSE(w->PMapControl->isVisible());
+    }
+}
+
+TEST_F(OnlineMap, TheEmbeddedMapGoesToTheStoredPositionWhenItIsOne)
+{
+    const struct {
+        const char *lat, *lon;
+        QStringList goTo;   // after execute and resize
+        QStringList moveTo;
+    } cases[] = {
+        {"Lat: 48.5", "Lon:  11.25 ", {"MapGoTo 48.5000 11.2500", "MapSetHovraPos 48.5000 11.2500"},
+         {"MapPanTo 48.5000 11.2500", "MapSetHovraPos 48.5000 11.2500"}},
+        // Whole-number parts of 0: no position.
+        {"Lat: 0.5", "Lon: 10.3", {}, {}},
+        {"Lat: 47.25", "Lon: 0.75", {}, {}},
+        // A latitude that is no number: the positions before stay.
+        {"Lat: north", "Lon: 11.25", {"MapGoTo 29.9772 31.1329", "MapSetHovraPos 29.9772 31.1329"},
+         {"MapPanTo 29.9772 31.1329", "MapSetHovraPos 29.9772 31.1329"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lat);
+        TearDown();
+        SetUp();
+        open(FAKE_V1, QLatin1String(c.lat), QLatin1String(c.lon));
+        ASSERT_TRUE(w->MapLibraryBound());
+        clickGetMap();
+        EXPECT_EQ(calls(), QStringList({"DoCheckRegistry", "MapExecute", "MapResize"}) + c.goTo);
+        ASSERT_TRUE(w->EmbeddedMapWindow);
+        EXPECT_EQ(w->EmbeddedMapWindow->parentWidget(), w->Panel1);
+        EXPECT_EQ(w->EmbeddedMapWindow->geometry(), w->Panel1->rect());
+        EXPECT_TRUE(w->PMapControl->isVisible());
+        EXPECT_EQ(w->BMapSave->text(), "Save Map");
+        EXPECT_EQ(w->BMapMoveTo->text(), "GoTo Skyvane...");
+        EXPECT_EQ(w->BMapClose->text(), "Close Online Map");
+        w->BMapMoveTo->click();
+        EXPECT_EQ(calls(), c.moveTo);
+        // The map follows the map area.
+        w->resize(1100, 750);
+        EXPECT_TRUE(waitUntil([&] { return w->EmbeddedMapWindow->geometry() == w->Panel1->rect(); }));
+        w->BMapClose->click();
+        EXPECT_EQ(calls(), QStringList{"MapClose"});
+        EXPECT_FALSE(w->PMapControl->isVisible());
+        EXPECT_TRUE(dialogs.messages.empty());
+    }
+}
+
+TEST_F(OnlineMap, AFailedRegistryCheckWarnsOnceAndLeavesErrorMap)
+{
+    open(FAKE_V1);
+    fake<void (*)(int)>("FakeSetRegistry")(0);
+    clickGetMap();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.last()->caption, "WARNING");
+    EXPECT_EQ(dialogs.last()->icon, platform::MsgIcon::Warning);
+    EXPECT_EQ(dialogs.last()->text, "Map-Handler could not be added to Windows-Registry !\n\nMaybe no write access for "
+                                     "this user ? \n\nTry to restart DO-Ruzi as adminsitrator once. ");
+    EXPECT_EQ(w->windowTitle(), "ERROR Map");
+    EXPECT_FALSE(w->MapLibraryBound());
+    EXPECT_EQ(calls(), QStringList{"DoCheckRegistry"});
+    w->setWindowTitle("OSD Data");
+    clickGetMap();
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(w->windowTitle(), "ERROR Map");
+    EXPECT_TRUE(calls().isEmpty());
+}
+
+TEST_F(OnlineMap, SaveMapOpensThePictureItNamesAndNothingKeepsTheMapOpen)
+{
+    open(FAKE_V1);
+    clickGetMap();
+    calls();
+    w->BMapSave->click();
+    EXPECT_EQ(calls(), QStringList{"MapSave"});
+    EXPECT_TRUE(w->PMapControl->isVisible());
+    EXPECT_TRUE(w->BMapSave->isEnabled());
+    EXPECT_TRUE(w->BMapMoveTo->isEnabled());
+
+    const QString picture = dir.filePath(QStringLiteral("saved.jpg"));
+    QFile f(picture);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    f.write(nav::WriteJpegComment(nav::EncodeJpeg(image), nav::GeoText(48.6, 48.4, 11.0, 11.5)));
+    f.close();
+    fake<void (*)(const char16_t *)>("FakeSetSaveName")(reinterpret_cast<const char16_t *>(picture.utf16()));
+    w->BMapSave->click();
+    EXPECT_EQ(calls(), QStringList({"MapSave", "MapClose"}));
+    EXPECT_FALSE(w->PMapControl->isVisible());
+    EXPECT_FALSE(w->EmbeddedMapWindow);
+    EXPECT_EQ(w->OpenPictureDialog.FileName, picture);
+    EXPECT_DOUBLE_EQ(w->Map.LeftEdge(), 11.0);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(OnlineMap, ClosingTheWindowReleasesTheLibraryAndTheNextShowBindsItAgain)
+{
+    open(FAKE_V1);
+    clickGetMap();
+    ASSERT_TRUE(w->EmbeddedMapWindow);
+    calls();
+    w->close();
+    EXPECT_EQ(calls(), QStringList{"MapClose"});
+    EXPECT_FALSE(w->MapLibraryBound());
+    EXPECT_FALSE(w->EmbeddedMapWindow);
+    EXPECT_FALSE(w->PMapControl->isVisible());
+    w->show();
+    ASSERT_TRUE(waitUntil([&] { return w->isVisible(); }));
+    EXPECT_TRUE(w->MapLibraryBound());
+    clickGetMap();
+    EXPECT_EQ(calls().mid(0, 2), QStringList({"DoCheckRegistry", "MapExecute"}));
+    EXPECT_TRUE(w->EmbeddedMapWindow);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(OnlineMap, TheRealLibraryShowsTilesAndItsSavedMapOpensWithTheCentreInPlace)
+{
+    TileServer server;
+    ASSERT_GT(server.port, 0);
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "Cubelogic_Downloader", "Cubelogic_Downloader")
+        .setValue("OnlineMap/TileAddress", server.Template("ok"));
+    open(DARAV_LIBRARY, QStringLiteral("Lat: 48.137"), QStringLiteral("Lon: 11.575"));
+    ASSERT_TRUE(w->MapLibraryBound());
+    clickGetMap();
+    ASSERT_TRUE(w->EmbeddedMapWindow);
+    // The tile beside the aircraft symbol in the centre arrives (zoom 15, 30
+    // pixels to the right).
+    const double lat = 48.137, lon = 11.575;
+    const double world = 256.0 * 32768;
+    const int x = int(std::floor(((lon + 180) / 360 * world + 30) / 256));
+    const double r = lat * M_PI / 180;
+    const int y = int(std::floor((1 - std::log(std::tan(r) + 1 / std::cos(r)) / M_PI) / 2 * 32768));
+    const auto c = TileColour(15, x, y);
+    const QPoint beside = QPoint(w->EmbeddedMapWindow->width() / 2 + 30, w->EmbeddedMapWindow->height() / 2);
+    ASSERT_TRUE(waitUntil([&] { return w->EmbeddedMapWindow->grab().toImage().pixelColor(beside) == QColor(c[0], c[1], c[2]); },
+                          30000));
+    for (const QString &line : server.Requests())
+        EXPECT_TRUE(line.section('\t', 1).startsWith("Cubelogic_Downloader/2.")) << line.toStdString();
+
+    // Nowhere to save: the map stays open.
+    QFile blocker(programFolder() + "Maps");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    w->BMapSave->click();
+    EXPECT_TRUE(w->EmbeddedMapWindow);
+    EXPECT_TRUE(w->PMapControl->isVisible());
+    ASSERT_TRUE(QFile::remove(programFolder() + "Maps"));
+
+    w->BMapSave->click();
+    EXPECT_FALSE(w->EmbeddedMapWindow);
+    EXPECT_FALSE(w->PMapControl->isVisible());
+    const QString saved = w->OpenPictureDialog.FileName;
+    EXPECT_TRUE(saved.startsWith(programFolder() + "Maps/")) << saved.toStdString();
+    EXPECT_TRUE(QFile::exists(saved));
+    EXPECT_TRUE(dialogs.messages.empty());
+    // The stored position lands at the picture's centre.
+    ASSERT_GT(w->Map.PixPerDegX, 0);
+    const QPointF at = w->Map.GeoToMapPixel(lon, lat);
+    EXPECT_NEAR(at.x(), w->Image1->width() / 2.0, 1.0);
+    EXPECT_NEAR(at.y(), w->Image1->height() / 2.0, 1.0);
+}

@@ -1,0 +1,219 @@
+// The online map's tiles against a local tile server: which tiles a view
+// asks for and shows, the disk cache, tiles that fail, and the saved map's
+// geo comment.
+#include "TileMapView.h"
+
+#include "navigation/model/GeoComment.h"
+#include "navigation/model/JpegComment.h"
+
+#include "../support/WaitUntil.h"
+#include "TileServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkDiskCache>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using darav::TileKey;
+using darav::TileMapView;
+
+namespace {
+
+// Munich, where the tile edges fall inside a 640 x 480 view at zoom 15.
+constexpr double kLat = 48.137, kLon = 11.575;
+const QColor kBlank(224, 224, 224);
+
+// The standard slippy-map tile numbers, worked out here on their own.
+int tileX(double lon, int z) { return int(std::floor((lon + 180.0) / 360.0 * std::ldexp(1.0, z))); }
+int tileY(double lat, int z)
+{
+    const double r = lat * M_PI / 180.0;
+    return int(std::floor((1.0 - std::log(std::tan(r) + 1.0 / std::cos(r)) / M_PI) / 2.0 * std::ldexp(1.0, z)));
+}
+
+QString key(const TileKey &k) { return QStringLiteral("%1 %2 %3").arg(k.z).arg(k.x).arg(k.y); }
+
+class TileMap : public ::testing::Test {
+protected:
+    std::unique_ptr<TileMapView> view(const QString &tmpl, int timeoutMs = 15000, QSize size = QSize(640, 480))
+    {
+        darav::TileSourceSettings s;
+        s.tileTemplate = tmpl;
+        s.attribution = QStringLiteral("Test tiles");
+        s.cacheFolder = cache.path();
+        s.userAgent = QStringLiteral("Cubelogic_Downloader/test");
+        s.timeoutMs = timeoutMs;
+        auto v = std::make_unique<TileMapView>(s);
+        v->resize(size);
+        v->Show(kLat, kLon, 15);
+        v->show();
+        return v;
+    }
+    static bool allShown(const TileMapView &v)
+    {
+        for (const TileKey &k : v.VisibleTiles())
+            if (!v.TileShown(k))
+                return false;
+        return true;
+    }
+    // Requested tiles ("z x y") of one mode.
+    QStringList requested(const char *mode) const
+    {
+        QStringList out;
+        for (const QString &line : server.Requests())
+            if (line.startsWith(QLatin1String(mode) + ' '))
+                out << line.section('\t', 0, 0).section(' ', 1);
+        return out;
+    }
+
+    TileServer server;
+    QTemporaryDir cache;
+};
+
+} // namespace
+
+TEST_F(TileMap, TheViewShowsItsTilesAndAsksForNoOther)
+{
+    ASSERT_GT(server.port, 0);
+    auto v = view(server.Template("ok"));
+    ASSERT_TRUE(waitUntil([&] { return allShown(*v); }, 30000));
+
+    // The tile under the centre is the one the position lies in.
+    const QImage shown = v->RenderMap();
+    const auto centre = TileColour(15, tileX(kLon, 15), tileY(kLat, 15));
+    EXPECT_EQ(shown.pixelColor(320, 240), QColor(centre[0], centre[1], centre[2]));
+    // Each tile lies where its numbers say.
+    const QPoint topLeft = v->TopLeft();
+    QSet<QString> visible;
+    for (int x = topLeft.x() / 256; x <= (topLeft.x() + 639) / 256; ++x)
+        for (int y = topLeft.y() / 256; y <= (topLeft.y() + 479) / 256; ++y) {
+            visible.insert(key(TileKey{15, x, y}));
+            const QRect tile = QRect(x * 256, y * 256, 256, 256).translated(-topLeft) & shown.rect();
+            const auto c = TileColour(15, x, y);
+            EXPECT_EQ(shown.pixelColor(tile.center()), QColor(c[0], c[1], c[2])) << x << " " << y;
+        }
+    EXPECT_GE(visible.size(), 6);   // 640 x 480: at least 3 columns and 2 rows
+
+    // Every tile asked for once, none outside the view, with our name.
+    settle(300);
+    const QStringList asked = requested("ok");
+    EXPECT_EQ(asked.size(), visible.size());
+    EXPECT_EQ(QSet<QString>(asked.begin(), asked.end()), visible);
+    for (const QString &line : server.Requests())
+        EXPECT_EQ(line.section('\t', 1), "Cubelogic_Downloader/test");
+}
+
+TEST_F(TileMap, ASecondLookComesFromTheDiskCacheWhenTheServerAllows)
+{
+    ASSERT_GT(server.port, 0);
+    const struct {
+        const char *mode;
+        bool fromCache;
+    } cases[] = {{"ok", true}, {"nostore", false}};
+    for (const auto &c : cases) {
+        {
+            auto first = view(server.Template(c.mode));
+            ASSERT_TRUE(waitUntil([&] { return allShown(*first); }, 30000)) << c.mode;
+        }
+        const qsizetype before = requested(c.mode).size();
+        // A new map (a new run of the program) looks at the same place.
+        auto second = view(server.Template(c.mode));
+        ASSERT_TRUE(waitUntil([&] { return allShown(*second); }, 30000)) << c.mode;
+        settle(300);
+        EXPECT_EQ(requested(c.mode).size(), c.fromCache ? before : 2 * before) << c.mode;
+    }
+}
+
+TEST_F(TileMap, TilesThatDoNotComeStayBlankAndTheMapStillPansZoomsAndSaves)
+{
+    ASSERT_GT(server.port, 0);
+    const struct {
+        const char *name;
+        QString tmpl;
+        bool logged;   // the server sees the requests
+    } cases[] = {
+        {"down", QStringLiteral("http://127.0.0.1:%1/ok/{z}/{x}/{y}.png").arg(ClosedPort()), false},
+        {"slow", server.Template("slow"), true},
+        {"garbage", server.Template("garbage"), true},
+        {"error", server.Template("error"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto v = view(c.tmpl, 1000);
+        const TileKey centre{15, tileX(kLon, 15), tileY(kLat, 15)};
+        ASSERT_TRUE(waitUntil([&] { return v->Fetcher()->Pending(centre); }));
+        ASSERT_TRUE(waitUntil([&] { return v->Fetcher()->PendingCount() == 0; }, 30000));
+        const QImage shown = v->RenderMap();
+        EXPECT_EQ(shown.pixelColor(320, 240), kBlank);
+        EXPECT_FALSE(v->TileShown(centre));
+        // Nothing of it in the cache.
+        const QUrl url(darav::TileAddress(v->Fetcher()->Settings().tileTemplate, centre));
+        EXPECT_FALSE(v->Fetcher()->Cache()->metaData(url).isValid());
+
+        // A drag pans, and the tiles are asked for again.
+        const int asked = int(requested(c.name).count(key(centre)));
+        const double lon = v->CentreLongitude();
+        QTest::mousePress(v.get(), Qt::LeftButton, {}, QPoint(320, 240));
+        QTest::mouseMove(v.get(), QPoint(300, 240));
+        QTest::mouseRelease(v.get(), Qt::LeftButton, {}, QPoint(300, 240));
+        EXPECT_GT(v->CentreLongitude(), lon);
+        if (c.logged) {
+            EXPECT_TRUE(waitUntil([&] { return requested(c.name).count(key(centre)) > asked; }, 30000));
+        }
+        // The wheel zooms.
+        QWheelEvent wheel(QPointF(320, 240), v->mapToGlobal(QPointF(320, 240)), {}, QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(v.get(), &wheel);
+        EXPECT_EQ(v->Zoom(), 16);
+        // And the map saves.
+        QTemporaryDir maps;
+        const QString saved = v->SaveMap(maps.filePath(QStringLiteral("Maps")));
+        ASSERT_FALSE(saved.isEmpty());
+        QFile f(saved);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(nav::ParseGeoComment(nav::ReadJpegComment(f.readAll())).outcome, nav::GeoComment::Outcome::Corners);
+    }
+}
+
+TEST_F(TileMap, TheSavedMapCarriesItsWebMercatorCorners)
+{
+    ASSERT_GT(server.port, 0);
+    auto v = view(server.Template("ok"));
+    ASSERT_TRUE(waitUntil([&] { return allShown(*v); }, 30000));
+    QTemporaryDir maps;
+    const QString saved = v->SaveMap(maps.filePath(QStringLiteral("Maps")));
+    ASSERT_TRUE(saved.startsWith(maps.filePath(QStringLiteral("Maps/"))));
+    ASSERT_TRUE(saved.endsWith(QLatin1String(".jpg")));
+
+    QProcess rdjpgcom;
+    rdjpgcom.start(QStringLiteral("rdjpgcom"), {saved});
+    ASSERT_TRUE(rdjpgcom.waitForFinished(60000));
+    const QString comment = QString::fromLatin1(rdjpgcom.readAllStandardOutput()).trimmed();
+    ASSERT_TRUE(comment.startsWith(QLatin1String("GEO-Information,"))) << comment.toStdString();
+    const QStringList words = comment.split(QRegularExpression(QStringLiteral("[,:]")));
+    ASSERT_EQ(words.size(), 10);
+
+    // The corners of the view's pixels by the inverse Web-Mercator projection.
+    const double world = 256.0 * (1 << 15);
+    const QPoint tl = v->TopLeft();
+    auto lon = [&](double x) { return x / world * 360.0 - 180.0; };
+    auto lat = [&](double y) { return std::atan(std::sinh(M_PI * (1 - 2 * y / world))) * 180.0 / M_PI; };
+    const double top = lat(tl.y()), bottom = lat(tl.y() + 480), left = lon(tl.x()), right = lon(tl.x() + 640);
+    const double expected[8] = {top, right, top, left, bottom, right, bottom, left};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR(words[1 + i].toDouble(), expected[i], 1e-6) << i;
+    EXPECT_NEAR(top - bottom, 480 * 360.0 / world * std::cos(kLat * M_PI / 180), 1e-4);
+
+    // The picture is what the view showed.
+    QImage picture(saved);
+    EXPECT_EQ(picture.size(), QSize(640, 480));
+}
