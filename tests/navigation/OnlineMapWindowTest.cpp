@@ -181,6 +181,9 @@ TEST_F(OnlineMap, TheEmbeddedMapGoesToTheStoredPositionWhenItIsOne)
         ASSERT_TRUE(w->EmbeddedMapWindow);
         EXPECT_EQ(w->EmbeddedMapWindow->parentWidget(), w->Panel1);
         EXPECT_EQ(w->EmbeddedMapWindow->geometry(), w->Panel1->rect());
+        // The markers move (and raise themselves) under the map.
+        w->Timer1Timer();
+        EXPECT_EQ(w->Panel1->children().last(), w->EmbeddedMapWindow.data());
         EXPECT_TRUE(w->PMapControl->isVisible());
         EXPECT_EQ(w->BMapSave->text(), "Save Map");
         EXPECT_EQ(w->BMapMoveTo->text(), "GoTo Skyvane...");

@@ -7,12 +7,48 @@
 
 #include "platform/Dialogs.h"
 
+#include <QChildEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+// Keeps the embedded map above everything else in the map area: the picture,
+// its overlay, the markers and labels lie under the map while it is open
+// (they are drawn on the panel, below any window, in the original), though
+// they raise themselves as they move.
+class MapOnTop : public QObject {
+public:
+    static constexpr const char *kName = "MapOnTop";
+
+    MapOnTop(QWidget *map, QWidget *area)
+        : QObject(map)
+        , m_map(map)
+    {
+        setObjectName(QLatin1String(kName));
+        area->installEventFilter(this);
+        for (QObject *child : area->children())
+            child->installEventFilter(this);
+        m_map->raise();
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::ChildAdded)
+            static_cast<QChildEvent *>(e)->child()->installEventFilter(this);
+        else if (e->type() == QEvent::ZOrderChange && o != m_map)
+            m_map->raise();
+        return false;
+    }
+
+private:
+    QWidget *m_map;
+};
+} // namespace
 
 void TFNav::buildOnlineMapControls()
 {
@@ -115,9 +151,8 @@ void TFNav::ShowEmbeddedMap()
     if (EmbeddedMapWindow) {
         EmbeddedMapWindow->setParent(Panel1);
         EmbeddedMapWindow->setGeometry(Panel1->rect());
-        // Above the picture, its overlay and markers, which it hides while open
-        // (they are drawn on the panel below any window in the original).
-        EmbeddedMapWindow->raise();
+        if (!EmbeddedMapWindow->findChild<QObject *>(QLatin1String(MapOnTop::kName), Qt::FindDirectChildrenOnly))
+            new MapOnTop(EmbeddedMapWindow, Panel1);
         EmbeddedMapWindow->show();
     }
     PMapControl->show();
