@@ -20,6 +20,9 @@ add_link_options(-fsanitize=${FUZZ_SANITIZERS})
 list(APPEND CMAKE_MODULE_PATH ${PROJECT_SOURCE_DIR}/cmake)
 include(ModelRules)
 
+# The map model binds the online map library through its entry points.
+header_library(darav_api platform/darav/DaravExports.h)
+
 # Built only as far as a fuzz target needs them.
 add_subdirectory(platform EXCLUDE_FROM_ALL)
 add_subdirectory(common/translation EXCLUDE_FROM_ALL)
