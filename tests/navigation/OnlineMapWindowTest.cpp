@@ -151,6 +151,13 @@ TEST_F(OnlineMap, OnlyAMapLibraryOfVersionOneIsBoundAndShowsTheMapButtons)
         EXPECT_TRUE(w->Getonlinemap1->isVisible());
         EXPECT_EQ(w->Getonlinemap1->text(), "Get online map...");
         EXPECT_FALSE(w->PMapControl->isVisible());
+        // Without a map library "Get online map..." opens the browser map; with
+        // one, "Get old online map..." does.
+        int browser = 0;
+        w->OpenBrowserMap = [&] { ++browser; };
+        (c.message ? w->Getonlinemap1 : w->Getoldonlinemap1)->trigger();
+        EXPECT_TRUE(waitUntil([&] { return browser == 1; }));
+        EXPECT_FALSE(w->EmbeddedMapWindow);
     }
 }
 
