@@ -297,10 +297,19 @@ void wireMissionEditing(nav::NavNeeds &n)
         FWaypointList->show();
         FWaypointList->raise();
     };
-    // The list's own exchange rows, whatever fills them.
-    n.SendToWayBoard = [] { missions::Needs().SendAllToWayBoard(); };
-    n.ReceiveFromWayBoard = [] { missions::Needs().ReceiveFromWayBoard(); };
-    n.DeleteAndFlyHome = [] { missions::Needs().DeleteOnWayBoard(); };
+    // The list's exchange with the WayBoard.
+    n.SendToWayBoard = [] {
+        if (FWaypointList)
+            FWaypointList->SendWPListClick();
+    };
+    n.ReceiveFromWayBoard = [] {
+        if (FWaypointList)
+            FWaypointList->ReceiveWPListClick();
+    };
+    n.DeleteAndFlyHome = [] {
+        if (FWaypointList)
+            FWaypointList->DeleteWayBoard1Click();
+    };
     notBuiltYet(n.ShowFlyTo);
     notBuiltYet(n.ShowSimulator);
     n.ShowGenerator = [] {
@@ -599,13 +608,12 @@ void wireMissions()
             FNav->AddSVPostoWaypointlist1Click();
     };
     // Exchange with the WayBoard and its dialogs.
-    notBuiltYet(n.SendAllToWayBoard);
-    notBuiltYet(n.SendRangeToWayBoard);
-    notBuiltYet(n.ReceiveFromWayBoard);
     notBuiltYet(n.SaveToMemoryCard);
-    notBuiltYet(n.DeleteOnWayBoard);
-    notBuiltYet(n.DeleteBoth);
-    notBuiltYet(n.FlyTo);
+    n.ProveLink = [] {
+        if (FNav)
+            FNav->Watchdog.Reset();
+    };
+    n.GsmLink = [] { return FMain && FMain->GSMcommunication1 && FMain->GSMcommunication1->isChecked(); };
 }
 
 } // namespace

@@ -183,6 +183,8 @@ void SimBoards::answer(const SimFrame &f)
         return;
     if (b == &Way && Card.Handle(f, [this, from](char letter, const QByteArray &p) { Send(letter, from, p); }))
         return;
+    if (b == &Way && WayPoints.Handle(f, [this, from](char letter, const QByteArray &p) { Send(letter, from, p); }))
+        return;
     if ((b == &Way || f.letter == 'k') && Osd.Handle(f, [this, from](char letter, const QByteArray &p) { Send(letter, from, p); }))
         return;
     switch (f.letter) {

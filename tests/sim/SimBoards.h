@@ -8,6 +8,7 @@
 #include "SimMotorConfig.h"
 #include "SimOsd.h"
 #include "SimWayParams.h"
+#include "SimWayPoints.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -75,6 +76,8 @@ public:
     SimMemoryCard Card;
     // The WayBoard's OSD data and the motor status ('o', 'k').
     SimOsd Osd;
+    // The WayBoard's point list ('w', 'x').
+    SimWayPoints WayPoints;
 
     // Behaviour switches.
     bool Silent = false;                                     // answer nothing, repeat nothing

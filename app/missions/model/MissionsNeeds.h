@@ -34,7 +34,8 @@ struct MissionsNeeds : platform::RowTable {
     Row<double()> TargetPointLon{*this, "TargetPointLon", platform::Returns(0.0)};
     // A target point was clicked on the map (the generator's "Generate" is enabled).
     Row<bool()> GeneratorArmed{*this, "GeneratorArmed", platform::Returns(false)};
-    // Moves the map's target point (the generator walks its patterns with it).
+    // Moves the map's target point (the generator walks its patterns with it;
+    // a point read back from the WayBoard is added there).
     Row<void(double lat, double lon)> SetTargetPoint{*this, "SetTargetPoint", platform::Nothing};
     // The aircraft's last compass heading in whole degrees.
     Row<int()> AircraftHeading{*this, "AircraftHeading", platform::Returns(0)};
@@ -67,13 +68,11 @@ struct MissionsNeeds : platform::RowTable {
     // Adds the aircraft's position as a Waypoint (the map's F9).
     Row<void()> AddAircraftPosition{*this, "AddAircraftPosition", platform::Nothing};
     // Exchange with the WayBoard and its dialogs.
-    Row<void()> SendAllToWayBoard{*this, "SendAllToWayBoard", platform::Nothing};
-    Row<void()> SendRangeToWayBoard{*this, "SendRangeToWayBoard", platform::Nothing};
-    Row<void()> ReceiveFromWayBoard{*this, "ReceiveFromWayBoard", platform::Nothing};
     Row<void()> SaveToMemoryCard{*this, "SaveToMemoryCard", platform::Nothing};
-    Row<void()> DeleteOnWayBoard{*this, "DeleteOnWayBoard", platform::Nothing};
-    Row<void()> DeleteBoth{*this, "DeleteBoth", platform::Nothing};
-    Row<void()> FlyTo{*this, "FlyTo", platform::Nothing};
+    // A frame of the WayBoard proved the link (the map's data-link watchdog).
+    Row<void()> ProveLink{*this, "ProveLink", platform::Nothing};
+    // A GSM link is up: the exchange waits longer.
+    Row<bool()> GsmLink{*this, "GsmLink", platform::Returns(false)};
 };
 
 MissionsNeeds &Needs();

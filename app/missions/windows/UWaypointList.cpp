@@ -102,6 +102,7 @@ TFWaypointList::TFWaypointList(QWidget *parent)
         tr->TranslateForm(this);
     restoreSettings();
     UpdateMissionInfo();
+    Exchange.Attach(mp::Needs().Link());
 }
 
 TFWaypointList::~TFWaypointList()
@@ -219,9 +220,9 @@ QWidget *TFWaypointList::buildLeftPanel()
     connect(MoveDown, &QToolButton::clicked, this, &TFWaypointList::MoveDownClick);
     connect(AddButton, &QToolButton::clicked, this, &TFWaypointList::AddButtonClick);
     connect(DeleteButton, &QToolButton::clicked, this, &TFWaypointList::DeleteButtonClick);
-    connect(BSendToWb, &QToolButton::clicked, this, [] { mp::Needs().SendAllToWayBoard(); });
-    connect(VrBitmapButton1, &QToolButton::clicked, this, [] { mp::Needs().SendRangeToWayBoard(); });
-    connect(BReceiveFromWB, &QToolButton::clicked, this, [] { mp::Needs().ReceiveFromWayBoard(); });
+    connect(BSendToWb, &QToolButton::clicked, this, &TFWaypointList::SendWPListClick);
+    connect(VrBitmapButton1, &QToolButton::clicked, this, &TFWaypointList::SendtoWayBoard1Click);
+    connect(BReceiveFromWB, &QToolButton::clicked, this, &TFWaypointList::ReceiveWPListClick);
     connect(BSaveToSD, &QToolButton::clicked, this, [] { mp::Needs().SaveToMemoryCard(); });
     return panel;
 }
@@ -398,7 +399,7 @@ QWidget *TFWaypointList::buildPresetPanel()
     BHomePosition = PictureButton(PEdit, "BHomePosition", Glyph::Home,
                                   Tr(QStringLiteral("Delete waypoints and fly to HomePosition...")));
     BHomePosition->hide();
-    connect(BHomePosition, &QToolButton::clicked, this, [] { mp::Needs().DeleteOnWayBoard(); });
+    connect(BHomePosition, &QToolButton::clicked, this, &TFWaypointList::DeleteWayBoard1Click);
     body->addStretch(1);
     return PEdit;
 }
@@ -452,9 +453,9 @@ void TFWaypointList::buildMenus()
     Fontcolor1 = item(point, "Fontcolor1", QStringLiteral("Fontcolor"));
 
     auto *n = &mp::Needs();
-    connect(SendWPList1, &QAction::triggered, this, [n] { n->SendAllToWayBoard(); });
-    connect(SendtoWayBoard1, &QAction::triggered, this, [n] { n->SendRangeToWayBoard(); });
-    connect(ReceiveWPList1, &QAction::triggered, this, [n] { n->ReceiveFromWayBoard(); });
+    connect(SendWPList1, &QAction::triggered, this, &TFWaypointList::SendWPListClick);
+    connect(SendtoWayBoard1, &QAction::triggered, this, &TFWaypointList::SendtoWayBoard1Click);
+    connect(ReceiveWPList1, &QAction::triggered, this, &TFWaypointList::ReceiveWPListClick);
     connect(SaveToSDcard1, &QAction::triggered, this, [n] { n->SaveToMemoryCard(); });
     connect(LoadfromFile1, &QAction::triggered, this, &TFWaypointList::LoadfromFile1Click);
     connect(AutoloadMap1, &QAction::triggered, this, &TFWaypointList::AutoloadMap1Click);
@@ -462,14 +463,14 @@ void TFWaypointList::buildMenus()
     connect(Export1, &QAction::triggered, this, &TFWaypointList::Export1Click);
     connect(Loadastemplate1, &QAction::triggered, this, &TFWaypointList::Loadastemplate1Click);
     connect(Deletelocal1, &QAction::triggered, this, &TFWaypointList::Deletelocal1Click);
-    connect(DeleteWayBoard1, &QAction::triggered, this, [n] { n->DeleteOnWayBoard(); });
-    connect(Deleteboth1, &QAction::triggered, this, [n] { n->DeleteBoth(); });
+    connect(DeleteWayBoard1, &QAction::triggered, this, &TFWaypointList::DeleteWayBoard1Click);
+    connect(Deleteboth1, &QAction::triggered, this, &TFWaypointList::Deleteboth1Click);
     connect(MoveUp1, &QAction::triggered, this, &TFWaypointList::MoveUpClick);
     connect(MoveDown1, &QAction::triggered, this, &TFWaypointList::MoveDownClick);
     connect(Add1, &QAction::triggered, this, &TFWaypointList::AddButtonClick);
     connect(AddSVPostoWPlist1, &QAction::triggered, this, [n] { n->AddAircraftPosition(); });
     connect(Delete1, &QAction::triggered, this, &TFWaypointList::DeleteButtonClick);
-    connect(FlyTo1, &QAction::triggered, this, [n] { n->FlyTo(); });
+    connect(FlyTo1, &QAction::triggered, this, &TFWaypointList::FlyTo1Click);
     connect(Fontcolor1, &QAction::triggered, this, &TFWaypointList::Fontcolor1Click);
 }
 

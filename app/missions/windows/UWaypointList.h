@@ -1,6 +1,7 @@
 #pragma once
 
 #include "missions/model/MissionPoints.h"
+#include "missions/model/WaypointExchange.h"
 
 #include "platform/widgets/FormStorage.h"
 
@@ -88,7 +89,8 @@ public:
     QString ODInitialDir;                  // where the open dialog starts
     platform::TFormStorage FormStorage1{QStringLiteral("PointList")};
 
-    std::uint8_t FAckIndex = 0, FReceivedIndex = 0, FReceivedCount = 0;
+    // The exchange with the WayBoard's point list (UWaypointListExchange.cpp).
+    missions::WaypointExchange Exchange;
     int FMaxPoints = missions::kMaxPoints;
     std::array<TRowType, missions::kMaxPoints> FRowTypes{};
     std::vector<int> FFlyableRows;
@@ -130,6 +132,24 @@ public:
     // The generator's values kept in this window's section, or their defaults.
     QVariant StoredValue(const QString &name) const;
 
+    // Exchange with the WayBoard. The handlers start a job of their own, which
+    // runs once the exchanges before it have ended; the steps run inside a
+    // job (Exchange.RunJob), one after the other, and say what went wrong.
+    void SendWPListClick();
+    void SendtoWayBoard1Click();
+    void ReceiveWPListClick();
+    void DeleteWayBoard1Click();
+    void Deleteboth1Click();
+    void FlyTo1Click();
+    // Sends the rows first..last (from 1) as a job: the send range dialog's send.
+    void StartSending(int first, int last);
+    // Steps: the stream stop and the whole list; the rows first..last; the
+    // board's list cleared; the board's list read into this one.
+    missions::ExchangeEnd SendAllToWayBoard();
+    missions::ExchangeEnd SendToWayBoard(int first, int last);
+    missions::ExchangeEnd ClearWayBoard();
+    missions::ExchangeEnd ReceiveFromWayBoard();
+
     // Handlers.
     void ChkPOIClick();
     void MoveUpClick();
@@ -151,6 +171,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -171,6 +193,14 @@ private:
     QString chooseFile(bool save, const QString &caption, const QString &filter, const QString &suffix);
     // The end of every load: caption, map, first row, the count read.
     void finishLoading();
+    // Exchange: says how a step ended (nothing for Done, Queued and NoPort).
+    void reportEnd(missions::ExchangeEnd end);
+    // Selects a cell the exchange refused and names it.
+    void reportBadCell(const missions::CellFault &fault);
+    // The range setting of the send dialog: all rows.
+    void setSendRangeToAll();
+    // A point read back from the board: the presets take its values and it is added.
+    void addReadBackPoint(const missions::WaypointRecord &record);
 
     bool m_writing = false;     // cells are being written from code
     bool m_activated = false;

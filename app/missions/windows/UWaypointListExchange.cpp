@@ -1,0 +1,350 @@
+// The mission list's exchange with the WayBoard: sending, reading back and
+// clearing the board's list, each a job of the list's exchange, and what the
+// user is told about it.
+#include "UWaypointList.h"
+#include "USendPoints.h"
+
+#include "missions/model/MissionsNeeds.h"
+
+#include "platform/Delay.h"
+#include "platform/Dialogs.h"
+#include "platform/TextFormat.h"
+#include "platform/widgets/ModalShow.h"
+
+#include <QAbstractItemDelegate>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDoubleSpinBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTableWidget>
+
+namespace mp = missions;
+using missions::ExchangeEnd;
+using missions::Tr;
+
+namespace {
+
+constexpr int kFlyToWaitMs = 100;
+
+int showBox(QWidget *owner, const char *text, const char *caption, platform::MsgIcon icon)
+{
+    return platform::ShowMessage(owner, Tr(QLatin1String(text)), Tr(QLatin1String(caption)), icon);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- handlers
+
+void TFWaypointList::SendWPListClick()
+{
+    if (PointCount() == 0)
+        return;
+    setSendRangeToAll();
+    Exchange.RunJob(this, [this] { SendAllToWayBoard(); });
+}
+
+void TFWaypointList::SendtoWayBoard1Click()
+{
+    if (FSendPoints)
+        platform::ShowModal(FSendPoints);
+}
+
+void TFWaypointList::StartSending(int first, int last)
+{
+    Exchange.RunJob(this, [this, first, last] { SendToWayBoard(first, last); });
+}
+
+void TFWaypointList::ReceiveWPListClick()
+{
+    Exchange.RunJob(this, [this] {
+        if (!Exchange.PortChosen())
+            return;
+        const ExchangeEnd end = Exchange.StopStreams();
+        if (end != ExchangeEnd::Done) {
+            reportEnd(end);
+            return;
+        }
+        ReceiveFromWayBoard();
+    });
+}
+
+void TFWaypointList::DeleteWayBoard1Click()
+{
+    Exchange.RunJob(this, [this] { ClearWayBoard(); });
+}
+
+void TFWaypointList::Deleteboth1Click()
+{
+    const int answer = platform::ShowMessage(this, Tr(QStringLiteral("Are you sure ?")),
+                                             Tr(QStringLiteral("Delete ALL waypoints (in WayBoard and local)")),
+                                             platform::MsgIcon::Question, platform::MB_YESNO);
+    if (answer != platform::IDYES)
+        return;
+    ClearList();
+    DeleteWayBoard1Click();
+}
+
+void TFWaypointList::FlyTo1Click()
+{
+    const int row = CurrentRow();
+    if (row < 2)
+        return;
+    Exchange.RunJob(this, [this, row] {
+        if (!Exchange.PortChosen() || row > PointCount())
+            return;
+        mp::MissionPoint point = Points()[std::size_t(row - 1)];
+        if (const std::optional<mp::CellFault> fault = mp::CheckTargetRow(point, row)) {
+            reportBadCell(*fault);
+            return;
+        }
+        mp::WaypointRecord &b = Exchange.PointSendBuffer;
+        b.Longitude = std::int32_t(*mp::ScaledDecimal(point.cells[mp::ColLongitude], 7));
+        b.Latitude = std::int32_t(*mp::ScaledDecimal(point.cells[mp::ColLatitude], 7));
+        b.Altitude = 0;
+        b.Index = 1;
+        b.Status = 1;
+        b.Heading = 0;
+        b.Radius = std::uint8_t(*mp::WholeNumber(point.cells[mp::ColRadius]));
+        b.HoldTime = std::uint8_t(*mp::WholeNumber(point.cells[mp::ColTime]));
+        b.EventFlag = 0;
+        b.AutoTrigger = 0;
+        if (Exchange.Wait(kFlyToWaitMs)) {
+            Exchange.SendBuffer('s');
+            Exchange.Wait(kFlyToWaitMs);
+        }
+        if (const std::optional<ExchangeEnd> end = Exchange.Interrupted())
+            reportEnd(*end);
+    });
+}
+
+// ---------------------------------------------------------------- steps
+
+ExchangeEnd TFWaypointList::SendAllToWayBoard()
+{
+    if (!Exchange.InJob()) {
+        SendWPListClick();
+        return ExchangeEnd::Queued;
+    }
+    if (PointCount() == 0)
+        return ExchangeEnd::Done;
+    if (!Exchange.PortChosen())
+        return ExchangeEnd::NoPort;
+    setSendRangeToAll();
+    ExchangeEnd end = Exchange.StopStreams();
+    if (end == ExchangeEnd::Done && !Exchange.Wait(mp::WaypointExchange::kStreamStopToSendMs))
+        end = *Exchange.Interrupted();
+    if (end != ExchangeEnd::Done) {
+        reportEnd(end);
+        return end;
+    }
+    return SendToWayBoard(1, PointCount());
+}
+
+ExchangeEnd TFWaypointList::SendToWayBoard(int first, int last)
+{
+    if (!Exchange.InJob()) {
+        StartSending(first, last);
+        return ExchangeEnd::Queued;
+    }
+    if (!Exchange.PortChosen())
+        return ExchangeEnd::NoPort;
+    if (const std::optional<ExchangeEnd> end = Exchange.Interrupted())
+        return *end;
+    // A cell being edited counts with what it shows.
+    if (QWidget *editor = WPList->indexWidget(WPList->currentIndex())) {
+        QMetaObject::invokeMethod(WPList, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
+        QMetaObject::invokeMethod(WPList, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget *, editor),
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    }
+    last = std::min(last, PointCount());
+    first = std::max(first, 1);
+    if (first > last)
+        return ExchangeEnd::Done;
+
+    // Every row of the range is checked before the board's list is touched.
+    mp::Mission rows = Points();
+    const mp::RangeCheck check = mp::CheckRowsToSend(rows, first, last);
+    for (int r = first; r <= last; ++r)
+        if (rows[std::size_t(r - 1)].cells[mp::ColHeading] != Cell(r, mp::ColHeading))
+            SetCell(r, mp::ColHeading, rows[std::size_t(r - 1)].cells[mp::ColHeading]);
+    if (check.fault) {
+        reportBadCell(*check.fault);
+        return ExchangeEnd::Refused;
+    }
+    if (check.headingRow) {
+        WPList->setCurrentCell(check.headingRow - 1, mp::ColHeading);
+        platform::ShowMessage(this,
+                              platform::FormatText(Tr(QStringLiteral("Heading of point P%d out of range !\n\nAllowed range: P%d - P%d.")),
+                                                   {(long long)check.headingRow, (long long)first, (long long)last}),
+                              Tr(QStringLiteral("ERROR")), platform::MsgIcon::Error);
+        return ExchangeEnd::Refused;
+    }
+
+    ExchangeEnd end = ClearWayBoard();
+    if (end != ExchangeEnd::Done)
+        return end;
+    if (!Exchange.Wait(mp::WaypointExchange::kSettleMs)) {
+        reportEnd(*Exchange.Interrupted());
+        return *Exchange.Interrupted();
+    }
+    CountWaypoints(std::uint8_t(first - 1));
+    end = Exchange.SendRows(rows, first, last, [this, &rows](int row) {
+        SetCurrentRow(row);
+        if (rows[std::size_t(row - 1)].type == std::uint8_t(mp::PointType::POI))
+            ChkPOI->setChecked(true);
+    });
+    reportEnd(end);
+    return end;
+}
+
+ExchangeEnd TFWaypointList::ClearWayBoard()
+{
+    if (!Exchange.InJob()) {
+        DeleteWayBoard1Click();
+        return ExchangeEnd::Queued;
+    }
+    const ExchangeEnd end = Exchange.ClearBoardList();
+    reportEnd(end);
+    return end;
+}
+
+ExchangeEnd TFWaypointList::ReceiveFromWayBoard()
+{
+    if (!Exchange.InJob()) {
+        Exchange.RunJob(this, [this] { ReceiveFromWayBoard(); });
+        return ExchangeEnd::Queued;
+    }
+    mp::ReadBackSink sink;
+    sink.Restart = [this] {
+        ChkPOI->setChecked(false);
+        ClearList();
+    };
+    sink.Add = [this](const mp::WaypointRecord &record) { addReadBackPoint(record); };
+    bool complete = false;
+    const ExchangeEnd end = Exchange.ReadBoardList(sink, &complete);
+    if (end == ExchangeEnd::Done && complete) {
+        if (PointCount() > 0)
+            SetCurrentRow(1);
+        const int count = Exchange.ReadBack.ReceivedCount;
+        if (count > 0) {
+            platform::ShowMessage(this, platform::FormatText(Tr(QStringLiteral("%d waypoints received.")), {(long long)count}),
+                                  Tr(QStringLiteral("Mission Plan")), platform::MsgIcon::Information);
+            setSendRangeToAll();
+            FWaypointsBefore = 0;
+        } else {
+            showBox(this, "Waypoint list in WayBoard is empty.", "Mission Plan", platform::MsgIcon::Information);
+            ClearList();
+        }
+    }
+    reportEnd(end);
+    return end;
+}
+
+// ---------------------------------------------------------------- helpers
+
+void TFWaypointList::addReadBackPoint(const mp::WaypointRecord &record)
+{
+    const bool firstPoi = !ChkPOI->isChecked() && record.Type == 1 && record.Status != 0;
+    const bool poi = record.Type == 1;
+    mp::Needs().SetTargetPoint(record.Latitude / 10000000.0, record.Longitude / 10000000.0);
+    // The presets take the point's values, as the user would have set them.
+    EHaltTime->setValue(record.HoldTime);
+    ERadius->setValue(record.Radius);
+    EEvent->setValue(record.EventChannel);
+    if (record.Name[0] != 0)
+        EPrefix->setText(QString(QChar::fromLatin1(record.Name[0])));
+    ESpeed->setValue(record.Speed);
+    ECamNick->setValue(record.CamNick);
+    EAutoTrigger->setValue(record.AutoTrigger);
+    EAltitude->setValue(record.Altitude / (poi ? 100.0 : 10.0));
+    EClimbRate->setValue(record.ClimbRate);
+    EHeading->setValue(record.Heading);
+    const std::uint8_t type = record.Type >= 1 && record.Type <= 4 ? std::uint8_t(record.Type + 1)
+                                                                   : std::uint8_t(mp::PointType::Waypoint);
+    const int before = PointCount();
+    AddPresetPoint(type);
+    if (PointCount() == before + 1) {
+        // The cells hold exactly what the board holds, also beyond the presets' ranges.
+        const int row = before + 1;
+        const std::pair<int, QString> cells[] = {
+            {mp::ColLatitude, mp::ScaledText(record.Latitude, 7)},
+            {mp::ColLongitude, mp::ScaledText(record.Longitude, 7)},
+            {mp::ColTime, QString::number(record.HoldTime)},
+            {mp::ColRadius, QString::number(record.Radius)},
+            {mp::ColEvent, QString::number(record.EventChannel)},
+            {mp::ColAutoTrigger, QString::number(record.AutoTrigger)},
+            {mp::ColClimbRate, QString::number(record.ClimbRate)},
+            {mp::ColAltitude, mp::ScaledText(record.Altitude, poi ? 2 : 1)},
+            {mp::ColHeading, QString::number(record.Heading)},
+            {mp::ColSpeed, QString::number(record.Speed)},
+            {mp::ColCamNick, QString::number(record.CamNick)},
+        };
+        for (const auto &[column, text] : cells)
+            if (Cell(row, column) != text)
+                SetCell(row, column, text);
+    }
+    if (firstPoi) {
+        ChkPOI->setChecked(true);
+        ChkPOICamNick->setChecked(record.EventFlag == 1);
+    }
+}
+
+void TFWaypointList::reportEnd(ExchangeEnd end)
+{
+    switch (end) {
+    case ExchangeEnd::Timeout:
+        showBox(this, "Communication timeout!", "ERROR", platform::MsgIcon::Error);
+        break;
+    case ExchangeEnd::ListFull:
+        showBox(this, "Maximum count of waypoints reached!", "ERROR", platform::MsgIcon::Warning);
+        break;
+    case ExchangeEnd::LineLost:
+        if (Exchange.TakeInterruptReport())
+            showBox(this, "Connection to the WayBoard lost: the transfer was stopped.", "ERROR", platform::MsgIcon::Error);
+        break;
+    case ExchangeEnd::Stopped:
+        if (Exchange.TakeInterruptReport() && !platform::Terminating())
+            showBox(this, "Transfer with the WayBoard stopped.", "INFORMATION", platform::MsgIcon::Information);
+        break;
+    default:
+        break;
+    }
+}
+
+void TFWaypointList::reportBadCell(const mp::CellFault &fault)
+{
+    WPList->setCurrentCell(fault.row - 1, fault.column);
+    const QTableWidgetItem *header = WPList->horizontalHeaderItem(fault.column);
+    const QString column = header ? header->text() : QString::number(fault.column);
+    platform::ShowMessage(this,
+                          platform::FormatText(Tr(QStringLiteral("Invalid value in point P%d, column \"%s\": \"%s\"\n\nAllowed: %s.")),
+                                               {(long long)fault.row, column, fault.text, fault.allowed}),
+                          Tr(QStringLiteral("ERROR")), platform::MsgIcon::Error);
+}
+
+void TFWaypointList::setSendRangeToAll()
+{
+    if (FSendPoints)
+        FSendPoints->SetRangeToAll(PointCount());
+}
+
+void TFWaypointList::closeEvent(QCloseEvent *event)
+{
+    // Closing the list ends its exchange.
+    if (Exchange.Busy())
+        Exchange.Stop();
+    QDialog::closeEvent(event);
+}
+
+void TFWaypointList::keyPressEvent(QKeyEvent *event)
+{
+    // Esc during an exchange stops it and leaves the list open.
+    if (event->key() == Qt::Key_Escape && Exchange.Busy()) {
+        Exchange.Stop();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,424 @@
+// The mission list's exchange with the simulated WayBoard on a
+// pseudo-terminal, through the real port and frame link, judged by the bytes
+// the board receives and the list the board keeps.
+#include "missions/model/MissionsNeeds.h"
+#include "missions/windows/USendPoints.h"
+#include "missions/windows/UWaypointList.h"
+
+#include "../support/PrivateUserFolders.h"
+#include "../support/SimBoardsPty.h"
+#include "../support/WaitUntil.h"
+
+#include "platform/Delay.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <optional>
+
+namespace {
+
+using namespace missions;
+
+constexpr std::uint8_t WP = 1, POI = 2, FS = 3, LAND = 4, ZONE = 5;
+constexpr int kJobMs = 60000;   // an exchange ends well within this, however busy the machine
+
+struct PortChoiceEnv : boardlink::LinkEnvironment {
+    QString port;
+    QString PortChoice() const override { return port; }
+};
+
+class WaypointExchangePty : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetDelayScale(1.0);
+        ASSERT_TRUE(dir.isValid());
+        userFolders.emplace(dir.filePath("user"));
+        programFolder.emplace(dir.filePath("program"));
+        link = std::make_unique<boardlink::FrameLink>(&env);
+        ASSERT_TRUE(OpenOnSimBoards(dir, sim, *link, env.port));
+        MissionsNeeds &n = Needs();
+        n.Link = [this] { return link.get(); };
+        n.SetHubPollTimer = [this](bool on) { pollTimer.push_back(on); };
+        n.TargetPointLat = [this] { return targetLat; };
+        n.TargetPointLon = [this] { return targetLon; };
+        n.SetTargetPoint = [this](double lat, double lon) {
+            targetLat = lat;
+            targetLon = lon;
+        };
+        n.ProveLink = [this] { ++provedLink; };
+        window = std::make_unique<TFWaypointList>();
+        FWaypointList = window.get();
+        sendPoints = std::make_unique<TFSendPoints>();
+        FSendPoints = sendPoints.get();
+        window->show();
+    }
+    void TearDown() override
+    {
+        FSendPoints = nullptr;
+        FWaypointList = nullptr;
+        sendPoints.reset();
+        window.reset();
+        link.reset();
+        sim.reset();
+        Needs() = MissionsNeeds();
+        programFolder.reset();
+        userFolders.reset();
+    }
+
+    sim::SimWayPoints &board() { return sim->WayPoints; }
+
+    // A point at the position typed into its cells.
+    void add(const QString &lat, const QString &lon, std::uint8_t type = WP)
+    {
+        window->AddPresetPoint(type);
+        window->SetCell(window->PointCount(), ColLatitude, lat);
+        window->SetCell(window->PointCount(), ColLongitude, lon);
+    }
+    // Four points: Waypoint, POI, Landing, Waypoint.
+    void addMission()
+    {
+        window->EClimbRate->setValue(20);
+        add("48.1234567", "11.5625", WP);
+        add("48.125", "-0.0000001", POI);
+        add("-33.8688197", "151.2092955", LAND);
+        add("0.5", "179.9999999", WP);
+        window->SetCell(2, ColAltitude, "12.7");
+        window->SetCell(1, ColHeading, "-2");
+    }
+    // Runs until no exchange runs or waits.
+    void finish()
+    {
+        ASSERT_TRUE(waitUntil([this] { return !window->Exchange.Busy(); }, kJobMs));
+        settleUntilQuiet([this] { return sim->Received.size(); });
+    }
+    // The 'w' payloads the board received (30 bytes each).
+    std::vector<QByteArray> points() const
+    {
+        std::vector<QByteArray> out;
+        for (std::size_t i = 0; i < sim->WayPoints.Requests.size(); ++i)
+            if (sim->WayPoints.RequestLetters[i] == 'w')
+                out.push_back(sim->WayPoints.Requests[i]);
+        return out;
+    }
+    static int statusOf(const QByteArray &p) { return std::uint8_t(p[12]); }
+    static int indexOf(const QByteArray &p) { return std::uint8_t(p[18]); }
+    QStringList messages() const
+    {
+        QStringList out;
+        for (const platform::ShownMessage &m : dialogs.messages)
+            out << m.text;
+        return out;
+    }
+    std::vector<std::array<QString, kColumnCount>> cells() const
+    {
+        std::vector<std::array<QString, kColumnCount>> out;
+        for (const MissionPoint &p : window->Points())
+            out.push_back(p.cells);
+        return out;
+    }
+    // The poll timer went off and is on again.
+    bool pollTimerBackOn() const
+    {
+        return !pollTimer.empty() && pollTimer.back()
+               && std::find(pollTimer.begin(), pollTimer.end(), false) != pollTimer.end();
+    }
+
+    QTemporaryDir dir;
+    std::optional<PrivateUserFolders> userFolders;
+    std::optional<platform::ScopedProgramFolder> programFolder;
+    platform::ScopedScriptedDialogs dialogs;
+    PortChoiceEnv env;
+    std::unique_ptr<boardlink::FrameLink> link;
+    std::unique_ptr<sim::SimBoards> sim;
+    std::unique_ptr<TFWaypointList> window;
+    std::unique_ptr<TFSendPoints> sendPoints;
+    std::vector<bool> pollTimer;
+    double targetLat = 0, targetLon = 0;
+    int provedLink = 0;
+};
+
+// "Send ALL": the streams stop, the board's list is cleared, then every row
+// goes out as point 1, 2, ... in order; read back, the list is what was sent.
+TEST_F(WaypointExchangePty, SendsAllInOrderAndReadsTheSameListBack)
+{
+    addMission();
+    auto sent = cells();
+    board().Points.assign(3, sim::SimWayPoints::Record(1, 2, 3, 1, 0));
+    window->SendWPListClick();
+    finish();
+
+    // The stop requests come first, the clear before any point.
+    QByteArray letters;
+    for (const sim::SimFrame &f : sim->Received)
+        letters.append(f.letter);
+    EXPECT_TRUE(letters.startsWith("ooo")) << letters.constData();
+    EXPECT_EQ(letters.mid(3, 3), "kkk");
+    const std::vector<QByteArray> w = points();
+    ASSERT_GE(w.size(), 5u);
+    EXPECT_EQ(statusOf(w[0]), 0);
+    std::vector<int> indices;
+    for (std::size_t i = 1; i < w.size(); ++i) {
+        EXPECT_EQ(statusOf(w[i]), 1);
+        // A busy machine may resend a point whose answer was late; never one out of order.
+        if (indices.empty() || indices.back() != indexOf(w[i]))
+            indices.push_back(indexOf(w[i]));
+    }
+    EXPECT_EQ(indices, (std::vector<int>{1, 2, 3, 4}));
+    ASSERT_EQ(board().Points.size(), 4u);
+    // Row 2 is a POI at 12.7 m: 1200; row 1 looks at point 2.
+    EXPECT_EQ(board().Points[1].mid(8, 4).toHex(), "b0040000");
+    EXPECT_EQ(board().Points[1][19], 1);
+    EXPECT_EQ(board().Points[0].mid(13, 2).toHex(), "feff");
+    EXPECT_EQ(board().Points[3].left(4).toHex(), "ffd1496b");   // 179.9999999 exactly
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    EXPECT_TRUE(pollTimerBackOn());
+
+    // Read back into an emptied list: the same cells, exactly, but the POI's
+    // altitude, which the board keeps in whole metres.
+    sent[1][ColAltitude] = "12";
+    window->ClearList();
+    window->ReceiveWPListClick();
+    finish();
+    EXPECT_EQ(messages(), QStringList{"4 waypoints received."});
+    EXPECT_EQ(cells(), sent);
+    EXPECT_TRUE(pollTimerBackOn());
+}
+
+TEST_F(WaypointExchangePty, ADroppedAckResendsTheSameIndexAndAFullListStops)
+{
+    addMission();
+    board().DropAcks = 1;   // the first point is stored, its answer lost
+    window->SendWPListClick();
+    finish();
+    const std::vector<QByteArray> w = points();
+    ASSERT_GE(w.size(), 3u);
+    EXPECT_EQ(indexOf(w[1]), 1);
+    EXPECT_EQ(indexOf(w[2]), 1);
+    EXPECT_EQ(board().Points.size(), 4u);
+    EXPECT_TRUE(messages().isEmpty());
+
+    // 254: the list is full; the send ends at once with its message.
+    board().AnswerFull = true;
+    pollTimer.clear();
+    const std::size_t before = points().size();
+    window->SendWPListClick();
+    finish();
+    EXPECT_EQ(messages(), QStringList{"Maximum count of waypoints reached!"});
+    EXPECT_EQ(points().size(), before + 2);   // the clear and one point
+    EXPECT_TRUE(pollTimerBackOn());
+}
+
+// The board's points come back with their types; the first POI ticks "Use
+// POI" and, with its event flag 1, "Camera nick control". Every answer comes
+// twice and adds one row.
+TEST_F(WaypointExchangePty, ReadBackRebuildsTypesAndPoiTicksOncePerPoint)
+{
+    add("10", "10");
+    add("11", "11");
+    const std::uint8_t types[] = {0, 1, 2, 3, 4, 9};
+    for (std::uint8_t i = 0; i < 6; ++i) {
+        QByteArray r = sim::SimWayPoints::Record(115000000 + i, -481234567, i == 1 ? 1200 : 127, i + 1, types[i]);
+        if (i == 1)
+            r[17] = 1;                // the POI's camera nick control
+        r[23] = char(246);            // camera nick -10
+        board().Points.push_back(r);
+    }
+    board().RepeatReadAnswers = 2;
+    window->ReceiveWPListClick();
+    finish();
+    EXPECT_EQ(messages(), QStringList{"6 waypoints received."});
+    ASSERT_EQ(window->PointCount(), 6);
+    std::vector<int> got;
+    for (int r = 1; r <= 6; ++r)
+        got.push_back(window->FRowTypes[r - 1].type);
+    EXPECT_EQ(got, (std::vector<int>{WP, POI, FS, LAND, ZONE, WP}));
+    EXPECT_TRUE(window->ChkPOI->isChecked());
+    EXPECT_TRUE(window->ChkPOICamNick->isChecked());
+    EXPECT_EQ(window->Cell(1, ColLatitude), "-48.1234567");
+    EXPECT_EQ(window->Cell(3, ColLongitude), "11.5000002");
+    EXPECT_EQ(window->Cell(2, ColAltitude), "12");
+    EXPECT_EQ(window->Cell(1, ColAltitude), "12.7");
+    EXPECT_EQ(window->ECamNick->value(), -10);
+    int requests = 0;
+    for (char letter : board().RequestLetters)
+        requests += letter == 'x';
+    EXPECT_EQ(requests, 6);
+    EXPECT_TRUE(pollTimerBackOn());
+
+    // An empty board: its answer count 0, index 0 clears the list.
+    board().Points.clear();
+    dialogs.messages.clear();
+    window->ReceiveWPListClick();
+    finish();
+    EXPECT_EQ(messages(), QStringList{"Waypoint list in WayBoard is empty."});
+    EXPECT_EQ(window->PointCount(), 0);
+}
+
+// A cell its field cannot hold is named and selected before the board's list
+// is touched; so is a Waypoint looking at a point that is not sent.
+TEST_F(WaypointExchangePty, ABadCellLeavesTheBoardsListUntouched)
+{
+    const struct {
+        int row, column;
+        const char *text;
+        const char *message;
+    } cases[] = {
+        {3, ColRadius, "300", "Invalid value in point P3, column \"Radius\": \"300\"\n\nAllowed: 0 .. 255."},
+        {4, ColHeading, "-9", "Heading of point P4 out of range !\n\nAllowed range: P1 - P4."},
+        {4, ColLatitude, "90.5", "Invalid value in point P4, column \"Latitude\": \"90.5\"\n\nAllowed: -90 .. 90."},
+    };
+    addMission();
+    const QByteArray kept = sim::SimWayPoints::Record(7, 8, 9, 1, 0);
+    for (const auto &c : cases) {
+        board().Points.assign(1, kept);
+        board().Requests.clear();
+        board().RequestLetters.clear();
+        dialogs.messages.clear();
+        pollTimer.clear();
+        const QString before = window->Cell(c.row, c.column);
+        window->SetCell(c.row, c.column, c.text);
+        window->SendWPListClick();
+        finish();
+        EXPECT_EQ(messages(), QStringList{c.message}) << c.text;
+        EXPECT_TRUE(board().Requests.empty()) << c.text;
+        EXPECT_EQ(board().Points, std::vector<QByteArray>{kept}) << c.text;
+        EXPECT_EQ(window->WPList->currentRow(), c.row - 1) << c.text;
+        EXPECT_EQ(window->WPList->currentColumn(), c.column) << c.text;
+        EXPECT_TRUE(pollTimerBackOn()) << c.text;
+        window->SetCell(c.row, c.column, before);
+    }
+}
+
+TEST_F(WaypointExchangePty, APointTheBoardSendsUnaskedLeavesTheListAlone)
+{
+    addMission();
+    const auto before = cells();
+    const int proved = provedLink;
+    QByteArray answer(2, '\0');
+    answer[0] = 1;
+    answer[1] = 1;
+    answer.append(sim::SimWayPoints::Record(1, 2, 3, 1, 0));
+    sim->Send('X', 2, answer);
+    sim->Send('X', 3, answer);
+    ASSERT_TRUE(waitUntil([&] { return provedLink >= proved + 2; }));
+    settle(100);
+    EXPECT_EQ(cells(), before);
+
+    // No port chosen: nothing is sent, and the poll timer is on again.
+    env.port.clear();
+    pollTimer.clear();
+    window->SendWPListClick();
+    finish();
+    window->ReceiveWPListClick();
+    finish();
+    window->DeleteWayBoard1Click();
+    finish();
+    EXPECT_TRUE(board().Requests.empty());
+    EXPECT_TRUE(pollTimer.back());
+}
+
+// The send-range dialog: start 7 and end 3 send row 3 only, as point 1.
+TEST_F(WaypointExchangePty, ARangeFromSevenToThreeSendsRowThree)
+{
+    for (int i = 0; i < 8; ++i)
+        add(QString::number(40 + i), QString::number(8 + i));
+    sendPoints->show();
+    sendPoints->EStartPoint->setValue(7);
+    sendPoints->EEndPoint->setValue(3);
+    sendPoints->BStartSending->click();
+    EXPECT_FALSE(sendPoints->isVisible());
+    finish();
+    ASSERT_EQ(board().Points.size(), 1u);
+    EXPECT_EQ(board().Points[0].mid(4, 4).toHex(), "00b10819");   // 42.0
+    EXPECT_EQ(board().Points[0][18], 1);
+    EXPECT_EQ(board().Points[0].mid(24, 4), QByteArray("P1\0\0", 4));
+    EXPECT_TRUE(messages().isEmpty());
+}
+
+// Exchanges asked for during one wait their turn: every point of the send
+// is acknowledged before the first read request goes out.
+TEST_F(WaypointExchangePty, AReadBackAskedForDuringASendWaitsItsTurn)
+{
+    addMission();
+    board().DropAcks = 2;   // a slow send
+    window->SendWPListClick();
+    window->ReceiveWPListClick();
+    window->DeleteWayBoard1Click();
+    finish();
+    const auto &letters = board().RequestLetters;
+    const auto firstX = std::find(letters.begin(), letters.end(), 'x');
+    ASSERT_NE(firstX, letters.end());
+    int pointsBefore = 0;
+    for (auto it = letters.begin(); it != firstX; ++it)
+        pointsBefore += *it == 'w';
+    EXPECT_GE(pointsBefore, 1 + 4 + 2);   // clear, four points, two resent
+    // The clear comes last: after the read-back's last request.
+    EXPECT_EQ(letters.back(), 'w');
+    EXPECT_EQ(statusOf(board().Requests.back()), 0);
+    EXPECT_TRUE(board().Points.empty());
+    EXPECT_EQ(window->PointCount(), 4);
+}
+
+// The line lost mid-send (the peer closed): one message says so, nothing is
+// reported as done, the list stays usable and the poll timer comes back on.
+TEST_F(WaypointExchangePty, TheLineLostMidExchangeEndsWithOneMessage)
+{
+    addMission();
+    int seen = 0;
+    sim->OnFrame = [&](const sim::SimFrame &f) {
+        if (f.letter == 'w' && ++seen == 3)
+            QTimer::singleShot(0, sim.get(), [this] { sim->Stop(); });
+        return false;
+    };
+    window->SendWPListClick();
+    finish();
+    EXPECT_EQ(messages(), QStringList{"Connection to the WayBoard lost: the transfer was stopped."});
+    EXPECT_TRUE(pollTimerBackOn());
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_FALSE(window->Exchange.Busy());
+}
+
+// Esc, or closing the list, stops a transfer that waits on a silent board,
+// and drops the exchange waiting behind it.
+TEST_F(WaypointExchangePty, EscOrCloseStopsATransferCleanly)
+{
+    addMission();
+    for (bool close : {false, true}) {
+        board().Silent = true;
+        board().Requests.clear();
+        board().RequestLetters.clear();
+        dialogs.messages.clear();
+        pollTimer.clear();
+        window->show();
+        // The user acts while the job waits for the board's first answer.
+        sim->OnFrame = [this, close](const sim::SimFrame &f) {
+            if (f.letter == 'w')
+                QTimer::singleShot(0, window.get(), [this, close] {
+                    if (close)
+                        window->close();
+                    else
+                        QTest::keyClick(window.get(), Qt::Key_Escape);
+                });
+            return false;
+        };
+        window->SendWPListClick();
+        window->ReceiveWPListClick();
+        finish();
+        // Not "Communication timeout!": the clear did not run its ten tries.
+        EXPECT_EQ(messages(), QStringList{"Transfer with the WayBoard stopped."}) << close;
+        EXPECT_LT(board().Requests.size(), std::size_t(WaypointExchange::kClearTries)) << close;
+        EXPECT_EQ(std::count(board().RequestLetters.begin(), board().RequestLetters.end(), 'x'), 0) << close;
+        EXPECT_EQ(window->isVisible(), !close);
+        EXPECT_TRUE(pollTimerBackOn()) << close;
+    }
+}
+
+} // namespace
