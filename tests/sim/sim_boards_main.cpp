@@ -47,6 +47,10 @@ int main(int argc, char *argv[])
         flightCycle = args[at + 1].toInt();
         args.remove(at, 2);
     }
+    // --waypoints-full, --waypoints-silent: the WayBoard's point list answers
+    // every point with 254 (full), or answers nothing.
+    const bool waypointsFull = args.removeAll(QStringLiteral("--waypoints-full")) > 0;
+    const bool waypointsSilent = args.removeAll(QStringLiteral("--waypoints-silent")) > 0;
     const QString link = QFileInfo(args.isEmpty() ? QDir::home().filePath(".cubelogic-sim-tty") : args[0])
                              .absoluteFilePath();
     if (lensBoard) {
@@ -73,6 +77,8 @@ int main(int argc, char *argv[])
         QObject::connect(&flights, &QTimer::timeout, [&boards] { boards.Osd.SetStartFlag(!boards.Osd.StartFlag()); });
         flights.start(flightCycle * 1000);
     }
+    boards.WayPoints.AnswerFull = waypointsFull;
+    boards.WayPoints.Silent = waypointsSilent;
     std::unique_ptr<sim::SimPassThrough> pass;
     QTimer debugTexts;
     if (passThrough) {

@@ -77,10 +77,16 @@ void WaypointExchange::Attach(boardlink::FrameLink *link)
 
 void WaypointExchange::RunJob(QObject *owner, std::function<void()> job)
 {
-    Q_UNUSED(owner);
+    m_waiting.removeAll(QPointer<QObject>());
     auto *token = new QObject(this);
     QPointer<QObject> alive(token);
     m_waiting.append(alive);
+    // A job whose owner goes before its turn goes with it.
+    if (owner)
+        connect(owner, &QObject::destroyed, token, [this, alive] {
+            if (m_waiting.contains(alive))
+                delete alive.data();
+        });
     m_turns.Take(token, [this, alive, job = std::move(job)] {
         if (!alive)
             return;

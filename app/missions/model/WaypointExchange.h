@@ -92,8 +92,8 @@ public:
     std::uint8_t FAckIndex = 0;
     ReadBackState ReadBack;
 
-    // Runs `job` in its turn (after every job asked for before it). `owner`
-    // only names who asked; a job goes when Stop() drops it.
+    // Runs `job` in its turn (after every job asked for before it). A job
+    // that has not begun goes when its `owner` goes or Stop() drops it.
     void RunJob(QObject *owner, std::function<void()> job);
     // True while code of a running job may call the steps below.
     bool InJob() const { return m_inJob; }
