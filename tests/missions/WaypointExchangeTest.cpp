@@ -341,6 +341,26 @@ TEST_F(WaypointExchangePty, ARangeFromSevenToThreeSendsRowThree)
     EXPECT_EQ(board().Points[0][18], 1);
     EXPECT_EQ(board().Points[0].mid(24, 4), QByteArray("P1\0\0", 4));
     EXPECT_TRUE(messages().isEmpty());
+
+    // The list's fly-to sends the selected row once as 's': its position,
+    // radius and hold time; the fields it does not name stay as the send left
+    // them in the buffer (the speed 30, the name "P1").
+    window->SetCell(5, ColRadius, "33");
+    window->SetCurrentRow(5);
+    const int before = sim->CountOf('s');
+    window->FlyTo1Click();
+    finish();
+    ASSERT_EQ(sim->CountOf('s'), before + 1);
+    EXPECT_EQ(sim->LastOf('s')->payload.left(30).toHex(' '),
+              QByteArray("00 0e 27 07 00 de 39 1a 00 00 00 00 01 00 00 21 05 00 01 00 1e 00 1e 88 50 31 00 00 00 00"));
+    EXPECT_TRUE(pollTimerBackOn());
+
+    // "Delete (both)": asked, then both lists go.
+    dialogs.answers.push_back(platform::IDYES);
+    window->Deleteboth1Click();
+    finish();
+    EXPECT_EQ(window->PointCount(), 0);
+    EXPECT_TRUE(board().Points.empty());
 }
 
 // Exchanges asked for during one wait their turn: every point of the send
