@@ -14,6 +14,7 @@
 #include "platform/ProgramFolder.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -284,7 +285,15 @@ TEST_F(WaypointExchangePty, ABadCellLeavesTheBoardsListUntouched)
         dialogs.messages.clear();
         pollTimer.clear();
         const QString before = window->Cell(c.row, c.column);
-        window->SetCell(c.row, c.column, c.text);
+        // Typed into the cell's editor, still open when the send starts.
+        window->WPList->setCurrentCell(c.row - 1, c.column);
+        window->WPList->editItem(window->WPList->item(c.row - 1, c.column));
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *e : window->WPList->viewport()->findChildren<QLineEdit *>())
+            if (e->isVisible())
+                editor = e;
+        ASSERT_TRUE(editor) << c.text;
+        editor->setText(c.text);
         window->SendWPListClick();
         finish();
         EXPECT_EQ(messages(), QStringList{c.message}) << c.text;
