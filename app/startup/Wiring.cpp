@@ -26,6 +26,7 @@
 #include "missions/windows/UWPGenerator.h"
 #include "missions/windows/UWaypointList.h"
 #include "navigation/windows/UDevMap.h"
+#include "navigation/windows/UGPS.h"
 #include "navigation/model/Geodesy.h"
 #include "navigation/model/NavNeeds.h"
 #include "navigation/windows/UNav.h"
@@ -336,6 +337,7 @@ void wireNavigation()
     nav::NavNeeds &n = nav::Needs();
     n.Link = programLink;
     n.GetText = programText;
+    n.SetHubPollTimer = setHubPollTimer;
     n.Announce = [](std::uint8_t index) {
         if (FHottSpeak)
             FHottSpeak->Announce(index);
@@ -490,9 +492,10 @@ void wireHubWindows()
         if (FFTPServer)
             program::ShowModal(FFTPServer);
     };
-    // Until the GPS monitor window is built the hub keeps its GPS switch
-    // disabled.
-    notBuiltYet(s.ShowGps);
+    s.ShowGps = [] {
+        if (FGPS)
+            program::ShowModal(FGPS);
+    };
     s.ShowMap = [] {
         if (!FNav)
             return;

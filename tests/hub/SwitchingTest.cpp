@@ -144,7 +144,7 @@ TEST_F(PassThroughFixture, GpsSwitchNeedsAMonitorToOpen)
     EXPECT_TRUE(h.BSwitchToGPS->isEnabled());
 
     h.BSwitchToGPS->setEnabled(false);
-    hub::Needs().ShowGps.FillNotBuiltYet();   // as the start-up leaves it
+    hub::Needs().ShowGps.FillNotBuiltYet();   // as a program without the monitor leaves it
     h.State.VersionKnown = false;
     sim->Send('V', boardlink::WayBoard, sim->Way.version);
     ASSERT_TRUE(reaches(boardlink::WayBoard));

@@ -5,6 +5,7 @@
 #include "SimJetiBox.h"
 #include "SimLensBoard.h"
 #include "SimPassThrough.h"
+#include "SimUbx.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -80,6 +81,7 @@ int main(int argc, char *argv[])
     boards.WayPoints.AnswerFull = waypointsFull;
     boards.WayPoints.Silent = waypointsSilent;
     std::unique_ptr<sim::SimPassThrough> pass;
+    std::unique_ptr<sim::SimUbxReceiver> receiver;
     QTimer debugTexts;
     if (passThrough) {
         pass = std::make_unique<sim::SimPassThrough>(boards);
@@ -88,6 +90,9 @@ int main(int argc, char *argv[])
         boards.Helm.version[5] = 0x21;
         boards.Helm.version[6] = 0x08;
         boards.Way.version[5] = 0x05;
+        // The WayBoard has a GPS receiver to pass the line through to ("-> ZUZUR").
+        boards.Way.version[9] = char(boards.Way.version[9] | 0x02);
+        receiver = std::make_unique<sim::SimUbxReceiver>(boards, *pass);
         QObject::connect(&debugTexts, &QTimer::timeout, [&pass, line = 0]() mutable {
             static const std::uint8_t kFlags[] = {0x00, 0x08, 0x02, 0x04};
             static const char *const kTexts[] = {"GPS fix 3D, 9 sats", "Baro 1013.2 hPa", "Compass not calibrated",

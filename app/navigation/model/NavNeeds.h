@@ -51,6 +51,9 @@ struct NavNeeds : platform::RowTable {
     // Shows the deviation map; hides it when visible.
     Row<void()> ShowDevMap{*this, "ShowDevMap", platform::Nothing};
     Row<void()> HideDevMap{*this, "HideDevMap", platform::Nothing};
+    // The hub's 50 ms poll timer: off while the GPS monitor waits for the
+    // receiver's messages.
+    Row<void(bool on)> SetHubPollTimer{*this, "SetHubPollTimer", platform::Nothing};
     // Shows the WayBoard parameter window, not modally.
     Row<void()> ShowWBParam{*this, "ShowWBParam", platform::Nothing};
 

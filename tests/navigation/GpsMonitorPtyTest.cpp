@@ -1,0 +1,361 @@
+// The GPS monitor against the simulated u-blox receiver behind the WayBoard's
+// pass-through on a pseudo-terminal: the receiver's UBX messages reach the
+// table, the clock, the bars, LEDs and numbers and the deviation map through
+// the real port; the monitor polls the version and ends the pass-through when
+// it closes.
+#include "../support/PrivateUserFolders.h"
+#include "../support/SimBoardsPty.h"
+#include "../support/WaitUntil.h"
+
+#include "SimPassThrough.h"
+#include "SimUbx.h"
+
+#include "navigation/model/NavNeeds.h"
+#include "navigation/windows/UDevMap.h"
+#include "navigation/windows/UGPS.h"
+
+#include "platform/Delay.h"
+#include "platform/Dialogs.h"
+#include "platform/widgets/LedMatrix.h"
+
+#include <QLCDNumber>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <optional>
+
+using sim::SimUbxReceiver;
+
+namespace {
+
+struct PortChoiceEnv : boardlink::LinkEnvironment {
+    QString port;
+    QString PortChoice() const override { return port; }
+};
+
+const QByteArray kEscape = QByteArray::fromHex("1b1b55aa00");
+const QByteArray kSvInfoOff = QByteArray::fromHex("b562060106000130000000003e6b");
+const QByteArray kPoll = QByteArray::fromHex("b5620a0400000e34");
+// A message none of the monitor's splitters takes (NAV-STATUS): its sync pair
+// ends the packet before it, as the receiver's next message would.
+const QByteArray kNext = sim::UbxMessage(0x01, 0x03, QByteArray(16, '\0'));
+
+QColor digitsOf(const QLCDNumber *n) { return n->palette().color(QPalette::WindowText); }
+
+class GpsMonitor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetDelayScale(1.0);
+        ASSERT_TRUE(dir.isValid());
+        userFolders.emplace(dir.path());
+        nav::Needs() = nav::NavNeeds{};
+        nav::Needs().Link = [this] { return link.get(); };
+        nav::Needs().SetHubPollTimer = [this](bool on) { hubTimer.push_back(on); };
+        nav::Needs().ShowDevMap = [this] { devMap->show(); };
+        nav::Needs().HideDevMap = [this] { devMap->hide(); };
+        link = std::make_unique<boardlink::FrameLink>(&env);
+        ASSERT_TRUE(OpenOnSimBoards(dir, sim, *link, env.port));
+        pass = std::make_unique<sim::SimPassThrough>(*sim);
+        pass->SetReached(sim::SimPassThrough::Target::Gps);
+        receiver = std::make_unique<SimUbxReceiver>(*sim, *pass);
+        receiver->Sending = false;
+        devMap = std::make_unique<TFDevMap>();
+        FDevMap = devMap.get();
+        w = std::make_unique<TFGPS>();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        FDevMap = nullptr;
+        devMap.reset();
+        receiver.reset();
+        pass.reset();
+        link.reset();
+        sim.reset();
+        nav::Needs() = nav::NavNeeds{};
+        userFolders.reset();
+    }
+
+    void send(const QByteArray &message) { sim->SendRaw(message + kNext); }
+    QString info(TFGPS::InfoRow row) const { return w->Info(row); }
+    // Sends a NAV-SOL and waits until the monitor counted it.
+    ::testing::AssertionResult navSol(std::uint32_t iTOW, int fix, int flags, int numSV)
+    {
+        const QString next = QString::number(w->NavSolCount);
+        send(SimUbxReceiver::NavSol(iTOW, std::uint8_t(fix), std::uint8_t(flags), std::uint8_t(numSV)));
+        if (!waitUntil([&] { return info(TFGPS::RowDataCount) == next; }))
+            return ::testing::AssertionFailure() << "NAV-SOL " << next.toStdString() << " not shown";
+        return ::testing::AssertionSuccess();
+    }
+    ::testing::AssertionResult svInfo(const std::vector<SimUbxReceiver::Channel> &channels, int numCh = -1)
+    {
+        const int shown = numCh < 0 ? int(channels.size()) : numCh;
+        // The table may show that count already: a marker in column 31 shows the new message.
+        w->SVInfo->SetBar(31, 50);
+        send(SimUbxReceiver::NavSvInfo(channels, numCh));
+        if (!waitUntil([&] { return info(TFGPS::RowChannels) == QString::number(shown) && w->SVInfo->Bar(31) != 50; }))
+            return ::testing::AssertionFailure() << "NAV-SVINFO with " << shown << " channels not shown";
+        return ::testing::AssertionSuccess();
+    }
+    QByteArray bytesSince(qsizetype from) const { return sim->TimedBytesSoFar().mid(from); }
+    static QByteArray withoutPolls(QByteArray bytes) { return bytes.replace(kPoll, QByteArray()); }
+
+    QTemporaryDir dir;
+    std::optional<PrivateUserFolders> userFolders;
+    PortChoiceEnv env;
+    platform::ScopedScriptedDialogs dialogs;
+    std::unique_ptr<sim::SimBoards> sim;
+    std::unique_ptr<sim::SimPassThrough> pass;
+    std::unique_ptr<SimUbxReceiver> receiver;
+    std::unique_ptr<boardlink::FrameLink> link;
+    std::unique_ptr<TFDevMap> devMap;
+    std::unique_ptr<TFGPS> w;
+    std::vector<bool> hubTimer;
+};
+
+} // namespace
+
+TEST_F(GpsMonitor, ShowingStopsTheHubAndBuildsTheColumnsOnce)
+{
+    w->show();
+    EXPECT_EQ(hubTimer, std::vector<bool>{false});
+    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_EQ(w->SatInfo->item(TFGPS::RowSwVersion, 0)->text(), "SW-Version");
+    ASSERT_NE(w->SignalNumbers[31], nullptr);
+    const QLCDNumber *first = w->SignalNumbers[0];
+    EXPECT_EQ(first->geometry(), QRect(-1, 205, 25, 12));
+    EXPECT_EQ(w->SatelliteIds[1]->geometry(), QRect(17, 217, 25, 12));
+    EXPECT_EQ(w->SystemFlags[2]->geometry(), QRect(38, 3, 18, 12));
+    EXPECT_EQ(w->ComDataPacket_NAVSOL.Packets.ComPort(), &link->ComPort1);
+    w->close();
+    w->show();
+    EXPECT_EQ(w->SignalNumbers[0], first);
+    EXPECT_EQ(w->findChildren<QLCDNumber *>().size(), 1u + 64u);
+}
+
+// NAV-SOL: the first message counts 0; a message with a wrong checksum is
+// not counted; the clock is UTC, 18 s behind GPS time, and stands at zero
+// without both time flags.
+TEST_F(GpsMonitor, NavSolShowsCountSatellitesFixAndUtcClock)
+{
+    w->show();
+    ASSERT_TRUE(navSol(5000, 3, 0x0C, 7));
+    EXPECT_EQ(info(TFGPS::RowDataCount), "0");
+    EXPECT_EQ(info(TFGPS::RowSatellites), "7");
+    EXPECT_EQ(info(TFGPS::RowFixMode), "3D-Fix");
+    EXPECT_EQ(w->GpsTime, QTime(23, 59, 47));
+
+    QByteArray wrong = SimUbxReceiver::NavSol(6000, 2, 0x0C, 8);
+    wrong[wrong.size() - 1] = char(wrong[wrong.size() - 1] ^ 0x01);
+    send(wrong);
+    ASSERT_TRUE(navSol(5000, 2, 0x04, 5));
+    EXPECT_EQ(info(TFGPS::RowDataCount), "1");
+    EXPECT_EQ(info(TFGPS::RowSatellites), "5");
+    EXPECT_EQ(w->GpsTime, QTime(0, 0, 0));
+
+    struct Case {
+        int fix, flags;
+        const char *text;
+    } cases[] = {{0, 0x0C, "no Fix!"}, {2, 0x0C, "2D-Fix"}, {3, 0x0E, "3D-Fix+D"},
+                 {1, 0x0C, ""},        {5, 0x0C, ""},       {1, 0x0E, "+D"}, {5, 0x02, "+D"}};
+    for (const Case &c : cases) {
+        ASSERT_TRUE(navSol(100000, c.fix, c.flags, 4));
+        EXPECT_EQ(info(TFGPS::RowFixMode), QString::fromLatin1(c.text)) << c.fix;
+    }
+    EXPECT_EQ(info(TFGPS::RowDataCount), "8");
+}
+
+TEST_F(GpsMonitor, SatellitesReachBarsLedsNumbersAndTheDeviationMap)
+{
+    w->show();
+    const std::vector<SimUbxReceiver::Channel> sky = receiver->Channels;
+    ASSERT_GE(sky.size(), 12u);
+    ASSERT_TRUE(svInfo(sky));
+    for (std::size_t i = 0; i < sky.size(); ++i) {
+        const SimUbxReceiver::Channel &c = sky[i];
+        nav::SvChannel ch;
+        ch.svid = c.svid;
+        ch.flags = c.flags;
+        ch.quality = c.quality;
+        ch.cno = c.cno;
+        const nav::SatelliteLook look = nav::LookOf(ch, [](const QString &t) { return t; });
+        const int col = int(i);
+        SCOPED_TRACE(c.svid);
+        EXPECT_EQ(w->SVInfo->Bar(col), c.cno);
+        EXPECT_EQ(w->SignalNumbers[i]->intValue(), c.cno);
+        EXPECT_EQ(w->SatelliteIds[i]->intValue(), c.svid);
+        EXPECT_EQ(w->SV_Leds->Cell(col), bool(c.flags & 1));
+        EXPECT_EQ(digitsOf(w->SatelliteIds[i]), look.color);
+        EXPECT_EQ(digitsOf(w->SignalNumbers[i]), look.signalColor);
+        EXPECT_EQ(w->SystemFlags[i]->pixmap().isNull(), look.flagIndex < 0);
+        EXPECT_EQ(devMap->Sky().HintOf(c.svid), look.hint);
+    }
+    EXPECT_EQ(w->SVInfo->Bar(int(sky.size())), 0);
+
+    // Fewer channels: the columns above reset, keeping colours and flags.
+    const QColor kept = digitsOf(w->SatelliteIds[6]);
+    ASSERT_FALSE(w->SystemFlags[6]->pixmap().isNull());
+    ASSERT_TRUE(w->SV_Leds->Cell(6));
+    ASSERT_TRUE(svInfo({sky.begin(), sky.begin() + 3}));
+    EXPECT_FALSE(w->SV_Leds->Cell(6));
+    EXPECT_EQ(w->SVInfo->Bar(6), 0);
+    EXPECT_EQ(w->SignalNumbers[6]->intValue(), 0);
+    EXPECT_EQ(w->SatelliteIds[6]->intValue(), 0);
+    EXPECT_EQ(digitsOf(w->SatelliteIds[6]), kept);
+    EXPECT_FALSE(w->SystemFlags[6]->pixmap().isNull());
+
+    // More than 32: the first 32 are shown.
+    std::vector<SimUbxReceiver::Channel> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back({std::uint8_t(i + 1), 0x01, 7, std::uint8_t(10 + i), 30, std::int16_t(i * 9)});
+    ASSERT_TRUE(svInfo(many));
+    EXPECT_EQ(info(TFGPS::RowChannels), "40");
+    EXPECT_EQ(w->SVInfo->Bar(31), 41);
+    EXPECT_EQ(w->SatelliteIds[31]->intValue(), 32);
+    EXPECT_GE(devMap->Sky().IndexOf(32), 0);
+    EXPECT_LT(devMap->Sky().IndexOf(33), 0);
+
+    // numCh 20 in a message holding two blocks: nothing past the message is read.
+    ASSERT_TRUE(svInfo({sky[0], sky[1]}, 20));
+    EXPECT_EQ(info(TFGPS::RowChannels), "20");
+    EXPECT_EQ(w->SVInfo->Bar(1), sky[1].cno);
+    for (int col = 2; col < 32; ++col) {
+        EXPECT_EQ(w->SVInfo->Bar(col), 0) << col;
+        EXPECT_FALSE(w->SV_Leds->Cell(col)) << col;
+        EXPECT_EQ(w->SignalNumbers[size_t(col)]->intValue(), 0) << col;
+    }
+}
+
+// A sync pair inside a payload cuts the message short, which then fails its
+// checksum; a packet longer than the working copy is dropped.
+TEST_F(GpsMonitor, CutAndOversizedPacketsAreDropped)
+{
+    w->show();
+    ASSERT_TRUE(navSol(5000, 3, 0x0C, 7));
+    QByteArray payload = SimUbxReceiver::NavSol(5000, 3, 0x0C, 7).mid(6, 52);
+    payload[20] = char(0xB5);
+    payload[21] = char(0x62);
+    send(sim::UbxMessage(0x01, 0x06, payload));
+    ASSERT_TRUE(navSol(5000, 3, 0x0C, 6));
+    EXPECT_EQ(info(TFGPS::RowDataCount), "1");
+
+    std::vector<SimUbxReceiver::Channel> oversized(99, {77, 0x01, 7, 44, 10, 10});
+    const QByteArray big = SimUbxReceiver::NavSvInfo(oversized);
+    ASSERT_EQ(big.size() + 2, 1206);
+    send(big);
+    ASSERT_TRUE(svInfo({{5, 0x01, 7, 33, 40, 40}}));
+    EXPECT_LT(devMap->Sky().IndexOf(77), 0);
+    EXPECT_EQ(w->SVInfo->Bar(1), 0);
+}
+
+TEST_F(GpsMonitor, PositionsReachTheDeviationMap)
+{
+    w->show();
+    send(SimUbxReceiver::NavPosLlh(11.4041, 47.2692));
+    ASSERT_TRUE(waitUntil([&] { return !devMap->Track().Points().empty(); }));
+    EXPECT_DOUBLE_EQ(devMap->Track().RefLat, 47.2692);
+}
+
+// The version is polled every tick until the receiver's answer fills "SW-Version".
+TEST_F(GpsMonitor, VersionIsPolledOnlyWhileUnknown)
+{
+    w->Timer1->setInterval(50);
+    const qsizetype from = sim->TimedBytesSoFar().size();
+    w->show();
+    ASSERT_TRUE(waitUntil([&] { return info(TFGPS::RowSwVersion) == "7.03"; }));
+    EXPECT_EQ(info(TFGPS::RowHwVersion), "00040007");
+    EXPECT_GE(receiver->MonVerPolls, 1);
+    settle(150);
+    const int polls = int(bytesSince(from).count(kPoll));
+    settle(500);
+    EXPECT_EQ(int(bytesSince(from).count(kPoll)), polls);
+    EXPECT_GE(polls, 1);
+}
+
+// Exit, the close box and Esc: NAV-SVINFO off, 250 ms, the escape, 250 ms,
+// the escape again; the hub's poll runs again and the WayBoard is back.
+TEST_F(GpsMonitor, ClosingSwitchesTheReceiverOffAndEndsThePassThrough)
+{
+    const std::function<void()> closers[] = {
+        [&] {
+            QTest::mouseClick(w->VrDemoButton1, Qt::LeftButton);
+            waitUntil([&] { return !w->isVisible(); });
+        },
+        [&] { w->close(); },
+        [&] { QTest::keyClick(w.get(), Qt::Key_Escape); },
+    };
+    for (const auto &closeIt : closers) {
+        pass->SetReached(sim::SimPassThrough::Target::Gps);
+        hubTimer.clear();
+        w->show();
+        w->BDevMapClick();
+        const qsizetype from = sim->TimedBytesSoFar().size();
+        closeIt();
+        EXPECT_FALSE(w->isVisible());
+        settleUntilQuiet([&] { return std::size_t(sim->TimedBytesSoFar().size()); });
+        const QByteArray sent = bytesSince(from);
+        const qsizetype off = sent.indexOf(kSvInfoOff);
+        ASSERT_GE(off, 0);
+        EXPECT_EQ(withoutPolls(sent.mid(off)), kSvInfoOff + kEscape + kEscape);
+        const qsizetype esc1 = from + sent.indexOf(kEscape, off);
+        const qsizetype esc2 = from + sent.lastIndexOf(kEscape);
+        EXPECT_GE(sim->ArrivalMs(esc1) - sim->ArrivalMs(from + off), 240);
+        EXPECT_GE(sim->ArrivalMs(esc2) - sim->ArrivalMs(esc1), 240);
+        EXPECT_EQ(pass->Reached(), sim::SimPassThrough::Target::WayBoard);
+        EXPECT_EQ(hubTimer.back(), true);
+        EXPECT_EQ(w->ComDataPacket_SVINFO.Packets.ComPort(), nullptr);
+        EXPECT_FALSE(w->Timer1->isActive());
+        EXPECT_FALSE(devMap->isVisible());
+        EXPECT_TRUE(dialogs.messages.empty());
+    }
+}
+
+// "Exit" with Alt held leaves the receiver reachable: nothing is written and
+// the experts' message says so; a later close box does the same.
+TEST_F(GpsMonitor, AltExitKeepsThePassThrough)
+{
+    w->show();
+    const qsizetype from = sim->TimedBytesSoFar().size();
+    QTest::mouseClick(w->VrDemoButton1, Qt::LeftButton, Qt::AltModifier);
+    ASSERT_TRUE(waitUntil([&] { return !w->isVisible(); }));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "Information");
+    EXPECT_TRUE(dialogs.messages[0].text.contains("This option is only for EXPERTS !"));
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith("Ublox module and WayBoard are still in gps debug mode. \n\r"));
+    w->show();
+    w->close();
+    settle(300);
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_TRUE(withoutPolls(bytesSince(from)).isEmpty());
+    EXPECT_EQ(pass->Reached(), sim::SimPassThrough::Target::Gps);
+    EXPECT_EQ(hubTimer.back(), true);
+}
+
+// The line lost while the monitor is shown: one clear message, the window
+// goes on working and closes cleanly.
+TEST_F(GpsMonitor, LostLineGivesOneMessageAndTheWindowStaysUsable)
+{
+    platform::SetDelayScale(0.1);
+    w->Timer1->setInterval(30);
+    w->show();
+    ASSERT_TRUE(navSol(5000, 3, 0x0C, 7));
+    sim->Stop();
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.messages.empty(); }));
+    EXPECT_EQ(dialogs.messages[0].caption, "ERROR");
+    EXPECT_TRUE(dialogs.messages[0].text.contains("lost"));
+    settle(800);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(info(TFGPS::RowSatellites), "7");
+    EXPECT_FALSE(hubTimer.back());
+    QTest::mouseClick(w->BDevMap, Qt::LeftButton);
+    EXPECT_TRUE(devMap->isVisible());
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(devMap->isVisible());
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
