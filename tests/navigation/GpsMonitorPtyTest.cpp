@@ -277,7 +277,8 @@ TEST_F(GpsMonitor, VersionIsPolledOnlyWhileUnknown)
 }
 
 // Exit, the close box and Esc: NAV-SVINFO off, 250 ms, the escape, 250 ms,
-// the escape again; the hub's poll runs again and the WayBoard is back.
+// the escape again, once however often the user closes meanwhile; the hub's
+// poll runs again and the WayBoard is back.
 TEST_F(GpsMonitor, ClosingSwitchesTheReceiverOffAndEndsThePassThrough)
 {
     const std::function<void()> closers[] = {
@@ -285,7 +286,14 @@ TEST_F(GpsMonitor, ClosingSwitchesTheReceiverOffAndEndsThePassThrough)
             QTest::mouseClick(w->VrDemoButton1, Qt::LeftButton);
             waitUntil([&] { return !w->isVisible(); });
         },
-        [&] { w->close(); },
+        [&] {
+            // The close box and Esc again during the waits: the same close.
+            QTimer::singleShot(100, w.get(), [&] {
+                w->close();
+                QTest::keyClick(w.get(), Qt::Key_Escape);
+            });
+            w->close();
+        },
         [&] { QTest::keyClick(w.get(), Qt::Key_Escape); },
     };
     for (const auto &closeIt : closers) {
