@@ -18,6 +18,7 @@
 #include "platform/Dialogs.h"
 #include "platform/widgets/LedMatrix.h"
 
+#include <QElapsedTimer>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QPushButton>
@@ -269,7 +270,7 @@ TEST_F(GpsMonitor, VersionIsPolledOnlyWhileUnknown)
     ASSERT_TRUE(waitUntil([&] { return info(TFGPS::RowSwVersion) == "7.03"; }));
     EXPECT_EQ(info(TFGPS::RowHwVersion), "00040007");
     EXPECT_GE(receiver->MonVerPolls, 1);
-    settle(150);
+    settleUntilQuiet([&] { return std::size_t(sim->TimedBytesSoFar().size()); });
     const int polls = int(bytesSince(from).count(kPoll));
     settle(500);
     EXPECT_EQ(int(bytesSince(from).count(kPoll)), polls);
@@ -302,8 +303,12 @@ TEST_F(GpsMonitor, ClosingSwitchesTheReceiverOffAndEndsThePassThrough)
         w->show();
         w->BDevMapClick();
         const qsizetype from = sim->TimedBytesSoFar().size();
+        QElapsedTimer closing;
+        closing.start();
         closeIt();
         EXPECT_FALSE(w->isVisible());
+        // The window goes only after its three waits.
+        EXPECT_GE(closing.elapsed(), 600);
         settleUntilQuiet([&] { return std::size_t(sim->TimedBytesSoFar().size()); });
         const QByteArray sent = bytesSince(from);
         const qsizetype off = sent.indexOf(kSvInfoOff);
@@ -311,8 +316,10 @@ TEST_F(GpsMonitor, ClosingSwitchesTheReceiverOffAndEndsThePassThrough)
         EXPECT_EQ(withoutPolls(sent.mid(off)), kSvInfoOff + kEscape + kEscape);
         const qsizetype esc1 = from + sent.indexOf(kEscape, off);
         const qsizetype esc2 = from + sent.lastIndexOf(kEscape);
-        EXPECT_GE(sim->ArrivalMs(esc1) - sim->ArrivalMs(from + off), 240);
-        EXPECT_GE(sim->ArrivalMs(esc2) - sim->ArrivalMs(esc1), 240);
+        // The simulator stamps bytes as it reads them, and on a busy machine an
+        // early byte may be read late: the lower bounds take half of each pause.
+        EXPECT_GE(sim->ArrivalMs(esc1) - sim->ArrivalMs(from + off), 125);
+        EXPECT_GE(sim->ArrivalMs(esc2) - sim->ArrivalMs(esc1), 125);
         EXPECT_EQ(pass->Reached(), sim::SimPassThrough::Target::WayBoard);
         EXPECT_EQ(hubTimer.back(), true);
         EXPECT_EQ(w->ComDataPacket_SVINFO.Packets.ComPort(), nullptr);

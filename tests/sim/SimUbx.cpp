@@ -146,8 +146,12 @@ void SimUbxReceiver::tick()
     QByteArray out = NavSol(iTOW, 3, 0x0C | 0x01 | 0x02, std::uint8_t(used));
     ++NavSolSent;
     QRandomGenerator *rnd = QRandomGenerator::global();
-    const double dn = (rnd->generateDouble() * 2 - 1) * JitterMetres;
-    const double de = (rnd->generateDouble() * 2 - 1) * JitterMetres;
+    // Roughly normal, within the jitter: the sum of three even spreads.
+    const auto spread = [rnd, this] {
+        return (rnd->generateDouble() + rnd->generateDouble() + rnd->generateDouble() - 1.5) / 1.5 * JitterMetres;
+    };
+    const double dn = spread();
+    const double de = spread();
     const double lat = BaseLat + dn / 111320.0;
     const double lon = BaseLon + de / (111320.0 * std::cos(BaseLat * M_PI / 180));
     out += NavPosLlh(lon, lat);

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTableWidget>
 #include <QTimer>
@@ -60,8 +61,10 @@ protected:
         for (int db = 0; db <= TGpsSpectrum::kMax; db += 5) {
             const int y = h - db * h / TGpsSpectrum::kMax;
             p.drawLine(0, y, db % 10 == 0 ? 6 : 3, y);
+            // Labels stay inside the scale at its ends.
+            const int top = std::clamp(y - 6, 0, h - 12);
             if (db % 10 == 0)
-                p.drawText(QRect(8, y - 6, width() - 8, 12), Qt::AlignLeft | Qt::AlignVCenter, QString::number(db));
+                p.drawText(QRect(8, top, width() - 8, 12), Qt::AlignLeft | Qt::AlignVCenter, QString::number(db));
         }
     }
 };
@@ -226,6 +229,13 @@ TFGPS::TFGPS(QWidget *parent)
     SatInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SatInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SatInfo->setEnabled(false);
+    // Display only, and legible as such on the black window.
+    QPalette table = SatInfo->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        table.setColor(g, QPalette::Base, Qt::black);
+        table.setColor(g, QPalette::Text, kSilver);
+    }
+    SatInfo->setPalette(table);
     for (int r = 0; r < InfoRows; ++r)
         for (int c = 0; c < 2; ++c)
             SatInfo->setItem(r, c, new QTableWidgetItem);
@@ -296,6 +306,8 @@ void TFGPS::FormShow()
         for (int r = 0; r < InfoRows; ++r)
             SatInfo->item(r, 0)->setText(nav::Tr(QString::fromLatin1(labels[r])));
         buildColumns();
+        if (const QScreen *screen = this->screen())
+            move(screen->availableGeometry().center() - rect().center());
     }
     boardlink::FrameLink *l = link();
     for (nav::UbxSplitter *s : {&ComDataPacket_NAVSOL, &ComDataPacket_SVINFO, &ComDataPacket_MONVER, &ComDataPacket_POSLLH}) {
