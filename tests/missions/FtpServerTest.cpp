@@ -214,24 +214,24 @@ TEST_F(FtpServer, SilentBoardEndsEachClientsRequestInTurn)
 {
     simCard().SilentRequests = {missions::FirstEntry, missions::OpenRead};
     QProcess a, b;
-    QElapsedTimer t;
-    t.start();
     startFtplib(a, {"list"});
     startFtplib(b, {"retr:README.TXT:" + dir.filePath("none")});
-    qint64 aEnd = -1, bEnd = -1;
-    ASSERT_TRUE(waitUntil([&] {
-        if (aEnd < 0 && finished(a))
-            aEnd = t.elapsed();
-        if (bEnd < 0 && finished(b))
-            bEnd = t.elapsed();
-        return aEnd >= 0 && bEnd >= 0;
-    }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return finished(a) && finished(b); }, 60000));
     const QString aOut = QString::fromLatin1(a.readAllStandardOutput());
     const QString bOut = QString::fromLatin1(b.readAllStandardOutput());
     EXPECT_TRUE(aOut.contains("ERR 425 Requested file action not taken. (TIMEOUT)")) << aOut.toStdString();
     EXPECT_TRUE(bOut.contains("ERR 501 Cannot RETR. !  File not found !")) << bOut.toStdString();
-    // The second waits for the first one's time-out (coarse timers may fire up to 5 % early).
-    EXPECT_GE(std::abs(aEnd - bEnd), 4 * missionstest::kTestTickMs * 95 / 100);
+    // The second request reaches the board only after the first one's time-out
+    // (coarse timers may fire up to 5 % early). Measured where the board hears
+    // them: when the clients' processes end depends on how busy the machine is.
+    auto heard = [&](int sub) {
+        for (std::size_t i = 0; i < simCard().Requests.size(); ++i)
+            if (std::uint8_t(simCard().Requests[i][0]) == sub)
+                return simCard().RequestTimesMs[i];
+        return qint64(-1);
+    };
+    ASSERT_TRUE(heard(missions::FirstEntry) >= 0 && heard(missions::OpenRead) >= 0);
+    EXPECT_GE(std::abs(heard(missions::OpenRead) - heard(missions::FirstEntry)), 4 * missionstest::kTestTickMs * 95 / 100);
     auto count = [&](int sub) {
         return std::count_if(simCard().Requests.begin(), simCard().Requests.end(),
                              [sub](const QByteArray &r) { return std::uint8_t(r[0]) == sub; });

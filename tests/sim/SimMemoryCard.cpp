@@ -1,5 +1,6 @@
 #include "SimMemoryCard.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 
 #include <cctype>
@@ -141,6 +142,7 @@ bool SimMemoryCard::Handle(const SimFrame &f, const Sender &send)
     const QByteArray &p = f.payload;
     const int sub = std::uint8_t(p[0]);
     Requests.push_back(p);
+    RequestTimesMs.push_back(QDeadlineTimer::current().deadline());
     if (SilentRequests.count(sub))
         return true;
     const bool held = HeldRequests.count(sub) != 0;

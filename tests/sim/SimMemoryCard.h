@@ -48,6 +48,7 @@ public:
     void SendHeld();
     std::vector<QByteArray> Words;  // the compression dictionary
     std::vector<QByteArray> Requests;
+    std::vector<qint64> RequestTimesMs;   // when each request came, on a monotonic clock
 
     // Handles 'f'; false for any other letter.
     bool Handle(const SimFrame &f, const Sender &send);
