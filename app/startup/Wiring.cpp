@@ -393,11 +393,7 @@ void wireNavigation()
             FWaypointList->RefreshMapMarkers(skipErase);
     };
     wireMissionEditing(n);
-    // Packed maps come with the map sources.
-    notBuiltYet(n.PackedMapSupport);
-    notBuiltYet(n.MapTempFolder);
-    notBuiltYet(n.ReadSVZ);
-    // The GPX log; available while the utility library is not bound yet.
+    // The GPX log follows the utility library (tests may refuse it here).
     notBuiltYet(n.GpxAvailable);
     n.VersionText = [] { return FMain ? FMain->VersionText : QString(); };
     n.WayBoardVersion = [] {
@@ -414,6 +410,11 @@ void wireNavigation()
         return names;
     };
     n.AnalogValues = [] { return FDebug ? FDebug->AnalogValueTexts : QStringList(); };
+    n.MissionStartFolder = [] { return FWaypointList ? FWaypointList->ODInitialDir : QString(); };
+    n.LoadMissionFile = [](const QString &file) {
+        if (FWaypointList)
+            FWaypointList->LoadFromFile(file);
+    };
 }
 
 // The hub's console, and the windows the hub opens once the link reaches

@@ -160,6 +160,21 @@ QString HttpPostForm(const QUrl &url, const QByteArray &body, qint64 replyLimit)
     return run(url, &body, replyLimit);
 }
 
+AddressKind CheckServiceAddress(const QString &address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || !isWebScheme(url) || url.host().isEmpty() || !url.userInfo().isEmpty()
+        || url.hasQuery() || url.hasFragment())
+        return AddressKind::Invalid;
+    return SecretTravelsInClear(url) ? AddressKind::Plain : AddressKind::Secure;
+}
+
+bool AddressesSet(const ServiceAddresses &addresses)
+{
+    return CheckServiceAddress(addresses.ServiceScriptAddress) != AddressKind::Invalid
+        && CheckServiceAddress(addresses.ServiceWebAddress) != AddressKind::Invalid;
+}
+
 bool SecretTravelsInClear(const QUrl &url)
 {
     return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;

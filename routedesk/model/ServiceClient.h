@@ -52,6 +52,13 @@ inline constexpr int kRequestTimeoutMs = 30000;
 // ("no complete answer in time"), however steadily its bytes trickle in.
 inline constexpr int kRequestDeadlineMs = 60000;
 
+// What a typed service address is: an https address with a host; an http
+// address (usable, but the secret then travels readable); or none at all.
+enum class AddressKind { Secure, Plain, Invalid };
+AddressKind CheckServiceAddress(const QString &address);
+// Both addresses are usable.
+bool AddressesSet(const ServiceAddresses &addresses);
+
 // The request's query carries the secret: only an https address keeps it
 // from being read on the way.
 bool SecretTravelsInClear(const QUrl &url);

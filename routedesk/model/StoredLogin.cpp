@@ -98,4 +98,12 @@ ServiceAddresses LoadAddresses()
             s.value(QLatin1String(kWebAddressKey)).toString().trimmed()};
 }
 
+void SaveAddresses(const ServiceAddresses &addresses)
+{
+    QSettings s = settings();
+    s.setValue(QLatin1String(kScriptAddressKey), addresses.ServiceScriptAddress.trimmed());
+    s.setValue(QLatin1String(kWebAddressKey), addresses.ServiceWebAddress.trimmed());
+    s.sync();
+}
+
 } // namespace routedesk

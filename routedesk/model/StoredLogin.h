@@ -44,6 +44,8 @@ void SaveLogin(const StoredLogin &login, SecretStore &secrets);
 
 // The addresses from the settings (empty when not set).
 ServiceAddresses LoadAddresses();
+// Stores both addresses in the settings.
+void SaveAddresses(const ServiceAddresses &addresses);
 
 // The settings file of the library: "Skyvane-Tool/Routedesk" in the user's
 // configuration folder.

@@ -7,6 +7,7 @@
 
 #include "common/translation/MultiLang.h"
 #include "platform/Dialogs.h"
+#include "platform/widgets/HelpPages.h"
 
 #include <QClipboard>
 #include <QFrame>
@@ -46,7 +47,8 @@ void routedesk::ShapeDialog(QDialog *dialog, const QString &caption, QSize clien
 
 namespace {
 constexpr int kClientWidth = 436;
-constexpr int kClientHeight = 247;
+// The form's 247, and the service addresses below the login.
+constexpr int kClientHeight = 402;
 // The caption of the library's plain message boxes.
 const char *const kLibraryTitle = "Route-Desk";
 } // namespace
@@ -106,6 +108,42 @@ TFLogin::TFLogin(QWidget *parent)
     ESecret->setEchoMode(QLineEdit::Password);
     ESecret->setGeometry(10, 92, kClientWidth - 40, 24);
 
+    Bevel2 = new QFrame(this);
+    Bevel2->setObjectName(QStringLiteral("Bevel2"));
+    Bevel2->setFrameShape(QFrame::StyledPanel);
+    Bevel2->setGeometry(10, 206, kClientWidth - 20, 148);
+    LAddresses = new QLabel(QStringLiteral("Route-Desk service addresses"), Bevel2);
+    LAddresses->setObjectName(QStringLiteral("LAddresses"));
+    LAddresses->setFont(heading);
+    LAddresses->setGeometry(10, 6, 300, 18);
+    LScriptAddress = new QLabel(QStringLiteral("Script address (https://...):"), Bevel2);
+    LScriptAddress->setObjectName(QStringLiteral("LScriptAddress"));
+    LScriptAddress->setFont(bold);
+    LScriptAddress->setGeometry(10, 28, 300, 16);
+    EServiceScriptAddress = new QLineEdit(Bevel2);
+    EServiceScriptAddress->setObjectName(QStringLiteral("EServiceScriptAddress"));
+    EServiceScriptAddress->setGeometry(10, 46, kClientWidth - 40, 24);
+    LWebAddress = new QLabel(QStringLiteral("Web site (https://...):"), Bevel2);
+    LWebAddress->setObjectName(QStringLiteral("LWebAddress"));
+    LWebAddress->setFont(bold);
+    LWebAddress->setGeometry(10, 74, 300, 16);
+    EServiceWebAddress = new QLineEdit(Bevel2);
+    EServiceWebAddress->setObjectName(QStringLiteral("EServiceWebAddress"));
+    EServiceWebAddress->setGeometry(10, 92, kClientWidth - 40, 24);
+    LPlainWarning = new QLabel(Bevel2);
+    LPlainWarning->setObjectName(QStringLiteral("LPlainWarning"));
+    LPlainWarning->setWordWrap(true);
+    LPlainWarning->setPalette(notePal);
+    LPlainWarning->setGeometry(10, 118, kClientWidth - 40, 28);
+    const ServiceAddresses stored = LoadAddresses();
+    EServiceScriptAddress->setText(stored.ServiceScriptAddress);
+    EServiceWebAddress->setText(stored.ServiceWebAddress);
+    for (QLineEdit *e : {EServiceScriptAddress, EServiceWebAddress}) {
+        e->setPlaceholderText(QStringLiteral("https://"));
+        connect(e, &QLineEdit::textChanged, this, &TFLogin::ShowAddressWarning);
+    }
+    ShowAddressWarning();
+
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setDefault(true);
@@ -115,17 +153,22 @@ TFLogin::TFLogin(QWidget *parent)
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     CancelBtn->setAutoDefault(false);
-    OKBtn->setGeometry(10, 210, 90, 28);
-    Button1->setGeometry(110, 210, 216, 28);
-    CancelBtn->setGeometry(kClientWidth - 100, 210, 90, 28);
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    OKBtn->setGeometry(10, kClientHeight - 38, 90, 28);
+    Button1->setGeometry(110, kClientHeight - 38, 216, 28);
+    CancelBtn->setGeometry(kClientWidth - 100, kClientHeight - 38, 90, 28);
+    connect(OKBtn, &QPushButton::clicked, this, [this] {
+        if (SaveServiceAddresses())
+            accept();
+    });
     connect(Button1, &QPushButton::clicked, this, &TFLogin::Button1Click);
     connect(CancelBtn, &QPushButton::clicked, this, [this] {
         CancelBtnClick();
         reject();
     });
     setTabOrder(EUserID, ESecret);
-    setTabOrder(ESecret, OKBtn);
+    setTabOrder(ESecret, EServiceScriptAddress);
+    setTabOrder(EServiceScriptAddress, EServiceWebAddress);
+    setTabOrder(EServiceWebAddress, OKBtn);
 
     if (auto *clipboard = QGuiApplication::clipboard())
         m_clipboardMonitor = connect(clipboard, &QClipboard::dataChanged, this, &TFLogin::JvClipboardMonitor1Change);
@@ -176,9 +219,39 @@ void TFLogin::CancelBtnClick()
 
 void TFLogin::Button1Click()
 {
-    const QUrl url = WebPageUrl(LoadAddresses(), QStringLiteral("/profile"));
-    if (url.isValid())
-        platform::Dialogs().OpenUrl(url.toString());
+    const ServiceAddresses typed{EServiceScriptAddress->text().trimmed(), EServiceWebAddress->text().trimmed()};
+    const QUrl url = WebPageUrl(typed, QStringLiteral("/profile"));
+    if (!url.isValid()) {
+        platform::ShowMessage(this, QStringLiteral("Please enter the web site's address (https://...) first."),
+                              QLatin1String(kLibraryTitle), platform::MsgIcon::Warning);
+        return;
+    }
+    platform::OpenWebAddress(this, url.toString());
+}
+
+void TFLogin::ShowAddressWarning()
+{
+    const bool plain = CheckServiceAddress(EServiceScriptAddress->text()) == AddressKind::Plain
+        || CheckServiceAddress(EServiceWebAddress->text()) == AddressKind::Plain;
+    LPlainWarning->setText(plain ? QStringLiteral("Warning: an http address is not encrypted; your secret would "
+                                                  "travel readable. Use https where the service offers it.")
+                                 : QString());
+}
+
+bool TFLogin::SaveServiceAddresses()
+{
+    const ServiceAddresses typed{EServiceScriptAddress->text().trimmed(), EServiceWebAddress->text().trimmed()};
+    for (const QString &address : {typed.ServiceScriptAddress, typed.ServiceWebAddress}) {
+        if (!address.isEmpty() && CheckServiceAddress(address) == AddressKind::Invalid) {
+            platform::ShowMessage(this,
+                                  QStringLiteral("This is no web address (http:// or https:// and a host name):\n")
+                                      + address,
+                                  QLatin1String(kLibraryTitle), platform::MsgIcon::Error);
+            return false;
+        }
+    }
+    SaveAddresses(typed);
+    return true;
 }
 
 void TFLogin::ReadClipboardLogin()

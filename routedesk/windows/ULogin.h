@@ -26,6 +26,14 @@ public:
     QLabel *LSecret = nullptr;
     QLineEdit *EUserID = nullptr;
     QLineEdit *ESecret = nullptr;
+    // The service's addresses (https preferred; http warns).
+    QFrame *Bevel2 = nullptr;
+    QLabel *LAddresses = nullptr;
+    QLabel *LScriptAddress = nullptr;
+    QLabel *LWebAddress = nullptr;
+    QLineEdit *EServiceScriptAddress = nullptr;
+    QLineEdit *EServiceWebAddress = nullptr;
+    QLabel *LPlainWarning = nullptr;
     QPushButton *OKBtn = nullptr;
     QPushButton *Button1 = nullptr;
     QPushButton *CancelBtn = nullptr;
@@ -37,6 +45,11 @@ public:
     void Button1Click();
     // Takes the user ID and the secret from a login text on the clipboard.
     void ReadClipboardLogin();
+    // "OK": stores the typed addresses; false (with a message) while one of
+    // them is neither empty nor an http or https address.
+    bool SaveServiceAddresses();
+    // Shows the warning while an address is plain http.
+    void ShowAddressWarning();
 
 protected:
     void paintEvent(QPaintEvent *e) override;

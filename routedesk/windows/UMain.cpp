@@ -10,6 +10,7 @@
 #include "common/translation/MultiLang.h"
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "platform/widgets/HelpPages.h"
 #include "platform/widgets/ModalShow.h"
 #include "platform/widgets/MouseUp.h"
 
@@ -180,8 +181,10 @@ void TFRoutedesk::buildControls()
     QFont listFont(QStringLiteral("Tahoma"));
     listFont.setPixelSize(kListFontPixels);
     ListView->setFont(listFont);
+    // The selected row reads at 6.5:1 whether the list has the focus or not.
     ListView->setStyleSheet(QStringLiteral(
-        "QTreeWidget::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"));
+        "QTreeWidget::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"
+        "QTreeWidget::item:selected { background: #1f5f9f; color: #ffffff; }"));
     ListView->header()->setSectionsClickable(true);
     ListView->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     ListView->header()->setSectionResizeMode(1, QHeaderView::Fixed);
@@ -268,13 +271,18 @@ void TFRoutedesk::FormCreate()
     MultiLang1->TranslateForm(this);
     // After the translation: the restored values are the user's, not texts.
     restoreStoredValues();
+    refreshAddresses();
+}
+
+void TFRoutedesk::refreshAddresses()
+{
     m_addresses = LoadAddresses();
     const QUrl script(m_addresses.ServiceScriptAddress);
-    if (script.isValid() && !script.host().isEmpty() && SecretTravelsInClear(script)) {
+    const bool plain = script.isValid() && !script.host().isEmpty() && SecretTravelsInClear(script);
+    if (plain)
         LPlainAddress->setText(tr8("Warning: the service address is not encrypted (http). "
                                    "Your secret would travel readable; nothing is sent before you agree."));
-        LPlainAddress->show();
-    }
+    LPlainAddress->setVisible(plain);
 }
 
 void TFRoutedesk::restoreStoredValues()
@@ -306,7 +314,8 @@ void TFRoutedesk::FormPaint()
     EUserID->setText(TrimBlanks(EUserID->text()));
     ESecret->setText(TrimBlanks(ESecret->text()));
     platform::ProcessMessages();
-    if (EUserID->text().isEmpty() || ESecret->text().isEmpty())
+    // Without login data or service addresses the login dialog asks for them.
+    if (EUserID->text().isEmpty() || ESecret->text().isEmpty() || !AddressesSet(m_addresses))
         Timer1->start();
     else
         BRefreshClick();
@@ -473,6 +482,10 @@ void TFRoutedesk::BRefreshClick()
         ListView->topLevelItem(0)->setText(0, tr8("Login data required."));
         return;
     }
+    if (!requestUrl("get_fields.php").isValid()) {
+        ListView->topLevelItem(0)->setText(0, tr8("Service address required: enter it under \"Set Login data...\"."));
+        return;
+    }
     const QString reply = HttpGet(requestUrl("get_fields.php"));
     const ListReply list = ParseListReply(reply);
     if (list.result == ListReply::Failed) {
@@ -512,7 +525,11 @@ void TFRoutedesk::BDownloadClick()
     const QString reply = HttpGet(requestUrl("get_wpl.php", id), kFileReplyLimit);
     const DownloadReply download = ParseDownloadReply(reply);
     bool written = false;
-    if (download.result == DownloadReply::Refused) {
+    if (IsErrorReply(reply) || reply.isEmpty()) {
+        // The line failed (or the service refused): one message, nothing saved.
+        platform::ShowMessage(this, tr8("The download failed; no file was saved.") + QLatin1Char('\n') + shown(reply),
+                              QStringLiteral("Route-Desk"), platform::MsgIcon::Error);
+    } else if (download.result == DownloadReply::Refused) {
         log(QStringLiteral("Download error!"));
     } else if (download.result == DownloadReply::Ok) {
         // The service's title is only a proposal: a plain name in the folder
@@ -583,14 +600,14 @@ void TFRoutedesk::BEditOnlineClick()
         platform::ShowMessage(this, shown(reply), QStringLiteral("Server error"), platform::MsgIcon::Error);
         return;
     }
-    platform::Dialogs().OpenUrl(url.toString());
+    platform::OpenWebAddress(this, url.toString());
 }
 
 void TFRoutedesk::Image1Click()
 {
     const QUrl url = WebPageUrl(m_addresses, QStringLiteral("/dashboard"));
     if (url.isValid())
-        platform::Dialogs().OpenUrl(url.toString());
+        platform::OpenWebAddress(this, url.toString());
 }
 
 void TFRoutedesk::BLoginClick()
@@ -609,6 +626,7 @@ void TFRoutedesk::BLoginClick()
         ESecret->setText(dialog->ESecret->text());
     }
     delete dialog;
+    refreshAddresses();
     BRefreshClick();
 }
 

@@ -91,6 +91,8 @@ private:
     routedesk::SecretStore &m_secrets;
 
     void buildControls();
+    // Reads the addresses again and shows the plain-http warning by them.
+    void refreshAddresses();
     void layoutControls();
     void restoreStoredValues();
     void storeValues();

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
@@ -62,27 +63,27 @@ struct ShownMap {
     {
         first = bigPicture(Qt::darkGreen, Qt::yellow, nav::GeoText(50.5, 49.5, 10, 12));
         second = bigPicture(Qt::darkBlue, Qt::white, nav::GeoText(50.1, 49.9, 10.9, 11.1));
-        nav::NavNeeds &n = nav::Needs();
-        n.PackedMapSupport = [] { return true; };
-        n.MapTempFolder = [this] { return dir.filePath("unpacked"); };
-        n.ReadSVZ = [this](const QString &, const QString &folder) {
-            QDir().mkpath(folder);
-            for (auto [name, bytes] : {std::pair{"svmapgen.jpg", &first}, std::pair{"svmapgen1.jpg", &second}}) {
-                QFile f(QDir(folder).filePath(QLatin1String(name)));
-                f.open(QIODevice::WriteOnly);
-                f.write(*bytes);
-            }
-            return 1;
-        };
+        // A packed map made by Python's zipfile, unpacked by librudovo.so beside the bench.
+        for (auto [name, bytes] : {std::pair{"svmapgen.jpg", &first}, std::pair{"svmapgen1.jpg", &second}}) {
+            QFile f(dir.filePath(QLatin1String(name)));
+            f.open(QIODevice::WriteOnly);
+            f.write(*bytes);
+        }
+        const QString packed = dir.filePath("area.svz");
+        QProcess zip;
+        zip.setWorkingDirectory(dir.path());
+        zip.start(QStringLiteral("python3"),
+                  {QStringLiteral("-c"), QStringLiteral("import sys, zipfile\n"
+                                                        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                                        "    z.write('svmapgen.jpg'); z.write('svmapgen1.jpg')"),
+                   packed});
+        zip.waitForFinished(60000);
         map = std::make_unique<TFNav>();
+        if (!map->PackedMapSupport)
+            std::fprintf(stderr, "librudovo.so is missing beside the bench: no packed map\n");
         map->ShowGrid1->setChecked(true);
         map->show();
         QCoreApplication::processEvents();
-        const QString packed = dir.filePath("area.svz");
-        QFile f(packed);
-        f.open(QIODevice::WriteOnly);
-        f.write("packed");
-        f.close();
         map->OpenMapFile(packed);
         map->repaint();
     }

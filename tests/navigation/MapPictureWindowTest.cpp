@@ -14,6 +14,10 @@
 
 #include "../support/WaitUntil.h"
 #include "../support/PrivateUserFolders.h"
+#include "SvzFiles.h"
+#include "../support/Contrast.h"
+
+#include "platform/ProgramFolder.h"
 
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -55,15 +59,7 @@ QByteArray jpeg(int w, int h, const QString &comment = QString())
 }
 
 // The WCAG contrast of two colours.
-double contrast(QColor a, QColor b)
-{
-    auto lum = [](QColor c) {
-        auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
-    };
-    const double la = lum(a), lb = lum(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+double contrast(QColor a, QColor b) { return Contrast(a, b); }
 
 class MapPictures : public ::testing::Test {
 protected:
@@ -71,6 +67,8 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         userFolders.emplace(dir.path());
+        // A program folder of the test's own: no utility library unless a test puts one there.
+        programFolder.emplace(dir.path() + '/');
         nav::Needs() = nav::NavNeeds{};
         nav::Needs().ClearList = [this] { ++cleared; };
         nav::Needs().SetMapFileName = [this](const QString &name) { mapFileName = name; };
@@ -87,6 +85,7 @@ protected:
         delete FGeoTag;
         FGeoTag = nullptr;
         nav::Needs() = nav::NavNeeds{};
+        programFolder.reset();
         userFolders.reset();
     }
     const platform::ShownMessage *lastMessage() const { return dialogs.last(); }
@@ -114,6 +113,7 @@ protected:
 
     QTemporaryDir dir;
     std::optional<PrivateUserFolders> userFolders;
+    std::optional<platform::ScopedProgramFolder> programFolder;
     platform::ScopedScriptedDialogs dialogs;
     std::unique_ptr<TFNav> w;
     int cleared = 0;
@@ -289,16 +289,14 @@ TEST_F(MapPictures, CornerDialogShowsTheCornersAndSavesOnlyARealRectangle)
 
 TEST_F(MapPictures, PackedMapShowsItsSecondPictureFirstAndTheWheelSwapsThem)
 {
-    QTemporaryDir unpacked;
-    int unpackings = 0;
-    nav::Needs().PackedMapSupport = [] { return true; };
-    nav::Needs().MapTempFolder = [&] { return unpacked.path(); };
-    nav::Needs().ReadSVZ = [&](const QString &, const QString &folder) {
-        ++unpackings;
-        writeFile(QDir(folder).filePath("svmapgen.jpg"), jpeg(200, 100, nav::GeoText(50.5, 49.5, 10, 12)));
-        writeFile(QDir(folder).filePath("svmapgen1.jpg"), jpeg(300, 300, nav::GeoText(50.1, 49.9, 10.9, 11.1)));
-        return 1;
-    };
+    // The map window again, now with the utility library beside it.
+    w.reset();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RUDOVO_LIBRARY), dir.filePath("librudovo.so")));
+    w = std::make_unique<TFNav>();
+    w->resize(1000, 700);
+    w->show();
+    ASSERT_TRUE(waitUntil([&] { return w->Image1->width() > 100; }));
+    ASSERT_TRUE(w->PackedMapSupport);
     auto wheel = [&](int dy) {
         QWheelEvent e(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
@@ -313,15 +311,28 @@ TEST_F(MapPictures, PackedMapShowsItsSecondPictureFirstAndTheWheelSwapsThem)
     EXPECT_TRUE(refreshed.empty());
     EXPECT_TRUE(w->BToogleMapView->isHidden());
 
-    const QString packed = writeFile(dir.filePath("area.SVZ"), "packed");
+    const QString packed = dir.filePath("area.SVZ");
+    const QString first = writeFile(dir.filePath("first.jpg"), jpeg(200, 100, nav::GeoText(50.5, 49.5, 10, 12)));
+    const QString second = writeFile(dir.filePath("second.jpg"), jpeg(300, 300, nav::GeoText(50.1, 49.9, 10.9, 11.1)));
+    ASSERT_TRUE(svz_test::MakeSvz(packed, {{"svmapgen.jpg", first}, {"svmapgen1.jpg", second}}));
+    const QByteArray packedBytes = svz_test::ReadAll(packed);
     ASSERT_TRUE(loadFromMenu(packed));
-    EXPECT_EQ(unpackings, 1);
+    EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_FALSE(w->BToogleMapView->isHidden());
     EXPECT_EQ(w->BToogleMapView->toolTip(), "Toogle Zoom");
     EXPECT_EQ(w->MapPicture().size(), QSize(300, 300));
     EXPECT_EQ(w->Map.LeftEdge(), 10.9);
     EXPECT_EQ(mapFileName, "area.SVZ");
 
+    // A packed map is not overwritten by "GeoTag...".
+    w->GeoTag1->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.messages.empty(); }));
+    EXPECT_FALSE(FGeoTag->isVisible());
+    EXPECT_EQ(svz_test::ReadAll(packed), packedBytes);
+    dialogs.messages.clear();
+
+    // The pictures were decoded once: with the file gone the zoom still swaps them.
+    QFile::remove(packed);
     wheel(120);   // up at Tag 1: nothing
     EXPECT_TRUE(refreshed.empty());
     wheel(-120);
@@ -334,22 +345,10 @@ TEST_F(MapPictures, PackedMapShowsItsSecondPictureFirstAndTheWheelSwapsThem)
     w->BToogleMapView->click();
     EXPECT_EQ(w->ToogleMapViewTag, 1);
     EXPECT_EQ(w->MapPicture().size(), QSize(300, 300));
-    // The pictures were decoded once; the list was emptied once.
-    EXPECT_EQ(unpackings, 1);
+    EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(cleared, 2);
 
-    // A packed map is not overwritten by "GeoTag...".
-    dialogs.messages.clear();
-    w->GeoTag1->trigger();
-    ASSERT_TRUE(waitUntil([&] { return !dialogs.messages.empty(); }));
-    EXPECT_FALSE(FGeoTag->isVisible());
-    QFile f(packed);
-    f.open(QIODevice::ReadOnly);
-    EXPECT_EQ(f.readAll(), "packed");
-
     // A file the unpacking refuses.
-    nav::Needs().ReadSVZ = [](const QString &, const QString &) { return 0; };
-    dialogs.messages.clear();
     ASSERT_TRUE(loadFromMenu(writeFile(dir.filePath("broken.svz"), "x")));
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(lastMessage()->text, "File corrupted !");

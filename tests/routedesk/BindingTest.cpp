@@ -76,3 +76,20 @@ TEST(RoutedeskBindingTest, MissingExecuteEntryIsReportedAtTheClick)
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.last()->text, "Error Routedesk execute!");
 }
+
+TEST(RoutedeskBindingTest, LongFoldersAreCutBetweenWholeCharacters)
+{
+    // 300 bytes of names in two- and three-byte characters, and plain ones.
+    const QString folders[] = {QString(150, QChar(0xE4)) + "/x.wpl", "/" + QString(100, QChar(0x20AC)) + "/x.wpl",
+                               QString(300, 'a') + "/x.wpl"};
+    for (const QString &folder : folders) {
+        const QByteArray whole = folder.left(folder.lastIndexOf('/') + 1).toUtf8();
+        const QByteArray text = navigation::RoutedeskFolderText(folder);
+        EXPECT_LE(text.size(), 255);
+        EXPECT_GE(text.size(), 253);
+        EXPECT_TRUE(whole.startsWith(text));
+        EXPECT_EQ(QString::fromUtf8(text).toUtf8(), text) << "a character was split";
+        EXPECT_FALSE(QString::fromUtf8(text).contains(QChar::ReplacementCharacter));
+    }
+    EXPECT_EQ(navigation::RoutedeskFolderText(QString::fromUtf8("/h\xc3\xa4user/a.wpl")), "/h\xc3\xa4user/");
+}

@@ -2,13 +2,18 @@
 // download, upload, delete, the web editor and the stored login.
 #include "WindowSupport.h"
 
+#include "../support/Contrast.h"
+
 #include <QCheckBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace routedesk_test;
 
@@ -323,4 +328,81 @@ TEST_F(WindowTest, LoginCancelRestoresTheValuesOfTheLastPaint)
     EXPECT_EQ(d.EUserID->text(), "old");
     EXPECT_EQ(d.ESecret->text(), "oldkey");
     EXPECT_EQ(d.ESecret->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(WindowTest, WithoutAddressesTheLoginDialogAsksForThem)
+{
+    settings.SetAddresses(QString(), QString());
+    StoreLogin(kUser, kKey);
+    TFRoutedesk &w = Open();
+    // First the user cancels: the list says what is missing.
+    WhenReady([&w] { return w.LoginDialog() != nullptr; }, [&w] { w.LoginDialog()->CancelBtn->click(); });
+    ASSERT_TRUE(waitUntil([&] {
+        return !w.Busy() && RowTexts(w.ListView, 0)
+            == QStringList{"Service address required: enter it under \"Set Login data...\"."};
+    }, 30000));
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // Then types the addresses: one that is no web address is refused.
+    bool typed = false;
+    WhenReady([&w] { return w.LoginDialog() != nullptr; }, [&] {
+        TFLogin *d = w.LoginDialog();
+        d->EServiceScriptAddress->setText("ftp://desk.example");
+        d->EServiceWebAddress->setText("https://desk.example");
+        d->OKBtn->click();
+        EXPECT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(d->LPlainWarning->text().isEmpty());
+        d->EServiceScriptAddress->setText(server.ScriptAddress());
+        EXPECT_TRUE(d->LPlainWarning->text().startsWith("Warning: an http address is not encrypted"));
+        d->OKBtn->click();
+        typed = true;
+    });
+    w.BLogin->click();
+    EXPECT_TRUE(typed);
+    ASSERT_TRUE(ListShows(3));
+    EXPECT_EQ(settings.Settings().value("ServiceScriptAddress").toString(), server.ScriptAddress());
+    EXPECT_EQ(settings.Settings().value("ServiceWebAddress").toString(), "https://desk.example");
+    EXPECT_FALSE(w.LPlainAddress->isHidden());
+    // The secret went out over http only after the user agreed.
+    EXPECT_EQ(dialogs.plainAddressQuestions, 1);
+}
+
+namespace {
+// The contrast of a row as drawn: its most frequent colour (the background)
+// against the colour that stands out most from it (the text).
+double RowContrast(const QImage &row)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < row.height(); ++y)
+        for (int x = 0; x < row.width(); ++x)
+            ++counts[row.pixel(x, y)];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    double best = 1;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        best = std::max(best, Contrast(QColor(background), QColor(it.key())));
+    return best;
+}
+} // namespace
+
+TEST_F(WindowTest, TheSelectedRowReadsFocusedOrNot)
+{
+    StoreLogin(kUser, kKey);
+    TFRoutedesk &w = Open();
+    ASSERT_TRUE(ListShows(3));
+    SelectFile(w.ListView, "17");
+    w.activateWindow();
+    for (QWidget *focus : {static_cast<QWidget *>(w.ListView), static_cast<QWidget *>(w.BLogin)}) {
+        focus->setFocus();
+        settle(50);
+        const QRect r = w.ListView->visualItemRect(w.ListView->currentItem()).adjusted(2, 2, -2, -2);
+        const double c = RowContrast(w.ListView->viewport()->grab(r).toImage());
+        EXPECT_GE(c, 4.5) << focus->objectName().toStdString();
+    }
 }

@@ -12,6 +12,7 @@ upload-<n>.bin. The first line on stdout is the port.
 Users with special behaviour (any key): "status500" gets HTTP 500,
 "garbage" gets bytes that are no list, "cut" gets a reply cut short,
 "slow" gets no answer for 5 seconds, "empty" gets an empty body,
+"cutdownload" lists the stored files but gets every download cut short,
 "size<N>" gets a body of N bytes it announces ("0,xxx..."), "flood" 20 MiB
 it does not announce
 (the connection's end ends it), "trickle" a byte every 0.2 seconds of a body
@@ -73,6 +74,11 @@ def make_handler(folder, user, key):
                 return self.reply(200, b"\x00\x01\xff\xfe,,,\"unterminated")
             if u == "empty":
                 return self.reply(200, b"")
+            if u == "cutdownload":
+                if url.path.endswith("/get_wpl.php"):
+                    u = "cut"
+                else:
+                    u, k = user, key
             if u == "cut":
                 self.send_response(200)
                 self.send_header("Content-Length", "1000")

@@ -62,13 +62,6 @@ struct NavNeeds : platform::RowTable {
     Row<void()> ClearList{*this, "ClearList", platform::Nothing};
     Row<void(const QString &name)> SetMapFileName{*this, "SetMapFileName", platform::Nothing};
     Row<void(bool skipErase)> RefreshMapMarkers{*this, "RefreshMapMarkers", platform::Nothing};
-    // Packed maps (".svz"): whether they can be unpacked, the folder they are
-    // unpacked into, and the unpacking (0: the file is corrupted), which
-    // leaves "svmapgen.jpg" and "svmapgen1.jpg" in that folder.
-    Row<bool()> PackedMapSupport{*this, "PackedMapSupport", platform::Returns(false)};
-    Row<QString()> MapTempFolder{*this, "MapTempFolder", platform::Returns(QString())};
-    Row<int(const QString &file, const QString &folder)> ReadSVZ{*this, "ReadSVZ", platform::Returns(0)};
-
     // Point editing on the map. The mission list's points as the map draws
     // them (grid row n is entry n - 1); rows below are grid rows from 1.
     Row<MissionMapPoints()> MissionPoints{*this, "MissionPoints", platform::Returns(MissionMapPoints())};
@@ -109,6 +102,10 @@ struct NavNeeds : platform::RowTable {
                                                       platform::Returns(std::array<std::uint8_t, 3>{})};
     Row<QStringList()> AnalogNames{*this, "AnalogNames", platform::Returns(QStringList())};
     Row<QStringList()> AnalogValues{*this, "AnalogValues", platform::Returns(QStringList())};
+    // The folder the mission list's open dialog starts in (empty: none yet),
+    // and the list's opening of a mission file.
+    Row<QString()> MissionStartFolder{*this, "MissionStartFolder", platform::Returns(QString())};
+    Row<void(const QString &file)> LoadMissionFile{*this, "LoadMissionFile", platform::Nothing};
 };
 
 NavNeeds &Needs();

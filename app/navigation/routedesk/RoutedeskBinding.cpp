@@ -45,7 +45,16 @@ RoutedeskBinding::State RoutedeskBinding::LoadRoutedeskLibrary(QWidget *owner)
 QByteArray RoutedeskFolderText(const QString &startFolder)
 {
     const qsizetype slash = startFolder.lastIndexOf(u'/');
-    return startFolder.left(slash + 1).toLocal8Bit().left(kMaxFolderBytes);
+    QByteArray text = startFolder.left(slash + 1).toLocal8Bit();
+    if (text.size() > kMaxFolderBytes) {
+        // Cut before the character that does not fit whole: a UTF-8
+        // continuation byte at the cut belongs to a character begun before it.
+        qsizetype cut = kMaxFolderBytes;
+        while (cut > 0 && (static_cast<unsigned char>(text.at(cut)) & 0xC0) == 0x80)
+            --cut;
+        text.truncate(cut);
+    }
+    return text;
 }
 
 QString RoutedeskBinding::Execute(QWidget *owner, const QString &startFolder)

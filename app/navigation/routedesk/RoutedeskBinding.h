@@ -45,7 +45,7 @@ private:
 };
 
 // The folder part that the map window passes: up to and including the last
-// '/', as 8-bit text of at most 255 bytes.
+// '/', as 8-bit text of at most 255 bytes, cut between whole characters.
 QByteArray RoutedeskFolderText(const QString &startFolder);
 
 } // namespace navigation

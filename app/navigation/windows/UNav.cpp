@@ -179,6 +179,7 @@ TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link)
     buildMenus();
     buildMissionParts();
     buildOnlineMapControls();
+    bindMapSources();
     // Queued: the parameter window opens once the label has its release.
     for (QLabel *l : {Label7, LCapacity, LCurrent, LActPower, Label2, Label3, Label4, Label5, LWaypointName, Label6})
         platform::OnMouseUp(l, [this](Qt::MouseButton b, Qt::KeyboardModifiers) { Label7MouseUp(b); },
@@ -215,6 +216,7 @@ TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link)
 
 TFNav::~TFNav()
 {
+    removeMapTempFolder();
     saveSettings();
 }
 
@@ -615,6 +617,7 @@ void TFNav::closeEvent(QCloseEvent *e)
     // Closing only hides the window; sending is allowed again.
     ChkReadOnly->setChecked(false);
     releaseMapLibrary();
+    removeMapTempFolder();
     nav::Needs().HideDevMap();
     nav::Needs().HideGenerator();
     if (Gpx.GpxLogging)
@@ -1075,14 +1078,14 @@ bool TFNav::LoadMapPicture(const QString &file, bool clearList)
     QString comment;
     QPixmap picture;
     float aspect = 1.0f;
-    const bool packed = needs.PackedMapSupport() && isPackedMapName(file);
+    const bool packed = PackedMapSupport && isPackedMapName(file);
     // Decode first: a file that cannot be shown leaves list, picture,
     // corners, scale and names as they were.
     if (packed) {
         // A packed map's pictures are decoded once per load; the zoom swaps them.
         if (clearList || m_packed.file != file) {
-            const QString folder = needs.MapTempFolder();
-            if (needs.ReadSVZ(file, folder) == 0) {
+            const QString folder = MapTempFolder;
+            if (Utility.ReadSVZ(file, folder) == 0) {
                 platform::ShowMessage(this, nav::Tr(QStringLiteral("File corrupted !")), errorCaption(),
                                       platform::MsgIcon::Error);
                 return false;

@@ -10,6 +10,9 @@
 #include "navigation/model/RawLog.h"
 #include "navigation/model/WaypointLabels.h"
 
+#include "navigation/mapsources/UtilityLibrary.h"
+#include "navigation/routedesk/RoutedeskBinding.h"
+
 #include "link/protocol/FrameSubscriptions.h"
 
 #include "platform/widgets/FormStorage.h"
@@ -93,6 +96,9 @@ public:
     QAction *Showoutputstate1 = nullptr, *Showoutputstate2 = nullptr;
     QAction *Menu_GPSLat = nullptr, *Menu_GPSLon = nullptr;
     QAction *Show3Dalwaysontop = nullptr;
+    // Map sources: the browser map, help, GPX logging and the exchange library.
+    QAction *HowTo1 = nullptr, *Routedeskinterface = nullptr;
+    QToolButton *BRoutedesk = nullptr;        // hidden until the exchange library is bound
     // The data-link watchdog and markers (315 ms).
     QTimer *Timer1 = nullptr;
 
@@ -115,6 +121,12 @@ public:
     // The overlay's named values (section "WPGenerator").
     nav::OverlaySettings GridSettings;
     int ImgPosTag = 0;                 // the last compass heading
+
+    // The utility library (packed maps, GPX logging) and the exchange library.
+    nav::UtilityLibrary Utility;
+    navigation::RoutedeskBinding Routedesk;
+    bool PackedMapSupport = false;   // packed maps (".svz") are unpacked
+    QString MapTempFolder;           // where packed maps are unpacked
 
     // Unit state
     nav::OsdDecoder Osd;
@@ -260,6 +272,12 @@ public:
     void WriteRawLog(const QByteArray &text) { RawLogFile.WriteRawLog(text); }
     void Startlogging1Click();
     void Playback1Click();
+    // The online map in the browser, at the stored position.
+    void Getonlinemap1Click();
+    // The map window's page of the online manual.
+    void HowTo1Click();
+    // The exchange window; a mission file downloaded there opens in the list.
+    void RoutedeskinterfaceClick();
 
     // Test seam: the system sounds (information, exclamation).
     std::function<void(bool exclamation)> PlaySystemSound;
@@ -282,6 +300,9 @@ private:
     void fitEmbeddedMap();
     void rebindMapLibrary();
     void releaseMapLibrary();
+    // Binds the exchange and utility libraries and shows what they offer.
+    void bindMapSources();
+    void removeMapTempFolder();
     void restoreSettings();
     void saveSettings();
     void placeMarker(QLabel *marker, double lon, double lat);

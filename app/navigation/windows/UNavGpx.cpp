@@ -108,7 +108,7 @@ void TFNav::setupLogs()
     };
     Gpx.Writer.LinkAddress = FormStorage1.ReadString("GpxLinkAddress", QString());
 
-    GpxAvailable = nav::Needs().GpxAvailable();
+    GpxAvailable = Utility.VersionFits() && nav::Needs().GpxAvailable();
     if (!GpxAvailable)
         return;
     GPXLog1->setVisible(true);
