@@ -11,26 +11,15 @@
 #include <QDir>
 #include <QFile>
 
-#include <zip.h>
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static const QString folder = fuzz::ScratchFolder().filePath(QStringLiteral("unpacked"));
+    // As the library's ReadSVZ gets it: a file name and a folder.
+    static fuzz::ScratchFile input(QStringLiteral("map.svz"));
+    static const QString folder = input.Sibling(QStringLiteral("unpacked"));
     QDir(folder).removeRecursively();
-
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(data, size, 0, &error);
-    FUZZ_CHECK(source != nullptr);
-    zip_t *archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-    int result = 0;
-    if (archive) {
-        result = rudovo::UnpackPackedMap(archive, QFile::encodeName(folder).toStdString());
-        zip_discard(archive);
-    } else {
-        zip_source_free(source);
-    }
-    zip_error_fini(&error);
+    const QString file = input.Write(data, size);
+    const int result = rudovo::ReadPackedMapFile(QFile::encodeName(file).constData(),
+                                                 QFile::encodeName(folder + QLatin1Char('/')).constData());
 
     // Only the two fixed names are ever written, each a whole JPEG picture
     // within the limit; a failure writes nothing.
