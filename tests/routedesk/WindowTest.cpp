@@ -336,7 +336,10 @@ TEST_F(WindowTest, WithoutAddressesTheLoginDialogAsksForThem)
     StoreLogin(kUser, kKey);
     TFRoutedesk &w = Open();
     // First the user cancels: the list says what is missing.
-    WhenReady([&w] { return w.LoginDialog() != nullptr; }, [&w] { w.LoginDialog()->CancelBtn->click(); });
+    // (Generous waits: the dialog follows the first paint, late on a busy machine;
+    // "Cancel" restores what the dialog showed at its last paint, so it waits for one.)
+    WhenReady([&w] { return w.LoginDialog() != nullptr && routedesk::SavedUserID() == kUser; },
+              [&w] { w.LoginDialog()->CancelBtn->click(); }, 1500);
     ASSERT_TRUE(waitUntil([&] {
         return !w.Busy() && RowTexts(w.ListView, 0)
             == QStringList{"Service address required: enter it under \"Set Login data...\"."};
@@ -357,10 +360,11 @@ TEST_F(WindowTest, WithoutAddressesTheLoginDialogAsksForThem)
         EXPECT_TRUE(d->LPlainWarning->text().startsWith("Warning: an http address is not encrypted"));
         d->OKBtn->click();
         typed = true;
-    });
+    }, 1500);
     w.BLogin->click();
     EXPECT_TRUE(typed);
-    ASSERT_TRUE(ListShows(3));
+    ASSERT_TRUE(waitUntil([&] { return !w.Busy() && w.ListView->topLevelItemCount() == 3 && w.BDownload->isEnabled(); },
+                          30000));
     EXPECT_EQ(settings.Settings().value("ServiceScriptAddress").toString(), server.ScriptAddress());
     EXPECT_EQ(settings.Settings().value("ServiceWebAddress").toString(), "https://desk.example");
     EXPECT_FALSE(w.LPlainAddress->isHidden());
