@@ -53,6 +53,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         userFolders.emplace(dir.path());
         programFolder.emplace(dir.path());
+        // The utility library beside the program brings the GPX log.
+        QFile::copy(QStringLiteral(RUDOVO_LIBRARY), dir.filePath("librudovo.so"));
         nav::Needs() = nav::NavNeeds{};
         nav::Needs().VersionText = [] { return QStringLiteral("V2.22a"); };
     }

@@ -19,7 +19,7 @@ void UtilityLibrary::Load(const QString &folder)
     if (m_loaded)
         return;
     m_loaded = true;
-    const QFileInfo info(folder + QLatin1String(rudovo_api::LibraryFile));
+    const QFileInfo info(QDir(folder).filePath(QLatin1String(rudovo_api::LibraryFile)));
     if (!info.isFile())
         return;
     auto lib = std::make_unique<QLibrary>(info.absoluteFilePath());

@@ -19,7 +19,7 @@ public:
     UtilityLibrary();
     ~UtilityLibrary();
 
-    // Binds the library from `folder` (with a trailing '/'), once.
+    // Binds the library from `folder`, once.
     void Load(const QString &folder);
     // The library answered version 1 (GPX logging depends on it).
     bool VersionFits() const { return m_versionFits; }
