@@ -618,6 +618,11 @@ void wireMissions()
             FNav->Watchdog.Reset();
     };
     n.GsmLink = [] { return FMain && FMain->GSMcommunication1 && FMain->GSMcommunication1->isChecked(); };
+    // The navigation commands' exchange steps and the aircraft's last fix.
+    notBuiltYet(n.ClearWayBoardList);
+    notBuiltYet(n.ReadBackWayBoardList);
+    notBuiltYet(n.SendAllPointsToWayBoard);
+    notBuiltYet(n.LastOsdFix);
 }
 
 } // namespace

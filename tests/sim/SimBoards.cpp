@@ -181,6 +181,8 @@ void SimBoards::answer(const SimFrame &f)
         return;
     if (b == &Way && WayParams.Handle(f, [this, from](char letter, const QByteArray &p) { Send(letter, from, p); }))
         return;
+    if (b == &Way && NavCommands.Handle(f, [this, from](char letter, const QByteArray &p) { Send(letter, from, p); }))
+        return;
     if (b == &Way && Card.Handle(f, [this, from](char letter, const QByteArray &p) { Send(letter, from, p); }))
         return;
     if (b == &Way && WayPoints.Handle(f, [this, from](char letter, const QByteArray &p) { Send(letter, from, p); }))

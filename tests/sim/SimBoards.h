@@ -6,6 +6,7 @@
 #include "SimMemoryCard.h"
 #include "SimTelemetryMenu.h"
 #include "SimMotorConfig.h"
+#include "SimNavCommands.h"
 #include "SimOsd.h"
 #include "SimWayParams.h"
 #include "SimWayPoints.h"
@@ -78,6 +79,8 @@ public:
     SimOsd Osd;
     // The WayBoard's point list ('w', 'x').
     SimWayPoints WayPoints;
+    // The WayBoard's navigation commands ('s' fly-to, landing, simulator; 'i' save to card).
+    SimNavCommands NavCommands{Osd, Card};
 
     // Behaviour switches.
     bool Silent = false;                                     // answer nothing, repeat nothing

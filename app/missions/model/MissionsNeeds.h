@@ -8,12 +8,30 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+#include <optional>
+
+class QObject;
 namespace boardlink { class FrameLink; }
 
 // What the missions area needs of the other areas. app/startup fills the
 // rows with the real windows, tests with their own; a row nobody filled
 // answers its default.
 namespace missions {
+
+// How a step of the point exchange ended: stored, failed after showing its own
+// message, or failed without one.
+enum class ExchangeEnd { Done, FailedWithMessage, Failed };
+using ExchangeDone = std::function<void(ExchangeEnd)>;
+// A step of the point exchange run inside the WayBoard turn that `owner`
+// holds (it takes no turn of its own); `done` runs once when it has ended.
+using ExchangeStep = void(QObject *owner, ExchangeDone done);
+
+// A position of the aircraft in degrees.
+struct GeoFix {
+    double lat = 0;
+    double lon = 0;
+};
 
 struct MissionsNeeds : platform::RowTable {
     template <class Signature>
@@ -73,6 +91,20 @@ struct MissionsNeeds : platform::RowTable {
     Row<void()> ProveLink{*this, "ProveLink", platform::Nothing};
     // A GSM link is up: the exchange waits longer.
     Row<bool()> GsmLink{*this, "GsmLink", platform::Returns(false)};
+    // The exchange steps of the navigation commands (not filled: failed, no message).
+    Row<ExchangeStep> ClearWayBoardList{*this, "ClearWayBoardList", failedStep};
+    Row<ExchangeStep> ReadBackWayBoardList{*this, "ReadBackWayBoardList", failedStep};
+    Row<ExchangeStep> SendAllPointsToWayBoard{*this, "SendAllPointsToWayBoard", failedStep};
+    // The aircraft's position in the last OSD record with a valid fix in this
+    // run (none yet: empty).
+    Row<std::optional<GeoFix>()> LastOsdFix{*this, "LastOsdFix", platform::Returns(std::optional<GeoFix>())};
+
+private:
+    static void failedStep(QObject *, ExchangeDone done)
+    {
+        if (done)
+            done(ExchangeEnd::Failed);
+    }
 };
 
 MissionsNeeds &Needs();
