@@ -19,6 +19,7 @@
 #include "hub/model/TelemetryMenu.h"
 #include "link/protocol/FrameLink.h"
 #include "missions/model/MemoryCard.h"
+#include "missions/model/NavCommands.h"
 #include "navigation/model/OsdDisplay.h"
 #include "platform/Cp1252.h"
 #include "platform/Delay.h"
@@ -245,8 +246,17 @@ void Install(FrameLink &link)
     });
     // Rows no window subscribes to.
     for (const boardlink::FrameRoute route : std::initializer_list<boardlink::FrameRoute>{
-             {'X'}, {'W', Sender::WayBoard}, {'I', Sender::WayBoard}})
+             {'X'}, {'W', Sender::WayBoard}})
         add(route, touch);
+    // The save-to-card window's answer.
+    add({'I', Sender::WayBoard}, [](FramePayload p) {
+        CheckInSlot(p);
+        if (const auto reply = missions::DecodeSaveReply(p); reply && p.size >= 2) {
+            FUZZ_CHECK(reply->index == p[0] && reply->result == p[1]);
+            if (const auto m = missions::SaveReplyMessage(reply->index, reply->result, 1))
+                g_hub.sink += unsigned(m->text.size());
+        }
+    });
     add({'K'}, [](FramePayload p) {
         CheckInSlot(p);
         if (const auto m = nav::DecodeMotorStatus(p.data, p.size, g_hub.osd))

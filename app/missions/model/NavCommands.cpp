@@ -146,6 +146,13 @@ std::optional<SaveReplyText> SaveReplyMessage(std::uint8_t index, std::uint8_t r
     }
 }
 
+std::optional<SaveOutcome> DecodeSaveReply(boardlink::FramePayload payload)
+{
+    if (payload.size < 2)
+        return std::nullopt;
+    return SaveOutcome{SaveOutcome::Replied, payload[0], payload[1]};
+}
+
 NavCommands::NavCommands(QObject *parent)
     : QObject(parent)
 {
@@ -307,11 +314,12 @@ bool NavCommands::SaveToCard(const QByteArray &request, std::function<void(SaveO
         });
 }
 
-bool NavCommands::SaveReplyArrived(std::uint8_t index, std::uint8_t result)
+bool NavCommands::SaveReplyArrived(boardlink::FramePayload payload)
 {
-    if (!m_waitingForReply || m_reply)
+    const std::optional<SaveOutcome> reply = DecodeSaveReply(payload);
+    if (!reply || !m_waitingForReply || m_reply)
         return false;
-    m_reply = SaveOutcome{SaveOutcome::Replied, index, result};
+    m_reply = reply;
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include "MissionsNeeds.h"
 #include "RequestQueue.h"
 
+#include "link/protocol/FrameLink.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -113,6 +115,8 @@ struct SaveOutcome {
     enum Kind { Replied, SendFailed, SendFailedWithMessage, NoReply, LineLost } kind = NoReply;
     std::uint8_t index = 0, result = 0;
 };
+// The answer 'I': the index the board saved under and the result (empty when short).
+std::optional<SaveOutcome> DecodeSaveReply(boardlink::FramePayload payload);
 
 // The commands of one window: a turn of its own in the WayBoard's queue for
 // each. Waits and tries are named so tests can see them.
@@ -142,7 +146,7 @@ public:
 
     // An answer 'I' from the WayBoard; true when a save was waiting for it
     // (an answer nobody waits for is dropped).
-    bool SaveReplyArrived(std::uint8_t index, std::uint8_t result);
+    bool SaveReplyArrived(boardlink::FramePayload payload);
 
 private:
     // Runs `body` as this window's turn; `after` once the turn has ended.

@@ -86,9 +86,7 @@ void TFSaveToSDcard::BStartSendingClick()
 
 void TFSaveToSDcard::HandleSaveReply(boardlink::FramePayload payload)
 {
-    if (payload.size < 2)
-        return;
-    Commands.SaveReplyArrived(payload[0], payload[1]);
+    Commands.SaveReplyArrived(payload);
 }
 
 void TFSaveToSDcard::showOutcome(const missions::SaveOutcome &outcome)
