@@ -23,11 +23,15 @@
 #include "link/windows/UUpdate.h"
 #include "missions/model/MissionsNeeds.h"
 #include "missions/windows/UFTPServer.h"
+#include "missions/windows/UFlyTo.h"
+#include "missions/windows/USaveToSDcard.h"
+#include "missions/windows/USimulator.h"
 #include "missions/windows/UWPGenerator.h"
 #include "missions/windows/UWaypointList.h"
 #include "navigation/windows/UDevMap.h"
 #include "navigation/windows/UGPS.h"
 #include "navigation/model/Geodesy.h"
+#include "navigation/model/LastFix.h"
 #include "navigation/model/NavNeeds.h"
 #include "navigation/windows/UNav.h"
 #include "settings/windows/USB_Config.h"
@@ -311,8 +315,18 @@ void wireMissionEditing(nav::NavNeeds &n)
         if (FWaypointList)
             FWaypointList->DeleteWayBoard1Click();
     };
-    notBuiltYet(n.ShowFlyTo);
-    notBuiltYet(n.ShowSimulator);
+    n.ShowFlyTo = [] {
+        if (FFlyTo) {
+            FFlyTo->show();
+            FFlyTo->raise();
+        }
+    };
+    n.ShowSimulator = [] {
+        if (FSimulator) {
+            FSimulator->show();
+            FSimulator->raise();
+        }
+    };
     n.ShowGenerator = [] {
         if (FWPGenerator)
             FWPGenerator->ShowOnPage(FWPGenerator->TabGrid);
@@ -328,6 +342,10 @@ void wireMissionEditing(nav::NavNeeds &n)
     n.EnableTargetCommands = [] {
         if (FWPGenerator)
             FWPGenerator->MapClicked();
+        if (FFlyTo)
+            FFlyTo->TargetPointChosen();
+        if (FSimulator)
+            FSimulator->TargetPointChosen();
     };
 }
 
@@ -612,17 +630,25 @@ void wireMissions()
             FNav->AddSVPostoWaypointlist1Click();
     };
     // Exchange with the WayBoard and its dialogs.
-    notBuiltYet(n.SaveToMemoryCard);
+    n.SaveToMemoryCard = [] {
+        if (FSaveToSDcard)
+            program::ShowModal(FSaveToSDcard);
+    };
     n.ProveLink = [] {
         if (FNav)
             FNav->Watchdog.Reset();
     };
     n.GsmLink = [] { return FMain && FMain->GSMcommunication1 && FMain->GSMcommunication1->isChecked(); };
-    // The navigation commands' exchange steps and the aircraft's last fix.
+    // The navigation commands' exchange steps, and the aircraft's last fix.
     notBuiltYet(n.ClearWayBoardList);
     notBuiltYet(n.ReadBackWayBoardList);
     notBuiltYet(n.SendAllPointsToWayBoard);
-    notBuiltYet(n.LastOsdFix);
+    n.LastOsdFix = []() -> std::optional<missions::GeoFix> {
+        const std::optional<nav::Fix> &fix = nav::ProgramLastFix().Get();
+        if (!fix)
+            return std::nullopt;
+        return missions::GeoFix{fix->lat, fix->lon};
+    };
 }
 
 } // namespace
