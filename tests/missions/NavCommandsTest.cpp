@@ -16,6 +16,7 @@
 #include "platform/Dialogs.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDial>
 #include <QDoubleSpinBox>
@@ -156,19 +157,19 @@ protected:
         n.TargetPointLat = [this] { return targetLat; };
         n.TargetPointLon = [this] { return targetLon; };
         // The exchange steps as the board sees them: a clear 'w', a read-back 'x'.
-        n.ClearWayBoardList = [this](QObject *, ExchangeDone done) {
+        n.ClearWayBoardList = [this](QObject *, StepDone done) {
             steps << "clear";
             link->SendFrame('w', boardlink::WayBoard, QByteArray(30, '\0'));
             if (onClear)
                 onClear();
-            done(ExchangeEnd::Done);
+            done(StepEnd::Done);
         };
-        n.ReadBackWayBoardList = [this](QObject *, ExchangeDone done) {
+        n.ReadBackWayBoardList = [this](QObject *, StepDone done) {
             steps << "read-back";
             link->SendFrame('x', boardlink::WayBoard, hex("010000"));
-            done(ExchangeEnd::Done);
+            done(StepEnd::Done);
         };
-        n.SendAllPointsToWayBoard = [this](QObject *, ExchangeDone done) {
+        n.SendAllPointsToWayBoard = [this](QObject *, StepDone done) {
             steps << "send";
             done(sendEnd);
         };
@@ -242,7 +243,7 @@ protected:
     std::vector<bool> pollLog;
     QStringList steps;
     std::function<void()> onClear;
-    ExchangeEnd sendEnd = ExchangeEnd::Done;
+    StepEnd sendEnd = StepEnd::Done;
 };
 
 TEST_F(NavCommandsPty, FlyToClearsSendsTwiceReadsBackAndTheAircraftGetsThere)
@@ -299,6 +300,12 @@ TEST_F(NavCommandsPty, FlyToClearsSendsTwiceReadsBackAndTheAircraftGetsThere)
 
 TEST_F(NavCommandsPty, HeadingEnabledGoesOutAndNoClearWhenUnticked)
 {
+    // The point list's own queue runs the command when there is one.
+    int jobs = 0;
+    Needs().RunWayBoardJob = [&](QObject *, std::function<void()> job) {
+        ++jobs;
+        QMetaObject::invokeMethod(qApp, job, Qt::QueuedConnection);
+    };
     TFFlyTo &w = shownFlyTo();
     w.ChkHeadingEnabled->setChecked(true);
     EXPECT_TRUE(w.EHeading->isEnabled());
@@ -313,6 +320,8 @@ TEST_F(NavCommandsPty, HeadingEnabledGoesOutAndNoClearWhenUnticked)
     ASSERT_TRUE(waitForCount('x', 1));
     ASSERT_TRUE(waitIdle(w.Commands));
     EXPECT_EQ(letters(), "ssx");
+    EXPECT_EQ(jobs, 1);
+    EXPECT_TRUE(WayBoardQueue().Idle());
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(payloadsOf('s')[0].mid(13, 2), hex("5a00"));
 }
@@ -499,18 +508,18 @@ TEST_F(NavCommandsPty, SaveAfterAFailedSendOrWithoutAnAnswer)
     save = std::make_unique<TFSaveToSDcard>();
     save->show();
     // The send said why it failed: that one message, and no 'i'.
-    Needs().SendAllPointsToWayBoard = [](QObject *, ExchangeDone done) {
+    Needs().SendAllPointsToWayBoard = [](QObject *, StepDone done) {
         platform::ShowMessage(nullptr, "Communication timeout!", "ERROR", platform::MsgIcon::Error);
-        done(ExchangeEnd::FailedWithMessage);
+        done(StepEnd::FailedWithMessage);
     };
     const struct {
-        ExchangeEnd end;
+        StepEnd end;
         const char *text;
-    } cases[] = {{ExchangeEnd::FailedWithMessage, "Communication timeout!"},
-                 {ExchangeEnd::Failed, "Communication timout. Command not successful!"}};
+    } cases[] = {{StepEnd::FailedWithMessage, "Communication timeout!"},
+                 {StepEnd::Failed, "Communication timout. Command not successful!"}};
     for (const auto &c : cases) {
-        if (c.end == ExchangeEnd::Failed)
-            Needs().SendAllPointsToWayBoard = [](QObject *, ExchangeDone done) { done(ExchangeEnd::Failed); };
+        if (c.end == StepEnd::Failed)
+            Needs().SendAllPointsToWayBoard = [](QObject *, StepDone done) { done(StepEnd::Failed); };
         dialogs.messages.clear();
         save->BStartSending->click();
         ASSERT_TRUE(waitIdle(save->Commands));
@@ -523,7 +532,7 @@ TEST_F(NavCommandsPty, SaveAfterAFailedSendOrWithoutAnAnswer)
     EXPECT_EQ(sim->CountOf('i'), 0);
 
     // A board that never answers 'i': one message, and a late answer reaches nobody.
-    Needs().SendAllPointsToWayBoard = [](QObject *, ExchangeDone done) { done(ExchangeEnd::Done); };
+    Needs().SendAllPointsToWayBoard = [](QObject *, StepDone done) { done(StepEnd::Done); };
     sim->NavCommands.Silent = true;
     dialogs.messages.clear();
     save->BStartSending->click();

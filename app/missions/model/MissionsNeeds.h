@@ -19,13 +19,13 @@ namespace boardlink { class FrameLink; }
 // answers its default.
 namespace missions {
 
-// How a step of the point exchange ended: stored, failed after showing its own
-// message, or failed without one.
-enum class ExchangeEnd { Done, FailedWithMessage, Failed };
-using ExchangeDone = std::function<void(ExchangeEnd)>;
+// How a step of the point exchange ended for a navigation command: done,
+// failed after showing its own message, or failed without one.
+enum class StepEnd { Done, FailedWithMessage, Failed };
+using StepDone = std::function<void(StepEnd)>;
 // A step of the point exchange run inside the WayBoard turn that `owner`
 // holds (it takes no turn of its own); `done` runs once when it has ended.
-using ExchangeStep = void(QObject *owner, ExchangeDone done);
+using ExchangeStep = void(QObject *owner, StepDone done);
 
 // A position of the aircraft in degrees.
 struct GeoFix {
@@ -95,15 +95,18 @@ struct MissionsNeeds : platform::RowTable {
     Row<ExchangeStep> ClearWayBoardList{*this, "ClearWayBoardList", failedStep};
     Row<ExchangeStep> ReadBackWayBoardList{*this, "ReadBackWayBoardList", failedStep};
     Row<ExchangeStep> SendAllPointsToWayBoard{*this, "SendAllPointsToWayBoard", failedStep};
+    // Runs `job` as one turn in the queue of the WayBoard's point list, after
+    // every turn asked for before it (not filled: the commands' own queue).
+    Row<void(QObject *owner, std::function<void()> job)> RunWayBoardJob{*this, "RunWayBoardJob", platform::Nothing};
     // The aircraft's position in the last OSD record with a valid fix in this
     // run (none yet: empty).
     Row<std::optional<GeoFix>()> LastOsdFix{*this, "LastOsdFix", platform::Returns(std::optional<GeoFix>())};
 
 private:
-    static void failedStep(QObject *, ExchangeDone done)
+    static void failedStep(QObject *, StepDone done)
     {
         if (done)
-            done(ExchangeEnd::Failed);
+            done(StepEnd::Failed);
     }
 };
 

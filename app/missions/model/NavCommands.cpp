@@ -164,7 +164,7 @@ bool NavCommands::run(std::function<void()> body, std::function<void()> after, b
         return false;
     ++m_pending;
     QPointer<NavCommands> self(this);
-    WayBoardQueue().Take(this, [self, body = std::move(body), after = std::move(after)] {
+    auto job = [self, body = std::move(body), after = std::move(after)] {
         {
             const PollPause pause;
             platform::StartWait();
@@ -173,10 +173,25 @@ bool NavCommands::run(std::function<void()> body, std::function<void()> after, b
         }
         if (!self)
             return;
-        WayBoardQueue().Release(self);
-        --self->m_pending;
-        if (after)
-            after();
+        // What the command says comes once its turn is over.
+        QMetaObject::invokeMethod(
+            self,
+            [self, after] {
+                if (after)
+                    after();
+                if (self)
+                    --self->m_pending;
+            },
+            Qt::QueuedConnection);
+    };
+    if (Needs().RunWayBoardJob.Filled()) {
+        Needs().RunWayBoardJob(this, std::move(job));
+        return true;
+    }
+    WayBoardQueue().Take(this, [self, job = std::move(job)] {
+        job();
+        if (self)
+            WayBoardQueue().Release(self);
     });
     return true;
 }
@@ -207,15 +222,15 @@ bool NavCommands::sendTwice(int beforeMs)
     return true;
 }
 
-ExchangeEnd NavCommands::step(const platform::Row<ExchangeStep> &row)
+StepEnd NavCommands::step(const platform::Row<ExchangeStep> &row)
 {
-    auto end = std::make_shared<std::optional<ExchangeEnd>>();
-    row(this, [end](ExchangeEnd e) {
+    auto end = std::make_shared<std::optional<StepEnd>>();
+    row(this, [end](StepEnd e) {
         if (!end->has_value())
             *end = e;
     });
     platform::WaitUntil([end] { return end->has_value(); });
-    return end->value_or(ExchangeEnd::Failed);
+    return end->value_or(StepEnd::Failed);
 }
 
 bool NavCommands::FlyTo(const FlyToTarget &target, bool clearFirst, std::function<void(bool)> done)
@@ -276,9 +291,9 @@ bool NavCommands::SaveToCard(const QByteArray &request, std::function<void(SaveO
     return run(
         [this, request, outcome] {
             // A list that did not go out whole is not saved as if it had.
-            const ExchangeEnd sent = step(Needs().SendAllPointsToWayBoard);
-            if (sent != ExchangeEnd::Done) {
-                outcome->kind = sent == ExchangeEnd::FailedWithMessage ? SaveOutcome::SendFailedWithMessage
+            const StepEnd sent = step(Needs().SendAllPointsToWayBoard);
+            if (sent != StepEnd::Done) {
+                outcome->kind = sent == StepEnd::FailedWithMessage ? SaveOutcome::SendFailedWithMessage
                                                                        : SaveOutcome::SendFailed;
                 return;
             }

@@ -155,7 +155,7 @@ private:
     bool send(char letter, const QByteArray &payload);
     // The two 's' of every command, with their waits.
     bool sendTwice(int beforeMs);
-    ExchangeEnd step(const platform::Row<ExchangeStep> &row);
+    StepEnd step(const platform::Row<ExchangeStep> &row);
 
     int m_pending = 0;
     bool m_waitingForReply = false;
