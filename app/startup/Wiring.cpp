@@ -643,6 +643,8 @@ void wireMissions()
     notBuiltYet(n.ClearWayBoardList);
     notBuiltYet(n.ReadBackWayBoardList);
     notBuiltYet(n.SendAllPointsToWayBoard);
+    // Until the point list's queue is there, the commands keep their own.
+    notBuiltYet(n.RunWayBoardJob);
     n.LastOsdFix = []() -> std::optional<missions::GeoFix> {
         const std::optional<nav::Fix> &fix = nav::ProgramLastFix().Get();
         if (!fix)

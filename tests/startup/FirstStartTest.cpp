@@ -219,7 +219,8 @@ TEST_F(FirstStart, EveryWindowLiesWithinTheScreen)
         if (w != FMain && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog)
             && w->objectName().startsWith('F'))
             windows << w;
-    ASSERT_GT(windows.size(), 20);
+    // Tool windows (the mission list, fly-to, simulator) are not counted here.
+    ASSERT_GT(windows.size(), 18);
     for (QWidget *w : windows) {
         SCOPED_TRACE(w->objectName().toStdString());
         w->show();

@@ -184,7 +184,7 @@ bool NavCommands::run(std::function<void()> body, std::function<void()> after, b
             },
             Qt::QueuedConnection);
     };
-    if (Needs().RunWayBoardJob.Filled()) {
+    if (Needs().RunWayBoardJob.Filled() && !Needs().RunWayBoardJob.NotBuiltYet()) {
         Needs().RunWayBoardJob(this, std::move(job));
         return true;
     }
