@@ -640,11 +640,8 @@ void wireMissions()
     };
     n.GsmLink = [] { return FMain && FMain->GSMcommunication1 && FMain->GSMcommunication1->isChecked(); };
     // The navigation commands' exchange steps, and the aircraft's last fix.
-    notBuiltYet(n.ClearWayBoardList);
-    notBuiltYet(n.ReadBackWayBoardList);
-    notBuiltYet(n.SendAllPointsToWayBoard);
-    // Until the point list's queue is there, the commands keep their own.
-    notBuiltYet(n.RunWayBoardJob);
+    // They run inside turns of the point list's queue, as its own exchanges do.
+    UseWaypointListForCommands(n);
     n.LastOsdFix = []() -> std::optional<missions::GeoFix> {
         const std::optional<nav::Fix> &fix = nav::ProgramLastFix().Get();
         if (!fix)

@@ -2,6 +2,7 @@
 // pseudo-terminal, through the real port and frame link, judged by the bytes
 // the board receives and the list the board keeps.
 #include "missions/model/MissionsNeeds.h"
+#include "missions/windows/UFlyTo.h"
 #include "missions/windows/USendPoints.h"
 #include "missions/windows/UWaypointList.h"
 
@@ -448,6 +449,41 @@ TEST_F(WaypointExchangePty, EscOrCloseStopsATransferCleanly)
         EXPECT_EQ(window->isVisible(), !close);
         EXPECT_TRUE(pollTimerBackOn()) << close;
     }
+}
+
+// Fly-to through the list's own exchange: the board's list is cleared, the
+// target goes out and the (now empty) list is read back, in the one queue, in
+// which a send asked for earlier finishes first.
+TEST_F(WaypointExchangePty, FlyToClearsAndReadsBackThroughTheListsQueue)
+{
+    UseWaypointListForCommands(Needs());
+    addMission();
+    targetLat = 48.2;
+    targetLon = 11.6;
+    TFFlyTo flyTo;
+    flyTo.show();
+    flyTo.TargetPointChosen();
+    flyTo.CBClearWPList->setChecked(true);
+    flyTo.AskBeforeFlyTo->setChecked(false);
+    window->SendWPListClick();
+    flyTo.BFlyTo->click();
+    ASSERT_TRUE(waitUntil([&] { return !flyTo.Commands.Busy(); }, kJobMs));
+    finish();
+
+    // The whole send first, then the clear (status 0), the target twice, the read-back.
+    QByteArray letters;
+    for (const sim::SimFrame &f : sim->Received)
+        if (QByteArray("wsx").contains(char(f.letter)))
+            letters.append(f.letter);
+    const qsizetype target = letters.indexOf('s');
+    ASSERT_GT(target, 0) << letters.constData();
+    EXPECT_EQ(letters.mid(target), "ssx") << letters.constData();
+    const std::vector<QByteArray> w = points();
+    ASSERT_FALSE(w.empty());
+    EXPECT_EQ(statusOf(w.back()), 0);
+    EXPECT_TRUE(board().Points.empty());
+    EXPECT_EQ(window->PointCount(), 0);   // the read-back of an empty board empties ours
+    EXPECT_TRUE(pollTimerBackOn());
 }
 
 } // namespace

@@ -164,7 +164,21 @@ bool NavCommands::run(std::function<void()> body, std::function<void()> after, b
         return false;
     ++m_pending;
     QPointer<NavCommands> self(this);
-    auto job = [self, body = std::move(body), after = std::move(after)] {
+    // A job the queue drops before its turn (stopped, or its owner gone) still
+    // frees the window for the next command.
+    struct Pending {
+        QPointer<NavCommands> self;
+        bool handedOver = false;
+        ~Pending()
+        {
+            if (!handedOver && self)
+                --self->m_pending;
+        }
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->self = self;
+    auto job = [self, pending, body = std::move(body), after = std::move(after)] {
+        pending->handedOver = true;
         {
             const PollPause pause;
             platform::StartWait();

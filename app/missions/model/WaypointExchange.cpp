@@ -311,4 +311,17 @@ void WaypointExchange::OnWaypointReceived(boardlink::FramePayload p)
         sink->Add(*step->point);
 }
 
+StepEnd StepEndOf(ExchangeEnd end)
+{
+    switch (end) {
+    case ExchangeEnd::Done:
+        return StepEnd::Done;
+    case ExchangeEnd::NoPort:
+    case ExchangeEnd::Queued:
+        return StepEnd::Failed;
+    default:
+        return StepEnd::FailedWithMessage;
+    }
+}
+
 } // namespace missions

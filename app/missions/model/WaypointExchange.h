@@ -8,6 +8,7 @@
 // the one before it has ended, so the frames of two exchanges never mix. The
 // hub's poll timer is off while a job runs and on again however it ends. A job
 // ends early when the user stops it, the line is lost or the program ends.
+#include "MissionsNeeds.h"
 #include "RequestQueue.h"
 #include "WaypointExchangeCodec.h"
 
@@ -142,5 +143,9 @@ private:
     bool m_interruptReported = false;
     const ReadBackSink *m_reading = nullptr;   // a read-back runs
 };
+
+// How an exchange step ended, as the navigation commands take it: a step that
+// ended otherwise than Done has said why, unless nothing was sent at all.
+StepEnd StepEndOf(ExchangeEnd end);
 
 } // namespace missions

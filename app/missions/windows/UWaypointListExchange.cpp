@@ -348,3 +348,21 @@ void TFWaypointList::keyPressEvent(QKeyEvent *event)
     }
     QDialog::keyPressEvent(event);
 }
+
+void UseWaypointListForCommands(mp::MissionsNeeds &needs)
+{
+    needs.RunWayBoardJob = [](QObject *owner, std::function<void()> job) {
+        if (FWaypointList)
+            FWaypointList->Exchange.RunJob(owner, std::move(job));
+    };
+    auto step = [](ExchangeEnd (TFWaypointList::*exchange)()) {
+        return [exchange](QObject *, mp::StepDone done) {
+            const ExchangeEnd end = FWaypointList ? (FWaypointList->*exchange)() : ExchangeEnd::NoPort;
+            if (done)
+                done(mp::StepEndOf(end));
+        };
+    };
+    needs.ClearWayBoardList = step(&TFWaypointList::ClearWayBoard);
+    needs.ReadBackWayBoardList = step(&TFWaypointList::ReceiveFromWayBoard);
+    needs.SendAllPointsToWayBoard = step(&TFWaypointList::SendAllToWayBoard);
+}
