@@ -339,6 +339,10 @@ void wireMissionEditing(nav::NavNeeds &n)
         if (FWPGenerator)
             FWPGenerator->hide();
     };
+    n.HideSimulator = [] {
+        if (FSimulator)
+            FSimulator->hide();
+    };
     n.EnableTargetCommands = [] {
         if (FWPGenerator)
             FWPGenerator->MapClicked();

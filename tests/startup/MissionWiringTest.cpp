@@ -3,6 +3,7 @@
 #include "StartupFixture.h"
 
 #include "hub/model/HubNeeds.h"
+#include "missions/windows/USimulator.h"
 #include "missions/windows/UWPGenerator.h"
 #include "missions/windows/UWaypointList.h"
 #include "navigation/model/NavNeeds.h"
@@ -121,8 +122,10 @@ TEST_F(MissionWiring, TheGeneratorWalksTheMapsTargetAndDrawsItsOverlay)
     FNav->DrawGrid1->trigger();
     ASSERT_TRUE(waitUntil([] { return FWPGenerator->PageControl1->currentWidget() == FWPGenerator->TabDrawGrid; }, 10000));
     EXPECT_TRUE(FWPGenerator->isVisible());
+    FSimulator->show();
     FNav->close();
     EXPECT_FALSE(FWPGenerator->isVisible());
+    EXPECT_FALSE(FSimulator->isVisible());
 }
 
 } // namespace

@@ -88,6 +88,8 @@ struct NavNeeds : platform::RowTable {
     Row<void()> ShowGenerator{*this, "ShowGenerator", platform::Nothing};   // on its page "Area"
     Row<void()> ShowGeneratorDrawGrid{*this, "ShowGeneratorDrawGrid", platform::Nothing};   // on its page "Draw Grid"
     Row<void()> HideGenerator{*this, "HideGenerator", platform::Nothing};
+    // Hides the simulator window without switching the simulation off.
+    Row<void()> HideSimulator{*this, "HideSimulator", platform::Nothing};
     // A target point was clicked: the generator, simulator and fly-to
     // windows enable their commands.
     Row<void()> EnableTargetCommands{*this, "EnableTargetCommands", platform::Nothing};

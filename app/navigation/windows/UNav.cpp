@@ -620,6 +620,7 @@ void TFNav::closeEvent(QCloseEvent *e)
     removeMapTempFolder();
     nav::Needs().HideDevMap();
     nav::Needs().HideGenerator();
+    nav::Needs().HideSimulator();
     if (Gpx.GpxLogging)
         Stop1Click();
     saveSettings();
