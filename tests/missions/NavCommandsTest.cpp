@@ -146,7 +146,7 @@ protected:
         Needs() = MissionsNeeds{};
         link = std::make_unique<boardlink::FrameLink>(&env);
         ASSERT_TRUE(OpenOnSimBoards(dir, sim, *link, env.port));
-        sim->NavCommands.Points = {QByteArray(30, '\x01')};
+        sim->WayPoints.Points = {QByteArray(30, '\x01')};
         sim->NavCommands.TimeFactor = 40;
         MissionsNeeds &n = Needs();
         n.Link = [this] { return link.get(); };
@@ -474,7 +474,8 @@ TEST_F(NavCommandsPty, SaveToCardSendsTheRequestAndShowsEachAnswer)
          platform::MsgIcon::Error},
         {6, [](sim::SimNavCommands &b) { b.SaveIndexShift = -1; }, true,
          "WPL file saved on SD card, but file index MISMATCH ! Plese check file on SD card.", platform::MsgIcon::Information},
-        {2, [](sim::SimNavCommands &b) { b.Points.clear(); }, true, "Waypoint list in WayBoard is empty.", platform::MsgIcon::Error},
+        {2, [this](sim::SimNavCommands &) { sim->WayPoints.Points.clear(); }, true, "Waypoint list in WayBoard is empty.",
+         platform::MsgIcon::Error},
         {2, [this](sim::SimNavCommands &) { sim->Card.NoCard = true; }, true, "No SD card in Way-Board.", platform::MsgIcon::Error},
         {2, [](sim::SimNavCommands &b) { b.SaveResult = 0; }, true, "File operation on SD card was not successful!",
          platform::MsgIcon::Error},
@@ -482,7 +483,7 @@ TEST_F(NavCommandsPty, SaveToCardSendsTheRequestAndShowsEachAnswer)
     for (const auto &c : cases) {
         sim->NavCommands.SaveIndexShift = 0;
         sim->NavCommands.SaveResult.reset();
-        sim->NavCommands.Points = {QByteArray(30, '\x01')};
+        sim->WayPoints.Points = {QByteArray(30, '\x01')};
         sim->Card.NoCard = false;
         c.board(sim->NavCommands);
         dialogs.messages.clear();

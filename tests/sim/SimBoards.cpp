@@ -55,6 +55,8 @@ SimBoards::SimBoards(const QString &linkPath, QObject *parent)
     Way.address = 2;
     Way.version = QByteArray::fromHex("021e0b0300000000000000");
     Way.version.truncate(10);
+    // Saving to the card writes the point list the board keeps.
+    NavCommands.PointList = [this] { return WayPoints.Points; };
     for (Board *b : {&Helm, &Way}) {
         for (int i = 0; i < 32; ++i) {
             b->names << QStringLiteral("%1 Analog %2").arg(b == &Helm ? "H" : "W").arg(i, 2, 10, QChar('0'));
