@@ -339,4 +339,11 @@ bool TIniFile::UpdateFile()
     return m_lastWriteOk;
 }
 
+QString QuotedIniValue(QString text)
+{
+    text.replace('\n', ' ');
+    const bool quotedAlready = text.size() >= 2 && text.front() == text.back() && (text.front() == '"' || text.front() == '\'');
+    return text.trimmed() != text || quotedAlready ? '"' + text + '"' : text;
+}
+
 } // namespace platform

@@ -70,4 +70,11 @@ private:
     int m_fileWrites = 0;
 };
 
+// A text as a file value that reads back as it was. The reader trims a value
+// and takes one pair of quotes off it, so a text with blanks at its edges, or
+// one that is itself quoted, is written in quotes. A line feed cannot be
+// carried by a line of the file: it would end the line and start another,
+// which could read as a section of its own; it is written as a blank.
+QString QuotedIniValue(QString text);
+
 } // namespace platform

@@ -475,3 +475,17 @@ TEST_F(FlashFixture, RxOnlyWritesNothingAndFails)
     EXPECT_TRUE(sim->RawLog.isEmpty()) << sim->RawLog.toHex().toStdString();
     EXPECT_TRUE(messageShown("Update failed."));
 }
+
+// A read to a file larger than the image it goes through is refused before
+// anything goes to the board.
+TEST_F(FlashFixture, AReadLargerThanTheImageSendsNothing)
+{
+    attach(7);
+    boot->FirmwareFileName = path("fw.hex");
+    boot->ProgramSize = 1000;
+    ASSERT_TRUE(boot->ConnectBootloader(false));
+    sim->RawLog.clear();
+    EXPECT_FALSE(boot->ReadFlashToFile(std::uint32_t(boot->FlashImage.size()) + 1));
+    EXPECT_TRUE(sim->RawLog.isEmpty()) << sim->RawLog.toHex().toStdString();
+    boot->LeaveBootloader();
+}

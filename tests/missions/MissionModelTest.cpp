@@ -211,6 +211,20 @@ TEST_F(MissionFile, WplMatchesTheGoldenFile)
     EXPECT_EQ(bytes(path("m.wpl")), bytes(QStringLiteral(MISSION_DATA_DIR "/golden.wpl")));
 }
 
+// A prefix with blanks at its edges (as a file from elsewhere may quote it)
+// is written in quotes and reads back as it was.
+TEST_F(MissionFile, APrefixWithEdgeBlanksComesBackWhole)
+{
+    Mission m = twoPoints();
+    m[0].cells[ColPrefix] = QStringLiteral(" 1");
+    m[1].cells[ColPrefix] = QStringLiteral("\"A\"");
+    ASSERT_TRUE(WriteWpl(path("m.wpl"), m, QString()));
+    const WplContent back = ReadWpl(path("m.wpl"));
+    ASSERT_EQ(back.points.size(), 2u);
+    EXPECT_EQ(back.points[0].cells[ColPrefix], " 1");
+    EXPECT_EQ(back.points[1].cells[ColPrefix], "\"A\"");
+}
+
 TEST_F(MissionFile, PythonReadsEverySectionAndKey)
 {
     ASSERT_TRUE(WriteWpl(path("m.wpl"), twoPoints(), QStringLiteral("berlin.jpg")));

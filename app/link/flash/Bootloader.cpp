@@ -573,7 +573,8 @@ bool Bootloader::ReadFlashToFile(std::uint32_t size)
         return false;
     const std::uint32_t bs = std::uint32_t(BlockSize);
     const std::uint32_t blocks = size / bs;
-    if (std::uint64_t(blocks) * bs > FlashImage.size())
+    // The file is written from the image: it may not ask for more than it holds.
+    if (size > FlashImage.size())
         return false;
     WriteRawBytes(bytes({'A', 0, 0}));
     if (!WaitBootloaderAck())

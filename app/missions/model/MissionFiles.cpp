@@ -31,7 +31,7 @@ constexpr Key kKeys[] = {
 
 QString pointValue(const MissionPoint &p, const Key &k)
 {
-    return k.column < 0 ? QString::number(p.type) : p.cells[k.column];
+    return k.column < 0 ? QString::number(p.type) : platform::QuotedIniValue(p.cells[k.column]);
 }
 
 // Reads one point; false when a value is not a number.

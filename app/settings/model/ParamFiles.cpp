@@ -27,19 +27,6 @@ QString withExtension(const QString &path, const QString &extension)
 
 QString motorKey(int motor) { return QStringLiteral("Motor") + QString::number(motor); }
 
-// A name as a file value. The reader trims a value and takes one pair of
-// quotes off it, so a name with blanks at its edges, or one that is itself
-// quoted, is written in quotes to come back as it was. A line feed cannot be
-// carried by a line of the file: it would end the line and start another,
-// which could read as a section of its own; it is written as a blank.
-QString nameValue(QString name)
-{
-    name.replace('\n', ' ');
-    const bool quotedAlready = name.size() >= 2 && name.front() == name.back()
-                               && (name.front() == '"' || name.front() == '\'');
-    return name.trimmed() != name || quotedAlready ? '"' + name + '"' : name;
-}
-
 } // namespace
 
 // ---- Parameter files -------------------------------------------------------
@@ -94,7 +81,7 @@ bool ParamEditorModel::SaveParamFile(const QString &path)
         if (k.byte == kFileName) {
             const char *name = reinterpret_cast<const char *>(b.data() + setbyte::Name);
             const auto end = std::find(name, name + setbyte::NameChars + 1, '\0');
-            ini.WriteString("Setup", "Name", nameValue(platform::FromCp1252(QByteArrayView(name, end - name))));
+            ini.WriteString("Setup", "Name", platform::QuotedIniValue(platform::FromCp1252(QByteArrayView(name, end - name))));
         } else if (k.byte == kFileIniVersion) {
             ini.WriteString("Setup", "IniVersion", QString::number(kParamFileVersion));
         } else {
@@ -168,7 +155,7 @@ bool ParamEditorModel::LoadMixerFile(const QString &path)
 bool ParamEditorModel::SaveMixerFile(const QString &path)
 {
     platform::TIniFile ini(path);
-    ini.WriteString("Info", "Name", nameValue(EMixerName));
+    ini.WriteString("Info", "Name", platform::QuotedIniValue(EMixerName));
     // Always the version of the layout written here, so the file loads again
     // even when no mixer was received or loaded before.
     ini.WriteInteger("Info", "Version", kMixerFileVersion);
