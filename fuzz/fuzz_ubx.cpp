@@ -1,6 +1,7 @@
 // The GPS receiver's bytes as the GPS monitor reads them: four UBX splitters
 // on the same stream cut their packets, each packet is checked and decoded as
-// its handler does, and every satellite is given its look.
+// its handler does, and every satellite is given its look. The same stream
+// read in one piece must give the same packets.
 //
 // Input: byte 0 the size of each read from the port (0: everything in one
 // read); the rest is the stream.
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -67,17 +69,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size < 1)
         return 0;
     const std::size_t step = data[0] ? data[0] : size;
-    std::array<std::unique_ptr<nav::UbxSplitter>, 4> splitters{
-        std::make_unique<nav::UbxSplitter>(nav::kUbxNavSolStart), std::make_unique<nav::UbxSplitter>(nav::kUbxNavSvInfoStart),
-        std::make_unique<nav::UbxSplitter>(nav::kUbxMonVerStart), std::make_unique<nav::UbxSplitter>(nav::kUbxNavPosLlhStart)};
-    for (auto &s : splitters)
-        s->OnPacket = [start = s->Start()](const QByteArray &p) { handle(start, p); };
-    for (std::size_t at = 1; at < size; at += step) {
-        const int n = int(std::min(step, size - at));
-        for (auto &s : splitters)
-            s->Packets.RxBuf(reinterpret_cast<const char *>(data + at), n);
+    // The same bytes read in pieces of `step` and in one read give the same packets.
+    std::array<std::vector<QByteArray>, 4> byStep, inOne;
+    auto splittersInto = [](std::array<std::vector<QByteArray>, 4> &packets, bool decode) {
+        std::array<std::unique_ptr<nav::UbxSplitter>, 4> splitters{
+            std::make_unique<nav::UbxSplitter>(nav::kUbxNavSolStart), std::make_unique<nav::UbxSplitter>(nav::kUbxNavSvInfoStart),
+            std::make_unique<nav::UbxSplitter>(nav::kUbxMonVerStart), std::make_unique<nav::UbxSplitter>(nav::kUbxNavPosLlhStart)};
+        for (std::size_t i = 0; i < splitters.size(); ++i)
+            splitters[i]->OnPacket = [start = splitters[i]->Start(), &out = packets[i], decode](const QByteArray &p) {
+                if (decode)
+                    handle(start, p);
+                out.push_back(p);
+            };
+        return splitters;
+    };
+    auto feed = [&](std::array<std::unique_ptr<nav::UbxSplitter>, 4> &splitters, std::size_t piece) {
+        for (std::size_t at = 1; at < size; at += piece) {
+            const int n = int(std::min(piece, size - at));
+            for (auto &s : splitters)
+                s->Packets.RxBuf(reinterpret_cast<const char *>(data + at), n);
+            QCoreApplication::sendPostedEvents();
+        }
         QCoreApplication::sendPostedEvents();
-    }
-    QCoreApplication::sendPostedEvents();
+    };
+    auto stepwise = splittersInto(byStep, true);
+    feed(stepwise, step);
+    auto whole = splittersInto(inOne, false);
+    feed(whole, size);
+    FUZZ_CHECK(byStep == inOne);
     return 0;
 }

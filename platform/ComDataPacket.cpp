@@ -3,9 +3,37 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
 namespace platform {
 
 Q_LOGGING_CATEGORY(lcSplitter, "port.splitter")
+
+namespace {
+
+// Where `needle` ends in the text `head` followed by `tail`, looking only at
+// occurrences that end in `tail` (those inside `head` were looked for when it
+// came): the position just behind it in the joined text, or -1.
+qsizetype findEnd(const QByteArray &needle, const QByteArray &head, const char *tail, qsizetype tailSize)
+{
+    const qsizetype n = needle.size();
+    const qsizetype h = head.size();
+    // Occurrences that begin in head and end in tail.
+    for (qsizetype i = std::max<qsizetype>(0, h - (n - 1)); i < h; ++i) {
+        const qsizetype inHead = h - i;
+        if (n - inHead > tailSize)
+            continue;
+        if (std::memcmp(head.constData() + i, needle.constData(), std::size_t(inHead)) == 0
+            && std::memcmp(tail, needle.constData() + inHead, std::size_t(n - inHead)) == 0)
+            return i + n;
+    }
+    const std::size_t at = std::string_view(tail, std::size_t(tailSize)).find(std::string_view(needle.constData(), std::size_t(n)));
+    return at == std::string_view::npos ? -1 : h + qsizetype(at) + n;
+}
+
+} // namespace
 
 TComDataPacket::TComDataPacket(QObject *parent)
     : QObject(parent)
@@ -21,50 +49,129 @@ void TComDataPacket::ResetBuffer()
 {
     m_buffer.clear();
     m_inPacket = false;
+    m_haveReady = false;
     m_pending.clear();
 }
 
-void TComDataPacket::RxBuf(const char *data, int size)
+void TComDataPacket::RxTake(const char *data, int size)
 {
-    m_buffer.append(data, size);
-    for (;;) {
+    // Neither string may be empty: an empty one would match everywhere.
+    if (StartString.isEmpty() || StopString.isEmpty())
+        return;
+    qsizetype pos = 0;
+    while (pos < size) {
+        const char *rest = data + pos;
+        const qsizetype restSize = size - pos;
         if (!m_inPacket) {
-            const qsizetype start = m_buffer.indexOf(StartString);
-            if (start < 0) {
-                // Keep a possible partial start string at the end only.
-                m_buffer = m_buffer.right(StartString.size() - 1);
-                break;
+            const qsizetype end = findEnd(StartString, m_buffer, rest, restSize);
+            if (end < 0) {
+                // Keep what may be the beginning of a start string.
+                const qsizetype keep = std::min<qsizetype>(StartString.size() - 1, m_buffer.size() + restSize);
+                const qsizetype fromRest = std::min(keep, restSize);
+                m_buffer.remove(0, m_buffer.size() - (keep - fromRest));
+                m_buffer.append(rest + restSize - fromRest, fromRest);
+                return;
             }
-            m_buffer.remove(0, start + StartString.size());
+            pos += end - m_buffer.size();
+            m_buffer.resize(0);
             m_inPacket = true;
+            continue;
         }
-        const qsizetype stop = m_buffer.indexOf(StopString);
-        if (stop < 0) {
-            if (m_buffer.size() >= MaxBufferSize) {
-                m_buffer.clear();
-                m_inPacket = false;
+        // Collected so far: m_buffer; a stop string may have begun at its end.
+        const qsizetype had = m_buffer.size();
+        const qsizetype end = findEnd(StopString, m_buffer, rest, restSize);
+        // The text is dropped once MaxBufferSize characters have collected
+        // without a stop string completing: a stop string that ends at the
+        // limit still completes the packet.
+        const qsizetype limit = std::max(MaxBufferSize, 1);
+        if (end >= 0 && end <= limit) {
+            const qsizetype length = end - StopString.size();
+            if (had == 0) {
+                cut(rest, int(length));
+            } else {
+                if (length > had)
+                    m_buffer.append(rest, length - had);
+                else
+                    m_buffer.truncate(length);
+                cut(m_buffer.constData(), int(length));
             }
-            break;
-        }
-        if (stop >= MaxBufferSize) {
-            // Too long to be a packet: drop it and look for the next start.
-            m_buffer.remove(0, stop + StopString.size());
+            pos += end - had;
+            m_buffer.resize(0);
             m_inPacket = false;
             continue;
         }
-        m_pending.push_back(m_buffer.left(stop));
-        m_buffer.remove(0, stop + StopString.size());
-        m_inPacket = false;
-        if (MaxPending > 0 && int(m_pending.size()) > MaxPending) {
-            m_pending.pop_front();
-            // Logged at 1, 2, 4, 8... drops: a stream that keeps the handlers
-            // busy must not flood the log as well.
-            ++m_dropped;
-            if ((m_dropped & (m_dropped - 1)) == 0)
-                qCWarning(lcSplitter, "%lld received packets dropped: the packet handlers are busy", m_dropped);
+        if (end >= 0 || had + restSize >= limit) {
+            // Too long to be a packet: drop it and look for the next start
+            // from the character behind the limit.
+            pos += limit - had;
+            m_buffer.resize(0);
+            m_inPacket = false;
+            continue;
         }
+        m_buffer.append(rest, restSize);
+        return;
     }
+}
+
+void TComDataPacket::cut(const char *packet, int size)
+{
+    // The first packet of a read, with nothing running or waiting, may go at
+    // once: it is kept in m_ready until the read has been taken by every link.
+    if (!m_haveReady && m_pending.empty() && m_depth == 0) {
+        m_ready.resize(size);   // reallocates only when a handler kept the last one
+        if (size > 0)
+            std::memcpy(m_ready.data(), packet, std::size_t(size));
+        m_haveReady = true;
+        return;
+    }
+    // A second packet in the same read: both are queued, so that a first
+    // handler that waits sees the second inside its wait.
+    if (m_haveReady) {
+        m_haveReady = false;
+        enqueue(QByteArray(m_ready.constData(), m_ready.size()));
+    }
+    enqueue(QByteArray(packet, size));
+}
+
+void TComDataPacket::enqueue(QByteArray packet)
+{
+    m_pending.push_back(std::move(packet));
+    if (MaxPending > 0 && int(m_pending.size()) > MaxPending) {
+        m_pending.pop_front();
+        // Logged at 1, 2, 4, 8... drops: a stream that keeps the handlers
+        // busy must not flood the log as well.
+        ++m_dropped;
+        if ((m_dropped & (m_dropped - 1)) == 0)
+            qCWarning(lcSplitter, "%lld received packets dropped: the packet handlers are busy", m_dropped);
+    }
+}
+
+void TComDataPacket::RxAct()
+{
+    if (m_haveReady) {
+        m_haveReady = false;
+        if (m_pending.empty() && m_depth == 0)
+            run(m_ready);
+        else
+            enqueue(QByteArray(m_ready.constData(), m_ready.size()));
+    }
+    // Packets that came while it ran, or that this read queued.
     schedule();
+}
+
+void TComDataPacket::run(const QByteArray &packet)
+{
+    // Once the ceiling is reached, every handler returns before the next
+    // packet starts: a stream of packets whose handlers wait would otherwise
+    // keep the outer handlers from ever returning.
+    if (++m_depth == MaxNesting)
+        m_draining = true;
+    // The next packet may arrive while this handler waits.
+    schedule();
+    if (OnPacket)
+        OnPacket(packet);
+    if (--m_depth == 0)
+        m_draining = false;
 }
 
 bool TComDataPacket::mayDeliver() const
@@ -89,17 +196,7 @@ void TComDataPacket::deliverPending()
     while (!m_pending.empty() && mayDeliver()) {
         const QByteArray packet = std::move(m_pending.front());
         m_pending.pop_front();
-        // Once the ceiling is reached, every handler returns before the next
-        // packet starts: a stream of packets whose handlers wait would
-        // otherwise keep the outer handlers from ever returning.
-        if (++m_depth == MaxNesting)
-            m_draining = true;
-        // The next packet may arrive while this handler waits.
-        schedule();
-        if (OnPacket)
-            OnPacket(packet);
-        if (--m_depth == 0)
-            m_draining = false;
+        run(packet);
     }
 }
 

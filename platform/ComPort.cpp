@@ -1,14 +1,31 @@
 #include "ComPort.h"
 
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QSerialPort>
+#include <QSocketNotifier>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace platform {
+
+namespace {
+// Bytes taken from the device per read; a pty hands over at most 4095 at once.
+constexpr int kReadChunk = 4096;
+
+// After a read that found nothing: whether the far end has gone.
+bool hungUp(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+} // namespace
 
 int BitsPerSecond(BaudRate rate, int customRate)
 {
@@ -64,11 +81,20 @@ void TComPort::onSerialError(int error)
 {
     // A lost line shows as a failed read (a hung-up pty reads nothing, again
     // and again) or as a resource error (EIO from a vanished adapter).
-    if ((error != QSerialPort::ReadError && error != QSerialPort::ResourceError) || !m_serial->isOpen()
-        || m_lineLostPending)
+    if ((error != QSerialPort::ReadError && error != QSerialPort::ResourceError) || !m_serial->isOpen())
+        return;
+    lineLost();
+}
+
+void TComPort::lineLost()
+{
+    if (m_lineLostPending)
         return;
     m_lineLostPending = true;
-    // Closed from the event loop, not inside QSerialPort's own notification.
+    // No more reads of a dead line: it would report itself on every one.
+    if (m_reader)
+        m_reader->setEnabled(false);
+    // Closed from the event loop, not inside a read notification.
     QMetaObject::invokeMethod(this, [this] {
         m_lineLostPending = false;
         if (!m_serial->isOpen())
@@ -112,11 +138,11 @@ bool TComPort::Open()
     m_serial->setParity(QSerialPort::NoParity);
     m_serial->setStopBits(m_stopBits == 1 ? QSerialPort::OneStop : QSerialPort::TwoStop);
     m_serial->setFlowControl(QSerialPort::NoFlowControl);
-    m_serial->setReadBufferSize(0);
     // Opening raises DTR and RTS; the boards must not see them.
     m_serial->setDataTerminalReady(false);
     m_serial->setRequestToSend(false);
     m_serial->clearError();
+    startReading();
     if (OnAfterOpen)
         OnAfterOpen();
     return true;
@@ -126,8 +152,10 @@ void TComPort::Close()
 {
     if (!m_serial->isOpen())
         return;
+    stopReading();
     m_serial->close();
     m_serial->clearError();
+    m_rxHeld.clear();
     if (OnAfterClose)
         OnAfterClose();
 }
@@ -173,11 +201,28 @@ int TComPort::Read(char *buffer, int size)
 {
     if (!m_serial->isOpen() || size <= 0)
         return 0;
-    const qint64 n = m_serial->read(buffer, size);
-    return n > 0 ? int(n) : 0;
+    int n = int(std::min<qsizetype>(size, m_rxHeld.size()));
+    if (n > 0) {
+        std::memcpy(buffer, m_rxHeld.constData(), std::size_t(n));
+        m_rxHeld.remove(0, n);
+    }
+    // Bytes QSerialPort read itself (see quietSerialReader).
+    if (n < size && m_serial->bytesAvailable() > 0) {
+        n += int(std::max<qint64>(0, m_serial->read(buffer + n, size - n)));
+        quietSerialReader();
+    }
+    return n;
 }
 
-int TComPort::InputCount() const { return m_serial->isOpen() ? int(m_serial->bytesAvailable()) : 0; }
+int TComPort::InputCount() const
+{
+    if (!m_serial->isOpen())
+        return 0;
+    int waiting = 0;
+    if (::ioctl(int(m_serial->handle()), FIONREAD, &waiting) < 0)
+        waiting = 0;
+    return int(m_rxHeld.size() + m_serial->bytesAvailable()) + waiting;
+}
 
 void TComPort::ClearBuffer(bool input, bool output)
 {
@@ -185,7 +230,11 @@ void TComPort::ClearBuffer(bool input, bool output)
         return;
     if (input) {
         m_serial->clear(QSerialPort::Input);
-        m_serial->readAll();
+        m_rxHeld.clear();
+        if (m_serial->bytesAvailable() > 0) {
+            m_serial->readAll();
+            quietSerialReader();
+        }
     }
     if (output)
         m_serial->clear(QSerialPort::Output);
@@ -223,26 +272,120 @@ bool TComPort::HasLink(const ComLink *link) const
     return std::find(m_links.begin(), m_links.end(), link) != m_links.end();
 }
 
-void TComPort::onReadyRead()
+void TComPort::startReading()
 {
-    if (!m_links.empty()) {
-        const QByteArray data = m_serial->readAll();
-        if (data.isEmpty())
-            return;
-        // A link may detach itself (or others) while it handles the bytes.
-        const std::vector<ComLink *> links = m_links;
-        for (ComLink *l : links)
-            if (HasLink(l))
-                l->RxBuf(data.constData(), int(data.size()));
+    m_rxHeld.clear();
+    quietSerialReader();
+    m_reader = new QSocketNotifier(m_serial->handle(), QSocketNotifier::Read, this);
+    connect(m_reader, &QSocketNotifier::activated, this, &TComPort::onReadable);
+}
+
+void TComPort::stopReading()
+{
+    if (!m_reader)
+        return;
+    m_reader->setEnabled(false);
+    // Closing may come from a handler that runs inside the notifier's signal.
+    m_reader->deleteLater();
+    m_reader = nullptr;
+}
+
+void TComPort::quietSerialReader()
+{
+    // QSerialPort reads the device from a notifier of its own and announces
+    // a read only once at a time; this port reads for itself. Should a Qt
+    // version keep its notifier elsewhere, both read and onReadyRead passes
+    // on what QSerialPort got.
+    for (QSocketNotifier *n : m_serial->findChildren<QSocketNotifier *>(Qt::FindDirectChildrenOnly))
+        if (n->type() == QSocketNotifier::Read && n->isEnabled())
+            n->setEnabled(false);
+}
+
+int TComPort::readDevice(char *buffer, int size)
+{
+    const int fd = int(m_serial->handle());
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, std::size_t(size));
+        if (n > 0)
+            return int(n);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return 0;
+        // Nothing read where the notifier promised bytes: the far end may
+        // have gone (a hung-up line reads nothing, again and again).
+        if (n < 0 || hungUp(fd))
+            lineLost();
+        return 0;
+    }
+}
+
+void TComPort::onReadable()
+{
+    if (!m_serial->isOpen() || m_lineLostPending)
+        return;
+    if (m_links.empty()) {
+        rawReceived();
         return;
     }
-    const int count = int(m_serial->bytesAvailable());
+    char buffer[kReadChunk];
+    const int n = readDevice(buffer, kReadChunk);
+    if (n > 0)
+        handOver(buffer, n);
+}
+
+void TComPort::onReadyRead()
+{
+    // Only where QSerialPort's own notifier could not be quieted.
+    if (m_links.empty()) {
+        if (m_serial->bytesAvailable() > 0)
+            rawReceived();
+        return;
+    }
+    const QByteArray data = m_serial->readAll();
+    quietSerialReader();
+    if (!data.isEmpty())
+        handOver(data.constData(), int(data.size()));
+}
+
+void TComPort::handOver(const char *data, int size)
+{
+    if (m_links.size() == 1) {
+        ComLink *link = m_links.front();
+        link->RxTake(data, size);
+        link->RxAct();
+        return;
+    }
+    // Every link takes the bytes before any acts on them. A link may detach
+    // itself (or others) meanwhile, and a handler may even end the port.
+    const QVarLengthArray<ComLink *, 8> links(m_links.begin(), m_links.end());
+    const QPointer<TComPort> alive(this);
+    for (ComLink *l : links)
+        if (HasLink(l))
+            l->RxTake(data, size);
+    for (ComLink *l : links) {
+        if (!alive)
+            return;
+        if (HasLink(l))
+            l->RxAct();
+    }
+}
+
+void TComPort::rawReceived()
+{
+    // As the classic component: the bytes wait in the port's input queue and
+    // OnRxChar learns their count; it reads them with Read().
+    char buffer[kReadChunk];
+    const int n = readDevice(buffer, kReadChunk);
+    if (n > 0)
+        m_rxHeld.append(buffer, n);
+    const int count = int(m_rxHeld.size() + m_serial->bytesAvailable());
     if (count <= 0)
         return;
     if (count > kInputBufferSize * 8 / 10 && OnRx80Full)
         OnRx80Full();
     if (OnRxChar)
-        OnRxChar(int(m_serial->bytesAvailable()));
+        OnRxChar(int(m_rxHeld.size() + m_serial->bytesAvailable()));
 }
 
 } // namespace platform

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QSerialPort;
+class QSocketNotifier;
 
 namespace platform {
 
@@ -29,13 +30,24 @@ class TComPort;
 class ComLink {
 public:
     virtual ~ComLink();
-    virtual void RxBuf(const char *data, int size) = 0;
+    // Received bytes: taken and acted upon.
+    void RxBuf(const char *data, int size)
+    {
+        RxTake(data, size);
+        RxAct();
+    }
 
     // Binds the consumer to a port (nullptr detaches it).
     void SetComPort(TComPort *port);
     TComPort *ComPort() const { return m_port; }
 
 protected:
+    friend class TComPort;
+    // A read reaches every bound link in two steps: each takes the bytes, then
+    // each acts on what it took. An action may wait and let the port read
+    // again; every link has seen the earlier bytes by then.
+    virtual void RxTake(const char *data, int size) = 0;
+    virtual void RxAct() {}
     // The consumer left its port (detached, or bound to another).
     virtual void PortDetached() {}
 
@@ -45,6 +57,11 @@ protected:
 // The serial port: QSerialPort underneath, opened 8 data bits, no parity,
 // no flow control, DTR and RTS lowered right after every open. Writes are
 // synchronous, bounded by 500 ms + 1 ms per byte, and report failure.
+//
+// The port reads the device itself, from a notifier of its own: the bytes of
+// a read go to the links straight away, and a link's handler that waits still
+// hears the next reads inside its wait (QSerialPort announces no read while a
+// slot of its own announcement runs).
 class TComPort : public QObject {
     Q_OBJECT
 public:
@@ -113,7 +130,19 @@ public:
 
 private:
     void onReadyRead();
+    void onReadable();
+    void handOver(const char *data, int size);
+    void rawReceived();
+    void lineLost();
+    void startReading();
+    void stopReading();
+    void quietSerialReader();
+    int readDevice(char *buffer, int size);
     void onSerialError(int error);
+
+    // Our own read notifier, and the bytes read for OnRxChar not yet taken.
+    QSocketNotifier *m_reader = nullptr;
+    QByteArray m_rxHeld;
 
     QSerialPort *m_serial = nullptr;
     QString m_portName;

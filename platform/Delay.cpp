@@ -15,10 +15,11 @@ double g_scale = 1.0;
 int g_waitDepth = 0;
 } // namespace
 
-void Delay(int ms)
+namespace {
+bool waitFor(int ms, const std::function<bool()> *done)
 {
     if (g_terminating)
-        return;
+        return done && (*done)();
     const qint64 scaled = ms <= 0 ? 0 : qint64(ms * g_scale + 0.5);
     QDeadlineTimer deadline(scaled);
     // The wake-up timer guarantees that the blocking processEvents() below
@@ -29,6 +30,8 @@ void Delay(int ms)
     wake.start(int(scaled));
     ProcessMessages();
     while (!g_terminating && !deadline.hasExpired()) {
+        if (done && (*done)())
+            return true;
         if (!wake.isActive())
             wake.start(int(qMax<qint64>(0, deadline.remainingTime())));
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
@@ -37,6 +40,20 @@ void Delay(int ms)
         // packet): the event dispatcher alone only runs newly posted ones there.
         QCoreApplication::sendPostedEvents();
     }
+    return done && (*done)();
+}
+} // namespace
+
+void Delay(int ms)
+{
+    waitFor(ms, nullptr);
+}
+
+bool DelayUntil(int ms, const std::function<bool()> &done)
+{
+    if (done())
+        return true;
+    return waitFor(ms, &done);
 }
 
 void ProcessMessages()

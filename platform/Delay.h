@@ -11,6 +11,10 @@ namespace platform {
 // events. Returns early once the program is terminating.
 void Delay(int ms);
 
+// Delay(ms) that ends as soon as `done` holds; `done` is checked before the
+// wait and after every event processed. Returns whether it held.
+bool DelayUntil(int ms, const std::function<bool()> &done);
+
 // Processes all pending events once (the classic "ProcessMessages").
 void ProcessMessages();
 

@@ -1,7 +1,8 @@
 #!/bin/sh
 # A 50 MB download through the online versions window against curl, from the
 # same local server, each run three times; prints the best times and the ratio
-# (goal: window within 2 x curl).
+# (goal: window within 2 x curl). Every download must bring all 52,428,800
+# bytes, or the script fails: a download that breaks off is fast, not a result.
 # Usage: scripts/bench_download.sh BUILD_DIR
 set -eu
 build=${1:?build directory}
@@ -17,12 +18,22 @@ port=$(head -n1 "$work/port")
 base="http://127.0.0.1:$port/"
 printf '###\nHelmBoard V9.99a\n%sbig.bin\n\n\nbenchmark\n' "$base" > "$work/www/SV-Versions.txt"
 
+size=52428800
+fail() { echo "$1" >&2; exit 1; }
 best() { sort -n | head -n1; }
-curl_ms=$(for _ in 1 2 3; do
-    curl -s -o "$work/curl.bin" -w '%{time_total}\n' "${base}big.bin" | awk '{printf "%d\n", $1 * 1000}'
-done | best)
-window_ms=$(for _ in 1 2 3; do
-    "$build/bin/online_download_bench" "$base" | awk '{print $1}'
-done | best)
+# Each download must bring the whole file: a failed one is fast and no result.
+for _ in 1 2 3; do
+    curl -s -o "$work/curl.bin" -w '%{time_total}\n' "${base}big.bin" | awk '{printf "%d\n", $1 * 1000}' >> "$work/curl.ms"
+    got=$(wc -c < "$work/curl.bin")
+    [ "$got" -eq "$size" ] || fail "curl: $got of $size bytes downloaded"
+done
+for _ in 1 2 3; do
+    "$build/bin/online_download_bench" "$base" > "$work/window.out" || fail "window: the download failed ($(cat "$work/window.out"))"
+    read -r ms got < "$work/window.out"
+    [ "${got:-0}" -eq "$size" ] || fail "window: ${got:-0} of $size bytes downloaded"
+    echo "$ms" >> "$work/window.ms"
+done
+curl_ms=$(best < "$work/curl.ms")
+window_ms=$(best < "$work/window.ms")
 ratio=$(awk -v w="$window_ms" -v c="$curl_ms" 'BEGIN { if (c < 1) c = 1; printf "%.2f", w / c }')
-echo "curl: ${curl_ms} ms  window: ${window_ms} ms  ratio: ${ratio} (goal <= 2.00)"
+echo "curl: ${curl_ms} ms  window: ${window_ms} ms  (both $size bytes)  ratio: ${ratio} (goal <= 2.00)"

@@ -87,7 +87,7 @@ void TComTerminal::ClearScreen()
     feed("\x1b[2J\x1b[H");
 }
 
-void TComTerminal::RxBuf(const char *data, int size) { feed(QByteArrayView(data, size), AppendLF); }
+void TComTerminal::RxTake(const char *data, int size) { feed(QByteArrayView(data, size), AppendLF); }
 
 QString TComTerminal::RowText(int row) const { return m_term.RowText(row); }
 

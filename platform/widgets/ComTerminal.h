@@ -58,7 +58,7 @@ public:
     // Foreground colour of one screen cell (row, column from 0).
     QColor CellColor(int row, int column) const;
 
-    void RxBuf(const char *data, int size) override;
+    void RxTake(const char *data, int size) override;
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;

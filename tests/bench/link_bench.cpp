@@ -1,13 +1,23 @@
-// The link must never be what limits the boards' traffic. BM_Link_RawStream
-// takes raw received bytes through the whole receiving path (the packet
-// splitter, the queued delivery, the check and decoding of each frame, the
-// dispatch to the handlers) beside its floor: the time those bytes take on
-// the wire at 11 bits a byte (start, 8 data, 2 stop) at 57600 and at
-// 1,000,000 baud. The ratio "wire time / processing time" must stay far above 1.
+// The link must never be what limits the boards' traffic. The benchmarks take
+// received bytes through the whole receiving path (the packet splitter, the
+// delivery, the check and decoding of each frame, the dispatch to a handler)
+// and set the time that takes beside the time the same bytes take on a
+// 1,000,000 baud line at 10 bits a byte (start, 8 data, stop). The ratio
+// "wire time / processing time" must be at least 1000 for the 66-byte live
+// record, whether a read brings whole frames or single bytes.
+//
+//   BM_Link_Record/<record>/<bytes a read>   a frame of the record (66 or 1122
+//       bytes) again and again, read whole (0), by 7 bytes or byte by byte
+//   BM_Link_Pty/<paced>   66-byte frames written by the other side of a
+//       pseudo-terminal and read by the port: one frame per wire time of a
+//       frame (1), or all at once (0); processing time is the CPU time of the
+//       receiving thread, the event loop and the system calls included
+//   BM_Link_RawStream/<bytes a read>   one second of the polling's mixed
+//       traffic (debug data, display, a series name)
 //
 //   link_bench [benchmark flags]
 //
-// Closes with one summary line: figures and ratios.
+// Closes with one line per case: "link: <case>: ratio <n> (goal >= <g>)".
 #include "BenchSummary.h"
 
 #include "link/protocol/FrameLink.h"
@@ -15,27 +25,156 @@
 #include "SimFrameCodec.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <pty.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace boardlink;
 
 namespace {
 
-constexpr double kBitsPerByte = 11;   // start + 8 data + 2 stop bits
-constexpr double kSlowBaud = 57600;
-constexpr double kFastBaud = 1000000;
+constexpr double kBitsPerByte = 10;   // start + 8 data + 1 stop bit
+constexpr double kLineBaud = 1000000;
+constexpr double kGoal = 1000;
 
-QByteArray payload(int size, int seed)
+double wireSeconds(double bytes) { return bytes * kBitsPerByte / kLineBaud; }
+
+QByteArray record(int size, int seed)
 {
     QByteArray p(size, '\0');
     for (int i = 0; i < p.size(); ++i)
         p[i] = char(i * 37 + seed);
     return p;
 }
+
+// Hands `bytes` to the splitter `piece` bytes a read (0: all in one read);
+// after each read the queued deliveries run, as the event loop would run them.
+void receive(FrameLink &link, const QByteArray &bytes, int piece)
+{
+    const int step = piece > 0 ? piece : int(bytes.size());
+    for (int at = 0; at < bytes.size(); at += step) {
+        link.ComDataPacket1.RxBuf(bytes.constData() + at, int(std::min<qsizetype>(step, bytes.size() - at)));
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
+void setRatio(benchmark::State &state, double bytes)
+{
+    state.SetBytesProcessed(std::int64_t(bytes));
+    state.counters["wire_over_cpu_1M"] = benchmark::Counter(wireSeconds(bytes), benchmark::Counter::kIsRate);
+}
+
+// range(0): record size; range(1): bytes a read (0: one whole frame a read).
+void BM_Link_Record(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    const int piece = int(state.range(1));
+    const QByteArray frame = sim::EncodeFrame('D', HelmBoard, record(size, 7));
+    FrameLink link;
+    std::int64_t handled = 0, sum = 0;
+    const auto data = link.Subscribe({'D'}, [&](FramePayload p) { ++handled; sum += p[p.size - 1]; });
+    for (auto _ : state)
+        receive(link, frame, piece);
+    benchmark::DoNotOptimize(sum);
+    if (handled != state.iterations())
+        state.SkipWithError("frames lost on the way");
+    state.counters["frame_bytes"] = double(frame.size());
+    setRatio(state, double(state.iterations()) * double(frame.size()));
+}
+BENCHMARK(BM_Link_Record)
+    ->ArgsProduct({{66, 1122}, {0, 7, 1}})
+    ->ArgNames({"record", "read"})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The port on the terminal side of a pseudo-terminal; a thread writes 66-byte
+// frames into the other side. range(0): 1 paced at the line's rate, 0 at once.
+void BM_Link_Pty(benchmark::State &state)
+{
+    const bool paced = state.range(0) != 0;
+    constexpr int kFrames = 500;
+    int master = -1, slave = -1;
+    char name[256] = {};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    FrameLink link;
+    link.ComPort1.SetPort(QString::fromLocal8Bit(name));
+    if (!link.ComPort1.Open()) {
+        state.SkipWithError("the port did not open");
+        close(master);
+        close(slave);
+        return;
+    }
+    const QByteArray frame = sim::EncodeFrame('D', HelmBoard, record(66, 7));
+    std::atomic<int> handled{0};
+    const auto data = link.Subscribe({'D'}, [&](FramePayload) { ++handled; });
+    const auto frameTime = std::chrono::nanoseconds(std::int64_t(wireSeconds(double(frame.size())) * 1e9));
+    double wire = 0, cpu = 0;
+    for (auto _ : state) {
+        handled = 0;
+        const double cpuBefore = threadCpuSeconds();
+        std::thread writer([&] {
+            QByteArray all;
+            if (!paced)
+                for (int i = 0; i < kFrames; ++i)
+                    all += frame;
+            auto next = std::chrono::steady_clock::now();
+            for (int i = 0; i < (paced ? kFrames : 1); ++i) {
+                const QByteArray &bytes = paced ? frame : all;
+                for (qsizetype at = 0; at < bytes.size();) {
+                    const ssize_t n = write(master, bytes.constData() + at, std::size_t(bytes.size() - at));
+                    if (n <= 0)
+                        return;
+                    at += n;
+                }
+                next += frameTime;
+                if (paced)
+                    std::this_thread::sleep_until(next);
+            }
+        });
+        // The event loop sleeps until the port has bytes; the timer only
+        // bounds a run that lost frames.
+        QDeadlineTimer deadline(30000);
+        QTimer wake;
+        wake.start(100);
+        while (handled < kFrames && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        wake.stop();
+        const double used = threadCpuSeconds() - cpuBefore;
+        writer.join();
+        if (handled < kFrames) {
+            state.SkipWithError("frames lost on the way");
+            break;
+        }
+        state.SetIterationTime(used);
+        wire += wireSeconds(double(kFrames) * double(frame.size()));
+        cpu += used;
+    }
+    link.ComPort1.Close();
+    close(master);
+    close(slave);
+    state.counters["wire_over_cpu_1M"] = cpu > 0 ? wire / cpu : 0;
+}
+BENCHMARK(BM_Link_Pty)->ArgName("paced")->Arg(1)->Arg(0)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // One second of what the boards send while the hub polls at its smallest
 // intervals: 20 debug-data frames (50 ms), 4 display frames (250 ms) and a
@@ -46,10 +185,10 @@ struct Stream {
     Stream()
     {
         for (int i = 0; i < 20; ++i) {
-            bytes += sim::EncodeFrame('D', HelmBoard, payload(66, i));
+            bytes += sim::EncodeFrame('D', HelmBoard, record(66, i));
             ++frames;
             if (i % 5 == 4) {
-                bytes += sim::EncodeFrame('H', HelmBoard, payload(80, i));
+                bytes += sim::EncodeFrame('H', HelmBoard, record(80, i));
                 ++frames;
             }
         }
@@ -58,15 +197,7 @@ struct Stream {
     }
 };
 
-void deliverPackets(FrameLink &link)
-{
-    // The packets are delivered from queued calls, as the event loop would.
-    do
-        QCoreApplication::sendPostedEvents();
-    while (link.ComDataPacket1.PendingPackets() > 0);
-}
-
-// range(0): bytes per read of the port (64: a USB serial adapter's packet; 1: the worst case).
+// range(0): bytes a read (64: a USB serial adapter's packet; 1: the worst case).
 void BM_Link_RawStream(benchmark::State &state)
 {
     const Stream stream;
@@ -76,28 +207,18 @@ void BM_Link_RawStream(benchmark::State &state)
     const auto data = link.Subscribe({'D'}, [&](FramePayload p) { ++handled; sum += p[p.size - 1]; });
     const auto text = link.Subscribe({'H'}, [&](FramePayload p) { ++handled; sum += p[0]; });
     const auto labels = link.Subscribe({'A'}, [&](FramePayload p) { ++handled; sum += p[0]; });
-    for (auto _ : state) {
-        for (int at = 0; at < stream.bytes.size(); at += chunk) {
-            link.ComDataPacket1.RxBuf(stream.bytes.constData() + at, int(std::min<qsizetype>(chunk, stream.bytes.size() - at)));
-            deliverPackets(link);
-        }
-    }
+    for (auto _ : state)
+        receive(link, stream.bytes, chunk);
     benchmark::DoNotOptimize(sum);
-    const double bytes = double(state.iterations()) * double(stream.bytes.size());
     if (handled != state.iterations() * stream.frames)
         state.SkipWithError("frames lost on the way");
-    state.SetBytesProcessed(std::int64_t(bytes));
-    state.counters["stream_bytes"] = double(stream.bytes.size());
-    state.counters["frames"] = stream.frames;
-    // Wire seconds per second of processing: the ratio "wire time / processing time".
-    state.counters["wire_over_cpu_57600"] = benchmark::Counter(bytes * kBitsPerByte / kSlowBaud, benchmark::Counter::kIsRate);
-    state.counters["wire_over_cpu_1M"] = benchmark::Counter(bytes * kBitsPerByte / kFastBaud, benchmark::Counter::kIsRate);
+    setRatio(state, double(state.iterations()) * double(stream.bytes.size()));
 }
 BENCHMARK(BM_Link_RawStream)->Arg(64)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_EncodeFrame(benchmark::State &state)
 {
-    const QByteArray p = payload(1122, 11);
+    const QByteArray p = record(1122, 11);
     char out[FrameLength(1122)];
     for (auto _ : state) {
         const int n = BuildFrame('D', 1, reinterpret_cast<const std::uint8_t *>(p.constData()), std::size_t(p.size()), out);
@@ -113,14 +234,12 @@ void BM_DecodeAndDispatch(benchmark::State &state)
     FrameLink link;
     std::uint64_t sum = 0;
     const auto data = link.Subscribe({'D'}, [&](FramePayload p) { sum += p.data[p.size - 1]; });
-    const QByteArray frame = sim::EncodeFrame('D', 1, payload(1122, 11));
+    const QByteArray frame = sim::EncodeFrame('D', 1, record(1122, 11));
     const QByteArray packet = frame.mid(1, frame.size() - 4);
     for (auto _ : state)
         link.ComDataPacket1Packet(packet);
     benchmark::DoNotOptimize(sum);
-    state.SetBytesProcessed(state.iterations() * frame.size());
-    state.counters["wire_over_cpu_1M"] = benchmark::Counter(double(state.iterations()) * frame.size() * kBitsPerByte / kFastBaud,
-                                                            benchmark::Counter::kIsRate);
+    setRatio(state, double(state.iterations()) * double(frame.size()));
 }
 BENCHMARK(BM_DecodeAndDispatch)->UseRealTime();
 
@@ -133,19 +252,33 @@ int main(int argc, char **argv)
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    const auto *typical = reporter.Find("BM_Link_RawStream/64/real_time");
-    const auto *worst = reporter.Find("BM_Link_RawStream/1/real_time");
-    if (!typical || !worst) {
-        std::printf("summary: not every link benchmark ran\n");
-        return 0;
+    struct Case {
+        const char *bench;
+        const char *text;
+        bool goal;
+    };
+    const Case cases[] = {
+        {"BM_Link_Record/record:66/read:0/real_time", "66-byte record, whole frames", true},
+        {"BM_Link_Record/record:66/read:7/real_time", "66-byte record, 7 bytes a read", true},
+        {"BM_Link_Record/record:66/read:1/real_time", "66-byte record, byte by byte", true},
+        {"BM_Link_Record/record:1122/read:0/real_time", "1122-byte record, whole frames", false},
+        {"BM_Link_Record/record:1122/read:7/real_time", "1122-byte record, 7 bytes a read", false},
+        {"BM_Link_Record/record:1122/read:1/real_time", "1122-byte record, byte by byte", false},
+        {"BM_Link_Pty/paced:1/iterations:2/manual_time", "pseudo-terminal, 66-byte frames at the line's pace", true},
+        {"BM_Link_Pty/paced:0/iterations:2/manual_time", "pseudo-terminal, 500 66-byte frames at once", true},
+        {"BM_Link_RawStream/64/real_time", "polling traffic, 64 bytes a read", false},
+        {"BM_Link_RawStream/1/real_time", "polling traffic, byte by byte", false},
+    };
+    std::printf("ratio = wire time at 1,000,000 baud, 10 bits a byte / processing time\n");
+    for (const Case &c : cases) {
+        const auto *r = reporter.Find(c.bench);
+        if (!r || !r->counters.count("wire_over_cpu_1M"))
+            continue;
+        const double ratio = r->counters.at("wire_over_cpu_1M");
+        if (c.goal)
+            std::printf("link: %s: ratio %.0f (goal >= %.0f: %s)\n", c.text, ratio, kGoal, ratio >= kGoal ? "met" : "missed");
+        else
+            std::printf("link: %s: ratio %.0f (reported)\n", c.text, ratio);
     }
-    const double bytes = typical->counters.at("stream_bytes");
-    const double slowWire = bytes * kBitsPerByte / kSlowBaud, fastWire = bytes * kBitsPerByte / kFastBaud;
-    std::printf("link: %.0f bytes (%.0f frames, one second of polling) through splitter, decode and dispatch in %.1f us "
-                "(read by 64 bytes; %.1f us byte by byte); wire time %.1f ms at 57600 baud, %.2f ms at 1,000,000 baud "
-                "(11 bits a byte); ratio wire time / processing time %.0f at 57600, %.0f at 1,000,000 (byte by byte: %.0f, %.0f)\n",
-                bytes, typical->counters.at("frames"), typical->seconds * 1e6, worst->seconds * 1e6, slowWire * 1e3,
-                fastWire * 1e3, slowWire / typical->seconds, fastWire / typical->seconds, slowWire / worst->seconds,
-                fastWire / worst->seconds);
     return 0;
 }

@@ -489,3 +489,20 @@ TEST_F(FlashFixture, AReadLargerThanTheImageSendsNothing)
     EXPECT_TRUE(sim->RawLog.isEmpty()) << sim->RawLog.toHex().toStdString();
     boot->LeaveBootloader();
 }
+
+TEST_F(FlashFixture, TheAcknowledgementWaitEndsAsSoonAsTheAnswerIsThere)
+{
+    boot->DeviceType = 7;
+    // One poll takes 10 s here; the answers come at once.
+    platform::SetDelayScale(2000);
+    QElapsedTimer t;
+    for (const std::uint8_t answer : {std::uint8_t(0x0D), std::uint8_t(0x22)}) {
+        link->ClearRawRx();
+        t.restart();
+        QTimer::singleShot(10, [&] { link->RawRxBuffer[0] = answer; });
+        EXPECT_EQ(boot->WaitBootloaderAck(), answer == 0x0D);
+        EXPECT_LT(t.elapsed(), 5000) << int(answer);
+    }
+    // The CRC error is named.
+    EXPECT_TRUE(linkEnv.terminal.contains(".CRC-ERROR."));
+}

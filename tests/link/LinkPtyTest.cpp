@@ -134,6 +134,57 @@ TEST_F(LinkPty, RawBytesCollectOnlyWhileNothingIsBound)
     EXPECT_LT(t.elapsed(), 5);
 }
 
+TEST_F(LinkPty, FramesAreTheSameHoweverTheirBytesArrive)
+{
+    auto record = [](int size, int seed) {
+        QByteArray r(size, '\0');
+        for (int i = 0; i < size; ++i)
+            r[i] = char(i * 37 + seed);
+        return r;
+    };
+    const QByteArray live = record(66, 1), large = record(1122, 2), display = record(80, 3);
+    // Noise in front, between and behind; text too long for a packet, with
+    // a frame right behind the point where the splitter gives it up.
+    const QByteArray stream = "\r\r~junk" + sim::EncodeFrame('D', HelmBoard, live) + "\x01\xff\r"
+                              + sim::EncodeFrame('D', WayBoard, large) + "#" + QByteArray(2048, 'x')
+                              + sim::EncodeFrame('H', HelmBoard, display) + "#bH=";
+    // (Payloads decode in groups of three bytes: the display text gets one zero.)
+    const QByteArrayList expected{"D" + live, "D" + large, "H" + display + '\0'};
+
+    QByteArrayList got;
+    const auto data = link->Subscribe({'D'}, [&](FramePayload p) { got << "D" + QByteArray(reinterpret_cast<const char *>(p.data), p.size); });
+    const auto text = link->Subscribe({'H'}, [&](FramePayload p) { got << "H" + QByteArray(reinterpret_cast<const char *>(p.data), p.size); });
+    for (int piece : {1, 7, int(stream.size())}) {
+        got.clear();
+        link->ComDataPacket1.ResetBuffer();
+        for (int at = 0; at < stream.size(); at += piece) {
+            link->ComDataPacket1.RxBuf(stream.constData() + at, int(std::min<qsizetype>(piece, stream.size() - at)));
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(waitUntil([&] { return got.size() >= expected.size(); }, 5000)) << "read by " << piece;
+        EXPECT_EQ(got, expected) << "read by " << piece;
+    }
+    // And written by the boards' side of a pseudo-terminal, read by the port.
+    got.clear();
+    link->ComDataPacket1.ResetBuffer();
+    sim->SendRaw(stream);
+    ASSERT_TRUE(waitUntil([&] { return got.size() >= expected.size(); }, 5000));
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(LinkPty, RawWaitsEndAsSoonAsTheBytesAreThere)
+{
+    link->ComDataPacket1.SetComPort(nullptr);
+    // One pause takes 20 s here; the answer comes at once.
+    platform::SetDelayScale(100);
+    QElapsedTimer t;
+    t.start();
+    QTimer::singleShot(10, [&] { sim->SendRaw("Y\x01\x02"); });
+    link->WaitRawBytes(3, 1);
+    EXPECT_EQ(link->RawRxCount, 3u);
+    EXPECT_LT(t.elapsed(), 10000);
+}
+
 TEST(BaudRateValue, MapsTheSpeedSettings)
 {
     using platform::BaudRate;

@@ -93,10 +93,12 @@ bool Bootloader::WaitBootloaderAck()
     const int limit = IsArmDevice(DeviceType) ? kAckPollsArm : kAckPollsAvr;
     ProcessMessages();
     int polls = 0;
+    // A poll ends as soon as an answer is there.
+    const auto answered = [this] { return Link.RawRxBuffer[0] == 0x0D || Link.RawRxBuffer[0] == 0x22; };
     while (Link.RawRxBuffer[0] != 0x0D && polls < limit) {
         ++polls;
         ProcessMessages();
-        Delay(kAckPollMs);
+        platform::DelayUntil(kAckPollMs, answered);
         if (platform::Terminating())
             break;
         if (Link.RawRxBuffer[0] == 0x22) {
@@ -507,10 +509,11 @@ bool Bootloader::SendContainerImage(std::uint32_t size)
 bool Bootloader::waitReadback(std::uint32_t count, int *polls)
 {
     int n = 0;
+    const auto complete = [this, count] { return Link.RawRxCount >= count; };
     while (Link.RawRxCount < count && n < kReadbackPolls) {
         ++n;
         ProcessMessages();
-        Delay(kAckPollMs);
+        platform::DelayUntil(kAckPollMs, complete);
         if (platform::Terminating())
             break;
     }

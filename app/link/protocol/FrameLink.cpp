@@ -391,9 +391,11 @@ void FrameLink::ComPort1RxChar(int count)
 void FrameLink::WaitRawBytes(std::uint32_t needed, int tries)
 {
     int pauses = 0;
+    // A pause ends as soon as the bytes are there.
+    const auto arrived = [this, needed] { return RawRxCount >= needed; };
     while (RawRxCount < needed && pauses < tries) {
         ++pauses;
-        platform::Delay(kRawWaitStepMs);
+        platform::DelayUntil(kRawWaitStepMs, arrived);
         platform::ProcessMessages();
         if (platform::Terminating())
             return;
