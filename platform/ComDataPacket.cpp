@@ -15,17 +15,21 @@ namespace {
 
 // Where `needle` ends in the text `head` followed by `tail`, looking only at
 // occurrences that end in `tail` (those inside `head` were looked for when it
-// came): the position just behind it in the joined text, or -1.
-qsizetype findEnd(const QByteArray &needle, const QByteArray &head, const char *tail, qsizetype tailSize)
+// came): the position just behind it in the joined text, or -1. Only the
+// first `tailSize` characters of tail are looked at.
+qsizetype findEnd(const QByteArray &needle, const char *head, qsizetype h, const char *tail, qsizetype tailSize)
 {
     const qsizetype n = needle.size();
-    const qsizetype h = head.size();
+    if (n == 1) {
+        const void *at = std::memchr(tail, needle[0], std::size_t(tailSize));
+        return at ? h + (static_cast<const char *>(at) - tail) + 1 : -1;
+    }
     // Occurrences that begin in head and end in tail.
     for (qsizetype i = std::max<qsizetype>(0, h - (n - 1)); i < h; ++i) {
         const qsizetype inHead = h - i;
         if (n - inHead > tailSize)
             continue;
-        if (std::memcmp(head.constData() + i, needle.constData(), std::size_t(inHead)) == 0
+        if (std::memcmp(head + i, needle.constData(), std::size_t(inHead)) == 0
             && std::memcmp(tail, needle.constData() + inHead, std::size_t(n - inHead)) == 0)
             return i + n;
     }
@@ -47,10 +51,38 @@ TComDataPacket::~TComDataPacket()
 
 void TComDataPacket::ResetBuffer()
 {
-    m_buffer.clear();
+    m_textSize = 0;
     m_inPacket = false;
     m_haveReady = false;
     m_pending.clear();
+}
+
+void TComDataPacket::keep(const char *data, qsizetype size)
+{
+    if (size <= 0)
+        return;
+    const qsizetype need = m_textSize + size;
+    if (need > qsizetype(m_text.size()))
+        m_text.resize(std::size_t(std::max<qsizetype>(need, qsizetype(MaxBufferSize) + 1)));
+    std::memcpy(m_text.data() + m_textSize, data, std::size_t(size));
+    m_textSize = need;
+}
+
+void TComDataPacket::RxBuf(const char *data, int size)
+{
+    // A byte by itself (a line read byte by byte) that neither starts nor
+    // ends a packet nor reaches the limit: nothing to cut, nothing to hand over.
+    if (size == 1 && StartString.size() == 1 && StopString.size() == 1 && !m_haveReady && m_pending.empty()) {
+        if (!m_inPacket && *data != StartString[0])
+            return;
+        if (m_inPacket && *data != StopString[0] && m_textSize + 1 < MaxBufferSize
+            && m_textSize < qsizetype(m_text.size())) {
+            m_text[std::size_t(m_textSize++)] = *data;
+            return;
+        }
+    }
+    RxTake(data, size);
+    RxAct();
 }
 
 void TComDataPacket::RxTake(const char *data, int size)
@@ -58,57 +90,61 @@ void TComDataPacket::RxTake(const char *data, int size)
     // Neither string may be empty: an empty one would match everywhere.
     if (StartString.isEmpty() || StopString.isEmpty())
         return;
+    const qsizetype limit = std::max(MaxBufferSize, 1);
     qsizetype pos = 0;
     while (pos < size) {
         const char *rest = data + pos;
         const qsizetype restSize = size - pos;
         if (!m_inPacket) {
-            const qsizetype end = findEnd(StartString, m_buffer, rest, restSize);
+            // m_text: the end of the text looked at, as long as it may be the
+            // beginning of a start string.
+            const qsizetype end = findEnd(StartString, m_text.data(), m_textSize, rest, restSize);
             if (end < 0) {
-                // Keep what may be the beginning of a start string.
-                const qsizetype keep = std::min<qsizetype>(StartString.size() - 1, m_buffer.size() + restSize);
-                const qsizetype fromRest = std::min(keep, restSize);
-                m_buffer.remove(0, m_buffer.size() - (keep - fromRest));
-                m_buffer.append(rest + restSize - fromRest, fromRest);
+                const qsizetype keepCount = std::min<qsizetype>(StartString.size() - 1, m_textSize + restSize);
+                const qsizetype fromRest = std::min(keepCount, restSize);
+                const qsizetype fromText = keepCount - fromRest;
+                if (fromText > 0)
+                    std::memmove(m_text.data(), m_text.data() + m_textSize - fromText, std::size_t(fromText));
+                m_textSize = fromText;
+                keep(rest + restSize - fromRest, fromRest);
                 return;
             }
-            pos += end - m_buffer.size();
-            m_buffer.resize(0);
+            pos += end - m_textSize;
+            m_textSize = 0;
             m_inPacket = true;
             continue;
         }
-        // Collected so far: m_buffer; a stop string may have begun at its end.
-        const qsizetype had = m_buffer.size();
-        const qsizetype end = findEnd(StopString, m_buffer, rest, restSize);
-        // The text is dropped once MaxBufferSize characters have collected
-        // without a stop string completing: a stop string that ends at the
-        // limit still completes the packet.
-        const qsizetype limit = std::max(MaxBufferSize, 1);
-        if (end >= 0 && end <= limit) {
+        // m_text: what was collected of the packet so far; a stop string may
+        // have begun at its end. The text is dropped once `limit` characters
+        // have collected without a stop string completing: a stop string
+        // that ends at the limit still completes the packet.
+        const qsizetype had = m_textSize;
+        const qsizetype end = findEnd(StopString, m_text.data(), had, rest, std::min(restSize, limit - had));
+        if (end >= 0) {
             const qsizetype length = end - StopString.size();
             if (had == 0) {
                 cut(rest, int(length));
             } else {
                 if (length > had)
-                    m_buffer.append(rest, length - had);
+                    keep(rest, length - had);
                 else
-                    m_buffer.truncate(length);
-                cut(m_buffer.constData(), int(length));
+                    m_textSize = length;
+                cut(m_text.data(), int(length));
             }
             pos += end - had;
-            m_buffer.resize(0);
+            m_textSize = 0;
             m_inPacket = false;
             continue;
         }
-        if (end >= 0 || had + restSize >= limit) {
+        if (had + restSize >= limit) {
             // Too long to be a packet: drop it and look for the next start
             // from the character behind the limit.
             pos += limit - had;
-            m_buffer.resize(0);
+            m_textSize = 0;
             m_inPacket = false;
             continue;
         }
-        m_buffer.append(rest, restSize);
+        keep(rest, restSize);
         return;
     }
 }
@@ -148,6 +184,8 @@ void TComDataPacket::enqueue(QByteArray packet)
 
 void TComDataPacket::RxAct()
 {
+    if (!m_haveReady && m_pending.empty())
+        return;
     if (m_haveReady) {
         m_haveReady = false;
         if (m_pending.empty() && m_depth == 0)

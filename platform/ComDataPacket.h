@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <functional>
+#include <vector>
 
 namespace platform {
 
@@ -46,6 +47,7 @@ public:
 
     std::function<void(const QByteArray &packet)> OnPacket;
 
+    void RxBuf(const char *data, int size) final;
     // Drops the collected text and undelivered packets.
     void ResetBuffer();
     int PendingPackets() const { return int(m_pending.size()); }
@@ -56,8 +58,8 @@ public:
 protected:
     void PortDetached() override { ResetBuffer(); }
     // Cuts the bytes; RxAct hands over what they completed.
-    void RxTake(const char *data, int size) override;
-    void RxAct() override;
+    void RxTake(const char *data, int size) final;
+    void RxAct() final;
 
 private:
     // A packet is complete: kept for handing over at once, or queued.
@@ -68,10 +70,14 @@ private:
     void deliverPending();
     void run(const QByteArray &packet);
 
+    // Appends to m_text.
+    void keep(const char *data, qsizetype size);
+
     // After a start string: the text collected so far (a packet begun in an
     // earlier read). Before one: the end of the text looked at, as long as it
     // may be the beginning of a start string.
-    QByteArray m_buffer;
+    std::vector<char> m_text;
+    qsizetype m_textSize = 0;
     bool m_inPacket = false;
     // The one packet a read completed, to be handed over at once; its
     // allocation is reused as long as no handler kept a copy.

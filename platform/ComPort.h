@@ -31,7 +31,7 @@ class ComLink {
 public:
     virtual ~ComLink();
     // Received bytes: taken and acted upon.
-    void RxBuf(const char *data, int size)
+    virtual void RxBuf(const char *data, int size)
     {
         RxTake(data, size);
         RxAct();

@@ -34,6 +34,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <pty.h>
 #include <thread>
@@ -58,13 +59,20 @@ QByteArray record(int size, int seed)
 }
 
 // Hands `bytes` to the splitter `piece` bytes a read (0: all in one read);
-// after each read the queued deliveries run, as the event loop would run them.
+// after a read that queued packets their deliveries run, as the event loop
+// would run them (the loop's own cost per read is the pseudo-terminal's case).
 void receive(FrameLink &link, const QByteArray &bytes, int piece)
 {
     const int step = piece > 0 ? piece : int(bytes.size());
-    for (int at = 0; at < bytes.size(); at += step) {
-        link.ComDataPacket1.RxBuf(bytes.constData() + at, int(std::min<qsizetype>(step, bytes.size() - at)));
-        QCoreApplication::sendPostedEvents();
+    const char *const data = bytes.constData();
+    const int size = int(bytes.size());
+    for (int at = 0; at < size; at += step) {
+        const int n = std::min(step, size - at);
+        link.ComDataPacket1.RxBuf(data + at, n);
+        // Only a read with a carriage return can complete a packet.
+        if (std::memchr(data + at, '\r', std::size_t(n)))
+            while (link.ComDataPacket1.PendingPackets() > 0)
+                QCoreApplication::sendPostedEvents();
     }
 }
 
