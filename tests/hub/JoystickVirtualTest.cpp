@@ -1,6 +1,6 @@
 // The serial-channel window, the joystick monitor and the stick window with
 // SDL virtual joysticks (no device, no video: only the joystick subsystem).
-#include "hub/joystick/SdlJoystick.h"
+#include "hub/joystick/JoystickModule.h"
 #include "hub/windows/UJoystick.h"
 #include "hub/windows/UNickRoll.h"
 #include "hub/windows/USerChannel.h"
@@ -10,6 +10,8 @@
 #include "../support/PrivateUserFolders.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QRadioButton>
 #include <QSlider>
@@ -77,7 +79,7 @@ protected:
     }
     TFSerChannel &makeWindow()
     {
-        window = std::make_unique<TFSerChannel>();
+        window = std::make_unique<TFSerChannel>(nullptr, hub::LoadJoystickReader());
         window->JoyTimer->stop();   // ticks are the test's
         return *window;
     }
@@ -87,6 +89,14 @@ protected:
         ASSERT_TRUE(pad->Ok()) << SDL_GetError();
     }
     static int row(TFSerChannel &w, int i) { return w.An[i]->value(); }
+    template <class Condition>
+    static bool waitFor(Condition done)
+    {
+        QDeadlineTimer deadline(20000);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    }
 
     QTemporaryDir dir;
     std::optional<PrivateUserFolders> userFolders;
@@ -98,7 +108,10 @@ protected:
 
 TEST_F(Joysticks, ReaderMapsAxesButtonsHatAndAbsence)
 {
-    hub::SdlJoystickReader reader;
+    QString error;
+    const std::unique_ptr<hub::JoystickReader> loaded = hub::LoadJoystickReader(&error);
+    ASSERT_TRUE(loaded) << error.toStdString();
+    hub::JoystickReader &reader = *loaded;
     hub::JoyInfo info;
     hub::JoyCaps caps;
     EXPECT_EQ(reader.GetPos(0, info), hub::kJoyUnplugged);
@@ -126,6 +139,25 @@ TEST_F(Joysticks, ReaderMapsAxesButtonsHatAndAbsence)
     EXPECT_EQ(reader.GetPos(0, info), hub::kJoyUnplugged);
     attach(2, 12, 1);
     EXPECT_EQ(reader.GetPos(0, info), hub::kJoyOk);
+}
+
+TEST_F(Joysticks, NoReadsWhileNoneIsAttachedAPlugStartsThem)
+{
+    TFSerChannel &w = makeWindow();
+    w.JoyTimer->setInterval(5);
+    w.JoyTimer->start();
+    // No joystick: a few reads, then none until a device is added.
+    ASSERT_TRUE(waitFor([&] { return !w.JoyTimer->isActive(); }));
+    EXPECT_EQ(w.windowTitle(), "no joystick");
+    attach();
+    ASSERT_TRUE(waitFor([&] { return w.windowTitle() == "joystick active"; }));
+    EXPECT_TRUE(w.JoyTimer->isActive());
+    // Unplugged: the reads stop again; plugged again, they come back.
+    pad->Detach();
+    ASSERT_TRUE(waitFor([&] { return !w.JoyTimer->isActive(); }));
+    EXPECT_EQ(w.windowTitle(), "no joystick");
+    attach();
+    ASSERT_TRUE(waitFor([&] { return w.windowTitle() == "joystick active"; }));
 }
 
 TEST_F(Joysticks, RowsFollowTheirSources)

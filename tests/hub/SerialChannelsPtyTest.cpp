@@ -2,6 +2,7 @@
 // HelmBoard through the hub's scheduler, the real port code and a pty.
 #include "HubPtyFixture.h"
 
+#include "hub/joystick/JoystickModule.h"
 #include "hub/windows/USerChannel.h"
 
 #include <QCheckBox>
@@ -19,7 +20,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(HubPtyFixture::SetUp());
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
-        ser = std::make_unique<TFSerChannel>();
+        ser = std::make_unique<TFSerChannel>(nullptr, hub::LoadJoystickReader());
         ser->JoyTimer->setInterval(10);
         hub::HubNeeds &s = hub::Needs();
         TFSerChannel *w = ser.get();

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 // Serial channels and external control: the joystick records the window keeps,
@@ -46,6 +47,10 @@ public:
     virtual ~JoystickReader() = default;
     virtual JoyResult GetDevCaps(int joystick, JoyCaps &caps) = 0;
     virtual JoyResult GetPos(int joystick, JoyInfo &info) = 0;
+    // Runs `added` (on any thread) whenever the system reports a joystick
+    // plugged in, so a reader that found none need not be asked again until
+    // then. Readers without hot-plug events never call it.
+    virtual void OnDeviceAdded(std::function<void()> added) { (void)added; }
 };
 
 // Axis value -125..125 of position p with maximum m; none when m is 0 (the

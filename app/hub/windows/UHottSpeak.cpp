@@ -1,9 +1,10 @@
 #include "UHottSpeak.h"
 
 #include "hub/model/HubNeeds.h"
-#include "QtSoundPlayer.h"
+#include "hub/model/ProgramModules.h"
 
 #include "common/translation/MultiLang.h"
+#include "platform/Dialogs.h"
 
 #include <QLabel>
 #include <QShowEvent>
@@ -70,13 +71,24 @@ void TFHottSpeak::BuildAnnouncementSounds()
     AnnouncementSounds = hub::FindAnnouncementSounds(stored);
 }
 
-hub::SoundPlayer &TFHottSpeak::player()
+hub::SoundPlayer *TFHottSpeak::player()
 {
     if (m_player)
-        return *m_player;
-    if (!m_systemPlayer)
-        m_systemPlayer = std::make_unique<hub::QtSoundPlayer>();
-    return *m_systemPlayer;
+        return m_player;
+    if (!m_systemPlayer && !m_soundModuleTried) {
+        // Qt Multimedia comes with the sound module, at the first sound.
+        m_soundModuleTried = true;
+        QString error;
+        m_systemPlayer.reset(hub::CreateFromModule<hub::SoundPlayer>(hub::kSoundModuleFile, hub::kSoundModuleEntry, &error));
+        if (!m_systemPlayer) {
+            // Said once, after the frame that asked for the sound is done.
+            QTimer::singleShot(0, this, [this, error] {
+                platform::ShowMessage(nullptr, getText("Announcements are shown without sound:") + "\n\n" + error,
+                                      getText("WARNING"), platform::MsgIcon::Warning);
+            });
+        }
+    }
+    return m_systemPlayer.get();
 }
 
 void TFHottSpeak::Announce(std::uint8_t index)
@@ -98,7 +110,8 @@ void TFHottSpeak::Announce(std::uint8_t index)
     // The sound does not depend on the text.
     if (hub::Needs().SpeakTelemetryData() && index < hub::kAnnouncementSounds
         && !AnnouncementSounds[index].isEmpty())
-        player().Play(AnnouncementSounds[index]);
+        if (hub::SoundPlayer *p = player())
+            p->Play(AnnouncementSounds[index]);
 }
 
 void TFHottSpeak::showEvent(QShowEvent *e)

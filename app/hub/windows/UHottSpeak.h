@@ -42,10 +42,12 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    hub::SoundPlayer &player();
+    // Null when the sound module is missing.
+    hub::SoundPlayer *player();
 
     hub::SoundPlayer *m_player = nullptr;
     std::unique_ptr<hub::SoundPlayer> m_systemPlayer;   // made at the first sound
+    bool m_soundModuleTried = false;
 };
 
 extern TFHottSpeak *FHottSpeak;

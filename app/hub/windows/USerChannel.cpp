@@ -2,10 +2,11 @@
 
 #include "UJoystick.h"
 
-#include "hub/joystick/SdlJoystick.h"
+#include "hub/joystick/JoystickModule.h"
 #include "hub/model/BoardVersions.h"
 
 #include "common/translation/MultiLang.h"
+#include "platform/Dialogs.h"
 #include "platform/InitSteps.h"
 #include "platform/widgets/FormStorage.h"
 #include "platform/widgets/HelpPages.h"
@@ -23,6 +24,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -108,8 +110,6 @@ TFSerChannel::TFSerChannel(QWidget *parent, std::unique_ptr<hub::JoystickReader>
     setObjectName("FSerChannel");
     platform::ShowInitStep(4, "SerialChannels");
     setWindowTitle(QStringLiteral("Set Serial Channels"));
-    if (!reader_)
-        reader_ = std::make_unique<hub::SdlJoystickReader>();
 
     auto *layout = new QVBoxLayout(this);
     auto *menuBar = new QMenuBar(this);
@@ -141,8 +141,7 @@ TFSerChannel::TFSerChannel(QWidget *parent, std::unique_ptr<hub::JoystickReader>
     PageControl->addTab(buildExternalPage(), QStringLiteral("External Control"));
     PageControl->widget(1)->setObjectName("TSExternalControl");
 
-    for (int k = 0; k < 2; ++k)
-        JoyResult[k] = reader_->GetDevCaps(k, JoyCaps[k]);
+    readCaps();
     buildMenus();
 
     // Key preview: the window sees every key before the focused control.
@@ -159,6 +158,13 @@ TFSerChannel::TFSerChannel(QWidget *parent, std::unique_ptr<hub::JoystickReader>
     JoyTimer->setInterval(kFirstInterval);
     connect(JoyTimer, &QTimer::timeout, this, &TFSerChannel::JoyTimerTimer);
     JoyTimer->start();
+    // While no joystick is attached the reads pause; a device plugged in
+    // (the system's notice on /dev/input, or SDL's device-added event once
+    // SDL is loaded) starts them again.
+    auto *devices = new hub::InputDeviceWatcher(this);
+    connect(devices, &hub::InputDeviceWatcher::Changed, this, &TFSerChannel::resumeReading);
+    if (reader_)
+        watchReader();
 
     const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
     adjustSize();
@@ -167,6 +173,58 @@ TFSerChannel::TFSerChannel(QWidget *parent, std::unique_ptr<hub::JoystickReader>
 }
 
 TFSerChannel::~TFSerChannel() = default;
+
+hub::JoystickReader *TFSerChannel::reader()
+{
+    // SDL comes with the joystick module, loaded when a joystick is first
+    // there (or the window is opened to set one up).
+    if (!reader_ && !readerTried_ && hub::JoystickDevicePresent())
+        loadReader();
+    return reader_.get();
+}
+
+void TFSerChannel::loadReader()
+{
+    readerTried_ = true;
+    QString error;
+    reader_ = hub::LoadJoystickReader(&error);
+    if (reader_) {
+        watchReader();
+        return;
+    }
+    // Said once, after the tick or show that asked for it.
+    QTimer::singleShot(0, this, [this, error] {
+        platform::ShowMessage(this, getText(QStringLiteral("Joysticks cannot be read:")) + "\n\n" + error,
+                              getText(QStringLiteral("WARNING")), platform::MsgIcon::Warning);
+    });
+}
+
+void TFSerChannel::watchReader()
+{
+    reader_->OnDeviceAdded([this] { QMetaObject::invokeMethod(this, &TFSerChannel::resumeReading, Qt::QueuedConnection); });
+}
+
+void TFSerChannel::resumeReading()
+{
+    idleTicks_ = 0;
+    if (!JoyTimer->isActive())
+        JoyTimer->start();
+}
+
+void TFSerChannel::readCaps()
+{
+    hub::JoystickReader *r = reader();
+    for (int k = 0; k < 2; ++k)
+        JoyResult[k] = r ? r->GetDevCaps(k, JoyCaps[k]) : hub::kJoyUnplugged;
+}
+
+void TFSerChannel::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!reader_ && !readerTried_)
+        loadReader();
+    resumeReading();
+}
 
 QWidget *TFSerChannel::buildSerialPage()
 {
@@ -444,8 +502,7 @@ void TFSerChannel::SetJoystickActive(bool active)
             VrTrackBar[i]->setEnabled(!active);
     }
     if (active) {
-        for (int k = 0; k < 2; ++k)
-            JoyResult[k] = reader_->GetDevCaps(k, JoyCaps[k]);
+        readCaps();
         setWindowTitle(getText(QStringLiteral("joystick active")));
     } else {
         setWindowTitle(getText(QStringLiteral("no joystick")));
@@ -459,8 +516,21 @@ bool TFSerChannel::JoystickAssignmentsValid() const
 
 void TFSerChannel::JoyTimerTimer()
 {
-    JoyResult[0] = reader_->GetPos(0, JoyInfo[0]);
-    JoyResult[1] = reader_->GetPos(1, JoyInfo[1]);
+    readJoysticks();
+    if (JoyResult[0] == hub::kJoyOk || JoyResult[1] == hub::kJoyOk) {
+        idleTicks_ = 0;
+        return;
+    }
+    // No joystick: no more reads until one is plugged in (resumeReading).
+    if (++idleTicks_ >= kIdleTicksBeforeWaiting)
+        JoyTimer->stop();
+}
+
+void TFSerChannel::readJoysticks()
+{
+    hub::JoystickReader *r = reader();
+    JoyResult[0] = r ? r->GetPos(0, JoyInfo[0]) : hub::kJoyUnplugged;
+    JoyResult[1] = r ? r->GetPos(1, JoyInfo[1]) : hub::kJoyUnplugged;
     LJoystickWarning->setVisible(!JoystickAssignmentsValid());
 
     for (int k = 0; k < 2; ++k) {

@@ -26,12 +26,16 @@ class TFJoystick;
 class TFSerChannel : public QDialog {
     Q_OBJECT
 public:
-    // `reader` null: the joysticks are read through SDL.
+    // `reader` null: the joysticks are read through SDL, from the joystick
+    // module loaded when a joystick is first there.
     explicit TFSerChannel(QWidget *parent = nullptr, std::unique_ptr<hub::JoystickReader> reader = nullptr);
     ~TFSerChannel() override;
 
     static constexpr int kRows = 12, kExternalRows = 4;
     static constexpr int kFirstInterval = 50, kReadInterval = 100;   // ms
+    // Reads without a joystick before they pause until one is plugged in
+    // (long enough for the system to finish setting up a new device).
+    static constexpr int kIdleTicksBeforeWaiting = 20;
 
     QTabWidget *PageControl = nullptr;
     std::array<QSpinBox *, kRows> ECh{};
@@ -85,6 +89,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QWidget *buildSerialPage();
@@ -92,6 +97,14 @@ private:
     void buildMenus();
     void openPopup(QMenu *menu, int row, bool external, const QPoint &global);
     void writeRow(int row, int value);
+    hub::JoystickReader *reader();
+    void loadReader();
+    void watchReader();
+    void resumeReading();
+    void readCaps();
+    void readJoysticks();
+    bool readerTried_ = false;
+    int idleTicks_ = 0;
     bool restorePending_ = true;
     int popupRow_ = 0;
     bool popupExternal_ = false;

@@ -20,3 +20,6 @@ private:
 };
 
 } // namespace hub
+
+// The module's one entry: a new player, which the caller owns.
+extern "C" __attribute__((visibility("default"))) hub::SoundPlayer *CubelogicCreateSoundPlayer();

@@ -10,12 +10,21 @@ SdlJoystickReader::SdlJoystickReader()
     // would otherwise take SIGINT and SIGTERM and the program would not end on them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     m_started = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+    if (!m_started)
+        return;
+    // Only the device-added and device-removed events are wanted: nobody
+    // takes the others out of SDL's queue, and the positions are read directly.
+    for (Uint32 type : {SDL_JOYAXISMOTION, SDL_JOYBALLMOTION, SDL_JOYHATMOTION, SDL_JOYBUTTONDOWN, SDL_JOYBUTTONUP,
+                        SDL_JOYBATTERYUPDATED})
+        SDL_EventState(type, SDL_IGNORE);
 }
 
 SdlJoystickReader::~SdlJoystickReader()
 {
     if (!m_started)
         return;
+    if (m_watching)
+        SDL_DelEventWatch(&SdlJoystickReader::watchEvents, this);
     for (SDL_Joystick *j : m_open)
         if (j)
             SDL_JoystickClose(j);
@@ -33,6 +42,8 @@ SDL_Joystick *SdlJoystickReader::device(int k, JoyResult &result)
         return nullptr;
     }
     SDL_JoystickUpdate();
+    // Hot-plug news has reached the watch; the queue holds nothing else.
+    SDL_FlushEvents(SDL_JOYDEVICEADDED, SDL_JOYDEVICEREMOVED);
     if (k >= SDL_NumJoysticks()) {
         result = kJoyUnplugged;
         return nullptr;
@@ -50,6 +61,28 @@ SDL_Joystick *SdlJoystickReader::device(int k, JoyResult &result)
     }
     result = m_open[k] ? kJoyOk : kJoyUnplugged;
     return m_open[k];
+}
+
+void SdlJoystickReader::OnDeviceAdded(std::function<void()> added)
+{
+    m_added = std::move(added);
+    if (m_started && !m_watching) {
+        SDL_AddEventWatch(&SdlJoystickReader::watchEvents, this);
+        m_watching = true;
+    }
+    // Events already queued are news to nobody now.
+    if (m_started)
+        SDL_FlushEvents(SDL_JOYDEVICEADDED, SDL_JOYDEVICEREMOVED);
+}
+
+// SDL calls this when it queues an event: when a device is attached (a real
+// one found by SDL's own device detection, a virtual one at once).
+int SdlJoystickReader::watchEvents(void *self, SDL_Event *event)
+{
+    auto *reader = static_cast<SdlJoystickReader *>(self);
+    if (event->type == SDL_JOYDEVICEADDED && reader->m_added)
+        reader->m_added();
+    return 0;
 }
 
 JoyResult SdlJoystickReader::GetDevCaps(int joystick, JoyCaps &caps)
@@ -106,3 +139,8 @@ JoyResult SdlJoystickReader::GetPos(int joystick, JoyInfo &info)
 }
 
 } // namespace hub
+
+hub::JoystickReader *CubelogicCreateJoystickReader()
+{
+    return new hub::SdlJoystickReader;
+}

@@ -21,3 +21,8 @@ void QtSoundPlayer::Play(const QString &file)
 }
 
 } // namespace hub
+
+hub::SoundPlayer *CubelogicCreateSoundPlayer()
+{
+    return new hub::QtSoundPlayer;
+}
