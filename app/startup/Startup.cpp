@@ -34,6 +34,7 @@
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "platform/FirstUse.h"
 #include "platform/InitSteps.h"
 #include "platform/widgets/OnScreen.h"
 #include "platform/widgets/ProgramControl.h"
@@ -66,6 +67,7 @@ int g_barBeforeEnd = -1;
 // The run from CreateWindows to DestroyWindows.
 std::optional<program::ScopedEnvironment> g_run;
 std::function<void(const QString &)> g_beforeWindow;
+bool g_buildEveryWindow = false;
 
 // Creates a window the way the class library does: the global refers to the
 // window before its constructor runs; a constructor that throws leaves the
@@ -94,22 +96,38 @@ void CreateForm(T *&global, void (*clear)())
     g_windows.push_back({global, clear, &global, nullptr});
 }
 
-// A window that nothing shows or reads at start takes its place in the order
-// and its splash step now, and is built when it is first needed (BuildWindow):
-// its widget tree is most of the start-up's work.
+// A window that nothing shows at start takes its place in the order, its
+// splash step and what it does at start beside its widgets (`atStart`, may be
+// null) now, and is built when it is first needed (platform::Built): its
+// widget tree is most of the start-up's work.
 template <class T>
-void CreateOnFirstUse(T *&global, void (*clear)(), QWidget *(*build)(), const char *splashStep)
+void CreateOnFirstUse(T *&global, void (*clear)(), QWidget *(*build)(), const char *splashStep, void (*atStart)())
 {
+    if (g_buildEveryWindow) {
+        CreateForm(global, clear);
+        return;
+    }
     if (g_beforeWindow)
         g_beforeWindow(QString::fromLatin1(T::staticMetaObject.className()));
-    platform::ShowInitStep(4, QString::fromLatin1(splashStep));
+    if (splashStep)
+        platform::ShowInitStep(4, QString::fromLatin1(splashStep));
+    if (atStart)
+        atStart();
     g_order << QString::fromLatin1(T::staticMetaObject.className());
     g_windows.push_back({nullptr, clear, &global, build});
+    platform::SetFirstUseBuilder(&global, [address = static_cast<const void *>(&global)] {
+        for (Created &c : g_windows)
+            if (c.global == address && !c.window && c.build) {
+                c.window = c.build();
+                KeptWhileUnbuilt(address);
+                return;
+            }
+    });
 }
 
 #define CREATE(cls, global) CreateForm<cls>(global, [] { global = nullptr; })
-#define CREATE_ON_FIRST_USE(cls, global, splashStep) \
-    CreateOnFirstUse<cls>(global, [] { global = nullptr; }, []() -> QWidget * { ConstructForm<cls>(global); return global; }, splashStep)
+#define CREATE_ON_FIRST_USE(cls, global, splashStep, atStart) \
+    CreateOnFirstUse<cls>(global, [] { global = nullptr; }, []() -> QWidget * { ConstructForm<cls>(global); return global; }, splashStep, atStart)
 
 
 } // namespace
@@ -122,6 +140,7 @@ bool CreateWindows(const ProgramStart &start)
     g_run.reset();
     g_run.emplace(start.environment);
     g_beforeWindow = start.beforeWindow;
+    g_buildEveryWindow = start.buildEveryWindowAtStart;
     g_order.clear();
     g_reports.clear();
     g_barBeforeEnd = -1;
@@ -137,21 +156,21 @@ bool CreateWindows(const ProgramStart &start)
         CREATE(TFNickRoll, FNickRoll);
         CREATE(TFDebugOutput, FDebugOutput);
         CREATE(TFSerChannel, FSerChannel);
-        CREATE(TFWPGenerator, FWPGenerator);
+        CREATE_ON_FIRST_USE(TFWPGenerator, FWPGenerator, "WP Generator", &TFWPGenerator::StartUnbuilt);
         CREATE(TFUpdate, FUpdate);
-        CREATE(TFGPS, FGPS);
-        CREATE(TFFlyTo, FFlyTo);
-        CREATE(TFGeoTag, FGeoTag);
-        CREATE_ON_FIRST_USE(TFSV_Config, FSV_Config, "Settings");
-        CREATE(TFSaveToSDcard, FSaveToSDcard);
-        CREATE(TFSimulator, FSimulator);
+        CREATE_ON_FIRST_USE(TFGPS, FGPS, "GPS", nullptr);
+        CREATE_ON_FIRST_USE(TFFlyTo, FFlyTo, "FlyTo", nullptr);
+        CREATE_ON_FIRST_USE(TFGeoTag, FGeoTag, "GeoTag", nullptr);
+        CREATE_ON_FIRST_USE(TFSV_Config, FSV_Config, "Settings", nullptr);
+        CREATE_ON_FIRST_USE(TFSaveToSDcard, FSaveToSDcard, "SaveToSD", nullptr);
+        CREATE_ON_FIRST_USE(TFSimulator, FSimulator, "Simulator", nullptr);
         CREATE(TFAcceptLicense, FAcceptLicense);
         CREATE(TFWBParam, FWBParam);
         CREATE(TFJoystick, FJoystick);
         CREATE(TFStatusInfo, FStatusInfo);
         CREATE(TFJetiBox, FJetiBox);
         CREATE(TFDebug, FDebug);
-        CREATE(TFFTPServer, FFTPServer);
+        CREATE_ON_FIRST_USE(TFFTPServer, FFTPServer, "FTP", nullptr);
         CREATE(TFSendPoints, FSendPoints);
         CREATE(TFDevMap, FDevMap);
         CREATE(TFSVToolConfig, FSVToolConfig);
@@ -190,20 +209,12 @@ void DestroyWindows()
     while (!g_windows.empty()) {
         Created c = g_windows.back();
         g_windows.pop_back();
+        platform::SetFirstUseBuilder(c.global, nullptr);
         delete c.window;
         c.clear();
     }
     g_beforeWindow = nullptr;
     g_run.reset();
-}
-
-void BuildWindow(const void *global)
-{
-    for (Created &c : g_windows)
-        if (c.global == global && !c.window && c.build) {
-            c.window = c.build();
-            return;
-        }
 }
 
 QStringList CreationOrder() { return g_order; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FirstUse.h"
 #include "platform/widgets/ProgramControl.h"
 
 #include <QString>
@@ -39,6 +40,9 @@ struct ProgramStart {
     // Runs before each window's constructor with the window's class name; an
     // exception it throws fails that construction (empty: nothing runs).
     std::function<void(const QString &className)> beforeWindow;
+    // Builds every window at start, those otherwise made on their first use
+    // too (tests compare both ways).
+    bool buildEveryWindowAtStart = false;
 };
 
 // Creates the windows in their order (steps 2 to 4 of the entry). False when a
@@ -48,16 +52,11 @@ bool CreateWindows(const ProgramStart &start = ProgramStart());
 // Destroys every window created, the most recent first, the main window last,
 // and ends the run CreateWindows began.
 void DestroyWindows();
-// Builds a window that is made on its first use, given the address of its
-// global, when it is not built yet (Built() below is the typed form).
-void BuildWindow(const void *global);
-template <class T>
-T *Built(T *&global)
-{
-    if (!global)
-        BuildWindow(&global);
-    return global;
-}
+// A window made on its first use, built now if it is not yet.
+using platform::Built;
+// Hands a window made on its first use what other windows told it while it
+// was not built (the map's first click), right after it is built.
+void KeptWhileUnbuilt(const void *global);
 // Class names of the windows in the order they were created (a window made
 // on first use at its place in the order).
 QStringList CreationOrder();

@@ -82,6 +82,11 @@ void setHubPollTimer(bool on)
         FDebug->Timer1->stop();
 }
 
+// The map's first click enables the commands of the generator, fly-to and
+// simulator windows; one made on its first use after that click takes it
+// when it is built (KeptWhileUnbuilt).
+bool g_targetPointChosen = false;
+
 // Rows whose window is not built yet answer their own default until it is;
 // each one is named here, so the gaps stay in sight.
 template <class Signature>
@@ -315,24 +320,25 @@ void wireMissionEditing(nav::NavNeeds &n)
         if (FWaypointList)
             FWaypointList->DeleteWayBoard1Click();
     };
+    // These windows are made on their first use.
     n.ShowFlyTo = [] {
-        if (FFlyTo) {
+        if (Built(FFlyTo)) {
             FFlyTo->show();
             FFlyTo->raise();
         }
     };
     n.ShowSimulator = [] {
-        if (FSimulator) {
+        if (Built(FSimulator)) {
             FSimulator->show();
             FSimulator->raise();
         }
     };
     n.ShowGenerator = [] {
-        if (FWPGenerator)
+        if (Built(FWPGenerator))
             FWPGenerator->ShowOnPage(FWPGenerator->TabGrid);
     };
     n.ShowGeneratorDrawGrid = [] {
-        if (FWPGenerator)
+        if (Built(FWPGenerator))
             FWPGenerator->ShowOnPage(FWPGenerator->TabDrawGrid);
     };
     n.HideGenerator = [] {
@@ -344,6 +350,7 @@ void wireMissionEditing(nav::NavNeeds &n)
             FSimulator->hide();
     };
     n.EnableTargetCommands = [] {
+        g_targetPointChosen = true;
         if (FWPGenerator)
             FWPGenerator->MapClicked();
         if (FFlyTo)
@@ -512,11 +519,11 @@ void wireHubWindows()
             program::ShowModal(FSettingTemperature);
     };
     s.ShowMemoryCard = [] {
-        if (FFTPServer)
+        if (Built(FFTPServer))
             program::ShowModal(FFTPServer);
     };
     s.ShowGps = [] {
-        if (FGPS)
+        if (Built(FGPS))
             program::ShowModal(FGPS);
     };
     s.ShowMap = [] {
@@ -635,7 +642,7 @@ void wireMissions()
     };
     // Exchange with the WayBoard and its dialogs.
     n.SaveToMemoryCard = [] {
-        if (FSaveToSDcard)
+        if (Built(FSaveToSDcard))
             program::ShowModal(FSaveToSDcard);
     };
     n.ProveLink = [] {
@@ -656,8 +663,21 @@ void wireMissions()
 
 } // namespace
 
+void KeptWhileUnbuilt(const void *global)
+{
+    if (!g_targetPointChosen)
+        return;
+    if (global == &FWPGenerator && FWPGenerator)
+        FWPGenerator->MapClicked();
+    else if (global == &FFlyTo && FFlyTo)
+        FFlyTo->TargetPointChosen();
+    else if (global == &FSimulator && FSimulator)
+        FSimulator->TargetPointChosen();
+}
+
 void WireAreas()
 {
+    g_targetPointChosen = false;
     wireLink();
     wireHub();
     wireHubWindows();

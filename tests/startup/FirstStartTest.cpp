@@ -208,6 +208,8 @@ TEST_F(FirstStart, EveryWindowLiesWithinTheScreen)
     Store("Top", -400);
     Store("Width", 769);
     Store("Height", 521);
+    // The windows made on their first use too.
+    start.buildEveryWindowAtStart = true;
     ASSERT_TRUE(startup::CreateWindows(start));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QSize hubNeeds = FDebug->minimumSizeHint();

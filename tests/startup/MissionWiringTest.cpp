@@ -76,7 +76,7 @@ TEST_F(MissionWiring, TheGeneratorWalksTheMapsTargetAndDrawsItsOverlay)
     FNav->show();
     ASSERT_TRUE(FNav->CreateMap(48.0, 11.0, 2000, 1500));
     // "Generator..." opens it on "Area"; the first click on the map arms it.
-    FWPGenerator->PageControl1->setCurrentWidget(FWPGenerator->TabPano);
+    startup::Built(FWPGenerator)->PageControl1->setCurrentWidget(FWPGenerator->TabPano);
     FNav->Generator1Click();
     EXPECT_TRUE(FWPGenerator->isVisible());
     EXPECT_EQ(FWPGenerator->PageControl1->currentWidget(), FWPGenerator->TabGrid);
@@ -122,7 +122,7 @@ TEST_F(MissionWiring, TheGeneratorWalksTheMapsTargetAndDrawsItsOverlay)
     FNav->DrawGrid1->trigger();
     ASSERT_TRUE(waitUntil([] { return FWPGenerator->PageControl1->currentWidget() == FWPGenerator->TabDrawGrid; }, 10000));
     EXPECT_TRUE(FWPGenerator->isVisible());
-    FSimulator->show();
+    startup::Built(FSimulator)->show();
     FNav->close();
     EXPECT_FALSE(FWPGenerator->isVisible());
     EXPECT_FALSE(FSimulator->isVisible());

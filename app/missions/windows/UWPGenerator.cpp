@@ -8,6 +8,7 @@
 
 #include "common/translation/MultiLang.h"
 #include "platform/Dialogs.h"
+#include "platform/FirstUse.h"
 #include "platform/InitSteps.h"
 #include "platform/widgets/ModalShow.h"
 #include "platform/widgets/OnScreen.h"
@@ -142,8 +143,22 @@ TFWPGenerator::TFWPGenerator(QWidget *parent)
     restoreSettings();
     FGridCenterLon = NamedValue(QStringLiteral("GridCenterX")).toDouble();
     FGridCenterLat = NamedValue(QStringLiteral("GridCenterY")).toDouble();
-    // The target point starts where "Draw Grid" was last pressed.
-    mp::Needs().SetTargetPoint(FGridCenterLat, FGridCenterLon);
+    // The target point starts where "Draw Grid" was last pressed; a window
+    // made on its first use finds that done at start (StartUnbuilt).
+    if (!platform::BuildingOnFirstUse())
+        mp::Needs().SetTargetPoint(FGridCenterLat, FGridCenterLon);
+}
+
+void TFWPGenerator::StartUnbuilt()
+{
+    const platform::TFormStorage storage(QString::fromLatin1(kSection));
+    auto stored = [&storage](const char *name) {
+        for (const NamedDefault &d : kNamedValues)
+            if (qstrcmp(d.name, name) == 0)
+                return storage.Value(QLatin1String(name), d.value).toDouble();
+        return 0.0;
+    };
+    mp::Needs().SetTargetPoint(stored("GridCenterY"), stored("GridCenterX"));
 }
 
 TFWPGenerator::~TFWPGenerator()

@@ -69,7 +69,8 @@ public:
               *ColDescendRange = nullptr;
     QPushButton *BDrawGrid = nullptr;
 
-    platform::TFormStorage FormStorage1{QStringLiteral("WPGenerator")};
+    static constexpr char kSection[] = "WPGenerator";
+    platform::TFormStorage FormStorage1{QString::fromLatin1(kSection)};
 
     // The overlay's named values as stored, with their defaults.
     QVariant NamedValue(const QString &name) const;
@@ -83,6 +84,9 @@ public:
 
     // Handlers.
     void FormCreate();
+    // At start, for a window made on its first use: what its constructor does
+    // beside the widgets (the map's target point from the stored grid centre).
+    static void StartUnbuilt();
     void FormActivate();
     void FormPaint();
     void PageControl1Change();

@@ -14,6 +14,7 @@
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "platform/FirstUse.h"
 #include "platform/ProgramFolder.h"
 #include "platform/widgets/Gauges.h"
 #include "platform/widgets/LedMatrix.h"
@@ -1168,8 +1169,7 @@ bool TFNav::LoadMapPicture(const QString &file, bool clearList)
         break;
     }
     Map.MapCorners = geo.corners;
-    if (FGeoTag)
-        FGeoTag->SetEdges(Map.TopLeftLat(), Map.BottomEdge(), Map.LeftEdge(), Map.RightEdge());
+    showGeoTagEdges();
     Map.UpdateMapScale(Image1->width(), Image1->height());
     placeClickMarker();
     ImageGrid->raise();
@@ -1202,8 +1202,19 @@ void TFNav::GeoTag1Click()
     GeoTagPicture();
 }
 
+// The geo-tag window shows the corners of the map loaded last; it is made on
+// its first use and then takes the corners known by then.
+void TFNav::showGeoTagEdges()
+{
+    m_geoTagEdgesKnown = true;
+    if (FGeoTag)
+        FGeoTag->SetEdges(Map.TopLeftLat(), Map.BottomEdge(), Map.LeftEdge(), Map.RightEdge());
+}
+
 void TFNav::GeoTagPicture()
 {
+    if (!FGeoTag && platform::Built(FGeoTag) && m_geoTagEdgesKnown)
+        FGeoTag->SetEdges(Map.TopLeftLat(), Map.BottomEdge(), Map.LeftEdge(), Map.RightEdge());
     if (!FGeoTag)
         return;
     const QString file = OpenPictureDialog.FileName;
@@ -1241,8 +1252,7 @@ bool TFNav::CreateMap(double lat, double lon, double widthM, double heightM)
     }
     nav::Needs().ClearList();
     Map.MapCorners = *corners;
-    if (FGeoTag)
-        FGeoTag->SetEdges(Map.TopLeftLat(), Map.BottomEdge(), Map.LeftEdge(), Map.RightEdge());
+    showGeoTagEdges();
     Map.UpdateMapScale(Image1->width(), Image1->height());
     placeClickMarker();
     ImageGrid->raise();

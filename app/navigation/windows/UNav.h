@@ -335,6 +335,8 @@ private:
         std::array<PackedPicture, 2> pictures;
     } m_packed;
     bool m_packedShown = false;
+    bool m_geoTagEdgesKnown = false;   // a map has named its corners
+    void showGeoTagEdges();
     // The map picture at its decoded size; Image1 shows it fitted to its
     // size, and the fitted copies of the last pictures are kept, so a zoom
     // between a packed map's two pictures scales nothing.
