@@ -166,7 +166,7 @@ bool CreateWindows(const ProgramStart &start)
         CREATE_ON_FIRST_USE(TFSimulator, FSimulator, "Simulator", nullptr);
         CREATE(TFAcceptLicense, FAcceptLicense);
         CREATE(TFWBParam, FWBParam);
-        CREATE(TFJoystick, FJoystick);
+        CREATE_ON_FIRST_USE(TFJoystick, FJoystick, "Joystick", nullptr);
         CREATE(TFStatusInfo, FStatusInfo);
         CREATE(TFJetiBox, FJetiBox);
         CREATE(TFDebug, FDebug);
@@ -174,7 +174,7 @@ bool CreateWindows(const ProgramStart &start)
         CREATE(TFSendPoints, FSendPoints);
         CREATE(TFDevMap, FDevMap);
         CREATE(TFSVToolConfig, FSVToolConfig);
-        CREATE(TFCameraTool, FCameraTool);
+        CREATE_ON_FIRST_USE(TFCameraTool, FCameraTool, "CameraTool", nullptr);
         CREATE(TFHottSpeak, FHottSpeak);
         CREATE(TFSettingTemperature, FSettingTemperature);
         CREATE(TFDialUp, FDialUp);

@@ -665,6 +665,11 @@ void wireMissions()
 
 void KeptWhileUnbuilt(const void *global)
 {
+    if (global == &FJoystick && FJoystick) {
+        FJoystick->SerChannel = FSerChannel;
+        if (FSerChannel)
+            FSerChannel->Joystick = FJoystick;
+    }
     if (!g_targetPointChosen)
         return;
     if (global == &FWPGenerator && FWPGenerator)

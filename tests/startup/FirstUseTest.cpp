@@ -7,6 +7,9 @@
 
 #include "hub/model/HubNeeds.h"
 #include "missions/model/MissionsNeeds.h"
+#include "hub/windows/UJoystick.h"
+#include "hub/windows/USerChannel.h"
+#include "missions/windows/UCameraTool.h"
 #include "missions/windows/UFTPServer.h"
 #include "missions/windows/UFlyTo.h"
 #include "missions/windows/USaveToSDcard.h"
@@ -18,7 +21,10 @@
 #include "navigation/windows/UNav.h"
 #include "settings/windows/USV_Config.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QSpinBox>
+#include <QTimer>
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QVariant>
@@ -142,6 +148,23 @@ std::vector<ToldBefore> toldBeforeFirstShow()
              hub::Needs().ShowGps();
              return QVariant(FGPS->windowTitle());
          }},
+        {"nothing: the camera tool from the generator", [] {},
+         [] {
+             nav::Needs().ShowGenerator();
+             // It is shown modally: closed again as soon as it runs.
+             QTimer::singleShot(0, [] {
+                 if (FCameraTool)
+                     FCameraTool->close();
+             });
+             FWPGenerator->BOpenCameraToolClick();
+             return QVariant(FCameraTool->EAltitude->value());
+         }},
+        {"nothing: the joystick monitor from the serial channels", [] {},
+         [] {
+             FSerChannel->Debug1->trigger();
+             return QVariant(QList<QVariant>{FJoystick->isVisible(), FJoystick->SerChannel == FSerChannel,
+                                             FSerChannel->Joystick.data() == FJoystick});
+         }},
         {"nothing: save to card", [] {},
          [] {
              missions::Needs().SaveToMemoryCard();
@@ -189,7 +212,8 @@ TEST_F(HiddenWindows, AnswerBeforeTheirFirstShowAsWindowsBuiltAtStart)
     for (auto *global : {static_cast<void *>(FWPGenerator), static_cast<void *>(FGPS), static_cast<void *>(FFlyTo),
                          static_cast<void *>(FGeoTag), static_cast<void *>(FSV_Config),
                          static_cast<void *>(FSaveToSDcard), static_cast<void *>(FSimulator),
-                         static_cast<void *>(FFTPServer)})
+                         static_cast<void *>(FFTPServer), static_cast<void *>(FCameraTool),
+                         static_cast<void *>(FJoystick)})
         EXPECT_EQ(global, nullptr) << "built at the start";
     startup::DestroyWindows();
 

@@ -7,6 +7,7 @@
 
 #include "common/translation/MultiLang.h"
 #include "platform/Dialogs.h"
+#include "platform/FirstUse.h"
 #include "platform/InitSteps.h"
 #include "platform/widgets/FormStorage.h"
 #include "platform/widgets/HelpPages.h"
@@ -126,6 +127,9 @@ TFSerChannel::TFSerChannel(QWidget *parent, std::unique_ptr<hub::JoystickReader>
     Calibrate1 = joy->addAction(QStringLiteral("Setup..."));
     Calibrate1->setObjectName("Calibrate1");
     connect(Debug1, &QAction::triggered, this, [this] {
+        // The monitor is made on its first use (the start connects the two).
+        if (!Joystick)
+            Joystick = platform::Built(FJoystick);
         if (Joystick)
             Joystick->show();
     });

@@ -736,7 +736,8 @@ void TFWPGenerator::BConvertAutoTriggerClick()
 
 void TFWPGenerator::BOpenCameraToolClick()
 {
-    if (!FCameraTool)
+    // The camera tool is made on its first use.
+    if (!platform::Built(FCameraTool))
         return;
     FCameraTool->EAltitude->setValue(EAltitude->value());
     platform::ShowModal(FCameraTool);
