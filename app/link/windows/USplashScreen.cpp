@@ -57,6 +57,6 @@ void TFSplashScreen::ShowInitStep(int step, const QString &name)
     Reports << name;
     LInfo->setText("Init " + name + "...");
     LInfo->repaint();
+    // The bar repaints itself at once when its value changes what it shows.
     ProgressBar->setValue(ProgressBar->value() + step);
-    ProgressBar->repaint();
 }
