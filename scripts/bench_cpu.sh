@@ -13,7 +13,12 @@
 #
 # With other-build-dir (another build of the program, e.g. before a change)
 # its program is measured in each run too, beside the same floor.
-# MINIMISED=1 measures with the hub minimised (iconified) after the scope started.
+# MINIMISED=1 measures with the hub minimised (iconified) after the scope
+# started (goal: under 1.5 %). The simulated boards' analog values move with
+# every debug record; the run checks that they do (the value labels repaint)
+# and reports what the hub painted per second: the chart (it redraws at most
+# ten times a second), the value labels, the receive indicator and the
+# window's paint passes.
 #
 # Needs the targets Cubelogic_Downloader, bench_probe.so (loaded into the
 # unchanged program with LD_PRELOAD: it presses the scope's START after the
@@ -30,13 +35,15 @@ runs="${3:-${RUNS:-3}}"
 other="${4:-}"
 [ -n "$other" ] && other="$(cd "$other" && pwd)"
 series="${ACTIVE_SERIES:-32}"
+minimised="${MINIMISED:-0}"
+goal=3; [ "$minimised" = 1 ] && goal=1.5
 settle=3   # after the hub's first paint: the scope starts, the series names arrive
 for t in Cubelogic_Downloader bench_probe.so sim_boards floor_window port_index; do
   [ -x "$build/bin/$t" ] || { echo "$build/bin/$t not found (build it first)" >&2; exit 1; }
 done
 
 if [ -z "${CUBELOGIC_BENCH_IN_XVFB:-}" ]; then
-  exec env CUBELOGIC_BENCH_IN_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$seconds" "$runs" $other
+  exec env CUBELOGIC_BENCH_IN_XVFB=1 MINIMISED="$minimised" xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$seconds" "$runs" $other
 fi
 
 tmp="$(mktemp -d)"
@@ -56,6 +63,8 @@ hz=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }   # utime + stime of the process
 rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 sent_bytes() { awk '/^wchar:/ {print $2}' "/proc/$1/io"; }
+# The probe's last count of what the hub painted: "chart values activity passes".
+paints() { grep '^paints ' "$1" | tail -1 | awk '{print $3, $5, $7, $9}'; }
 # wait_for <file> <pattern>: up to 60 s.
 wait_for() {
   for _ in $(seq 600); do grep -q "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
@@ -94,25 +103,39 @@ REDebugIntervall=50
 RERemoteDisplayIntervall=250
 ActiveSeries=$(((1 << series) - 1))
 CONF
-  start program CUBELOGIC_BENCH_CLICK=BStart LD_PRELOAD="$probe" "$1/Cubelogic_Downloader"; pid=$last_pid
+  local minimise=(); [ "$minimised" = 1 ] && minimise=(CUBELOGIC_BENCH_MINIMISE=1)
+  start program CUBELOGIC_BENCH_CLICK=BStart "${minimise[@]}" LD_PRELOAD="$probe" "$1/Cubelogic_Downloader"; pid=$last_pid
   wait_for "$tmp/program.out" '^hub-first-paint-ms' || { echo "the hub did not paint" >&2; cat "$tmp/program.out" "$tmp/program.err" >&2; exit 1; }
   start floor "$build/bin/floor_window"; fpid=$last_pid
   wait_for "$tmp/floor.out" '^first-paint-ms' || { echo "the floor window did not paint" >&2; exit 1; }
   sleep "$settle"
+  if [ "$minimised" = 1 ]; then
+    wait_for "$tmp/program.out" '^hub-minimised' || { echo "the hub was not minimised" >&2; exit 1; }
+  fi
 
   local x0=0 x1=0
   c0=$(cpu_ticks "$pid"); f0=$(cpu_ticks "$fpid"); r0=$(rss_kb "$pid"); s0=$(sent_bytes "$sim"); t0=$(date +%s%N)
   [ -n "$xserver" ] && x0=$(cpu_ticks "$xserver")
+  read -r pc0 pv0 pa0 pp0 <<<"$(paints "$tmp/program.out")"
   sleep "$seconds"
   c1=$(cpu_ticks "$pid"); f1=$(cpu_ticks "$fpid"); r1=$(rss_kb "$pid"); s1=$(sent_bytes "$sim"); t1=$(date +%s%N)
   [ -n "$xserver" ] && x1=$(cpu_ticks "$xserver")
+  read -r pc1 pv1 pa1 pp1 <<<"$(paints "$tmp/program.out")"
   stop "$pid"; stop "$fpid"; stop "$sim"
   rm -f "$tmp/program.out" "$tmp/floor.out"
+  # The probe prints once a second: the counts are a second apart at most.
   awk -v c=$((c1 - c0)) -v f=$((f1 - f0)) -v x=$((x1 - x0)) -v r0="$r0" -v r1="$r1" -v s=$((s1 - s0)) \
-      -v a="$t0" -v b="$t1" -v hz="$hz" 'BEGIN {
+      -v a="$t0" -v b="$t1" -v hz="$hz" -v pc=$((pc1 - pc0)) -v pv=$((pv1 - pv0)) -v pa=$((pa1 - pa0)) -v pp=$((pp1 - pp0)) 'BEGIN {
     w = (b - a) / 1e9
-    printf "%.3f %.3f %.3f %.0f %.0f %d %d %.3f\n", 100 * c / hz / w, 100 * f / hz / w, 100 * x / hz / w,
-           (r1 - r0) * 60 / w, s / w, r0, r1, w }'
+    printf "%.3f %.3f %.3f %.0f %.0f %d %d %.3f %.1f/%.1f/%.1f/%.1f\n", 100 * c / hz / w, 100 * f / hz / w, 100 * x / hz / w,
+           (r1 - r0) * 60 / w, s / w, r0, r1, w, pc / w, pv / w, pa / w, pp / w }'
+}
+
+# The values must move: shown, the value labels repaint with the records.
+check_moving() {
+  [ "$minimised" = 1 ] && return 0
+  awk -v p="$1" 'BEGIN {split(p, v, "/"); exit !(v[2] >= 1)}' \
+    || echo "WARNING: the value labels did not repaint: the boards' values do not move" >&2
 }
 
 declare -a prog floor xs growth rate oprog ofloor oxs ogrowth
@@ -120,13 +143,14 @@ for ((i = 0; i < runs; i++)); do
   order=(prog); [ -n "$other" ] && { ((i % 2)) && order=(other prog) || order=(prog other); }
   for what in "${order[@]}"; do
     if [ "$what" = prog ]; then
-      read -r prog[i] floor[i] xs[i] growth[i] rate[i] r0 r1 wall <<<"$(measure "$tmp/prog")"
-      printf 'run %d: %.1f s, program %s %% of one core, floor %s %%, X server %s %%; program RSS %d -> %d kB (%s kB/min); boards sent %s bytes/s\n' \
-        $((i + 1)) "$wall" "${prog[i]}" "${floor[i]}" "${xs[i]}" "$r0" "$r1" "${growth[i]}" "${rate[i]}"
+      read -r prog[i] floor[i] xs[i] growth[i] rate[i] r0 r1 wall painted <<<"$(measure "$tmp/prog")"
+      printf 'run %d: %.1f s, program %s %% of one core, floor %s %%, X server %s %%; program RSS %d -> %d kB (%s kB/min); boards sent %s bytes/s; painted per second chart/values/indicator/passes %s\n' \
+        $((i + 1)) "$wall" "${prog[i]}" "${floor[i]}" "${xs[i]}" "$r0" "$r1" "${growth[i]}" "${rate[i]}" "$painted"
+      check_moving "$painted"
     else
-      read -r oprog[i] ofloor[i] oxs[i] ogrowth[i] _ r0 r1 wall <<<"$(measure "$tmp/other")"
-      printf 'run %d: %.1f s, other build %s %% of one core, floor %s %%, X server %s %%; RSS %d -> %d kB (%s kB/min)\n' \
-        $((i + 1)) "$wall" "${oprog[i]}" "${ofloor[i]}" "${oxs[i]}" "$r0" "$r1" "${ogrowth[i]}"
+      read -r oprog[i] ofloor[i] oxs[i] ogrowth[i] _ r0 r1 wall painted <<<"$(measure "$tmp/other")"
+      printf 'run %d: %.1f s, other build %s %% of one core, floor %s %%, X server %s %%; RSS %d -> %d kB (%s kB/min); painted per second chart/values/indicator/passes %s\n' \
+        $((i + 1)) "$wall" "${oprog[i]}" "${ofloor[i]}" "${oxs[i]}" "$r0" "$r1" "${ogrowth[i]}" "$painted"
     fi
   done
 done
@@ -139,10 +163,10 @@ report() {   # <label> <cpu array> <floor array> <X array> <growth array>
   local -n p=$2 f=$3 x=$4 g=$5
   awk -v lb="$1" -v ps="$(stats "${p[@]}")" -v pm="$(median "${p[@]}")" -v fs="$(stats "${f[@]}")" -v fm="$(median "${f[@]}")" \
       -v xs="$(stats "${x[@]}")" -v gm="$(median "${g[@]}")" -v r="$(median "${rate[@]}")" -v n="$runs" -v s="$seconds" \
-      -v hz="$hz" -v n_series="$series" 'BEGIN {
+      -v hz="$hz" -v n_series="$series" -v goal="$goal" -v mini="$([ "$minimised" = 1 ] && echo 1 || echo 0)" 'BEGIN {
     ratio = fm > 0 ? sprintf("%.1f", pm / fm) : sprintf("> %.0f (floor below one tick)", pm / (100 / hz / s))
-    printf "%s: CPU while polling (debug data 50 ms, remote display 250 ms, scope recording %d series): program min/median/max %s %% of one core, floor (idle Qt Widgets window) %s %%, ratio of medians %s (goal <= 3 %%: %s); X server %s %%; program RSS growth %s kB/min; boards sent %s bytes/s; %d runs of %d s\n",
-           lb, n_series, ps, fs, ratio, pm <= 3 ? "met" : "NOT met", xs, gm, r, n, s }'
+    printf "%s: CPU while polling (debug data 50 ms, remote display 250 ms, scope recording %d series%s): program min/median/max %s %% of one core (goal <= %s %%: %s), floor (idle Qt Widgets window) %s %%, ratio of medians %s; X server %s %%; program RSS growth %s kB/min; boards sent %s bytes/s; %d runs of %d s\n",
+           lb, n_series, mini ? ", hub minimised" : "", ps, goal, pm <= goal ? "met" : "NOT met", fs, ratio, xs, gm, r, n, s }'
 }
 report "this build" prog floor xs growth
 [ -z "$other" ] || report "other build" oprog ofloor oxs ogrowth

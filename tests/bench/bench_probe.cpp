@@ -11,12 +11,22 @@
 // default), "hub", or "none" (it runs on, as the CPU benchmark needs).
 // CUBELOGIC_BENCH_CLICK: a button of the hub pressed after its first paint
 // (the scope's "BStart").
+// CUBELOGIC_BENCH_MINIMISE=1: the hub is then minimised as a window manager
+// does it: its state becomes minimised and its X window is unmapped (the
+// benchmark's X server runs no window manager).
+// From the hub's first paint on, it prints once a second what the hub painted
+// since: "paints chart <n> values <n> activity <n> passes <n>" (the chart, the
+// analog value labels, the receive indicator, the window's paint passes).
 #include "ResidentMemory.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
+
+#include <xcb/xcb.h>
 
 #include <cstdio>
 #include <ctime>
@@ -33,6 +43,8 @@ public:
             m_mainPainted = true;
             mainPainted();
         }
+        if (m_hubPainted && watched->isWidgetType())
+            count(static_cast<QWidget *>(watched), event->type());
         if (event->type() == QEvent::Paint && watched->isWidgetType()) {
             const QString name = watched->objectName();
             if (name == QLatin1String("FMain") && !m_mainPainted) {
@@ -79,10 +91,46 @@ private:
             b->click();
         if (endsAt("hub"))
             endProgram();
+        m_hub = hub;
+        auto *paints = new QTimer(this);
+        connect(paints, &QTimer::timeout, this, [this] {
+            std::printf("paints chart %lld values %lld activity %lld passes %lld\n", m_chart, m_values, m_activity, m_passes);
+            std::fflush(stdout);
+        });
+        paints->start(1000);
+        if (qgetenv("CUBELOGIC_BENCH_MINIMISE") == "1")
+            QTimer::singleShot(500, this, [hub] { minimise(hub); });
+    }
+    void count(QWidget *w, QEvent::Type type)
+    {
+        if (type == QEvent::UpdateRequest && w == m_hub)
+            ++m_passes;
+        if (type != QEvent::Paint)
+            return;
+        if (w->objectName() == QLatin1String("Chart1"))
+            ++m_chart;
+        else if (w->objectName() == QLatin1String("LRxDaten"))
+            ++m_activity;
+        else if (w->parentWidget() && w->parentWidget()->objectName() == QLatin1String("Panel4"))
+            ++m_values;
+    }
+    static void minimise(QWidget *hub)
+    {
+        hub->showMinimized();
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11)
+            return;
+        xcb_connection_t *c = x11->connection();
+        xcb_unmap_window(c, xcb_window_t(hub->winId()));
+        xcb_flush(c);
+        std::printf("hub-minimised\n");
+        std::fflush(stdout);
     }
 
     bool m_mainPainted = false;
     bool m_hubPainted = false;
+    QWidget *m_hub = nullptr;
+    long long m_chart = 0, m_values = 0, m_activity = 0, m_passes = 0;
 };
 
 void installProbe()

@@ -105,15 +105,16 @@ int main(int argc, char *argv[])
     // The HelmBoard's JetiBox mode: screens once the program asks for it.
     sim::SimJetiBox jetiBox(boards);
     jetiBox.RunOnRequest();
-    // A slow attitude swing so the live views have something to show.
+    // Analog values that move on every debug record at the smallest interval
+    // (50 ms), on both boards, so the live views have something to show.
     QTimer attitude;
     int tick = 0;
     QObject::connect(&attitude, &QTimer::timeout, [&] {
         ++tick;
         for (std::size_t i = 0; i < 32; ++i)
-            boards.Helm.analog[i] = std::int16_t((tick * (int(i) + 1)) % 1000);
+            boards.Helm.analog[i] = boards.Way.analog[i] = std::int16_t((tick * (int(i) + 1)) % 1000);
     });
-    attitude.start(100);
+    attitude.start(50);
     std::printf("Simulated boards on %s (device %s)\n", qPrintable(boards.DevicePath()), qPrintable(boards.Pty.SlavePath()));
     if (configure)
         configureProgram(boards.DevicePath());

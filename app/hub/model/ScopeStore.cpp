@@ -6,14 +6,6 @@
 
 namespace hub {
 
-struct ScopeStore::Chunk {
-    std::array<std::int32_t, kChunkRows> keys{};
-    std::array<std::uint32_t, kChunkRows> present{};   // bit s: series s has a value
-    std::array<std::array<std::int16_t, kChunkRows>, kSeries> raw{};
-    // Only for the series that hold other than 16-bit values.
-    std::array<std::unique_ptr<std::array<float, kChunkRows>>, kSeries> scaled;
-};
-
 ScopeStore::ScopeStore() = default;
 ScopeStore::~ScopeStore() = default;
 

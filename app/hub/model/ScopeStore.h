@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -47,12 +48,21 @@ public:
     // The rows a chart needs to draw the keys lo..hi: those keys, and the row
     // on either side that the lines leave the view to. [first, last).
     std::pair<int, int> RowsInView(double lo, double hi) const;
+    // f(key, value) for each point of the series in the rows [first, last), in order.
+    template <class F>
+    void ForEachPoint(int series, int first, int last, F &&f) const;
 
     // The memory the recording holds.
     std::size_t Bytes() const;
 
 private:
-    struct Chunk;
+    struct Chunk {
+        std::array<std::int32_t, kChunkRows> keys{};
+        std::array<std::uint32_t, kChunkRows> present{};   // bit s: series s has a value
+        std::array<std::array<std::int16_t, kChunkRows>, kSeries> raw{};
+        // Only for the series that hold other than 16-bit values.
+        std::array<std::unique_ptr<std::array<float, kChunkRows>>, kSeries> scaled;
+    };
     Chunk &chunk(int row) const;
     // A new empty row where a row of the key belongs; returns its index.
     int insertRow(int key);
@@ -67,5 +77,22 @@ private:
     std::array<int, kSeries> m_count{};
     std::array<bool, kSeries> m_float{};
 };
+
+template <class F>
+void ScopeStore::ForEachPoint(int series, int first, int last, F &&f) const
+{
+    // A chunk at a time: the chart takes every point in view before each draw.
+    const std::size_t s = std::size_t(series);
+    const std::uint32_t bit = 1u << series;
+    for (int row = std::max(first, 0); row < std::min(last, m_rows);) {
+        const Chunk &c = *m_chunks[std::size_t(row / kChunkRows)];
+        const int end = std::min(last, std::min(m_rows, (row / kChunkRows + 1) * kChunkRows));
+        for (; row < end; ++row) {
+            const std::size_t i = std::size_t(row % kChunkRows);
+            if (c.present[i] & bit)
+                f(c.keys[i], m_float[s] ? double((*c.scaled[s])[i]) : double(c.raw[s][i]));
+        }
+    }
+}
 
 } // namespace hub

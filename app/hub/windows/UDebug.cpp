@@ -134,6 +134,7 @@ void TFDebug::AttachLink(boardlink::FrameLink *link)
         if (ScopeRunning)
             UpdateScopeAxis();
         ShowDebugData(p);
+        replotIfDue();
     });
     m_handlers.Subscribe({'A'}, [this](FramePayload p) {
         if (p.size >= 1)
@@ -221,7 +222,7 @@ void TFDebug::FormPaint()
             auto *value = new QLabel(QStringLiteral("??"), Panel4);
             value->setFont(mono);
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            value->setStyleSheet(QStringLiteral("color: %1;").arg(seriesColor(i).name()));
+            setValueLabelColor(value, seriesColor(i));
             value->setProperty("Tag", i % 16);
             value->installEventFilter(this);
             // A fixed size: a new value repaints the label and lays out nothing.

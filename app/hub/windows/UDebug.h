@@ -14,6 +14,7 @@
 #include "platform/widgets/LedMatrix.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSpinBox>
 #include <QStringList>
@@ -301,8 +302,12 @@ private:
     void askUpdate();
     void setAxis(double min, double max);
     void scheduleReplot();
+    // At the end of a debug record: a chart that is due draws now, so that it
+    // and the labels the record changed reach the screen in one paint.
+    void replotIfDue();
     // Draws the chart, or only notes that it is due while nobody can see it.
     void replotNow();
+    QElapsedTimer m_sinceReplot;
     bool m_replotWhenShown = false;
     // Gives the chart the recorded points of the time axis' range.
     void fillChartView();
@@ -320,9 +325,16 @@ private:
     };
     std::array<ValueRange, 32> m_valueRange{};
     void fitValueAxis();
+    // The chart draws about ten times a second: a record that comes up to
+    // kReplotEarlyMs before the time draws it; without records the timer does,
+    // kReplotLateMs after the time (longer than the smallest poll interval, so
+    // that a record comes first while they flow).
     static constexpr int kReplotMs = 100;
+    static constexpr int kReplotEarlyMs = 10;
+    static constexpr int kReplotLateMs = 60;
     QTimer *m_replotTimer = nullptr;
     QColor seriesColor(int i) const;
+    static void setValueLabelColor(QLabel *label, const QColor &color);
 
     QPointer<boardlink::FrameLink> m_link;
     boardlink::FrameSubscriptions m_handlers;

@@ -213,7 +213,10 @@ void TFDebug::buildChart(QVBoxLayout *root)
     Chart1->yAxis2->setTickLabelColor(Qt::gray);
     Chart1->setCursor(Qt::CrossCursor);
     Chart1->setNotAntialiasedElements(QCP::aeAll);
-    Chart1->setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
+    // Each line goes to the painter as one polyline: the "fast" hint draws it
+    // segment by segment, a painter set-up per segment, and gives thin
+    // unsmoothed lines nothing in return.
+    Chart1->setPlottingHints(QCP::phCacheLabels);
     // The chart fills all its pixels; the series list stands beside it.
     Chart1->setAttribute(Qt::WA_OpaquePaintEvent);
     Chart1->setAutoAddPlottableToLegend(false);

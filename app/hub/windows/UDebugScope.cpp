@@ -75,13 +75,23 @@ void TFDebug::fitValueAxis()
 
 void TFDebug::scheduleReplot()
 {
-    // The chart is drawn at most every kReplotMs however fast the data come.
-    if (!m_replotTimer->isActive())
-        m_replotTimer->start();
+    // The chart is drawn at most about every kReplotMs however fast the data come.
+    if (m_replotTimer->isActive())
+        return;
+    const qint64 since = m_sinceReplot.isValid() ? m_sinceReplot.elapsed() : qint64(kReplotMs);
+    m_replotTimer->start(int(std::max<qint64>(0, kReplotMs - since)) + kReplotLateMs);
+}
+
+void TFDebug::replotIfDue()
+{
+    if (m_replotTimer->isActive() && (!m_sinceReplot.isValid() || m_sinceReplot.elapsed() >= kReplotMs - kReplotEarlyMs))
+        replotNow();
 }
 
 void TFDebug::replotNow()
 {
+    m_replotTimer->stop();
+    m_sinceReplot.start();
     fitValueAxis();
     // A hidden or minimised hub draws nothing; its chart catches up when shown.
     if (!Chart1->isVisible() || isMinimized()) {
@@ -89,7 +99,9 @@ void TFDebug::replotNow()
         return;
     }
     m_replotWhenShown = false;
-    Chart1->replot(QCustomPlot::rpQueuedReplot);
+    // Drawn into the chart's buffer now; the window paints it with whatever
+    // else changed in the same pass.
+    Chart1->replot(QCustomPlot::rpRefreshHint);
 }
 
 void TFDebug::fillChartView()
@@ -103,9 +115,7 @@ void TFDebug::fillChartView()
         points.clear();
         if (g->visible()) {
             points.reserve(last - first);
-            for (int row = first; row < last; ++row)
-                if (ScopeData.Has(row, s))
-                    points.append(QCPGraphData(ScopeData.Key(row), ScopeData.At(row, s)));
+            ScopeData.ForEachPoint(s, first, last, [&points](int key, double value) { points.append(QCPGraphData(key, value)); });
         }
         g->data()->set(points, true);
     }
@@ -182,6 +192,15 @@ void TFDebug::UpdateAnalogNameLabels()
     ChartListBox1->update();
 }
 
+void TFDebug::setValueLabelColor(QLabel *label, const QColor &color)
+{
+    // A palette colour, not a style sheet: the values repaint with every
+    // debug record, and a style sheet is looked up on every paint.
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+}
+
 void TFDebug::ChartListBox1Exit()
 {
     const int first = UpperChannelsShown ? 16 : 0;
@@ -199,7 +218,7 @@ void TFDebug::GroupBox3Click()
         if (AnalogNameLabels[size_t(i)])
             AnalogNameLabels[size_t(i)]->setText(SeriesTitle(first + i));
         if (AnalogValueLabels[size_t(i)])
-            AnalogValueLabels[size_t(i)]->setStyleSheet(QStringLiteral("color: %1;").arg(seriesColor(first + i).name()));
+            setValueLabelColor(AnalogValueLabels[size_t(i)], seriesColor(first + i));
     }
     UpdateAnalogNameLabels();
 }
