@@ -4,7 +4,9 @@
 
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -104,6 +106,53 @@ TEST_F(HubFixture, TheChartHoldsThePointsInViewOfTheRecording)
             EXPECT_EQ(shown, expected) << "series " << s;
         }
     }
+}
+
+TEST_F(HubFixture, AfterAnHourTheChartShowsWhatItWouldWithEveryPoint)
+{
+    // An hour at the smallest interval; the reference holds every point, as a
+    // chart given each point as it came would. The chart draws the points in
+    // view and one on either side of them: those must be the same, whether
+    // the view jumps there by the scroll bar or widens to the whole hour.
+    TFDebug &h = makeHub();
+    const std::vector<int> shown = {0, 9, 31};
+    for (int s = 0; s < 32; ++s)
+        h.SetSeriesActive(s, std::find(shown.begin(), shown.end(), s) != shown.end());
+    std::map<int, QCPGraphDataContainer> reference;
+    h.BStartClick();
+    for (int i = 0; i < 72000; ++i) {
+        h.UpdateScopeAxis();
+        const std::int16_t base = std::int16_t((i * 37) % 2000 - 1000);
+        h.ShowDebugData(payload(debugRecord(base)));
+        for (int s : shown)
+            reference[s].add(QCPGraphData(h.ScopeSampleIndex, base + s));
+    }
+    h.BStartClick();   // PAUSE: the scroll bar moves the view
+    ASSERT_TRUE(h.ChartScrollBar1->isEnabled());
+    auto expectSameAsReference = [&](const char *what) {
+        SCOPED_TRACE(what);
+        h.Chart1->replot(QCustomPlot::rpImmediateRefresh);
+        const QCPRange r = h.Chart1->xAxis->range();
+        for (int s : shown) {
+            const auto data = h.Chart1->graph(s)->data();
+            const QCPGraphDataContainer &ref = reference[s];
+            std::vector<std::pair<double, double>> want, got;
+            for (auto it = ref.findBegin(r.lower), end = ref.findEnd(r.upper); it != end; ++it)
+                want.push_back({it->key, it->value});
+            for (auto it = data->findBegin(r.lower), end = data->findEnd(r.upper); it != end; ++it)
+                got.push_back({it->key, it->value});
+            ASSERT_FALSE(want.empty());
+            EXPECT_EQ(got, want) << "series " << s << " view " << r.lower << ".." << r.upper;
+        }
+    };
+    expectSameAsReference("the last 200 samples");
+    h.ChartScrollBar1->setValue(36000);
+    expectSameAsReference("half an hour back");
+    h.ChartScrollBar1->setValue(h.ChartScrollBar1->maximum());
+    expectSameAsReference("back at the hour");
+    h.SEAnzahlPunkte->setValue(72000);
+    expectSameAsReference("the whole hour");
+    EXPECT_GE(h.Chart1->graph(9)->data()->size(), 72000);
 }
 
 TEST_F(HubFixture, ExportAndImportThroughTheWindow)
@@ -234,6 +283,19 @@ TEST_F(HubFixture, DisplayLampsAndValues)
     h.ShowDebugData(payload(rec));
     EXPECT_EQ(h.AnalogValueLabels[0]->text(), "15");   // channel 16
     h.ShowDebugData(payload(rec.left(65)));            // short: ignored
+
+    // Minimised, the hub keeps the values; restored, it shows the last ones.
+    h.showMinimized();
+    ASSERT_TRUE(h.isMinimized());
+    const QString indicator = h.LRxDaten->text();
+    h.ShowDebugData(payload(debugRecord(100)));
+    h.ShowDebugData(payload(debugRecord(200)));
+    EXPECT_EQ(h.AnalogValueTexts[16], "216");
+    h.showNormal();
+    EXPECT_EQ(h.AnalogValueLabels[0]->text(), "216");   // channel 16
+    EXPECT_EQ(h.AnalogValueLabels[15]->text(), "231");
+    EXPECT_NE(h.LRxDaten->text(), indicator);
+    EXPECT_EQ(h.LRxDaten->text(), QString(hub::ActivityChar(h.RxActivityStep - 1)));
 }
 
 TEST_F(HubFixture, ValueAxisFollowsTheSwitchedOnSeries)

@@ -181,8 +181,11 @@ void TFDebug::showEvent(QShowEvent *e)
 void TFDebug::changeEvent(QEvent *e)
 {
     QDialog::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange && !isMinimized() && m_replotWhenShown)
-        scheduleReplot();
+    if (e->type() == QEvent::WindowStateChange && !isMinimized()) {
+        showLastValues();
+        if (m_replotWhenShown)
+            scheduleReplot();
+    }
 }
 
 void TFDebug::paintEvent(QPaintEvent *e)

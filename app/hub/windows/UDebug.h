@@ -335,6 +335,9 @@ private:
     QTimer *m_replotTimer = nullptr;
     QColor seriesColor(int i) const;
     static void setValueLabelColor(QLabel *label, const QColor &color);
+    // The last values and activity character, on the labels again after the
+    // hub was minimised.
+    void showLastValues();
 
     QPointer<boardlink::FrameLink> m_link;
     boardlink::FrameSubscriptions m_handlers;

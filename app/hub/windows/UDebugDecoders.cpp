@@ -85,14 +85,16 @@ void TFDebug::ShowDebugData(boardlink::FramePayload p)
             led->setToolTip(hint);
         BStatusDetails[size_t(i)]->setVisible(lamp.details);
     }
-    // The value labels show the page of 16 channels in view.
+    // The value labels show the page of 16 channels in view; a minimised hub
+    // sets them when it is restored (a label's new text costs even unseen).
+    const bool seen = !isMinimized();
     const int shownFrom = UpperChannelsShown ? 16 : 0;
     const bool record = ScopeReady && ScopeRecording;
     std::array<std::int16_t, hub::ScopeStore::kSeries> sample{};
     for (int i = 0; i < AnalogCount; ++i) {
         const std::int16_t v = rec->Values[size_t(i)];
         const QString text = QString::number(v);
-        if (i >= shownFrom && i < shownFrom + 16)
+        if (seen && i >= shownFrom && i < shownFrom + 16)
             if (QLabel *label = AnalogValueLabels[size_t(i - shownFrom)])
                 label->setText(text);
         AnalogValueTexts[i] = text;
@@ -106,7 +108,9 @@ void TFDebug::ShowDebugData(boardlink::FramePayload p)
         m_viewStale = true;
         scheduleReplot();
     }
-    LRxDaten->setText(hub::ActivityChar(RxActivityStep++));
+    ++RxActivityStep;
+    if (seen)
+        LRxDaten->setText(hub::ActivityChar(RxActivityStep - 1));
     const std::uint8_t a = lastFrameAddress();
     if (m_link && a != m_link->LastLabelAddress) {
         State.LabelFetchPending = true;

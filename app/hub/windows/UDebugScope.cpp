@@ -192,6 +192,17 @@ void TFDebug::UpdateAnalogNameLabels()
     ChartListBox1->update();
 }
 
+void TFDebug::showLastValues()
+{
+    // What the debug records left while the hub was minimised.
+    const int first = UpperChannelsShown ? 16 : 0;
+    for (int i = 0; i < 16; ++i)
+        if (QLabel *label = AnalogValueLabels[size_t(i)]; label && !AnalogValueTexts[first + i].isEmpty())
+            label->setText(AnalogValueTexts[first + i]);
+    if (RxActivityStep > 0)
+        LRxDaten->setText(hub::ActivityChar(RxActivityStep - 1));
+}
+
 void TFDebug::setValueLabelColor(QLabel *label, const QColor &color)
 {
     // A palette colour, not a style sheet: the values repaint with every
