@@ -59,6 +59,7 @@ struct Created {
     void (*clear)();      // sets the window's global to nullptr
     const void *global;   // the address of the window's global
     QWidget *(*build)();  // builds a window made on first use; null for the others
+    void (*endUnbuilt)(); // ends what the start did for a window never built (may be null)
 };
 std::vector<Created> g_windows;
 QStringList g_order;
@@ -93,15 +94,17 @@ void CreateForm(T *&global, void (*clear)())
 {
     ConstructForm(global);
     g_order << QString::fromLatin1(T::staticMetaObject.className());
-    g_windows.push_back({global, clear, &global, nullptr});
+    g_windows.push_back({global, clear, &global, nullptr, nullptr});
 }
 
 // A window that nothing shows at start takes its place in the order, its
 // splash step and what it does at start beside its widgets (`atStart`, may be
 // null) now, and is built when it is first needed (platform::Built): its
-// widget tree is most of the start-up's work.
+// widget tree is most of the start-up's work. `atEnd` (may be null) undoes
+// `atStart` when the window was never built.
 template <class T>
-void CreateOnFirstUse(T *&global, void (*clear)(), QWidget *(*build)(), const char *splashStep, void (*atStart)())
+void CreateOnFirstUse(T *&global, void (*clear)(), QWidget *(*build)(), const char *splashStep, void (*atStart)(),
+                      void (*atEnd)() = nullptr)
 {
     if (g_buildEveryWindow) {
         CreateForm(global, clear);
@@ -114,7 +117,7 @@ void CreateOnFirstUse(T *&global, void (*clear)(), QWidget *(*build)(), const ch
     if (atStart)
         atStart();
     g_order << QString::fromLatin1(T::staticMetaObject.className());
-    g_windows.push_back({nullptr, clear, &global, build});
+    g_windows.push_back({nullptr, clear, &global, build, atEnd});
     platform::SetFirstUseBuilder(&global, [address = static_cast<const void *>(&global)] {
         for (Created &c : g_windows)
             if (c.global == address && !c.window && c.build) {
@@ -128,6 +131,8 @@ void CreateOnFirstUse(T *&global, void (*clear)(), QWidget *(*build)(), const ch
 #define CREATE(cls, global) CreateForm<cls>(global, [] { global = nullptr; })
 #define CREATE_ON_FIRST_USE(cls, global, splashStep, atStart) \
     CreateOnFirstUse<cls>(global, [] { global = nullptr; }, []() -> QWidget * { ConstructForm<cls>(global); return global; }, splashStep, atStart)
+#define CREATE_ON_FIRST_USE_UNTIL(cls, global, splashStep, atStart, atEnd) \
+    CreateOnFirstUse<cls>(global, [] { global = nullptr; }, []() -> QWidget * { ConstructForm<cls>(global); return global; }, splashStep, atStart, atEnd)
 
 
 } // namespace
@@ -151,11 +156,17 @@ bool CreateWindows(const ProgramStart &start)
     try {
         CREATE(TFMain, FMain);
         CREATE(TFSplashScreen, FSplashScreen);
-        CREATE(TFWaypointList, FWaypointList);
+        CREATE_ON_FIRST_USE_UNTIL(TFWaypointList, FWaypointList, "Waypointlists", &TFWaypointList::StartUnbuilt,
+                                  &TFWaypointList::EndUnbuilt);
         CREATE(TFSB_Config, FSB_Config);
         CREATE(TFNickRoll, FNickRoll);
         CREATE(TFDebugOutput, FDebugOutput);
-        CREATE(TFSerChannel, FSerChannel);
+        // A joystick there at start is read from the start on.
+        if (TFSerChannel::NeededAtStart())
+            CREATE(TFSerChannel, FSerChannel);
+        else
+            CREATE_ON_FIRST_USE_UNTIL(TFSerChannel, FSerChannel, "SerialChannels", &TFSerChannel::StartUnbuilt,
+                                      &TFSerChannel::EndUnbuilt);
         CREATE_ON_FIRST_USE(TFWPGenerator, FWPGenerator, "WP Generator", &TFWPGenerator::StartUnbuilt);
         CREATE(TFUpdate, FUpdate);
         CREATE_ON_FIRST_USE(TFGPS, FGPS, "GPS", nullptr);
@@ -210,6 +221,8 @@ void DestroyWindows()
         Created c = g_windows.back();
         g_windows.pop_back();
         platform::SetFirstUseBuilder(c.global, nullptr);
+        if (!c.window && c.endUnbuilt)
+            c.endUnbuilt();
         delete c.window;
         c.clear();
     }

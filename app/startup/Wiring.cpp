@@ -255,7 +255,8 @@ nav::MissionMapPoints missionMapPoints()
 }
 
 // Point editing on the map: the mission list's rows, and the exchange and
-// command windows the map's buttons open.
+// command windows the map's buttons open. The mission list is made on its
+// first use: until then it has no rows, and what changes it builds it.
 void wireMissionEditing(nav::NavNeeds &n)
 {
     n.MissionPoints = missionMapPoints;
@@ -268,11 +269,9 @@ void wireMissionEditing(nav::NavNeeds &n)
             FWaypointList->SetCurrentRow(row);
     };
     n.SetBlinkTimer = [](bool on) {
-        if (!FWaypointList)
-            return;
-        if (on)
+        if (on && Built(FWaypointList))
             FWaypointList->Timer1->start();
-        else
+        else if (!on && FWaypointList)
             FWaypointList->Timer1->stop();
     };
     n.SetPointType = [](int row, std::uint8_t type) {
@@ -280,44 +279,44 @@ void wireMissionEditing(nav::NavNeeds &n)
             FWaypointList->SetPointType(row, type);
     };
     n.TickPOI = [] {
-        if (FWaypointList)
+        if (Built(FWaypointList))
             FWaypointList->ChkPOI->setChecked(true);
     };
     n.DeletePoint = [](int row) {
-        if (!FWaypointList)
+        if (!Built(FWaypointList))
             return;
         FWaypointList->SetCurrentRow(row);
         FWaypointList->DeleteButtonClick();
     };
     n.AddPresetPoint = [](std::uint8_t type) {
-        if (FWaypointList)
+        if (Built(FWaypointList))
             FWaypointList->AddPresetPoint(type);
     };
     n.AddWaypoint = [](std::uint8_t type, int heading, double altitude) {
-        if (FWaypointList)
+        if (Built(FWaypointList))
             FWaypointList->AddWaypoint(type, heading, altitude);
     };
     n.AddButtonClick = [] {
-        if (FWaypointList)
+        if (Built(FWaypointList))
             FWaypointList->AddButtonClick();
     };
     n.ShowMissionList = [] {
-        if (!FWaypointList)
+        if (!Built(FWaypointList))
             return;
         FWaypointList->show();
         FWaypointList->raise();
     };
     // The list's exchange with the WayBoard.
     n.SendToWayBoard = [] {
-        if (FWaypointList)
+        if (Built(FWaypointList))
             FWaypointList->SendWPListClick();
     };
     n.ReceiveFromWayBoard = [] {
-        if (FWaypointList)
+        if (Built(FWaypointList))
             FWaypointList->ReceiveWPListClick();
     };
     n.DeleteAndFlyHome = [] {
-        if (FWaypointList)
+        if (Built(FWaypointList))
             FWaypointList->DeleteWayBoard1Click();
     };
     // These windows are made on their first use.
@@ -396,7 +395,9 @@ void wireNavigation()
             FDevMap->hide();
     };
     // The mission list and the waypoint generator.
-    n.MissionLabelColor = [] { return FWaypointList ? FWaypointList->ColorDialogColor : QColor(Qt::white); };
+    n.MissionLabelColor = [] {
+        return FWaypointList ? FWaypointList->ColorDialogColor : TFWaypointList::UnbuiltLabelColor();
+    };
     n.WaypointCellsOf = [](int index) -> std::optional<nav::WaypointCells> {
         if (!FWaypointList)
             return std::nullopt;
@@ -409,17 +410,24 @@ void wireNavigation()
     };
     // The first map click arms the generator (its "Generate" follows it).
     n.GeneratorArmed = [] { return FNav && FNav->TargetPointClicked; };
+    // An unbuilt list is empty: clearing it only redraws the map.
     n.ClearList = [] {
         if (FWaypointList)
             FWaypointList->ClearList();
+        else
+            TFWaypointList::RefreshMapMarkersUnbuilt(false);
     };
     n.SetMapFileName = [](const QString &name) {
         if (FWaypointList)
             FWaypointList->FMapFileName = name;
+        else
+            TFWaypointList::SetUnbuiltMapFileName(name);
     };
     n.RefreshMapMarkers = [](bool skipErase) {
         if (FWaypointList)
             FWaypointList->RefreshMapMarkers(skipErase);
+        else
+            TFWaypointList::RefreshMapMarkersUnbuilt(skipErase);
     };
     wireMissionEditing(n);
     // The GPX log follows the utility library (tests may refuse it here).
@@ -441,7 +449,7 @@ void wireNavigation()
     n.AnalogValues = [] { return FDebug ? FDebug->AnalogValueTexts : QStringList(); };
     n.MissionStartFolder = [] { return FWaypointList ? FWaypointList->ODInitialDir : QString(); };
     n.LoadMissionFile = [](const QString &file) {
-        if (FWaypointList)
+        if (Built(FWaypointList))
             FWaypointList->LoadFromFile(file);
     };
 }
@@ -452,18 +460,29 @@ void wireHubWindows()
 {
     hub::HubNeeds &s = hub::Needs();
     // Serial channels, external control and the stick and balance window.
-    s.SerChannelActive = [] { return FSerChannel && FSerChannel->ChkSerChannelActive->isChecked(); };
-    s.ExtCmdActive = [] { return FSerChannel && FSerChannel->ChkExtCmdActive->isChecked(); };
-    s.UseExtCmdInsteadOfRC = [] { return FSerChannel && FSerChannel->ChkBoxUseExtCmdInsteadOfRC->isChecked(); };
+    // The serial-channel window is made on its first use; before that the
+    // poll reads its stored switches, sliders at 0 and no joystick read.
+    s.SerChannelActive = [] {
+        return FSerChannel ? FSerChannel->ChkSerChannelActive->isChecked() : TFSerChannel::UnbuiltSwitches().serialActive;
+    };
+    s.ExtCmdActive = [] {
+        return FSerChannel ? FSerChannel->ChkExtCmdActive->isChecked() : TFSerChannel::UnbuiltSwitches().externalActive;
+    };
+    s.UseExtCmdInsteadOfRC = [] {
+        return FSerChannel ? FSerChannel->ChkBoxUseExtCmdInsteadOfRC->isChecked()
+                           : TFSerChannel::UnbuiltSwitches().externalInsteadOfRC;
+    };
     s.JoystickAssignmentsValid = [] { return FSerChannel && FSerChannel->JoystickAssignmentsValid(); };
     s.SerialChannels = [] { return FSerChannel ? FSerChannel->SerialChannels() : std::array<std::uint8_t, 12>{}; };
     s.ExternSliders = [] { return FSerChannel ? FSerChannel->ExternSliders() : std::array<std::uint8_t, 4>{}; };
     s.RestoreJoystickSetup = [] {
         if (FSerChannel)
             FSerChannel->RestoreJoystickSetup();
+        else
+            TFSerChannel::RestoreUnbuilt();
     };
     s.ShowSerChannel = [] {
-        if (!FSerChannel)
+        if (!Built(FSerChannel))
             return;
         FSerChannel->show();
         FSerChannel->raise();
@@ -549,6 +568,8 @@ void wireHubWindows()
     s.ShowSaveToSdItems = [] {
         if (FWaypointList)
             FWaypointList->ShowSaveToSdItems();
+        else
+            TFWaypointList::ShowSaveToSdItemsUnbuilt();
     };
 }
 
@@ -669,6 +690,11 @@ void KeptWhileUnbuilt(const void *global)
         FJoystick->SerChannel = FSerChannel;
         if (FSerChannel)
             FSerChannel->Joystick = FJoystick;
+    }
+    if (global == &FSerChannel && FSerChannel) {
+        FSerChannel->Joystick = FJoystick;
+        if (FJoystick)
+            FJoystick->SerChannel = FSerChannel;
     }
     if (!g_targetPointChosen)
         return;

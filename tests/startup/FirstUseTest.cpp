@@ -4,17 +4,20 @@
 #include "StartupFixture.h"
 
 #include "platform/widgets/FormStorage.h"
+#include "../support/WaitUntil.h"
 
 #include "hub/model/HubNeeds.h"
 #include "missions/model/MissionsNeeds.h"
 #include "hub/windows/UJoystick.h"
 #include "hub/windows/USerChannel.h"
+#include "link/windows/UMain.h"
 #include "missions/windows/UCameraTool.h"
 #include "missions/windows/UFTPServer.h"
 #include "missions/windows/UFlyTo.h"
 #include "missions/windows/USaveToSDcard.h"
 #include "missions/windows/USimulator.h"
 #include "missions/windows/UWPGenerator.h"
+#include "missions/windows/UWaypointList.h"
 #include "navigation/model/NavNeeds.h"
 #include "navigation/windows/UGPS.h"
 #include "navigation/windows/UGeoTag.h"
@@ -22,6 +25,9 @@
 #include "settings/windows/USV_Config.h"
 
 #include <QAction>
+#include <QColor>
+#include <QLabel>
+#include <QToolButton>
 #include <QCheckBox>
 #include <QSpinBox>
 #include <QTimer>
@@ -93,9 +99,62 @@ struct HiddenRead {
     std::string row;
     std::function<QVariant()> read;
 };
+
+QVariant bytes(const auto &array) { return QVariant(QByteArray(reinterpret_cast<const char *>(array.data()), int(array.size()))); }
+
+// The serial-channel window and the mission list: what the poll, the map and
+// the joystick path read of them, before and after the hub's first paint
+// restores the channel switches.
+std::vector<HiddenRead> channelAndListReads()
+{
+    auto channels = [](const char *when) {
+        const std::string w = when;
+        return std::vector<HiddenRead>{
+            {"hub.SerChannelActive (serial channels, " + w + ")", [] { return QVariant(hub::Needs().SerChannelActive()); }},
+            {"hub.ExtCmdActive (serial channels, " + w + ")", [] { return QVariant(hub::Needs().ExtCmdActive()); }},
+            {"hub.UseExtCmdInsteadOfRC (serial channels, " + w + ")",
+             [] { return QVariant(hub::Needs().UseExtCmdInsteadOfRC()); }},
+            {"hub.JoystickAssignmentsValid (serial channels, " + w + ")",
+             [] { return QVariant(hub::Needs().JoystickAssignmentsValid()); }},
+            {"hub.SerialChannels (serial channels, " + w + ")", [] { return bytes(hub::Needs().SerialChannels()); }},
+            {"hub.ExternSliders (serial channels, " + w + ")", [] { return bytes(hub::Needs().ExternSliders()); }},
+        };
+    };
+    std::vector<HiddenRead> rows = channels("before the hub's first paint");
+    rows.push_back({"hub.RestoreJoystickSetup (serial channels)", [] {
+                        hub::Needs().RestoreJoystickSetup();
+                        hub::Needs().RestoreJoystickSetup();   // once only
+                        return QVariant(true);
+                    }});
+    for (HiddenRead &r : channels("after"))
+        rows.push_back(std::move(r));
+    std::vector<HiddenRead> list = {
+        {"nav.MissionPoints (mission list)", [] { return QVariant(qsizetype(nav::Needs().MissionPoints().size())); }},
+        {"nav.MissionLabelColor (mission list)", [] { return QVariant(nav::Needs().MissionLabelColor().name()); }},
+        {"nav.WaypointCellsOf (mission list)", [] { return QVariant(nav::Needs().WaypointCellsOf(1).has_value()); }},
+        {"nav.MissionStartFolder (mission list)", [] { return QVariant(nav::Needs().MissionStartFolder()); }},
+        // The list's exchange hears the board's point answers (they prove the link).
+        {"link subscriptions 'W' and 'X' (mission list)",
+         [] {
+             return QVariant(QList<QVariant>{FMain->Link.Subscribed({'W', boardlink::Sender::WayBoard}),
+                                             FMain->Link.Subscribed({'X'})});
+         }},
+        // An empty list cleared and redrawn changes nothing the reads see.
+        {"nav.ClearList then MissionPoints (mission list)",
+         [] {
+             nav::Needs().ClearList();
+             nav::Needs().RefreshMapMarkers(true);
+             return QVariant(qsizetype(nav::Needs().MissionPoints().size()));
+         }},
+    };
+    for (HiddenRead &r : list)
+        rows.push_back(std::move(r));
+    return rows;
+}
+
 std::vector<HiddenRead> hiddenWindowReads()
 {
-    return {
+    std::vector<HiddenRead> rows = {
         {"hub.EditorVisible (editor)", [] { return QVariant(hub::Needs().EditorVisible()); }},
         {"hub.ParamSetValid (editor)", [] { return QVariant(hub::Needs().ParamSetValid()); }},
         // The generator's start puts the map's target point on the stored grid centre.
@@ -104,6 +163,17 @@ std::vector<HiddenRead> hiddenWindowReads()
         {"nav.GeneratorArmed (generator)", [] { return QVariant(nav::Needs().GeneratorArmed()); }},
         {"missions.GeneratorArmed (generator)", [] { return QVariant(missions::Needs().GeneratorArmed()); }},
     };
+    for (HiddenRead &r : channelAndListReads())
+        rows.push_back(std::move(r));
+    return rows;
+}
+
+// A serial-channel window built at start reads for a while after the start
+// (until it finds no joystick) and shows what those reads gave: it is
+// compared once they have paused, as when the program has run a moment.
+void letHiddenChannelReadsPause()
+{
+    EXPECT_TRUE(waitUntil([] { return !FSerChannel || !FSerChannel->JoyTimer->isActive(); }, 30000));
 }
 
 // What windows are told before their first show, and what they show of it
@@ -161,9 +231,53 @@ std::vector<ToldBefore> toldBeforeFirstShow()
          }},
         {"nothing: the joystick monitor from the serial channels", [] {},
          [] {
-             FSerChannel->Debug1->trigger();
+             startup::Built(FSerChannel)->Debug1->trigger();
              return QVariant(QList<QVariant>{FJoystick->isVisible(), FJoystick->SerChannel == FSerChannel,
                                              FSerChannel->Joystick.data() == FJoystick});
+         }},
+        {"hub's first paint: the serial channels' switches, sources and look",
+         [] {
+             letHiddenChannelReadsPause();
+             hub::Needs().RestoreJoystickSetup();
+         },
+         [] {
+             hub::Needs().ShowSerChannel();
+             QList<QVariant> shown{FSerChannel->isVisible(), FSerChannel->windowTitle(),
+                                   FSerChannel->ChkSerChannelActive->isChecked(), FSerChannel->ChkExtCmdActive->isChecked(),
+                                   FSerChannel->ChkBoxUseExtCmdInsteadOfRC->isChecked(),
+                                   FSerChannel->Usedeadzone1->isChecked(), FSerChannel->geometry()};
+             for (int j = 0; j < TFSerChannel::kExternalRows; ++j)
+                 shown << FSerChannel->EXTChannel[j]->currentIndex();
+             for (int i = 0; i < TFSerChannel::kRows; ++i)
+                 shown << FSerChannel->CBChannel[i]->isEnabled() << FSerChannel->ECh[i]->isEnabled();
+             return QVariant(shown);
+         }},
+        {"nothing: the serial channels shown", letHiddenChannelReadsPause,
+         [] {
+             hub::Needs().ShowSerChannel();
+             return QVariant(QList<QVariant>{FSerChannel->windowTitle(), FSerChannel->ChkSerChannelActive->isChecked(),
+                                             FSerChannel->EXTChannel[0]->currentIndex()});
+         }},
+        {"the map's file name and the memory-card items: the mission list",
+         [] {
+             nav::Needs().SetMapFileName(QStringLiteral("/maps/field.jpg"));
+             hub::Needs().ShowSaveToSdItems();
+         },
+         [] {
+             nav::Needs().ShowMissionList();
+             return QVariant(QList<QVariant>{FWaypointList->isVisible(), FWaypointList->windowTitle(),
+                                             FWaypointList->FMapFileName, FWaypointList->BSaveToSD->isVisibleTo(FWaypointList),
+                                             FWaypointList->SaveToSDcard1->isVisible(),
+                                             FWaypointList->ColorDialogColor.name(), FWaypointList->EAltitude->value(),
+                                             FWaypointList->ESpeed->value()});
+         }},
+        {"a point added from the map: the mission list", [] {},
+         [] {
+             nav::Needs().AddWaypoint(2, 90, 25.5);
+             return QVariant(QList<QVariant>{FWaypointList->isVisible(), FWaypointList->PointCount(),
+                                             FWaypointList->Cell(1, missions::ColAltitude),
+                                             FWaypointList->Cell(1, missions::ColHeading),
+                                             qsizetype(nav::Needs().MissionPoints().size())});
          }},
         {"nothing: save to card", [] {},
          [] {
@@ -183,6 +297,19 @@ protected:
         generator.SetValue("GridCenterX", 11.125);
         generator.SetValue("GridCenterY", 48.375);
         generator.Flush();
+        // Serial channels switched on, an external row on joystick 0 (not
+        // there), the dead zone; the list's label colour and presets.
+        platform::TFormStorage channels(QStringLiteral("SerialChannels"));
+        for (const char *key : {"ChkSerChannelActive", "ChkExtCmdActive", "ChkBoxUseExtCmdInsteadOfRC", "Usedeadzone1"})
+            channels.WriteBool(QLatin1String(key), true);
+        channels.WriteInteger(QStringLiteral("12"), 3);
+        channels.WriteInteger(QStringLiteral("0"), 5);
+        channels.Flush();
+        platform::TFormStorage list(QStringLiteral("PointList"));
+        list.WriteInteger(QStringLiteral("ColorDialog.Color"), 0x12AB34);
+        list.WriteInteger(QStringLiteral("ESpeed.Value"), 42);
+        list.WriteFloat(QStringLiteral("EAltitude.Value"), 33.5);
+        list.Flush();
     }
     // The reads' answers with the windows built at start or on first use.
     std::vector<QVariant> readAll(bool eager)
@@ -213,8 +340,12 @@ TEST_F(HiddenWindows, AnswerBeforeTheirFirstShowAsWindowsBuiltAtStart)
                          static_cast<void *>(FGeoTag), static_cast<void *>(FSV_Config),
                          static_cast<void *>(FSaveToSDcard), static_cast<void *>(FSimulator),
                          static_cast<void *>(FFTPServer), static_cast<void *>(FCameraTool),
-                         static_cast<void *>(FJoystick)})
+                         static_cast<void *>(FJoystick), static_cast<void *>(FWaypointList)})
         EXPECT_EQ(global, nullptr) << "built at the start";
+    // The serial channels are built at start only when a joystick is there to be read.
+    if (!TFSerChannel::NeededAtStart()) {
+        EXPECT_EQ(FSerChannel, nullptr) << "built at the start";
+    }
     startup::DestroyWindows();
 
     const std::vector<QVariant> eager = readAll(true);
@@ -225,6 +356,18 @@ TEST_F(HiddenWindows, AnswerBeforeTheirFirstShowAsWindowsBuiltAtStart)
         EXPECT_EQ(lazy[i], eager[i]) << reads[i].row;
     EXPECT_EQ(eager[2].toDouble(), 48.375);   // the stored centre, not a default
     EXPECT_EQ(eager[3].toDouble(), 11.125);
+    // The stored values do reach the answers (the rows compare something).
+    auto answer = [&](const std::string &row) {
+        for (size_t i = 0; i < reads.size(); ++i)
+            if (reads[i].row == row)
+                return eager[i];
+        ADD_FAILURE() << "no row " << row;
+        return QVariant();
+    };
+    EXPECT_FALSE(answer("hub.SerChannelActive (serial channels, before the hub's first paint)").toBool());
+    EXPECT_TRUE(answer("hub.SerChannelActive (serial channels, after)").toBool());
+    EXPECT_TRUE(answer("hub.UseExtCmdInsteadOfRC (serial channels, after)").toBool());
+    EXPECT_EQ(answer("nav.MissionLabelColor (mission list)").toString(), "#12ab34");
 }
 
 TEST_F(HiddenWindows, WhatTheyWereToldBeforeShowsWhenTheyAreShown)

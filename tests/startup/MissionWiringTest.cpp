@@ -29,7 +29,7 @@ TEST_F(MissionWiring, TheListMeetsTheMapAndTheHub)
     // Points go to the map's target point.
     FNav->TargetPointLat = 48.25;
     FNav->TargetPointLon = 11.5;
-    FWaypointList->AddPresetPoint(1);
+    startup::Built(FWaypointList)->AddPresetPoint(1);
     FWaypointList->AddPresetPoint(2);
     FNav->TargetPointLat = 48.26;
     FWaypointList->AddPresetPoint(1);

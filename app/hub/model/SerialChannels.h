@@ -84,6 +84,17 @@ std::optional<int> ExternalSourceValue(int code, const JoyInfo &info, const JoyC
 // Frame 'b' is sent only while every joystick an external row uses was read.
 bool AssignmentsValid(const std::array<bool, 2> &readable, const std::array<bool, 2> &externalUses);
 
+// The window's three transfer switches as the stored settings give them once
+// the hub has asked for them (restored). Until the window is built they are
+// all the poll reads of it that can differ: its sliders stand at 0 and no
+// joystick is read.
+struct StoredSwitches {
+    bool restored = false;
+    bool serialActive = false;
+    bool externalActive = false;
+    bool externalInsteadOfRC = false;
+};
+
 // The keys of the serial rows.
 struct KeyAction {
     enum Kind { None, Switch, Add, Zero } kind = None;

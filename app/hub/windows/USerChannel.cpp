@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 TFSerChannel *FSerChannel = nullptr;
 
@@ -50,6 +51,13 @@ QString getText(const QString &text)
 }
 
 QString objName(const char *base, int n) { return QString::fromLatin1(base) + QString::number(n); }
+
+// The window's side while it is not built (see StartUnbuilt).
+hub::StoredSwitches g_unbuilt;
+QPointer<hub::InputDeviceWatcher> g_unbuiltDevices;
+
+// The three transfer switches' names, their keys in the stored settings too.
+const char *const kSwitchNames[3] = {"ChkSerChannelActive", "ChkExtCmdActive", "ChkBoxUseExtCmdInsteadOfRC"};
 
 // The keys named beside each serial row (empty: none).
 const char *const kKeyLabels[12] = {"W / S / X", "E / D / C", "R / F / V", "T / G / B",
@@ -174,6 +182,56 @@ TFSerChannel::TFSerChannel(QWidget *parent, std::unique_ptr<hub::JoystickReader>
     adjustSize();
     if (screen.isValid())
         move(screen.center() - rect().center());
+
+    if (platform::BuildingOnFirstUse()) {
+        // Built late: the window takes up what the start's side kept and the
+        // state its reads would have reached while it was hidden.
+        if (g_unbuiltDevices)
+            g_unbuiltDevices->deleteLater();
+        const hub::StoredSwitches kept = std::exchange(g_unbuilt, hub::StoredSwitches());
+        // No joystick was there when the hub restored the setup (one plugged
+        // in since is what built the window): the serial sources stay unset.
+        if (kept.restored)
+            restoreSetup(false);
+        JoyTimerTimer();
+    }
+}
+
+bool TFSerChannel::NeededAtStart()
+{
+    return hub::JoystickDevicePresent();
+}
+
+void TFSerChannel::StartUnbuilt()
+{
+    EndUnbuilt();
+    g_unbuiltDevices = new hub::InputDeviceWatcher;
+    QObject::connect(g_unbuiltDevices, &hub::InputDeviceWatcher::Changed, [] {
+        if (hub::JoystickDevicePresent())
+            platform::Built(FSerChannel);
+    });
+}
+
+void TFSerChannel::EndUnbuilt()
+{
+    delete g_unbuiltDevices.data();
+    g_unbuilt = hub::StoredSwitches();
+}
+
+void TFSerChannel::RestoreUnbuilt()
+{
+    if (g_unbuilt.restored)
+        return;
+    const platform::TFormStorage store(kSection);
+    g_unbuilt.restored = true;
+    g_unbuilt.serialActive = store.ReadBool(QLatin1String(kSwitchNames[0]));
+    g_unbuilt.externalActive = store.ReadBool(QLatin1String(kSwitchNames[1]));
+    g_unbuilt.externalInsteadOfRC = store.ReadBool(QLatin1String(kSwitchNames[2]));
+}
+
+const hub::StoredSwitches &TFSerChannel::UnbuiltSwitches()
+{
+    return g_unbuilt;
 }
 
 TFSerChannel::~TFSerChannel() = default;
@@ -278,7 +336,7 @@ QWidget *TFSerChannel::buildSerialPage()
                 [this, i, open](const QPoint &p) { open(CBChannel[i]->mapToGlobal(p)); });
     }
     ChkSerChannelActive = new QCheckBox(QStringLiteral("Transfer of serial channels active"), page);
-    ChkSerChannelActive->setObjectName("ChkSerChannelActive");
+    ChkSerChannelActive->setObjectName(kSwitchNames[0]);
     grid->addWidget(ChkSerChannelActive, kRows, 0, 1, 7);
     connect(ChkSerChannelActive, &QCheckBox::toggled, this, [this](bool on) {
         platform::TFormStorage(kSection).WriteBool(ChkSerChannelActive->objectName(), on);
@@ -318,11 +376,11 @@ QWidget *TFSerChannel::buildExternalPage()
     }
     int r = kExternalRows;
     ChkExtCmdActive = new QCheckBox(QStringLiteral("Transfer of external control active"), page);
-    ChkExtCmdActive->setObjectName("ChkExtCmdActive");
+    ChkExtCmdActive->setObjectName(kSwitchNames[1]);
     grid->addWidget(ChkExtCmdActive, r++, 0, 1, 5);
     ChkBoxUseExtCmdInsteadOfRC =
         new QCheckBox(QStringLiteral("Use External Control instead of RC - be careful  - use on your OWN risk!"), page);
-    ChkBoxUseExtCmdInsteadOfRC->setObjectName("ChkBoxUseExtCmdInsteadOfRC");
+    ChkBoxUseExtCmdInsteadOfRC->setObjectName(kSwitchNames[2]);
     grid->addWidget(ChkBoxUseExtCmdInsteadOfRC, r++, 0, 1, 5);
     auto *note1 = new QLabel(QStringLiteral("To enable the External Control, you have to set the ExternControl parameter your settings !"), page);
     note1->setObjectName("LNote1");
@@ -633,6 +691,11 @@ void TFSerChannel::closeEvent(QCloseEvent *event)
 
 void TFSerChannel::RestoreJoystickSetup()
 {
+    restoreSetup(JoyResult[0] == hub::kJoyOk);
+}
+
+void TFSerChannel::restoreSetup(bool joystickThere)
+{
     if (!restorePending_)
         return;
     restorePending_ = false;
@@ -652,7 +715,7 @@ void TFSerChannel::RestoreJoystickSetup()
     };
     for (int j = 0; j < kExternalRows; ++j)
         platform::SetComboIndex(EXTChannel[j], code(12 + j, hub::kExternalSourceCount));
-    if (JoyResult[0] != hub::kJoyOk)
+    if (!joystickThere)
         return;
     for (int i = 0; i < kRows; ++i) {
         const int c = code(i, hub::kSerialSourceCount);

@@ -72,6 +72,17 @@ public:
     std::array<std::uint8_t, 4> ExternSliders() const;   // ExAn1..ExAn4
 
     void RestoreJoystickSetup();
+
+    // The window is made on its first use unless a joystick is there to be
+    // read at start. Until it is built, the start's side answers for it: the
+    // stored switches once the hub restores them, and a joystick plugged in
+    // builds it.
+    static bool NeededAtStart();
+    static void StartUnbuilt();
+    static void EndUnbuilt();
+    static void RestoreUnbuilt();
+    static const hub::StoredSwitches &UnbuiltSwitches();
+
     void JoyTimerTimer();
     void SetJoystickActive(bool active);
     bool JoystickActive() const;   // the serial rows follow the joystick
@@ -95,6 +106,7 @@ private:
     QWidget *buildSerialPage();
     QWidget *buildExternalPage();
     void buildMenus();
+    void restoreSetup(bool joystickThere);
     void openPopup(QMenu *menu, int row, bool external, const QPoint &global);
     void writeRow(int row, int value);
     hub::JoystickReader *reader();

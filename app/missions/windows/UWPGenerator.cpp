@@ -648,7 +648,7 @@ void TFWPGenerator::warn(const QString &text)
 
 void TFWPGenerator::addPattern(Kind kind, const mp::Pattern &pattern)
 {
-    TFWaypointList *list = FWaypointList;
+    TFWaypointList *list = platform::Built(FWaypointList);
     if (!list || m_generating)
         return;
     // A pattern that cannot be flown changes nothing.

@@ -7,6 +7,7 @@
 
 #include "common/translation/MultiLang.h"
 #include "platform/Dialogs.h"
+#include "platform/FirstUse.h"
 #include "platform/InitSteps.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TextFormat.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -86,15 +88,60 @@ int showError(QWidget *owner, const QString &text, platform::MsgIcon icon = plat
     return platform::ShowMessage(owner, text, Tr(QStringLiteral("ERROR")), icon);
 }
 
+const QString kLabelColorKey = QStringLiteral("ColorDialog.Color");
+constexpr int kDefaultLabelColor = 0xFFFFFF;
+
+// The list's side while it is not built (see StartUnbuilt).
+struct Unbuilt {
+    QColor labelColor = Qt::white;
+    QString mapFileName;
+    bool saveToSdItems = false;
+    // Proves the link on the board's answers, as an idle built list does.
+    QPointer<mp::WaypointExchange> exchange;
+};
+Unbuilt g_unbuilt;
+
 } // namespace
+
+void TFWaypointList::StartUnbuilt()
+{
+    EndUnbuilt();
+    RouteTable.fill(TTableEntry{});
+    ZoneTable.fill(TTableEntry{});
+    const platform::TFormStorage storage(QStringLiteral("PointList"));
+    g_unbuilt.labelColor = QColor::fromRgb(QRgb(storage.ReadInteger(kLabelColorKey, kDefaultLabelColor)));
+    g_unbuilt.exchange = new mp::WaypointExchange;
+    g_unbuilt.exchange->Attach(mp::Needs().Link());
+}
+
+void TFWaypointList::EndUnbuilt()
+{
+    delete g_unbuilt.exchange.data();
+    g_unbuilt = Unbuilt();
+}
+
+QColor TFWaypointList::UnbuiltLabelColor() { return g_unbuilt.labelColor; }
+
+void TFWaypointList::SetUnbuiltMapFileName(const QString &name) { g_unbuilt.mapFileName = name; }
+
+void TFWaypointList::ShowSaveToSdItemsUnbuilt() { g_unbuilt.saveToSdItems = true; }
+
+void TFWaypointList::RefreshMapMarkersUnbuilt(bool skipErase)
+{
+    mp::Needs().RefreshMapMarkers(skipErase);
+}
 
 TFWaypointList::TFWaypointList(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName("FWaypointList");
     platform::ShowInitStep(4, "Waypointlists");
-    RouteTable.fill(TTableEntry{});
-    ZoneTable.fill(TTableEntry{});
+    // Built on its first use, the start has emptied the tables already and
+    // the map may have drawn the empty list since.
+    if (!platform::BuildingOnFirstUse()) {
+        RouteTable.fill(TTableEntry{});
+        ZoneTable.fill(TTableEntry{});
+    }
     // A tool window on top of the others.
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
     buildWindow();
@@ -102,6 +149,12 @@ TFWaypointList::TFWaypointList(QWidget *parent)
         tr->TranslateForm(this);
     restoreSettings();
     UpdateMissionInfo();
+    if (platform::BuildingOnFirstUse()) {
+        FMapFileName = g_unbuilt.mapFileName;
+        if (g_unbuilt.saveToSdItems)
+            ShowSaveToSdItems();
+        EndUnbuilt();
+    }
     Exchange.Attach(mp::Needs().Link());
 }
 
@@ -487,8 +540,7 @@ void TFWaypointList::restoreSettings()
     for (QSpinBox *edit : storedSpins())
         edit->setValue(FormStorage1.ReadInteger(edit->objectName() + ".Value", edit->value()));
     EAltitude->setValue(FormStorage1.ReadFloat(QStringLiteral("EAltitude.Value"), EAltitude->value()));
-    ColorDialogColor = QColor::fromRgb(QRgb(FormStorage1.ReadInteger(QStringLiteral("ColorDialog.Color"),
-                                                                      int(ColorDialogColor.rgb() & 0xFFFFFF))));
+    ColorDialogColor = QColor::fromRgb(QRgb(FormStorage1.ReadInteger(kLabelColorKey, int(ColorDialogColor.rgb() & 0xFFFFFF))));
     AutoloadMap1->setChecked(FormStorage1.ReadBool(QStringLiteral("AutoloadMap1.Checked"), true));
 }
 
@@ -498,7 +550,7 @@ void TFWaypointList::saveSettings()
     for (QSpinBox *edit : storedSpins())
         FormStorage1.WriteInteger(edit->objectName() + ".Value", edit->value());
     FormStorage1.WriteFloat(QStringLiteral("EAltitude.Value"), EAltitude->value());
-    FormStorage1.WriteInteger(QStringLiteral("ColorDialog.Color"), int(ColorDialogColor.rgb() & 0xFFFFFF));
+    FormStorage1.WriteInteger(kLabelColorKey, int(ColorDialogColor.rgb() & 0xFFFFFF));
     FormStorage1.WriteBool(QStringLiteral("AutoloadMap1.Checked"), AutoloadMap1->isChecked());
     FormStorage1.Flush();
 }

@@ -49,6 +49,18 @@ public:
     explicit TFWaypointList(QWidget *parent = nullptr);
     ~TFWaypointList() override;
 
+    // The list is made on its first use. Until it is built it is empty and
+    // the start's side answers for it: the labels' stored colour, the map
+    // file and memory-card items it is told of, and an exchange that hears
+    // the board's answers as the built list's does.
+    static void StartUnbuilt();
+    static void EndUnbuilt();
+    static QColor UnbuiltLabelColor();
+    static void SetUnbuiltMapFileName(const QString &name);
+    static void ShowSaveToSdItemsUnbuilt();
+    // What the list's RefreshMapMarkers does while it is empty and unbuilt.
+    static void RefreshMapMarkersUnbuilt(bool skipErase);
+
     // A point row's type and its index in the route or zone table.
     struct TRowType {
         std::uint8_t type = std::uint8_t(missions::PointType::Waypoint);

@@ -8,6 +8,7 @@
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "platform/FirstUse.h"
 #include "platform/TextFormat.h"
 #include "platform/widgets/ModalShow.h"
 
@@ -351,13 +352,14 @@ void TFWaypointList::keyPressEvent(QKeyEvent *event)
 
 void UseWaypointListForCommands(mp::MissionsNeeds &needs)
 {
+    // The list is built for its queue when it is made on its first use.
     needs.RunWayBoardJob = [](QObject *owner, std::function<void()> job) {
-        if (FWaypointList)
+        if (platform::Built(FWaypointList))
             FWaypointList->Exchange.RunJob(owner, std::move(job));
     };
     auto step = [](ExchangeEnd (TFWaypointList::*exchange)()) {
         return [exchange](QObject *, mp::StepDone done) {
-            const ExchangeEnd end = FWaypointList ? (FWaypointList->*exchange)() : ExchangeEnd::NoPort;
+            const ExchangeEnd end = platform::Built(FWaypointList) ? (FWaypointList->*exchange)() : ExchangeEnd::NoPort;
             if (done)
                 done(mp::StepEndOf(end));
         };
