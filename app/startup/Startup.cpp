@@ -230,6 +230,8 @@ void DestroyWindows()
     g_run.reset();
 }
 
+bool BuildingEveryWindowAtStart() { return g_buildEveryWindow; }
+
 QStringList CreationOrder() { return g_order; }
 int SplashBarBeforeEnd() { return g_barBeforeEnd; }
 QStringList SplashReports() { return g_reports; }

@@ -45,6 +45,10 @@ struct ProgramStart {
     bool buildEveryWindowAtStart = false;
 };
 
+// True while the run builds every window at start (the map window's controls
+// too, which otherwise come with its first show).
+bool BuildingEveryWindowAtStart();
+
 // Creates the windows in their order (steps 2 to 4 of the entry). False when a
 // constructor failed; the failure has been shown and the windows created so
 // far are destroyed again.

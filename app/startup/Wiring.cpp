@@ -150,12 +150,13 @@ void wireLink()
             program::ShowModal(FJetiBox);
     };
     // The map window's global refers to it before its constructor runs, as
-    // every window's does.
+    // every window's does. Its controls come with its first show.
     n.CreateMapWindow = [](QWidget *owner) {
         void *memory = ::operator new(sizeof(TFNav));
         FNav = static_cast<TFNav *>(memory);
         try {
-            new (memory) TFNav(owner);
+            new (memory) TFNav(owner, nullptr,
+                               BuildingEveryWindowAtStart() ? TFNav::Build::AtCreation : TFNav::Build::OnFirstShow);
         } catch (...) {
             FNav = nullptr;
             ::operator delete(memory);

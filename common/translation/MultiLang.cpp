@@ -296,6 +296,16 @@ void TMultiLang::TranslateForm(QWidget *window)
         translateObject(name, component);
 }
 
+void TMultiLang::TranslateParts(QWidget *window, const QList<QObject *> &parts)
+{
+    if (!m_active || !window)
+        return;
+    OpenFiles();
+    const QString name = window->objectName();
+    for (QObject *part : parts)
+        translateObject(name, part);
+}
+
 void TMultiLang::translateObject(const QString &windowName, QObject *object)
 {
     const QString name = object->objectName();
@@ -443,4 +453,10 @@ void TranslateWindow(QWidget *window)
 {
     if (g_programTranslator && window)
         g_programTranslator->TranslateForm(window);
+}
+
+void TranslateWindowParts(QWidget *window, const QList<QObject *> &parts)
+{
+    if (g_programTranslator && window)
+        g_programTranslator->TranslateParts(window, parts);
 }

@@ -81,6 +81,9 @@ public:
     // Translates the window's title, tool tip and the listed properties of all
     // its named descendants. Does nothing unless Active.
     void TranslateForm(QWidget *window);
+    // Translates parts made after their window was translated (its caption
+    // and the parts it had then are left alone), in the given order.
+    void TranslateParts(QWidget *window, const QList<QObject *> &parts);
     // Loads the language file once (creates it empty when missing) and prepares
     // the log. Errors are swallowed; FilesOpened then stays clear.
     void OpenFiles();
@@ -141,3 +144,5 @@ TMultiLang *ProgramTranslator();
 void SetProgramTranslator(TMultiLang *translator);
 // Translates a window with the program's translator, when there is one.
 void TranslateWindow(QWidget *window);
+// The same for parts a window made after it was translated.
+void TranslateWindowParts(QWidget *window, const QList<QObject *> &parts);

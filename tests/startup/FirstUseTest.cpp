@@ -23,6 +23,12 @@
 #include "navigation/windows/UGeoTag.h"
 #include "navigation/windows/UNav.h"
 #include "settings/windows/USV_Config.h"
+#include "link/model/LinkNeeds.h"
+#include "platform/widgets/Gauges.h"
+
+#include "../sim/SimOsd.h"
+
+#include <qcustomplot.h>
 
 #include <QAction>
 #include <QColor>
@@ -162,6 +168,17 @@ std::vector<HiddenRead> hiddenWindowReads()
         {"missions.TargetPointLon (generator)", [] { return QVariant(missions::Needs().TargetPointLon()); }},
         {"nav.GeneratorArmed (generator)", [] { return QVariant(nav::Needs().GeneratorArmed()); }},
         {"missions.GeneratorArmed (generator)", [] { return QVariant(missions::Needs().GeneratorArmed()); }},
+        // The map window: made with the main window, its controls with its first show.
+        {"link.ReadOnly (map)", [] { return QVariant(boardlink::Needs().ReadOnly()); }},
+        {"hub.MapVisible (map)", [] { return QVariant(hub::Needs().MapVisible()); }},
+        {"hub.MapGeometry (map)", [] { return QVariant(hub::Needs().MapGeometry()); }},
+        {"hub.ShowHottSpeech (map)", [] { return QVariant(hub::Needs().ShowHottSpeech()); }},
+        {"hub.SpeakTelemetryData (map)", [] { return QVariant(hub::Needs().SpeakTelemetryData()); }},
+        {"hub.ShowSBInfo (map)", [] { return QVariant(hub::Needs().ShowSBInfo()); }},
+        {"hub.Show3DAlwaysOnTop (map)", [] { return QVariant(hub::Needs().Show3DAlwaysOnTop()); }},
+        {"missions.MapGeometry (map)", [] { return QVariant(missions::Needs().MapGeometry()); }},
+        {"missions.AircraftHeading (map)", [] { return QVariant(missions::Needs().AircraftHeading()); }},
+        {"missions.PositionCaptionTexts (map)", [] { return QVariant(missions::Needs().PositionCaptionTexts()); }},
     };
     for (HiddenRead &r : channelAndListReads())
         rows.push_back(std::move(r));
@@ -174,6 +191,53 @@ std::vector<HiddenRead> hiddenWindowReads()
 void letHiddenChannelReadsPause()
 {
     EXPECT_TRUE(waitUntil([] { return !FSerChannel || !FSerChannel->JoyTimer->isActive(); }, 30000));
+}
+
+// The WayBoard's OSD records and motor status as the port hands them to the
+// program's link, laid out by the simulated board.
+void feedMapFrames()
+{
+    auto deliver = [](char letter, const QByteArray &payload) {
+        const QByteArray frame = sim::EncodeFrame(letter, 2, payload);
+        FMain->Link.ComDataPacket1Packet(frame.mid(1, frame.size() - 4));
+    };
+    sim::SimOsd osd;
+    osd.Now.wbFlags = 0x80 | 0x02;   // GPS valid, position hold
+    for (int i = 0; i < 6; ++i) {
+        osd.Now.altimeter = std::int16_t(20 + 7 * i);
+        osd.Now.compassHeading = std::int16_t(35 * i);
+        osd.Now.flyingTime = std::uint16_t(60 + i);
+        osd.Now.lon = 113329150 + 1000 * i;
+        osd.Now.lat = 479771860 + 500 * i;
+        osd.Now.errorcode = i == 5 ? 22 : 0;
+        deliver('O', osd.FullRecord());
+    }
+    osd.Motors[1].temperature = 99;
+    osd.Motors[3].present = 0;
+    for (int i = 0; i < int(osd.Motors.size()); ++i)
+        deliver('K', osd.MotorRecord(i));
+}
+
+// What the map's controls show.
+QVariant mapControls()
+{
+    QVariantList c;
+    for (const QLabel *l : {FNav->LNrSat, FNav->LFlightMode, FNav->LAltitude, FNav->LFlytime, FNav->LSpeed,
+                            FNav->LHomeDistance, FNav->LTargetDistance, FNav->LSatFixInfo, FNav->LNaviErrorCode,
+                            FNav->LGPXStatus})
+        c << l->text() << l->isVisibleTo(FNav) << l->palette().color(QPalette::WindowText);
+    c << FNav->Spannung->Text() << FNav->BarThrust->Position() << FNav->POSD->palette().color(QPalette::Window);
+    for (const QLabel *l : FNav->LSB)
+        c << l->text() << l->toolTip() << l->isVisibleTo(FNav) << l->palette().color(QPalette::WindowText);
+    const QImage aircraft = FNav->ImgPos->pixmap().toImage();
+    c << QByteArray(reinterpret_cast<const char *>(aircraft.constBits()), aircraft.sizeInBytes());
+    const QCPGraph *chart = FNav->ChartAltitude->graph(0);
+    c << chart->dataCount();
+    for (auto it = chart->data()->constBegin(); it != chart->data()->constEnd(); ++it)
+        c << it->key << it->value;
+    c << FNav->ChartAltitude->yAxis->range().lower << FNav->ChartAltitude->yAxis->range().upper;
+    c << FNav->Menu_GPSLat->text() << FNav->Menu_GPSLon->text();
+    return c;
 }
 
 // What windows are told before their first show, and what they show of it
@@ -284,6 +348,26 @@ std::vector<ToldBefore> toldBeforeFirstShow()
              missions::Needs().SaveToMemoryCard();
              return QVariant(FSaveToSDcard->windowTitle());
          }},
+        // The map window: records and motor status before its first show.
+        {"OSD records: the map's heading and position captions", feedMapFrames,
+         [] {
+             return QVariant(QVariantList{missions::Needs().AircraftHeading(),
+                                          missions::Needs().PositionCaptionTexts(), boardlink::Needs().ReadOnly()});
+         }},
+        {"OSD records: the map's controls once shown", feedMapFrames,
+         [] {
+             hub::Needs().ShowMap();
+             const QVariant shown = mapControls();
+             FNav->close();
+             return shown;
+         }},
+        {"nothing: the map's controls once shown", [] {},
+         [] {
+             hub::Needs().ShowMap();
+             const QVariant shown = mapControls();
+             FNav->close();
+             return shown;
+         }},
     };
 }
 
@@ -346,6 +430,10 @@ TEST_F(HiddenWindows, AnswerBeforeTheirFirstShowAsWindowsBuiltAtStart)
     if (!TFSerChannel::NeededAtStart()) {
         EXPECT_EQ(FSerChannel, nullptr) << "built at the start";
     }
+    // The map window exists; its controls come with its first show.
+    ASSERT_NE(FNav, nullptr);
+    EXPECT_FALSE(FNav->WidgetsBuilt());
+    EXPECT_EQ(FNav->LNrSat, nullptr);
     startup::DestroyWindows();
 
     const std::vector<QVariant> eager = readAll(true);
@@ -380,6 +468,11 @@ TEST_F(HiddenWindows, WhatTheyWereToldBeforeShowsWhenTheyAreShown)
     }
     // The click does reach the windows (the table compares something).
     EXPECT_TRUE(toldAndShown(toldBeforeFirstShow()[0], false).toBool());
+    // So do the map's records: the heading of the last one, its chart points.
+    for (const ToldBefore &t : toldBeforeFirstShow()) {
+        if (t.what == "OSD records: the map's heading and position captions")
+            EXPECT_EQ(toldAndShown(t, false).toList().value(0).toInt(), 175);
+    }
 }
 
 } // namespace

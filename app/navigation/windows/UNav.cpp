@@ -30,6 +30,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSet>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -147,7 +148,7 @@ QLabel *marker(QWidget *parent, const char *name, const QPixmap &picture)
 
 } // namespace
 
-TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link)
+TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link, Build build)
     : QMainWindow(parent)
 {
     setObjectName("FNav");
@@ -158,6 +159,46 @@ TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link)
     // Numbers are written and read with a point from here on, in every window.
     QLocale::setDefault(QLocale::c());
 
+    // The menus hold the stored items the other windows read, the controls
+    // come now or with the first show.
+    buildMenus();
+    buildMissionMenu();
+    buildOnlineMapMenu();
+    bindMapSources();
+    if (build == Build::AtCreation)
+        buildWidgetTree();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(nav::LinkWatchdog::kTickMs);
+    connect(Timer1, &QTimer::timeout, this, &TFNav::Timer1Timer);
+    TranslateWindow(this);
+    if (m_built)
+        finishWidgetTree();
+
+    AircraftLon = kDefaultLon;
+    AircraftLat = kDefaultLat;
+    PlaySystemSound = [](bool) { QApplication::beep(); };
+    {
+        const platform::TFormStorage generator(QLatin1String(nav::OverlaySettings::kSection));
+        GridSettings.Read([&](const QString &name, const QVariant &fallback) { return generator.Value(name, fallback); });
+    }
+
+    if (!link)
+        link = nav::Needs().Link();
+    m_handlers.Attach(link);
+    // The WayBoard's OSD data reaches the map window while it exists.
+    m_handlers.Subscribe({'O', boardlink::Sender::WayBoard}, [this](boardlink::FramePayload p) { DecodeOsdData(p); });
+    m_handlers.Subscribe({'K'}, [this](boardlink::FramePayload p) { DecodeMotorStatus(p); });
+    setupLogs();
+    if (nav::BindMapLibraryAtCreation())
+        LoadMapLibrary();
+    Timer1->start();
+}
+
+void TFNav::buildWidgetTree()
+{
+    m_built = true;
     PTop = new QWidget(this);
     PTop->setObjectName("PTop");
     PTop->setFixedHeight(119);
@@ -177,42 +218,80 @@ TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link)
 
     buildOsdPanel();
     buildMapArea();
-    buildMenus();
     buildMissionParts();
     buildOnlineMapControls();
-    bindMapSources();
+    buildRoutedeskButton();
     // Queued: the parameter window opens once the label has its release.
     for (QLabel *l : {Label7, LCapacity, LCurrent, LActPower, Label2, Label3, Label4, Label5, LWaypointName, Label6})
         platform::OnMouseUp(l, [this](Qt::MouseButton b, Qt::KeyboardModifiers) { Label7MouseUp(b); },
                             platform::MouseUpDelivery::Queued);
     platform::OnMouseUp(LOut1, [this](Qt::MouseButton, Qt::KeyboardModifiers) { LOut1Click(); });
+}
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName("Timer1");
-    Timer1->setInterval(nav::LinkWatchdog::kTickMs);
-    connect(Timer1, &QTimer::timeout, this, &TFNav::Timer1Timer);
-    TranslateWindow(this);
-
+// After the translation: the direction gauges show no caption.
+void TFNav::finishWidgetTree()
+{
     DirToHome->SetCaption(QString());
     DirToTarget->SetCaption(QString());
-    AircraftLon = kDefaultLon;
-    AircraftLat = kDefaultLat;
-    PlaySystemSound = [](bool) { QApplication::beep(); };
-    {
-        const platform::TFormStorage generator(QLatin1String(nav::OverlaySettings::kSection));
-        GridSettings.Read([&](const QString &name, const QVariant &fallback) { return generator.Value(name, fallback); });
-    }
+}
 
-    if (!link)
-        link = nav::Needs().Link();
-    m_handlers.Attach(link);
-    // The WayBoard's OSD data reaches the map window while it exists.
-    m_handlers.Subscribe({'O', boardlink::Sender::WayBoard}, [this](boardlink::FramePayload p) { DecodeOsdData(p); });
-    m_handlers.Subscribe({'K'}, [this](boardlink::FramePayload p) { DecodeMotorStatus(p); });
-    setupLogs();
-    if (nav::BindMapLibraryAtCreation())
-        LoadMapLibrary();
-    Timer1->start();
+void TFNav::BuildWidgets()
+{
+    if (m_built)
+        return;
+    const QList<QObject *> existing = findChildren<QObject *>();
+    const QSet<QObject *> before(existing.begin(), existing.end());
+    buildWidgetTree();
+    QList<QObject *> made;
+    for (QObject *o : findChildren<QObject *>())
+        if (!before.contains(o))
+            made << o;
+    TranslateWindowParts(this, made);
+    finishWidgetTree();
+    showKeptState();
+}
+
+void TFNav::setVisible(bool visible)
+{
+    if (visible)
+        BuildWidgets();
+    QMainWindow::setVisible(visible);
+}
+
+// What arrived before the controls existed, as the controls would show it.
+void TFNav::showKeptState()
+{
+    Kept kept = std::move(m_kept);
+    m_kept = Kept();
+    if (kept.view)
+        showOsd(*kept.view);
+    if (kept.satText)
+        LNrSat->setText(*kept.satText);
+    if (!kept.chartX.isEmpty()) {
+        ChartAltitude->graph(0)->addData(kept.chartX, kept.chartY, true);
+        ChartAltitude->xAxis->setRange(kept.chartAxisMin, kept.chartAxisMax);
+        ChartAltitude->graph(0)->rescaleValueAxis();
+        ChartAltitude->replot(QCustomPlot::rpQueuedReplot);
+    }
+    for (std::size_t i = 0; i < kept.motors.size(); ++i) {
+        const Kept::Motor &m = kept.motors[i];
+        if (!m.reported)
+            continue;
+        QLabel *l = LSB[i];
+        l->setText(m.caption);
+        l->setToolTip(m.hint);
+        setFontColor(l, m.color);
+        if (m.shown) {
+            l->show();
+            l->raise();
+        }
+    }
+    if (kept.gpxStatus)
+        LGPXStatus->setText(*kept.gpxStatus);
+    if (kept.overlayDue)
+        DrawMapOverlay();
+    if (kept.markersDue)
+        RefreshMapMarkers(*kept.markersDue);
 }
 
 TFNav::~TFNav()
@@ -547,12 +626,23 @@ void TFNav::buildMenus()
     buildLogMenus();
     connect(ClearGrid1, &QAction::triggered, this, [this] { BClearTrackClick(); });
     connect(ShowSBInfo, &QAction::toggled, this, [this](bool on) {
-        if (!on)
-            for (QLabel *l : LSB)
+        if (on)
+            return;
+        for (Kept::Motor &m : m_kept.motors)
+            m.shown = false;
+        for (QLabel *l : LSB)
+            if (l)
                 l->hide();
     });
-    connect(Showoutputstate1, &QAction::toggled, this, [this](bool on) { LOut1->setVisible(on); });
-    connect(Showoutputstate2, &QAction::toggled, this, [this](bool on) { LOut2->setVisible(on); });
+    // The first show sets the outputs' labels from the items too.
+    connect(Showoutputstate1, &QAction::toggled, this, [this](bool on) {
+        if (LOut1)
+            LOut1->setVisible(on);
+    });
+    connect(Showoutputstate2, &QAction::toggled, this, [this](bool on) {
+        if (LOut2)
+            LOut2->setVisible(on);
+    });
 }
 
 // Stored settings: restored before every show, saved at close and at the end.
@@ -709,6 +799,10 @@ void TFNav::Image1MouseMove(QPoint at)
 void TFNav::DrawMapOverlay()
 {
     TrackRestart = true;
+    if (!m_built) {
+        m_kept.overlayDue = true;
+        return;
+    }
     nav::OverlayInput in;
     in.size = Image1->size();
     in.map = Map;
@@ -833,6 +927,10 @@ void TFNav::DrawHeadingNeedle(int heading)
 {
     const QPoint end = nav::HeadingNeedleEnd(heading);
     ImgPosTag = heading;
+    if (!ImgPos) {
+        NeedleEnd = end;
+        return;
+    }
     // Redrawing the marker under the new needle erases the old one.
     QPixmap pm = m_aircraft;
     QPainter p(&pm);
@@ -855,7 +953,10 @@ void TFNav::DecodeOsdData(boardlink::FramePayload p)
     case nav::OsdDecoder::Outcome::Dropped:
         return;
     case nav::OsdDecoder::Outcome::Incompatible:
-        LNrSat->setText(nav::Tr(QStringLiteral("OSD incomp.!")));
+        if (m_built)
+            LNrSat->setText(nav::Tr(QStringLiteral("OSD incomp.!")));
+        else
+            m_kept.satText = nav::Tr(QStringLiteral("OSD incomp.!"));
         return;
     case nav::OsdDecoder::Outcome::Accepted:
         break;
@@ -878,6 +979,61 @@ void TFNav::DecodeOsdData(boardlink::FramePayload p)
 
 void TFNav::applyOsd(const nav::OsdView &v)
 {
+    if (m_built) {
+        showOsd(v);
+        // A shutter mark drawn before the first show would go with the
+        // overlay that show draws afresh.
+        if (v.shutterMark && ShowCameraShutter->isChecked()) {
+            const QPoint at = Map.WholePixels(v.shutterMark->first, v.shutterMark->second);
+            ImageGrid->Ellipse(QRect(at - QPoint(2, 2), at + QPoint(2, 2)), kYellow);
+        }
+    } else {
+        m_kept.view = v;
+        m_kept.satText.reset();
+        DrawHeadingNeedle(v.compassHeading);
+    }
+    addChartPoint(v);
+    // What the record tells beyond the controls, shown or not.
+    if (v.lowVoltage && v.lowVoltageSound && PlaySystemSound)
+        PlaySystemSound(false);
+    WaypointIndex = v.waypointIndex;
+    WaypointNumber = v.waypointNumber;
+    nav::Needs().Announce(v.speakHoTT);
+    if (v.gpsValid) {
+        Menu_GPSLat->setText(v.gpsLatText);
+        Menu_GPSLon->setText(v.gpsLonText);
+        nav::ProgramLastFix().Record({v.aircraftLat, v.aircraftLon, v.altitudeText.chopped(1).toInt()});
+    }
+}
+
+// The altitude chart keeps every point since its start; before the chart
+// exists they are kept for it.
+void TFNav::addChartPoint(const nav::OsdView &v)
+{
+    if (!v.chartRecording)
+        return;
+    if (!m_built) {
+        if (v.chartRestart) {
+            m_kept.chartX.clear();
+            m_kept.chartY.clear();
+        }
+        m_kept.chartX << v.chartX;
+        m_kept.chartY << v.chartY;
+        m_kept.chartAxisMin = v.chartAxisMin;
+        m_kept.chartAxisMax = v.chartAxisMax;
+        return;
+    }
+    if (v.chartRestart)
+        ChartAltitude->graph(0)->data()->clear();
+    ChartAltitude->graph(0)->addData(v.chartX, v.chartY);
+    ChartAltitude->xAxis->setRange(v.chartAxisMin, v.chartAxisMax);
+    ChartAltitude->graph(0)->rescaleValueAxis();
+    ChartAltitude->replot(QCustomPlot::rpQueuedReplot);
+}
+
+// The record on the controls; the same record shown twice shows the same.
+void TFNav::showOsd(const nav::OsdView &v)
+{
     LedDataLink->SetColor(v.dataLinkLit);
     LFlightMode->setText(v.flightMode);
     setFontColor(LFlightMode, v.flightModeManual ? kYellow : kWhite);
@@ -891,26 +1047,12 @@ void TFNav::applyOsd(const nav::OsdView &v)
     setFontColor(LLensBoardData, v.lensRed ? kRed : kWhite);
     if (v.lowVoltage) {
         Spannung->SetColors(kVoltageFill, kMaroon, kWhite);
-        if (v.lowVoltageSound && PlaySystemSound)
-            PlaySystemSound(false);
     } else {
         Spannung->SetColors(kVoltageFill, kBlack, kSilver);
     }
     LSatFixInfo->setText(v.fixInfo);
     LAltitude->setText(v.altitudeText);
     LSetAltitude->setText(v.setAltitudeText);
-    if (v.shutterMark && ShowCameraShutter->isChecked()) {
-        const QPoint at = Map.WholePixels(v.shutterMark->first, v.shutterMark->second);
-        ImageGrid->Ellipse(QRect(at - QPoint(2, 2), at + QPoint(2, 2)), kYellow);
-    }
-    if (v.chartRecording) {
-        if (v.chartRestart)
-            ChartAltitude->graph(0)->data()->clear();
-        ChartAltitude->graph(0)->addData(v.chartX, v.chartY);
-        ChartAltitude->xAxis->setRange(v.chartAxisMin, v.chartAxisMax);
-        ChartAltitude->graph(0)->rescaleValueAxis();
-        ChartAltitude->replot(QCustomPlot::rpQueuedReplot);
-    }
     DirToHome->SetAngle(v.dirToHome);
     DirToTarget->SetAngle(v.dirToTarget);
     Spannung->SetText(v.voltageText);
@@ -918,8 +1060,6 @@ void TFNav::applyOsd(const nav::OsdView &v)
     LTargetDistance->setText(v.targetDistanceText);
     BarThrust->SetPosition(v.thrust);
     DrawHeadingNeedle(v.compassHeading);
-    WaypointIndex = v.waypointIndex;
-    WaypointNumber = v.waypointNumber;
     LevelRxQuality->SetPosition(v.rcQuality);
     LCapacity->setText(v.capacityText);
     LCurrent->setText(v.currentText);
@@ -947,7 +1087,6 @@ void TFNav::applyOsd(const nav::OsdView &v)
         setBackground(l, osdColor());
     setFontColor(LLAltitude, v.setpointActive ? kWhite : kGray);
     LSetAltitude->setVisible(v.setpointActive);
-    nav::Needs().Announce(v.speakHoTT);
     LFlytime->setText(v.flyTimeText);
     LWaypointTime->setText(v.waypointTimeText);
     LShutterCounter->setText(v.shutterCounterText);
@@ -955,11 +1094,6 @@ void TFNav::applyOsd(const nav::OsdView &v)
     LShutterCounter->setToolTip(nav::Tr(v.shutterExternal ? QStringLiteral("Shutter counter (external)")
                                                           : QStringLiteral("Shutter counter (internal)")));
     LSpeed->setText(v.speedText);
-    if (v.gpsValid) {
-        Menu_GPSLat->setText(v.gpsLatText);
-        Menu_GPSLon->setText(v.gpsLonText);
-        nav::ProgramLastFix().Record({v.aircraftLat, v.aircraftLon, v.altitudeText.chopped(1).toInt()});
-    }
 }
 
 void TFNav::DecodeMotorStatus(boardlink::FramePayload p)
@@ -969,20 +1103,31 @@ void TFNav::DecodeMotorStatus(boardlink::FramePayload p)
     const std::optional<nav::MotorView> m = nav::DecodeMotorStatus(p.data, p.size, Osd);
     if (!m)
         return;
+    QColor color;
+    switch (m->tone) {
+    case nav::MotorView::Tone::Warning:
+        color = kYellow;
+        break;
+    case nav::MotorView::Tone::Normal:
+        color = nav::Needs().MissionLabelColor();
+        break;
+    case nav::MotorView::Tone::Fault:
+        color = kRed;
+        break;
+    }
+    if (!m_built) {
+        Kept::Motor &k = m_kept.motors[std::size_t(m->index)];
+        k.reported = true;
+        k.caption = m->caption;
+        k.hint = m->hint;
+        k.color = color;
+        k.shown = k.shown || m->show;
+        return;
+    }
     QLabel *l = LSB[std::size_t(m->index)];
     l->setText(m->caption);
     l->setToolTip(m->hint);
-    switch (m->tone) {
-    case nav::MotorView::Tone::Warning:
-        setFontColor(l, kYellow);
-        break;
-    case nav::MotorView::Tone::Normal:
-        setFontColor(l, nav::Needs().MissionLabelColor());
-        break;
-    case nav::MotorView::Tone::Fault:
-        setFontColor(l, kRed);
-        break;
-    }
+    setFontColor(l, color);
     if (m->show && l->isHidden()) {
         l->show();
         l->raise();
@@ -1063,6 +1208,7 @@ void TFNav::fitPicture()
 
 bool TFNav::LoadMapPicture(const QString &file, bool clearList)
 {
+    BuildWidgets();
     // The zoom button shows only for a packed map; set once, so a zoom
     // between its pictures moves nothing on the panel. A file that cannot
     // be shown leaves it as it was.
@@ -1190,6 +1336,7 @@ void TFNav::OpenMapFile(const QString &file)
 
 void TFNav::BLoadPictureClick()
 {
+    BuildWidgets();
     const QString file = platform::Dialogs().OpenFileName(this, nav::Tr(QStringLiteral("Load Picture...")),
                                                           OpenPictureDialog.FileName,
                                                           platform::QtFileFilter(OpenPictureDialog.Filter));
@@ -1244,6 +1391,7 @@ void TFNav::GeoTagPicture()
 
 bool TFNav::CreateMap(double lat, double lon, double widthM, double heightM)
 {
+    BuildWidgets();
     QString error;
     const std::optional<std::array<double, 8>> corners = nav::NewMapCorners(lat, lon, widthM, heightM, &error);
     if (!corners) {
@@ -1281,12 +1429,14 @@ void TFNav::reloadPackedPicture()
 
 void TFNav::BToogleMapViewClick()
 {
+    BuildWidgets();
     ToogleMapViewTag = 1 - ToogleMapViewTag;
     reloadPackedPicture();
 }
 
 void TFNav::FormMouseWheelUp()
 {
+    BuildWidgets();
     if (BToogleMapView->isHidden() || ToogleMapViewTag != 0)
         return;
     ToogleMapViewTag = 1;
@@ -1295,6 +1445,7 @@ void TFNav::FormMouseWheelUp()
 
 void TFNav::FormMouseWheelDown()
 {
+    BuildWidgets();
     if (BToogleMapView->isHidden() || ToogleMapViewTag != 1)
         return;
     ToogleMapViewTag = 0;
@@ -1313,6 +1464,7 @@ void TFNav::wheelEvent(QWheelEvent *e)
 
 void TFNav::LOut1Click()
 {
+    BuildWidgets();
     Panel1->move(Panel1->x() - 50, Panel1->y());
 }
 

@@ -27,6 +27,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include <QColor>
+#include <QVector>
 
 class QCustomPlot;
 class QLabel;
@@ -48,9 +52,21 @@ class TVrGauge;
 class TFNav : public QMainWindow {
     Q_OBJECT
 public:
+    // When the window's controls are made: with the window, or on its first
+    // show (or a first use that needs them). The menus, the libraries, the
+    // GPX folder, the frame handlers and the timers come with the window
+    // either way; what arrives before the controls exist is kept and shown
+    // once they are made.
+    enum class Build { AtCreation, OnFirstShow };
     // Frames arrive through `link`; none: the program's link from the wiring.
-    explicit TFNav(QWidget *parent = nullptr, boardlink::FrameLink *link = nullptr);
+    explicit TFNav(QWidget *parent = nullptr, boardlink::FrameLink *link = nullptr,
+                   Build build = Build::AtCreation);
     ~TFNav() override;
+
+    bool WidgetsBuilt() const { return m_built; }
+    // Makes the controls now, unless they exist.
+    void BuildWidgets();
+    void setVisible(bool visible) override;
 
     // Upper panel
     QWidget *PTop = nullptr;
@@ -289,6 +305,14 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    void buildWidgetTree();
+    void finishWidgetTree();
+    void showKeptState();
+    void buildMissionMenu();
+    void buildOnlineMapMenu();
+    void buildRoutedeskButton();
+    void showOsd(const nav::OsdView &v);
+    void addChartPoint(const nav::OsdView &v);
     void buildOsdPanel();
     void buildMapArea();
     void buildMenus();
@@ -347,6 +371,27 @@ private:
         QPixmap picture;
     };
     std::array<Fitted, 2> m_fitted;
+
+    // What the frames and the other windows told the window while its
+    // controls did not exist yet; shown when they are made.
+    bool m_built = false;
+    struct Kept {
+        std::optional<nav::OsdView> view;   // the last record accepted
+        std::optional<QString> satText;     // "OSD incomp.!" after it
+        QVector<double> chartX, chartY;     // the altitude chart since its start
+        int chartAxisMin = 0, chartAxisMax = 0;
+        struct Motor {
+            bool reported = false, shown = false;
+            QString caption, hint;
+            QColor color;
+        };
+        std::array<Motor, nav::kMotorCount> motors;
+        std::optional<QString> gpxStatus;
+        bool overlayDue = false;
+        std::optional<bool> markersDue;     // the refresh asked for (its skipErase)
+    } m_kept;
+    bool m_mapButtonShown = false;         // the map library was bound
+    bool m_routedeskButtonShown = false;   // the exchange library was bound
 
     std::unique_ptr<TNavMission> m_mission;
     boardlink::FrameSubscriptions m_handlers;

@@ -122,7 +122,10 @@ void TFNav::setupLogs()
 
 void TFNav::showGpxStatus()
 {
-    LGPXStatus->setText(Gpx.GpxStatusText);
+    if (LGPXStatus)
+        LGPXStatus->setText(Gpx.GpxStatusText);
+    else
+        m_kept.gpxStatus = Gpx.GpxStatusText;
 }
 
 void TFNav::reportGpxFailure()
@@ -148,8 +151,14 @@ void TFNav::LogGpxPoint()
     s.record = Osd.LastOsd;
     s.lat = AircraftLat;
     s.lon = AircraftLon;
-    s.flightTime = LFlytime->text();
-    s.waypointName = LWaypointName->text();
+    // Before the first show the labels are what the last record set: the
+    // waypoint's name is set only while the window is shown.
+    if (LFlytime) {
+        s.flightTime = LFlytime->text();
+        s.waypointName = LWaypointName->text();
+    } else {
+        s.flightTime = m_kept.view ? m_kept.view->flyTimeText : QStringLiteral("0:00");
+    }
     s.motorCurrents = &Osd.MotorCurrentTexts;
     s.motorTemperatures = &Osd.MotorTemperatureTexts;
     s.logAnalog = MenuLogAnalogDebugvalues->isChecked();

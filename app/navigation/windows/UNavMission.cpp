@@ -81,6 +81,26 @@ int TNavMission::RowOf(const QObject *o) const
 
 // ---- Building
 
+// Menu "WayPoints": with the window, the map's controls may come later.
+void TFNav::buildMissionMenu()
+{
+    WayPointsMenu = menuBar()->addMenu(QStringLiteral("WayPoints"));
+    WayPointsMenu->setObjectName("WayPointsMenu");
+    Editor1 = WayPointsMenu->addAction(QStringLiteral("Editor..."));
+    Editor1->setObjectName("Editor1");
+    Generator1 = WayPointsMenu->addAction(QStringLiteral("Generator..."));
+    Generator1->setObjectName("Generator1");
+    AddSVPostoWaypointlist1 = WayPointsMenu->addAction(QStringLiteral("Add SV Pos. to WP list"));
+    AddSVPostoWaypointlist1->setObjectName("AddSVPostoWaypointlist1");
+    AddSVPostoWaypointlist1->setShortcut(QKeySequence(Qt::Key_F9));
+    AddSVPostoWaypointlist1->setShortcutContext(Qt::WindowShortcut);
+    // Queued: the menu closes before a window or message opens.
+    connect(Editor1, &QAction::triggered, this, [this] { Editor1Click(); }, Qt::QueuedConnection);
+    connect(Generator1, &QAction::triggered, this, [this] { Generator1Click(); }, Qt::QueuedConnection);
+    connect(AddSVPostoWaypointlist1, &QAction::triggered, this, [this] { AddSVPostoWaypointlist1Click(); },
+            Qt::QueuedConnection);
+}
+
 void TFNav::buildMissionParts()
 {
     m_mission = std::make_unique<TNavMission>();
@@ -117,23 +137,6 @@ void TFNav::buildMissionParts()
                                      images[5], &TFNav::ChangePointtypetoFlyZone1Click);
     WaypointPopupMenu->addSeparator();
     Delete1 = item("Delete1", QStringLiteral("Delete"), images[4], &TFNav::Delete1Click);
-
-    // Menu "WayPoints".
-    WayPointsMenu = menuBar()->addMenu(QStringLiteral("WayPoints"));
-    WayPointsMenu->setObjectName("WayPointsMenu");
-    Editor1 = WayPointsMenu->addAction(QStringLiteral("Editor..."));
-    Editor1->setObjectName("Editor1");
-    Generator1 = WayPointsMenu->addAction(QStringLiteral("Generator..."));
-    Generator1->setObjectName("Generator1");
-    AddSVPostoWaypointlist1 = WayPointsMenu->addAction(QStringLiteral("Add SV Pos. to WP list"));
-    AddSVPostoWaypointlist1->setObjectName("AddSVPostoWaypointlist1");
-    AddSVPostoWaypointlist1->setShortcut(QKeySequence(Qt::Key_F9));
-    AddSVPostoWaypointlist1->setShortcutContext(Qt::WindowShortcut);
-    // Queued: the menu closes before a window or message opens.
-    connect(Editor1, &QAction::triggered, this, [this] { Editor1Click(); }, Qt::QueuedConnection);
-    connect(Generator1, &QAction::triggered, this, [this] { Generator1Click(); }, Qt::QueuedConnection);
-    connect(AddSVPostoWaypointlist1, &QAction::triggered, this, [this] { AddSVPostoWaypointlist1Click(); },
-            Qt::QueuedConnection);
 
     buildMissionButtons();
     // The click marker takes the right button's release.
@@ -200,10 +203,13 @@ QLabel *TFNav::MissionLabel(int row) const
     return row >= 1 && row <= nav::kMissionPoints ? m_mission->FMarkerLabels[std::size_t(row - 1)] : nullptr;
 }
 
-void TFNav::RefreshMapMarkers(bool)
+void TFNav::RefreshMapMarkers(bool skipErase)
 {
-    if (!m_mission)
+    // Drawn when the map's controls are made.
+    if (!m_mission) {
+        m_kept.markersDue = skipErase;
         return;
+    }
     TNavMission &m = *m_mission;
     const nav::MissionMapPoints points = nav::Needs().MissionPoints();
     const nav::PictureFrame frame = pictureFrame();
@@ -374,6 +380,7 @@ bool TFNav::missionEvent(QObject *o, QEvent *e)
 
 void TFNav::Image1MouseDown(Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers)
 {
+    BuildWidgets();
     try {
         const QPointF geo = Map.MapPixelToGeo(at.x(), at.y(), Image1->height());
         TargetPointLon = geo.x();
@@ -446,6 +453,9 @@ void TFNav::IWaypointMouseUp(QLabel *marker, Qt::MouseButton button)
 
 void TFNav::BlinkMarkerLabel(int row, int previous, const QColor &color)
 {
+    // No labels before the first show; that show draws them afresh.
+    if (!m_mission)
+        return;
     auto setColor = [](QLabel *label, const QColor &c) {
         QPalette pal = label->palette();
         pal.setColor(QPalette::WindowText, c);
@@ -463,6 +473,7 @@ void TFNav::BlinkMarkerLabel(int row, int previous, const QColor &color)
 
 void TFNav::ShowMarkerMenu(int row)
 {
+    BuildWidgets();
     QLabel *marker = MissionMarker(row);
     if (!marker)
         return;

@@ -50,7 +50,8 @@ private:
 };
 } // namespace
 
-void TFNav::buildOnlineMapControls()
+// "Get online map..." and "Get old online map..." in the File menu.
+void TFNav::buildOnlineMapMenu()
 {
     auto *file = findChild<QMenu *>(QStringLiteral("File1"));
     Getonlinemap1 = file->addAction(QStringLiteral("Get online map..."));
@@ -70,13 +71,16 @@ void TFNav::buildOnlineMapControls()
         if (OpenBrowserMap)
             OpenBrowserMap();
     }, Qt::QueuedConnection);
+}
 
+void TFNav::buildOnlineMapControls()
+{
     // Beside the track and zoom buttons.
     BGetMap = new QToolButton(BClearTrack->parentWidget());
     BGetMap->setObjectName("BGetMap");
     BGetMap->setText(QStringLiteral("Map"));
     BGetMap->setToolTip(QStringLiteral("Get online map..."));
-    BGetMap->hide();
+    BGetMap->setVisible(m_mapButtonShown);
     if (auto *row = qobject_cast<QHBoxLayout *>(BClearTrack->parentWidget()->layout()))
         row->insertWidget(row->indexOf(BToogleMapView) + 1, BGetMap);
     connect(BGetMap, &QToolButton::clicked, this, [this] { BGetMapClick(); });
@@ -108,7 +112,9 @@ void TFNav::LoadMapLibrary()
 {
     if (MapLibrary.LoadMapLibrary(this) != nav::MapLibraryBinding::Outcome::Bound)
         return;
-    BGetMap->show();
+    m_mapButtonShown = true;
+    if (BGetMap)
+        BGetMap->show();
     Getoldonlinemap1->setVisible(true);
 }
 
@@ -134,6 +140,7 @@ void TFNav::releaseMapLibrary()
 
 void TFNav::ShowEmbeddedMap()
 {
+    BuildWidgets();
     if (MapLibraryBound() && MapLibrary.DoCheckRegistry() != 1) {
         MapLibrary.Unbind();
         platform::ShowMessage(this,

@@ -64,24 +64,16 @@ void TFNav::bindMapSources()
     Routedeskinterface->setObjectName("Routedeskinterface");
     waypoints->insertAction(AddSVPostoWaypointlist1, Routedeskinterface);
     Routedeskinterface->setVisible(false);
-    BRoutedesk = new QToolButton(POSD);
-    BRoutedesk->setObjectName("BRoutedesk");
-    BRoutedesk->setText(QStringLiteral("Route Desk"));
-    BRoutedesk->setToolTip(QStringLiteral("Route Desk interface..."));
-    BRoutedesk->hide();
-    if (auto *row = qobject_cast<QHBoxLayout *>(BToogleMapView->parentWidget()->layout()))
-        row->insertWidget(row->indexOf(BToogleMapView) + 1, BRoutedesk);
     // Queued: the menu closes before a window or the browser opens.
     // "Get online map..." (while no map library is bound) and "Get old online map...".
     OpenBrowserMap = [this] { Getonlinemap1Click(); };
     connect(HowTo1, &QAction::triggered, this, [this] { HowTo1Click(); }, Qt::QueuedConnection);
     connect(Routedeskinterface, &QAction::triggered, this, [this] { RoutedeskinterfaceClick(); },
             Qt::QueuedConnection);
-    connect(BRoutedesk, &QToolButton::clicked, this, [this] { RoutedeskinterfaceClick(); }, Qt::QueuedConnection);
 
     // The exchange library, then the utility library.
     if (Routedesk.LoadRoutedeskLibrary(this) == navigation::RoutedeskBinding::State::Bound) {
-        BRoutedesk->show();
+        m_routedeskButtonShown = true;
         Routedeskinterface->setVisible(true);
     }
     // A fitting library brings GPX logging (set up with the logs) and,
@@ -96,6 +88,19 @@ void TFNav::bindMapSources()
     }
 }
 
+// The button beside the zoom button, shown once the exchange library is bound.
+void TFNav::buildRoutedeskButton()
+{
+    BRoutedesk = new QToolButton(POSD);
+    BRoutedesk->setObjectName("BRoutedesk");
+    BRoutedesk->setText(QStringLiteral("Route Desk"));
+    BRoutedesk->setToolTip(QStringLiteral("Route Desk interface..."));
+    BRoutedesk->setVisible(m_routedeskButtonShown);
+    if (auto *row = qobject_cast<QHBoxLayout *>(BToogleMapView->parentWidget()->layout()))
+        row->insertWidget(row->indexOf(BToogleMapView) + 1, BRoutedesk);
+    connect(BRoutedesk, &QToolButton::clicked, this, [this] { RoutedeskinterfaceClick(); }, Qt::QueuedConnection);
+}
+
 void TFNav::removeMapTempFolder()
 {
     if (PackedMapSupport)
@@ -104,6 +109,7 @@ void TFNav::removeMapTempFolder()
 
 void TFNav::Getonlinemap1Click()
 {
+    BuildWidgets();
     const QString base = FormStorage1.ReadString(kOnlineMapKey, kDefaultOnlineMap).trimmed();
     if (base.isEmpty()) {
         reportMissing(this, QStringLiteral("online map service"), "OnlineMapBaseAddress", "OSD_Setup");

@@ -1,0 +1,203 @@
+// The map window with its controls made on its first show: what the
+// WayBoard's records and motor status told it before shows as on a window
+// whose controls were made with it, fed the same frames.
+#include "../sim/SimOsd.h"
+#include "../support/PrivateUserFolders.h"
+
+#include "navigation/model/NavNeeds.h"
+#include "navigation/windows/UNav.h"
+
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
+#include "platform/widgets/Gauges.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+// One window and the link that feeds it.
+struct FedWindow {
+    std::unique_ptr<boardlink::FrameLink> link = std::make_unique<boardlink::FrameLink>();
+    std::unique_ptr<TFNav> w;
+    std::vector<bool> sounds;
+
+    explicit FedWindow(TFNav::Build build)
+    {
+        w = std::make_unique<TFNav>(nullptr, link.get(), build);
+        w->PlaySystemSound = [this](bool exclamation) { sounds.push_back(exclamation); };
+    }
+    void deliver(char letter, const QByteArray &payload)
+    {
+        const QByteArray frame = sim::EncodeFrame(letter, 2, payload);
+        link->ComDataPacket1Packet(frame.mid(1, frame.size() - 4));
+    }
+};
+
+// What the controls show, and what the window tells beyond them.
+QVariantList shown(const FedWindow &f)
+{
+    const TFNav *w = f.w.get();
+    QVariantList c;
+    for (const QLabel *l : {w->LNrSat, w->LFlightMode, w->LAltitude, w->LSetAltitude, w->LFlytime, w->LSpeed,
+                            w->LHomeDistance, w->LTargetDistance, w->LSatFixInfo, w->LNaviErrorCode, w->LCapacity,
+                            w->LShutterCounter, w->LGPXStatus, w->LCareFree, w->LOut1, w->LOut2})
+        c << l->text() << l->toolTip() << l->isVisibleTo(w) << l->palette().color(QPalette::WindowText)
+          << l->palette().color(QPalette::Window);
+    c << w->Spannung->Text() << w->Spannung->Position() << w->BarThrust->Position() << w->HoeheAnzeige->Position()
+      << w->POSD->palette().color(QPalette::Window);
+    for (const QLabel *l : w->LSB)
+        c << l->text() << l->toolTip() << l->isVisibleTo(w) << l->palette().color(QPalette::WindowText);
+    const QImage aircraft = w->ImgPos->pixmap().toImage();
+    c << QByteArray(reinterpret_cast<const char *>(aircraft.constBits()), aircraft.sizeInBytes());
+    const QCPGraph *chart = w->ChartAltitude->graph(0);
+    for (auto it = chart->data()->constBegin(); it != chart->data()->constEnd(); ++it)
+        c << it->key << it->value;
+    c << chart->dataCount() << w->ChartAltitude->yAxis->range().lower << w->ChartAltitude->yAxis->range().upper;
+    c << w->Menu_GPSLat->text() << w->Menu_GPSLon->text() << w->ImgPosTag << w->WaypointIndex << w->WaypointNumber;
+    c << QVariant::fromValue(f.sounds.size());
+    return c;
+}
+
+class MapFirstShow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        userFolders.emplace(dir.path());
+        programFolder.emplace(dir.path());
+        nav::Needs() = nav::NavNeeds{};
+    }
+    void TearDown() override
+    {
+        nav::Needs() = nav::NavNeeds{};
+        programFolder.reset();
+        userFolders.reset();
+    }
+    QTemporaryDir dir;
+    std::optional<PrivateUserFolders> userFolders;
+    std::optional<platform::ScopedProgramFolder> programFolder;
+    platform::ScopedScriptedDialogs dialogs;
+};
+
+struct Story {
+    std::string what;
+    std::function<void(FedWindow &)> tell;
+};
+
+void records(FedWindow &f, sim::SimOsd &osd, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        osd.Now.altimeter = std::int16_t(osd.Now.altimeter + 4);
+        osd.Now.compassHeading = std::int16_t((osd.Now.compassHeading + 50) % 360);
+        osd.Now.flyingTime = std::uint16_t(osd.Now.flyingTime + 1);
+        osd.Now.lat += 700;
+        f.deliver('O', osd.FullRecord());
+    }
+}
+
+std::vector<Story> stories()
+{
+    return {
+        {"nothing", [](FedWindow &) {}},
+        {"records with a fix, an error and a low battery",
+         [](FedWindow &f) {
+             sim::SimOsd osd;
+             osd.Now.wbFlags = 0x80 | 0x40 | 0x02;
+             osd.Now.lat = 479771860;
+             osd.Now.lon = 113329150;
+             osd.Now.waypointIndex = 2;
+             osd.Now.waypointNumber = 5;
+             records(f, osd, 4);
+             osd.Now.errorcode = 40;
+             osd.Now.voltage = 90;
+             osd.Now.statusFlags2 = 0x02 | 0x08;
+             records(f, osd, 3);
+         }},
+        {"a record of another version after good ones",
+         [](FedWindow &f) {
+             sim::SimOsd osd;
+             records(f, osd, 2);
+             osd.Version = 8;
+             records(f, osd, 1);
+         }},
+        {"good records after one of another version",
+         [](FedWindow &f) {
+             sim::SimOsd osd;
+             osd.Version = 8;
+             records(f, osd, 1);
+             osd.Version = 9;
+             records(f, osd, 2);
+         }},
+        {"the altitude chart stopped and started again",
+         [](FedWindow &f) {
+             sim::SimOsd osd;
+             records(f, osd, 5);
+             osd.SetStartFlag(false);
+             records(f, osd, 2);
+             osd.SetStartFlag(true);
+             records(f, osd, 3);
+         }},
+        {"motor status, then \"Show SB info\" unticked and ticked again",
+         [](FedWindow &f) {
+             sim::SimOsd osd;
+             osd.Motors[1].state = 40;
+             osd.Motors[2].state = 3;
+             osd.Motors[3].present = 0;
+             for (int i = 0; i < 4; ++i)
+                 f.deliver('K', osd.MotorRecord(i));
+             f.w->ShowSBInfo->setChecked(false);
+             f.w->ShowSBInfo->setChecked(true);
+             osd.Motors[3].present = 0x80;
+             f.deliver('K', osd.MotorRecord(3));
+         }},
+    };
+}
+
+TEST_F(MapFirstShow, ControlsMadeOnTheFirstShowShowWhatTheFramesToldBefore)
+{
+    for (const Story &s : stories()) {
+        FedWindow eager(TFNav::Build::AtCreation);
+        FedWindow lazy(TFNav::Build::OnFirstShow);
+        ASSERT_TRUE(eager.w->WidgetsBuilt());
+        ASSERT_FALSE(lazy.w->WidgetsBuilt()) << s.what;
+        s.tell(eager);
+        s.tell(lazy);
+        EXPECT_FALSE(lazy.w->WidgetsBuilt()) << s.what;
+        EXPECT_EQ(lazy.sounds, eager.sounds) << s.what;
+        eager.w->show();
+        lazy.w->show();
+        EXPECT_TRUE(lazy.w->WidgetsBuilt()) << s.what;
+        const QVariantList a = shown(eager), b = shown(lazy);
+        ASSERT_EQ(a.size(), b.size()) << s.what;
+        for (int i = 0; i < a.size(); ++i)
+            EXPECT_EQ(b[i], a[i]) << s.what << ", value " << i;
+    }
+}
+
+// The stories do reach the controls: the table compares something.
+TEST_F(MapFirstShow, TheStoriesChangeWhatTheControlsShow)
+{
+    FedWindow quiet(TFNav::Build::OnFirstShow);
+    quiet.w->show();
+    const QVariantList nothing = shown(quiet);
+    for (const Story &s : stories()) {
+        if (s.what == "nothing")
+            continue;
+        FedWindow lazy(TFNav::Build::OnFirstShow);
+        s.tell(lazy);
+        lazy.w->show();
+        EXPECT_NE(shown(lazy), nothing) << s.what;
+    }
+}
+
+} // namespace
