@@ -159,6 +159,10 @@ std::vector<Story> stories()
              f.w->ShowSBInfo->setChecked(true);
              osd.Motors[3].present = 0x80;
              f.deliver('K', osd.MotorRecord(3));
+             // A controller that drops out keeps its label.
+             f.deliver('K', osd.MotorRecord(0));
+             osd.Motors[0].present = 0;
+             f.deliver('K', osd.MotorRecord(0));
          }},
     };
 }
