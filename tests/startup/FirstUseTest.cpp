@@ -470,8 +470,9 @@ TEST_F(HiddenWindows, WhatTheyWereToldBeforeShowsWhenTheyAreShown)
     EXPECT_TRUE(toldAndShown(toldBeforeFirstShow()[0], false).toBool());
     // So do the map's records: the heading of the last one, its chart points.
     for (const ToldBefore &t : toldBeforeFirstShow()) {
-        if (t.what == "OSD records: the map's heading and position captions")
+        if (t.what == "OSD records: the map's heading and position captions") {
             EXPECT_EQ(toldAndShown(t, false).toList().value(0).toInt(), 175);
+        }
     }
 }
 

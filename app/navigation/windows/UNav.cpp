@@ -263,18 +263,19 @@ void TFNav::showKeptState()
 {
     Kept kept = std::move(m_kept);
     m_kept = Kept();
-    if (kept.view)
-        showOsd(*kept.view);
-    if (kept.satText)
-        LNrSat->setText(*kept.satText);
-    if (!kept.chartX.isEmpty()) {
-        ChartAltitude->graph(0)->addData(kept.chartX, kept.chartY, true);
-        ChartAltitude->xAxis->setRange(kept.chartAxisMin, kept.chartAxisMax);
+    const nav::KeptOsd &osd = kept.osd;
+    if (osd.view)
+        showOsd(*osd.view);
+    if (osd.satText)
+        LNrSat->setText(*osd.satText);
+    if (!osd.chartX.isEmpty()) {
+        ChartAltitude->graph(0)->addData(osd.chartX, osd.chartY, true);
+        ChartAltitude->xAxis->setRange(osd.chartAxisMin, osd.chartAxisMax);
         ChartAltitude->graph(0)->rescaleValueAxis();
         ChartAltitude->replot(QCustomPlot::rpQueuedReplot);
     }
-    for (std::size_t i = 0; i < kept.motors.size(); ++i) {
-        const Kept::Motor &m = kept.motors[i];
+    for (std::size_t i = 0; i < osd.motors.size(); ++i) {
+        const nav::KeptOsd::Motor &m = osd.motors[i];
         if (!m.reported)
             continue;
         QLabel *l = LSB[i];
@@ -628,8 +629,7 @@ void TFNav::buildMenus()
     connect(ShowSBInfo, &QAction::toggled, this, [this](bool on) {
         if (on)
             return;
-        for (Kept::Motor &m : m_kept.motors)
-            m.shown = false;
+        m_kept.osd.HideMotors();
         for (QLabel *l : LSB)
             if (l)
                 l->hide();
@@ -956,7 +956,7 @@ void TFNav::DecodeOsdData(boardlink::FramePayload p)
         if (m_built)
             LNrSat->setText(nav::Tr(QStringLiteral("OSD incomp.!")));
         else
-            m_kept.satText = nav::Tr(QStringLiteral("OSD incomp.!"));
+            m_kept.osd.Incompatible(nav::Tr(QStringLiteral("OSD incomp.!")));
         return;
     case nav::OsdDecoder::Outcome::Accepted:
         break;
@@ -987,12 +987,11 @@ void TFNav::applyOsd(const nav::OsdView &v)
             const QPoint at = Map.WholePixels(v.shutterMark->first, v.shutterMark->second);
             ImageGrid->Ellipse(QRect(at - QPoint(2, 2), at + QPoint(2, 2)), kYellow);
         }
+        addChartPoint(v);
     } else {
-        m_kept.view = v;
-        m_kept.satText.reset();
+        m_kept.osd.Record(v);
         DrawHeadingNeedle(v.compassHeading);
     }
-    addChartPoint(v);
     // What the record tells beyond the controls, shown or not.
     if (v.lowVoltage && v.lowVoltageSound && PlaySystemSound)
         PlaySystemSound(false);
@@ -1006,23 +1005,10 @@ void TFNav::applyOsd(const nav::OsdView &v)
     }
 }
 
-// The altitude chart keeps every point since its start; before the chart
-// exists they are kept for it.
 void TFNav::addChartPoint(const nav::OsdView &v)
 {
     if (!v.chartRecording)
         return;
-    if (!m_built) {
-        if (v.chartRestart) {
-            m_kept.chartX.clear();
-            m_kept.chartY.clear();
-        }
-        m_kept.chartX << v.chartX;
-        m_kept.chartY << v.chartY;
-        m_kept.chartAxisMin = v.chartAxisMin;
-        m_kept.chartAxisMax = v.chartAxisMax;
-        return;
-    }
     if (v.chartRestart)
         ChartAltitude->graph(0)->data()->clear();
     ChartAltitude->graph(0)->addData(v.chartX, v.chartY);
@@ -1116,12 +1102,7 @@ void TFNav::DecodeMotorStatus(boardlink::FramePayload p)
         break;
     }
     if (!m_built) {
-        Kept::Motor &k = m_kept.motors[std::size_t(m->index)];
-        k.reported = true;
-        k.caption = m->caption;
-        k.hint = m->hint;
-        k.color = color;
-        k.shown = k.shown || m->show;
+        m_kept.osd.MotorStatus(*m, color);
         return;
     }
     QLabel *l = LSB[std::size_t(m->index)];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "navigation/model/GpxLogger.h"
+#include "navigation/model/KeptOsd.h"
 #include "navigation/model/LinkWatchdog.h"
 #include "navigation/model/MapLibraryBinding.h"
 #include "navigation/model/MapOverlay.h"
@@ -28,9 +29,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-#include <QColor>
-#include <QVector>
 
 class QCustomPlot;
 class QLabel;
@@ -376,16 +374,7 @@ private:
     // controls did not exist yet; shown when they are made.
     bool m_built = false;
     struct Kept {
-        std::optional<nav::OsdView> view;   // the last record accepted
-        std::optional<QString> satText;     // "OSD incomp.!" after it
-        QVector<double> chartX, chartY;     // the altitude chart since its start
-        int chartAxisMin = 0, chartAxisMax = 0;
-        struct Motor {
-            bool reported = false, shown = false;
-            QString caption, hint;
-            QColor color;
-        };
-        std::array<Motor, nav::kMotorCount> motors;
+        nav::KeptOsd osd;
         std::optional<QString> gpxStatus;
         bool overlayDue = false;
         std::optional<bool> markersDue;     // the refresh asked for (its skipErase)

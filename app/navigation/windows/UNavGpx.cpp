@@ -157,7 +157,7 @@ void TFNav::LogGpxPoint()
         s.flightTime = LFlytime->text();
         s.waypointName = LWaypointName->text();
     } else {
-        s.flightTime = m_kept.view ? m_kept.view->flyTimeText : QStringLiteral("0:00");
+        s.flightTime = m_kept.osd.view ? m_kept.osd.view->flyTimeText : QStringLiteral("0:00");
     }
     s.motorCurrents = &Osd.MotorCurrentTexts;
     s.motorTemperatures = &Osd.MotorTemperatureTexts;
