@@ -47,6 +47,7 @@ bool TComTerminal::SetConnected(bool on)
 
 void TComTerminal::SetSize(int rows, int columns)
 {
+    parsePending();
     Rows = rows;
     Columns = columns;
     m_term.SetSize(rows, columns);
@@ -66,9 +67,36 @@ void TComTerminal::feed(QByteArrayView text, bool appendLF)
 {
     if (text.isEmpty())
         return;
+    if (!isVisible()) {
+        // The line feed after each carriage return, as the screen would add it.
+        if (appendLF && text.contains('\r'))
+            m_pending.append(text.toByteArray().replace("\r", "\r\n"));
+        else
+            m_pending.append(text);
+        if (m_pending.size() >= kPendingLimit)
+            parsePending();
+        return;
+    }
+    parsePending();
     m_term.Receive(text, appendLF);
     updateScrollBars();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void TComTerminal::parsePending()
+{
+    if (m_pending.isEmpty())
+        return;
+    m_term.Receive(m_pending);
+    m_pending.clear();
+    updateScrollBars();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void TComTerminal::showEvent(QShowEvent *e)
+{
+    parsePending();
+    QAbstractScrollArea::showEvent(e);
 }
 
 void TComTerminal::WriteStr(const QByteArray &text) { feed(text); }
@@ -83,17 +111,31 @@ void TComTerminal::SetTextColor(const QColor &c)
 
 void TComTerminal::ClearScreen()
 {
+    parsePending();
     m_term.ClearScrollback();
     feed("\x1b[2J\x1b[H");
 }
 
 void TComTerminal::RxTake(const char *data, int size) { feed(QByteArrayView(data, size), AppendLF); }
 
-QString TComTerminal::RowText(int row) const { return m_term.RowText(row); }
+// The readers see the text received so far, also what arrived while hidden.
+QString TComTerminal::RowText(int row) const
+{
+    const_cast<TComTerminal *>(this)->parsePending();
+    return m_term.RowText(row);
+}
 
-QColor TComTerminal::CellColor(int row, int column) const { return QColor(m_term.CellAt(row, column).fg); }
+QColor TComTerminal::CellColor(int row, int column) const
+{
+    const_cast<TComTerminal *>(this)->parsePending();
+    return QColor(m_term.CellAt(row, column).fg);
+}
 
-QString TComTerminal::ScreenText() const { return m_term.ScreenText(); }
+QString TComTerminal::ScreenText() const
+{
+    const_cast<TComTerminal *>(this)->parsePending();
+    return m_term.ScreenText();
+}
 
 void TComTerminal::updateScrollBars()
 {
@@ -116,6 +158,7 @@ void TComTerminal::resizeEvent(QResizeEvent *e)
 
 void TComTerminal::paintEvent(QPaintEvent *)
 {
+    parsePending();
     QPainter p(viewport());
     p.setFont(font());
     const QFontMetrics fm(font());
@@ -193,6 +236,8 @@ void TComTerminal::keyPressEvent(QKeyEvent *e)
         break;
     }
     if (key != VTERM_KEY_NONE) {
+        // The keys' bytes follow the modes the received text set.
+        parsePending();
         sendTyped(m_term.KeyBytes(key, mod));
         return;
     }

@@ -64,9 +64,17 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
     void feed(QByteArrayView text, bool appendLF = false);
+    // While the terminal is hidden (the hub is open), received text is kept as
+    // it came and goes through the emulation when the terminal is shown or
+    // read, or when kPendingLimit bytes have gathered: the screen ends up the
+    // same, without parsing every record that arrives unseen.
+    void parsePending();
+    static constexpr qsizetype kPendingLimit = 64 * 1024;
+    QByteArray m_pending;
     void sendTyped(const QByteArray &bytes);
     void updateScrollBars();
 

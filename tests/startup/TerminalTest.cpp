@@ -7,10 +7,15 @@
 #include "platform/Delay.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPixmap>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -109,6 +114,70 @@ TEST(Terminal, TypedKeysReachThePeerRawWithoutEcho)
         platform::Delay(10);
     EXPECT_EQ(t.ScreenText(), "OK");
     t.SetComPort(nullptr);
+}
+
+TEST(Terminal, TextReceivedWhileHiddenShowsTheSameOnceShown)
+{
+    // The hidden terminal keeps what it receives and parses it when shown or
+    // read; the screen, the colours, the scrolled-off lines, the scroll bar
+    // and the picture must be those of a terminal that was shown all along.
+    TComTerminal shown, hidden;
+    for (TComTerminal *t : {&shown, &hidden})
+        t->resize(640, 420);
+    shown.show();
+    ASSERT_TRUE(shown.isVisible());
+    ASSERT_FALSE(hidden.isVisible());
+    auto both = [&](const std::function<void(TComTerminal &)> &f) {
+        f(shown);
+        f(hidden);
+    };
+    auto expectSame = [&](const char *when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(hidden.ScreenText(), shown.ScreenText());
+        for (int row = 0; row < shown.Rows; ++row)
+            for (int col = 0; col < shown.Columns; ++col)
+                ASSERT_EQ(hidden.CellColor(row, col), shown.CellColor(row, col)) << row << ',' << col;
+    };
+    // Records as the boards send them, in colour, split anywhere, with and
+    // without the line feed added after carriage returns; more than the
+    // hidden terminal keeps unparsed and more lines than the scroll-back holds.
+    const char *colours[] = {"\x1b[31m", "\x1b[0m", "\x1b[1;33m", "\x1b[42m", "\x1b[7m", "\x1b[m"};
+    QByteArray stream;
+    for (int i = 0; i < 3000; ++i)
+        stream += QByteArray(colours[i % 6]) + "rec " + QByteArray::number(i * 7919 % 100000) + " \xb0\x80\xe4"
+            + ((i % 11) ? "\r\n" : "\r") + ((i % 97) ? "" : "\x1b[5;10Hhere\x1b[2K");
+    for (qsizetype at = 0, step = 1; at < stream.size(); at += step, step = step % 61 + 7) {
+        const QByteArray chunk = stream.mid(at, step);
+        both([&](TComTerminal &t) {
+            t.AppendLF = (at / 5000) % 2;
+            t.RxBuf(chunk.constData(), int(chunk.size()));
+        });
+        if (at % 20000 < step)
+            both([](TComTerminal &t) {
+                t.SetTextColor(QColor(10, 200, 30));
+                t.WriteStr("\x1b[1mprogram text\r\n");
+            });
+    }
+    expectSame("read while hidden");
+    both([](TComTerminal &t) { t.WriteStr("after the read\r\n"); });
+    hidden.show();
+    expectSame("shown");
+    EXPECT_EQ(hidden.verticalScrollBar()->maximum(), shown.verticalScrollBar()->maximum());
+    EXPECT_EQ(hidden.verticalScrollBar()->value(), shown.verticalScrollBar()->value());
+    EXPECT_EQ(hidden.grab().toImage(), shown.grab().toImage());
+
+    // A mode the received text sets (cursor keys in application mode) holds
+    // for the next key, also when the text came while the terminal was hidden.
+    hidden.hide();
+    platform::TComPort port;
+    hidden.SetComPort(&port);
+    QByteArray typed;
+    hidden.WriteHook = [&](const QByteArray &b) { typed += b; };
+    hidden.RxBuf("\x1b[?1h", 5);
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QCoreApplication::sendEvent(&hidden, &up);
+    EXPECT_EQ(typed, QByteArray("\x1bOA"));
+    hidden.SetComPort(nullptr);
 }
 
 } // namespace
