@@ -2,6 +2,7 @@
 // what the poll scheduler reads of the window. The form, the frame decoders,
 // the remote display, the scope and the motor test are in UDebug*.cpp beside it.
 #include "UDebug.h"
+#include "ValueLabel.h"
 
 #include "link/protocol/FrameLink.h"
 #include "platform/widgets/HelpPages.h"
@@ -222,7 +223,7 @@ void TFDebug::FormPaint()
             g->setPen(QPen(seriesColor(i)));
             g->setVisible(mask & (1u << i));
             g->setAdaptiveSampling(true);
-            auto *value = new QLabel(QStringLiteral("??"), Panel4);
+            auto *value = new hub::ValueLabel(QStringLiteral("??"), Panel4);
             value->setFont(mono);
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             setValueLabelColor(value, seriesColor(i));

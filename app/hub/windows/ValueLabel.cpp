@@ -1,0 +1,152 @@
+#include "ValueLabel.h"
+
+#include <QEvent>
+#include <QGlyphRun>
+#include <QPainter>
+#include <QStyleOption>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace hub {
+
+namespace {
+
+// Text positions are kept in 1/64 pixel, cut toward zero, as the text layout
+// keeps them.
+qreal toLayoutUnits(qreal v) { return qreal(int(v * 64)) / 64; }
+
+struct LaidOut {
+    QList<QGlyphRun> runs;
+    qreal advance = 0, ascent = 0, height = 0;
+};
+
+LaidOut layOut(const QString &text, const QFont &font, QPaintDevice *device)
+{
+    QTextLayout layout(text, font, device);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    LaidOut out;
+    if (!line.isValid())
+        return out;
+    out.runs = layout.glyphRuns();
+    out.advance = line.horizontalAdvance();
+    out.ascent = line.ascent();
+    // The line's own height, not rounded up as QTextLine::height() gives it:
+    // the text is centred with it.
+    out.height = line.ascent() + line.descent();
+    return out;
+}
+
+} // namespace
+
+void ValueLabel::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::FontChange)
+        m_glyphsTaken = false;
+    QLabel::changeEvent(e);
+}
+
+void ValueLabel::takeGlyphs()
+{
+    m_glyphsTaken = true;
+    m_glyphsUsable = false;
+    m_known.fill(false);
+    const QString chars = QString::fromLatin1(kChars);
+    bool first = true;
+    for (QChar c : chars) {
+        const LaidOut one = layOut(QString(c), font(), this);
+        if (one.runs.size() != 1 || one.runs[0].glyphIndexes().size() != 1)
+            return;
+        // One font and one line height for all of them.
+        if (!first && (one.runs[0].rawFont() != m_rawFont || one.ascent != m_ascent || one.height != m_lineHeight))
+            return;
+        first = false;
+        m_rawFont = one.runs[0].rawFont();
+        m_ascent = one.ascent;
+        m_lineHeight = one.height;
+        const auto k = size_t(c.unicode());
+        m_glyph[k] = one.runs[0].glyphIndexes()[0];
+        m_advance[k] = one.advance;
+        m_known[k] = true;
+    }
+    // Every character beside every other: the same glyphs, one advance after
+    // the other (no kerning, no ligatures).
+    QString pairs;
+    for (QChar a : chars)
+        for (QChar b : chars)
+            pairs += QString(a) + b;
+    const LaidOut all = layOut(pairs, font(), this);
+    if (all.runs.size() != 1 || all.runs[0].rawFont() != m_rawFont || all.ascent != m_ascent || all.height != m_lineHeight)
+        return;
+    const QVector<quint32> glyphs = all.runs[0].glyphIndexes();
+    const QVector<QPointF> at = all.runs[0].positions();
+    if (glyphs.size() != pairs.size() || at.size() != pairs.size())
+        return;
+    qreal x = at[0].x();
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        const auto k = size_t(pairs[i].unicode());
+        if (glyphs[i] != m_glyph[k] || at[i].x() != x || at[i].y() != at[0].y())
+            return;
+        x += m_advance[k];
+    }
+    if (x - at[0].x() != all.advance)
+        return;
+    m_glyphsUsable = true;
+}
+
+bool ValueLabel::drawFromGlyphs()
+{
+    // What QLabel does for a plain, right-aligned, vertically centred line
+    // without frame, margin, indent or style sheet; anything else goes the
+    // QLabel way.
+    if (alignment() != (Qt::AlignRight | Qt::AlignVCenter) || frameWidth() != 0 || margin() != 0 || indent() > 0
+        || wordWrap() || !isEnabled() || textFormat() == Qt::RichText || layoutDirection() != Qt::LeftToRight
+        || (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable))
+        || testAttribute(Qt::WA_StyleSheet))
+        return false;
+    const QString t = text();
+    if (t.isEmpty())
+        return false;
+    if (!m_glyphsTaken)
+        takeGlyphs();
+    if (!m_glyphsUsable)
+        return false;
+    m_indexes.resize(t.size());
+    m_positions.resize(t.size());
+    qreal width = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c >= m_known.size() || !m_known[c])
+            return false;
+        m_indexes[i] = m_glyph[c];
+        m_positions[i] = QPointF(width, 0);
+        width += m_advance[c];
+    }
+    const QRect r = contentsRect();
+    const qreal xoff = r.width() - width;
+    const qreal yoff = (r.height() - m_lineHeight) / 2;
+    // Text wider or higher than the label is clipped: QLabel's way.
+    if (xoff < 0 || yoff < 0)
+        return false;
+    const QPointF origin(toLayoutUnits(r.x() + xoff), toLayoutUnits(r.y() + yoff) + m_ascent);
+    QPainter p(this);
+    QStyleOption opt;
+    opt.initFrom(this);
+    p.setPen(QPen(opt.palette.brush(foregroundRole()), p.pen().widthF()));
+    QGlyphRun run;
+    run.setRawFont(m_rawFont);
+    run.setGlyphIndexes(m_indexes);
+    run.setPositions(m_positions);
+    p.drawGlyphRun(origin, run);
+    return true;
+}
+
+void ValueLabel::paintEvent(QPaintEvent *e)
+{
+    if (!drawFromGlyphs())
+        QLabel::paintEvent(e);
+}
+
+} // namespace hub
