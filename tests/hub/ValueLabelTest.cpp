@@ -61,7 +61,7 @@ private:
 TEST(ValueLabel, EveryRecordValueLooksAsOnAPlainLabel)
 {
     QLabel plain;
-    hub::ValueLabel fast;
+    hub::ValueLabel fast(QString{});
     for (QLabel *l : {static_cast<QLabel *>(&plain), static_cast<QLabel *>(&fast)})
         setUp(*l, hubFont(), QColor(255, 128, 0));
     Pictures pictures(plain, fast);
@@ -70,16 +70,32 @@ TEST(ValueLabel, EveryRecordValueLooksAsOnAPlainLabel)
         ASSERT_TRUE(pictures.Same(QString::number(v))) << v;
 }
 
+TEST(ValueLabel, TheReceiveIndicatorLooksAsOnAPlainLabel)
+{
+    // The hub's receive indicator: the window's font, left-aligned, filled.
+    QLabel plain;
+    hub::ValueLabel fast(QString(), nullptr, QStringLiteral("|/-\\?"));
+    for (QLabel *l : {static_cast<QLabel *>(&plain), static_cast<QLabel *>(&fast)}) {
+        l->setFixedSize(24, 20);
+        l->setAutoFillBackground(true);
+    }
+    Pictures pictures(plain, fast);
+    for (const char *text : {"?", "|", "/", "-", "\\", "x"})
+        EXPECT_TRUE(pictures.Same(QString::fromLatin1(text))) << text;
+}
+
 TEST(ValueLabel, OtherTextsFontsAndSettingsAsOnAPlainLabel)
 {
     QLabel plain;
-    hub::ValueLabel fast;
+    hub::ValueLabel fast(QString{});
     Pictures pictures(plain, fast);
     const std::function<void(QLabel &)> changes[] = {
         [](QLabel &) {},
         [](QLabel &l) { QFont f = l.font(); f.setPointSize(14); l.setFont(f); },
         [](QLabel &l) { l.setFont(QFont(QStringLiteral("DejaVu Sans"), 11)); },
         [](QLabel &l) { l.setAlignment(Qt::AlignLeft | Qt::AlignTop); },
+        [](QLabel &l) { l.setAlignment(Qt::AlignHCenter | Qt::AlignVCenter); },
+        [](QLabel &l) { l.setAlignment(Qt::AlignLeft | Qt::AlignVCenter); },
         [](QLabel &l) { l.setIndent(7); },
         [](QLabel &l) { l.setEnabled(false); },
         [](QLabel &l) { l.setFixedSize(30, 8); },   // clipped

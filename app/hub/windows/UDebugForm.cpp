@@ -1,5 +1,6 @@
 // The hub window's controls, pages and their connections.
 #include "UDebug.h"
+#include "ValueLabel.h"
 
 #include "link/protocol/FrameLink.h"
 #include "platform/widgets/ProgramControl.h"
@@ -124,7 +125,8 @@ void TFDebug::buildReceiveIndicator(QHBoxLayout *top)
     rxd->setObjectName("RxD");
     rxd->setFixedSize(28, 45);
     rxd->installEventFilter(this);
-    LRxDaten = new QLabel(QStringLiteral("?"), rxd);
+    // Repainted with every record: drawn from the glyphs of its characters.
+    LRxDaten = new hub::ValueLabel(QStringLiteral("?"), rxd, QStringLiteral("|/-\\?"));
     LRxDaten->setObjectName("LRxDaten");
     LRxDaten->setGeometry(2, 15, 24, 20);
     LRxDaten->setFixedSize(24, 20);

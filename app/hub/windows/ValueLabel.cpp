@@ -41,6 +41,12 @@ LaidOut layOut(const QString &text, const QFont &font, QPaintDevice *device)
 
 } // namespace
 
+ValueLabel::ValueLabel(const QString &text, QWidget *parent, const QString &characters)
+    : QLabel(text, parent)
+    , m_characters(characters)
+{
+}
+
 void ValueLabel::changeEvent(QEvent *e)
 {
     if (e->type() == QEvent::FontChange)
@@ -53,9 +59,13 @@ void ValueLabel::takeGlyphs()
     m_glyphsTaken = true;
     m_glyphsUsable = false;
     m_known.fill(false);
-    const QString chars = QString::fromLatin1(kChars);
+    const QString &chars = m_characters;
+    if (chars.isEmpty())
+        return;
     bool first = true;
     for (QChar c : chars) {
+        if (c.unicode() >= m_known.size())
+            return;
         const LaidOut one = layOut(QString(c), font(), this);
         if (one.runs.size() != 1 || one.runs[0].glyphIndexes().size() != 1)
             return;
@@ -98,10 +108,12 @@ void ValueLabel::takeGlyphs()
 
 bool ValueLabel::drawFromGlyphs()
 {
-    // What QLabel does for a plain, right-aligned, vertically centred line
-    // without frame, margin, indent or style sheet; anything else goes the
-    // QLabel way.
-    if (alignment() != (Qt::AlignRight | Qt::AlignVCenter) || frameWidth() != 0 || margin() != 0 || indent() > 0
+    // What QLabel does for a plain, vertically centred line without frame,
+    // margin, indent or style sheet; anything else goes the QLabel way.
+    const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask;
+    if ((alignment() & Qt::AlignVertical_Mask) != Qt::AlignVCenter
+        || (horizontal != Qt::AlignLeft && horizontal != Qt::AlignRight && horizontal != Qt::AlignHCenter)
+        || frameWidth() != 0 || margin() != 0 || indent() > 0
         || wordWrap() || !isEnabled() || textFormat() == Qt::RichText || layoutDirection() != Qt::LeftToRight
         || (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable))
         || testAttribute(Qt::WA_StyleSheet))
@@ -125,10 +137,11 @@ bool ValueLabel::drawFromGlyphs()
         width += m_advance[c];
     }
     const QRect r = contentsRect();
-    const qreal xoff = r.width() - width;
+    const qreal xoff = horizontal == Qt::AlignRight ? r.width() - width
+                       : horizontal == Qt::AlignHCenter ? (r.width() - width) / 2 : 0;
     const qreal yoff = (r.height() - m_lineHeight) / 2;
     // Text wider or higher than the label is clipped: QLabel's way.
-    if (xoff < 0 || yoff < 0)
+    if (width > r.width() || yoff < 0)
         return false;
     const QPointF origin(toLayoutUnits(r.x() + xoff), toLayoutUnits(r.y() + yoff) + m_ascent);
     QPainter p(this);
