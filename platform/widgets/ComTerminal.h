@@ -73,7 +73,7 @@ private:
     // read, or when kPendingLimit bytes have gathered: the screen ends up the
     // same, without parsing every record that arrives unseen.
     void parsePending();
-    static constexpr qsizetype kPendingLimit = 64 * 1024;
+    static constexpr qsizetype kPendingLimit = 16 * 1024;
     QByteArray m_pending;
     void sendTyped(const QByteArray &bytes);
     void updateScrollBars();
