@@ -1,8 +1,7 @@
 #include "PackedMap.h"
 
 #include "RudovoExports.h"
-
-#include <zip.h>
+#include "ZipCalls.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -51,15 +50,15 @@ bool sameNoCase(const std::string &a, const char *b)
 
 // The entry's bytes: whole, undamaged (the checksum is tested at its end),
 // no larger than the limit and a JPEG picture; nothing otherwise.
-std::optional<Bytes> readPicture(zip_t *archive, zip_uint64_t index)
+std::optional<Bytes> readPicture(const ZipCalls &zip, zip_t *archive, zip_uint64_t index)
 {
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(archive, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+    zip.statInit(&st);
+    if (zip.statIndex(archive, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
         return std::nullopt;
     if (st.size < 3 || st.size > zip_uint64_t(rudovo_api::kMaxPictureBytes))
         return std::nullopt;
-    zip_file_t *f = zip_fopen_index(archive, index, 0);
+    zip_file_t *f = zip.fopenIndex(archive, index, 0);
     if (!f)
         return std::nullopt;
     Bytes bytes(std::size_t(st.size) + 1);
@@ -68,7 +67,7 @@ std::optional<Bytes> readPicture(zip_t *archive, zip_uint64_t index)
     // One byte more than announced is asked for: an entry longer than its
     // announced size is refused, not cut.
     while (got < bytes.size()) {
-        const zip_int64_t n = zip_fread(f, bytes.data() + got, bytes.size() - got);
+        const zip_int64_t n = zip.fread(f, bytes.data() + got, bytes.size() - got);
         if (n < 0) {
             failed = true;
             break;
@@ -77,7 +76,7 @@ std::optional<Bytes> readPicture(zip_t *archive, zip_uint64_t index)
             break;
         got += std::size_t(n);
     }
-    zip_fclose(f);
+    zip.fclose(f);
     if (failed || got != st.size)
         return std::nullopt;
     bytes.resize(got);
@@ -125,12 +124,13 @@ bool writeFile(const std::string &path, const Bytes &bytes)
 
 int UnpackPackedMap(zip_t *archive, const std::string &folder)
 {
-    if (!archive || folder.empty())
+    const ZipCalls *zip = Zip();
+    if (!zip || !archive || folder.empty())
         return 0;
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    const zip_int64_t count = zip->getNumEntries(archive, 0);
     std::optional<zip_uint64_t> first, second, byNameFirst, byNameSecond;
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char *raw = zip_get_name(archive, zip_uint64_t(i), 0);
+        const char *raw = zip->getName(archive, zip_uint64_t(i), 0);
         if (!raw)
             continue;
         const std::string name(raw);
@@ -154,12 +154,12 @@ int UnpackPackedMap(zip_t *archive, const std::string &folder)
     }
     if (!first)
         return 0;
-    const std::optional<Bytes> one = readPicture(archive, *first);
+    const std::optional<Bytes> one = readPicture(*zip, archive, *first);
     if (!one)
         return 0;
     std::optional<Bytes> two = one;
     if (*second != *first) {
-        two = readPicture(archive, *second);
+        two = readPicture(*zip, archive, *second);
         if (!two)
             return 0;
     }
@@ -176,14 +176,15 @@ int UnpackPackedMap(zip_t *archive, const std::string &folder)
 
 int ReadPackedMapFile(const char *file, const char *folder)
 {
-    if (!file || !folder || !*file || !*folder)
+    const ZipCalls *zip = Zip();
+    if (!zip || !file || !folder || !*file || !*folder)
         return 0;
     int error = 0;
-    zip_t *archive = zip_open(file, ZIP_RDONLY, &error);
+    zip_t *archive = zip->open(file, ZIP_RDONLY, &error);
     if (!archive)
         return 0;
     const int result = UnpackPackedMap(archive, folder);
-    zip_discard(archive);
+    zip->discard(archive);
     return result;
 }
 

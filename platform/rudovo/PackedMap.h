@@ -15,7 +15,8 @@ namespace rudovo {
 // written then).
 int UnpackPackedMap(zip *archive, const std::string &folder);
 
-// Opens the packed map file and unpacks it (see above).
+// Opens the packed map file and unpacks it (see above); 0 as well when the
+// system's libzip cannot be loaded.
 int ReadPackedMapFile(const char *file, const char *folder);
 
 } // namespace rudovo
