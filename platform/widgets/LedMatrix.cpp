@@ -37,7 +37,7 @@ std::array<unsigned char, 7> MatrixGlyph(QChar c)
                 int sum = 0;
                 for (int dy = 0; dy < 2; ++dy)
                     for (int dx = 0; dx < 2; ++dx)
-                        sum += img.pixelColor(x * 2 + dx, y * 2 + dy).value();
+                        sum += img.constScanLine(y * 2 + dy)[x * 2 + dx];
                 if (sum > 255)
                     rows[size_t(y)] |= (1u << (4 - x));
             }
@@ -60,6 +60,7 @@ void TVrMatrix::SetColors(const QColor &lit, const QColor &dark, const QColor &b
     m_dark = dark;
     m_background = background;
     m_cells.clear();
+    m_dots = {};
     update();
 }
 
@@ -73,6 +74,7 @@ const QPixmap &TVrMatrix::cell(QChar c, double dot, qreal ratio)
 {
     if (dot != m_cellDot || ratio != m_cellRatio) {
         m_cells.clear();
+        m_dots = {};
         m_cellDot = dot;
         m_cellRatio = ratio;
     }
@@ -83,18 +85,48 @@ const QPixmap &TVrMatrix::cell(QChar c, double dot, qreal ratio)
     pm.setDevicePixelRatio(ratio);
     pm.fill(m_background);
     QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing, dot >= 3);
-    p.setPen(Qt::NoPen);
     const auto rows = MatrixGlyph(c);
-    const double r = dot * 0.42;
+    // Dots a whole number of pixels apart look alike: each is then a copy of
+    // one drawn dot, lit or dark.
+    const bool copies = dot * ratio == std::floor(dot * ratio);
+    if (!copies) {
+        p.setRenderHint(QPainter::Antialiasing, dot >= 3);
+        p.setPen(Qt::NoPen);
+    }
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 5; ++x) {
             const bool lit = rows[size_t(y)] & (1u << (4 - x));
-            p.setBrush(lit ? m_lit : m_dark);
-            p.drawEllipse(QPointF((x + 0.5) * dot, (y + 0.5) * dot), r, r);
+            if (copies) {
+                p.drawPixmap(QPointF(x * dot, y * dot), dotPicture(lit, dot, ratio));
+            } else {
+                p.setBrush(lit ? m_lit : m_dark);
+                drawDot(p, QPointF((x + 0.5) * dot, (y + 0.5) * dot), dot);
+            }
         }
     p.end();
     return *m_cells.insert(c, pm);
+}
+
+void TVrMatrix::drawDot(QPainter &p, QPointF centre, double dot)
+{
+    const double r = dot * 0.42;
+    p.drawEllipse(centre, r, r);
+}
+
+const QPixmap &TVrMatrix::dotPicture(bool lit, double dot, qreal ratio)
+{
+    QPixmap &picture = m_dots[lit ? 1 : 0];
+    if (picture.isNull()) {
+        picture = QPixmap(QSize(int(dot * ratio), int(dot * ratio)));
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(m_background);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing, dot >= 3);
+        p.setPen(Qt::NoPen);
+        p.setBrush(lit ? m_lit : m_dark);
+        drawDot(p, QPointF(0.5 * dot, 0.5 * dot), dot);
+    }
+    return picture;
 }
 
 void TVrMatrix::paintEvent(QPaintEvent *)
