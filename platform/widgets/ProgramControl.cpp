@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QProcess>
 
+#include <system_error>
+
 namespace program {
 
 // The run installed last; outside of any run the process's own answers.
@@ -110,6 +112,21 @@ QStringList SerialPorts()
     if (const auto ports = Current::Env().serialPorts)
         return platform::OrderedPorts(ports());
     return platform::ListPorts();
+}
+
+std::future<QStringList> SerialPortsSoon()
+{
+    if (Current::Env().serialPorts) {
+        std::promise<QStringList> listed;
+        listed.set_value(SerialPorts());
+        return listed.get_future();
+    }
+    const auto list = [] { return platform::ListPorts(); };
+    try {
+        return std::async(std::launch::async, list);
+    } catch (const std::system_error &) {
+        return std::async(std::launch::deferred, list);   // no thread to be had: listed when asked
+    }
 }
 
 void ShowException(const QString &what)

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
 
 class QDialog;
 
@@ -73,6 +74,10 @@ void Relaunch();
 
 // The machine's serial ports in the order platform::OrderedPorts gives.
 QStringList SerialPorts();
+// The same list, taken on a worker thread from now on (the system's scan of
+// its devices is slow); an environment that lists the ports itself is asked
+// at once.
+std::future<QStringList> SerialPortsSoon();
 
 // Shows an exception that reached the entry or the message loop.
 void ShowException(const QString &what);

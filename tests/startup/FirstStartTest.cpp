@@ -79,7 +79,10 @@ protected:
     void SetUp() override
     {
         StartupFixture::SetUp();
-        start.environment.serialPorts = [this] { return machinePorts; };
+        start.environment.serialPorts = [this] {
+            ++portListings;
+            return machinePorts;
+        };
     }
     // The first show without the hub; then the program ends and stores.
     void StartAndEnd(const std::function<void()> &whileRunning = {})
@@ -95,6 +98,7 @@ protected:
     }
 
     QStringList machinePorts;
+    int portListings = 0;   // the machine's ports asked for (each costs a device scan)
 };
 
 TEST_F(FirstStart, TheChosenPortIsFoundByItsPathWhenPortsComeAndGo)
@@ -127,9 +131,11 @@ TEST_F(FirstStart, TheChosenPortIsFoundByItsPathWhenPortsComeAndGo)
         if (c.pathStored)
             Store("ComComboBox1.Text", link);
         machinePorts = {"/dev/ttyS0", "/dev/ttyUSB1", "/dev/ttyUSB0"};
+        portListings = 0;
         bool connected = false;
         QStringList listed;
         StartAndEnd([&] {
+            EXPECT_EQ(portListings, 1) << "the ports are listed once up to the first show";
             connected = FMain->ComPort1.Connected();
             for (int i = 0; i < FMain->ComComboBox1->count(); ++i)
                 listed << FMain->ComComboBox1->itemText(i);

@@ -19,6 +19,7 @@
 #include "platform/widgets/OnScreen.h"
 #include "platform/widgets/PortChooser.h"
 #include "platform/widgets/SetFromCode.h"
+#include "platform/widgets/StandardIcons.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -243,15 +244,15 @@ void TFMain::buildControls()
     BDebug->setObjectName("BDebug");
     BLanguage = new QToolButton(Panel1);
     BLanguage->setObjectName("BLanguage");
-    BLanguage->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    BLanguage->setIcon(platform::StandardIcon(QStyle::SP_FileDialogInfoView, this));
     BLanguage->setToolTip("Change language...");
     BCheckUpdate = new QToolButton(Panel1);
     BCheckUpdate->setObjectName("BCheckUpdate");
-    BCheckUpdate->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    BCheckUpdate->setIcon(platform::StandardIcon(QStyle::SP_BrowserReload, this));
     BCheckUpdate->setToolTip("Online Versions...");
     BReset = new QToolButton(Panel1);
     BReset->setObjectName("BReset");
-    BReset->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
+    BReset->setIcon(platform::StandardIcon(QStyle::SP_MediaSkipBackward, this));
     BReset->setToolTip("Reset Controller...");
     Button2 = new QPushButton("Update Software (serial)...", Panel1);
     Button2->setObjectName("Button2");
@@ -380,7 +381,10 @@ void TFMain::connectHandlers()
     connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { PopupMenu1Popup(); });
     VersionText.clear();
     GsmLinkMode = false;
-    RefreshPorts();
+    // The port list is filled at the first show (RestoreStoredProperties),
+    // where the stored choice is applied to it, nothing reads it before; the
+    // system lists the ports meanwhile.
+    m_portsAtStart = program::SerialPortsSoon();
 }
 
 TFMain::~TFMain()
@@ -538,7 +542,7 @@ void TFMain::RefreshPorts()
     const QString typed = ComComboBox1->currentText();
     const int index = ComComboBox1->currentIndex();
     const QSignalBlocker block(ComComboBox1);
-    QStringList names = program::SerialPorts();
+    QStringList names = m_portsAtStart.valid() ? m_portsAtStart.get() : program::SerialPorts();
     // A device path of the user's own (a pseudo-terminal, say) stays listed.
     if (!ComPort1.Port().isEmpty() && !names.contains(ComPort1.Port()) && ComPort1.Port() != kDefaultPort)
         names << ComPort1.Port();

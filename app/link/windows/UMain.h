@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVariant>
 
+#include <future>
+
 class QShortcut;
 class TMultiLang;
 class TFAcceptLicense;
@@ -246,6 +248,8 @@ private:
 
     bool m_settingsSaved = false;
     bool m_settingsRestored = false;
+    // The ports listed while the windows are made, for the first show.
+    std::future<QStringList> m_portsAtStart;
 };
 
 extern TFMain *FMain;

@@ -3,6 +3,7 @@
 #include "link/protocol/ProgramVersion.h"
 #include "platform/InitSteps.h"
 #include "platform/widgets/OnScreen.h"
+#include "platform/widgets/ProgressBarCachedGroove.h"
 
 #include <QGuiApplication>
 #include <QVBoxLayout>
@@ -26,7 +27,8 @@ TFSplashScreen::TFSplashScreen(QWidget *parent)
     bold.setBold(true);
     Label1->setFont(bold);
     Label1->setAlignment(Qt::AlignCenter);
-    ProgressBar = new QProgressBar(this);
+    // Repainted at every step: its groove is drawn once.
+    ProgressBar = new platform::ProgressBarCachedGroove(this);
     ProgressBar->setObjectName("ProgressBar");
     ProgressBar->setRange(0, 100);
     ProgressBar->setTextVisible(false);

@@ -4,6 +4,7 @@
 #include "platform/Delay.h"
 #include "platform/InitSteps.h"
 #include "platform/widgets/SetFromCode.h"
+#include "platform/widgets/StandardIcons.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -210,12 +211,12 @@ TFDevMap::TFDevMap(QWidget *parent)
     bar->setContentsMargins(2, 1, 2, 1);
     BResetGraph = new QToolButton(Panel1);
     BResetGraph->setObjectName("BResetGraph");
-    BResetGraph->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    BResetGraph->setIcon(platform::StandardIcon(QStyle::SP_BrowserReload, this));
     BResetGraph->setToolTip(QStringLiteral("Reset graph to actual position"));
     BResetGraph->installEventFilter(this);
     VrBitmapButton1 = new QToolButton(Panel1);
     VrBitmapButton1->setObjectName("VrBitmapButton1");
-    VrBitmapButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    VrBitmapButton1->setIcon(platform::StandardIcon(QStyle::SP_FileDialogDetailedView, this));
     VrBitmapButton1->setToolTip(QStringLiteral("Settings..."));
     connect(VrBitmapButton1, &QToolButton::clicked, this, &TFDevMap::VrBitmapButton1Click);
     bar->addWidget(BResetGraph);
