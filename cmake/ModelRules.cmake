@@ -87,6 +87,21 @@ function(header_library name)
   export_headers(${name} ${ARGN})
 endfunction()
 
+# shared_precompiled_header(target host header libs...): the target compiles
+# with the precompiled header of `host`, a small library made at its first use
+# that precompiles cmake/<header> against `libs`. One header per kind instead
+# of one per target: building them was a third of a cold build. Every target
+# compiles with -fPIC and the same standard, so GCC accepts the shared header
+# (-Winvalid-pch would say where it did not, and the unit still compiles).
+function(shared_precompiled_header target host header)
+  if(NOT TARGET ${host})
+    add_library(${host} STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_host.cpp)
+    target_link_libraries(${host} PRIVATE ${ARGN})
+    target_precompile_headers(${host} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/${header})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${host})
+endfunction()
+
 # area_library(name [MODEL] LIBS ...): one library per folder, from every
 # source in it. MODEL: the library links no Qt Widgets and may not include
 # them; every area library that links no Qt Widgets must say so.
@@ -99,10 +114,10 @@ function(area_library name)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
   if(A_MODEL)
     forbid_widgets(${name})
-    target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_core.h)
+    shared_precompiled_header(${name} pch_core_host pch_core.h Qt6::Core)
   else()
     set_property(GLOBAL APPEND PROPERTY WIDGET_TARGETS ${name})
-    target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_widgets.h)
+    shared_precompiled_header(${name} pch_widgets_host pch_widgets.h Qt6::Widgets)
   endif()
 endfunction()
 

@@ -1,4 +1,4 @@
-// Headers nearly every test unit includes, compiled once per test program.
+// Headers nearly every test unit includes, compiled once for all test programs.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

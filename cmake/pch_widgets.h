@@ -1,4 +1,4 @@
-// Headers nearly every window unit includes, compiled once per library.
+// Headers nearly every window unit includes, compiled once for all of them.
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QObject>

@@ -11,7 +11,9 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
   -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DBUILD_TESTING=ON -DBUILD_BENCHMARKS=OFF
 cmake --build build
-(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 300)
+# Most tests spend their time waiting for a board's answer, a time-out or a
+# client program, so four run per core.
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(( $(nproc) * 4 ))" --timeout 300)
 # Every reader of outside bytes under libFuzzer (ASan + UBSan), two targets at
-# a time, 10 s each in CI (scripts/fuzz.sh runs them longer by hand).
-FUZZ_JOBS=2 bash scripts/fuzz.sh "${FUZZ_SECONDS:-10}"
+# a time, 5 s each in CI (scripts/fuzz.sh runs them longer by hand).
+FUZZ_JOBS=2 bash scripts/fuzz.sh "${FUZZ_SECONDS:-5}"

@@ -3,6 +3,7 @@
 // The real main window, all windows created, on a simulated bootloader: the
 // firmware commands as the user reaches them.
 #include "../startup/StartupFixture.h"
+#include "../support/WaitUntil.h"
 
 #include "FirmwareTestSupport.h"
 
@@ -63,7 +64,7 @@ protected:
         while (!done()) {
             if (t.elapsed() > ms)
                 return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            letEventsRun(10);
         }
         return true;
     }

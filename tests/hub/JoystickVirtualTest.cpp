@@ -4,6 +4,7 @@
 #include "hub/windows/UJoystick.h"
 #include "hub/windows/UNickRoll.h"
 #include "hub/windows/USerChannel.h"
+#include "../support/WaitUntil.h"
 
 #include "platform/widgets/FormStorage.h"
 #include "platform/widgets/LedMatrix.h"
@@ -94,7 +95,7 @@ protected:
     {
         QDeadlineTimer deadline(20000);
         while (!done() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            letEventsRun(10);
         return done();
     }
 

@@ -1,6 +1,7 @@
 // The link against simulated boards on a real pseudo-terminal, through the
 // real port code.
 #include "LinkPtyFixture.h"
+#include "../support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -51,7 +52,7 @@ TEST_F(LinkPty, AHandlerThatWaitsReceivesTheNextFrameAndKeepsItsPayload)
     QElapsedTimer t;
     t.start();
     while (!mixerArrived && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        letEventsRun(10);
     ASSERT_TRUE(mixerArrived);
     EXPECT_EQ(maxDepth, 2);               // the 'N' handler ran inside the 'Q' handler
     EXPECT_EQ(mixer[1], 'M');

@@ -3,6 +3,7 @@
 
 #include "link/online/PasswordStore.h"
 #include "link/windows/UUpdate.h"
+#include "../support/WaitUntil.h"
 
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
@@ -155,7 +156,7 @@ protected:
         w.BCheckForUpdatesClick();
         QDeadlineTimer deadline(20000);
         while (w.CheckRunning() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            letEventsRun(50);
         ASSERT_FALSE(w.CheckRunning());
     }
     void selectRow(TFUpdate &w, const QString &tab, int row)

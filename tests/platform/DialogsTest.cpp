@@ -1,6 +1,7 @@
 // Message boxes: the self-closing information keeps to its time, in the
 // windowed boxes and in the script that tests read back.
 #include "platform/Dialogs.h"
+#include "../support/WaitUntil.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -54,7 +55,7 @@ TEST(TimedMessage, TheWindowedBoxClosesAfterItsOwnTime)
         if (!c.openAtProbe) {
             // Gone before the probe: wait for it to see that.
             while (probe.isActive())
-                QApplication::processEvents(QEventLoop::AllEvents, 10);
+                letEventsRun(10);
         }
         EXPECT_EQ(open, c.openAtProbe);
     }

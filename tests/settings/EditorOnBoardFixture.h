@@ -3,6 +3,7 @@
 // The editor on its real widgets, its sets and mixer coming from the simulated
 // HelmBoard on a pseudo-terminal.
 #include "EditorFixture.h"
+#include "../support/WaitUntil.h"
 
 #include "SimBoards.h"
 
@@ -45,7 +46,7 @@ protected:
     {
         QDeadlineTimer deadline(ms);
         while (!done() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            letEventsRun(20);
         return done();
     }
 

@@ -1,5 +1,6 @@
 // The field rules of the editor, on its real widgets.
 #include "EditorFixture.h"
+#include "../support/WaitUntil.h"
 
 #include <QCheckBox>
 #include <QListWidget>
@@ -18,7 +19,7 @@ protected:
     static bool waitForFocus(QWidget *target)
     {
         for (int i = 0; i < 50 && !target->hasFocus(); ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            letEventsRun(10);
         return target->hasFocus();
     }
     // A visible poti field other than the servos: a number or a poti item.

@@ -1,6 +1,7 @@
 // Reading and writing sets and the mixer against the simulated HelmBoard on a
 // pseudo-terminal, through the real port and frame link.
 #include "SettingsFixture.h"
+#include "../support/WaitUntil.h"
 
 #include "SimBoards.h"
 
@@ -98,7 +99,7 @@ protected:
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            letEventsRun();
     }
 
     QTemporaryDir dir;

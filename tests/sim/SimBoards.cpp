@@ -1,4 +1,5 @@
 #include "SimBoards.h"
+#include "../support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -136,7 +137,7 @@ bool SimBoards::WaitFor(char letter, int ms, std::size_t since)
                 return true;
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        letEventsRun();
     }
 }
 

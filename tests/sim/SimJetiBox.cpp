@@ -1,4 +1,5 @@
 #include "SimJetiBox.h"
+#include "../support/WaitUntil.h"
 
 #include "SimBoards.h"
 
@@ -89,7 +90,7 @@ bool SimJetiBox::WaitForAnswers(int count, int ms)
     while (Answers.size() < count) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        letEventsRun();
     }
     return true;
 }

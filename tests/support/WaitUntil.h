@@ -4,9 +4,21 @@
 // and the queued packets all need it.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTimer>
 
 #include <cstddef>
 #include <functional>
+
+// Runs the event loop until something happened or `ms` passed. It sleeps
+// while nothing happens: a wait that spins takes a core from the peers,
+// programs and timers it waits for, which on a busy machine is most of them.
+inline void letEventsRun(int ms = 5)
+{
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(ms);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
 
 // True once `done` holds; false when `ms` passed first.
 inline bool waitUntil(const std::function<bool()> &done, int ms = 5000)
@@ -15,7 +27,7 @@ inline bool waitUntil(const std::function<bool()> &done, int ms = 5000)
     while (!done()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        letEventsRun();
     }
     return true;
 }
@@ -25,7 +37,7 @@ inline void settle(int ms)
 {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        letEventsRun();
 }
 
 // Lets the event loop run until `count` has not changed for `quietMs` (or
@@ -36,7 +48,7 @@ inline void settleUntilQuiet(const std::function<std::size_t()> &count, int quie
     std::size_t seen = count();
     QDeadlineTimer quiet(quietMs);
     while (!quiet.hasExpired() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        letEventsRun();
         if (count() != seen) {
             seen = count();
             quiet.setRemainingTime(quietMs);

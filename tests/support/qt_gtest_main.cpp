@@ -6,8 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 int main(int argc, char **argv)
 {
+    // The build lists every program's tests; a list needs no application.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--gtest_list_tests") == 0) {
+            ::testing::InitGoogleTest(&argc, argv);
+            return RUN_ALL_TESTS();
+        }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

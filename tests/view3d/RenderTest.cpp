@@ -1,6 +1,7 @@
 // Frames of the real library under an X server with Mesa (xvfb-run): the
 // model's parts are checked by region, through the colours they are drawn in.
 #include <gtest/gtest.h>
+#include "../support/WaitUntil.h"
 
 #include <algorithm>
 #include <functional>
@@ -25,7 +26,7 @@ bool WaitFor(const std::function<bool()> &done, int ms = 5000)
 {
   QDeadlineTimer deadline(ms);
   while (!done() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    letEventsRun(20);
   return done();
 }
 
