@@ -2,7 +2,8 @@
 # Start-up benchmark: time from the program's process start to the first paint
 # of the hub window as the X server receives it (paint_watch: an XDAMAGE
 # watcher that starts the program itself and stops at the first damage of a
-# mapped top-level window of at least 900x760: the hub, not the splash), beside its floor:
+# mapped top-level window of at least 900x760, the hub, not the splash, after
+# which the window holds more than its background colour), beside its floor:
 # a QApplication with one QLabel of the same size (floor_window), measured the
 # same way under the same X server. Nothing inside the program is timed.
 # Runs alternate; min / median / max are reported. Goal: median ratio <= 2.0.

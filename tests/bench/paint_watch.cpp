@@ -1,8 +1,11 @@
 // Starts a program and reports when the X server first receives a paint of
 // one of its top-level windows, measured outside the program: the clock starts
 // just before the program's process is made, the paint is the first damage
-// (XDAMAGE) the server records on a mapped top-level window at least the given size
-// (the program's smaller windows, a splash for example, do not count).
+// (XDAMAGE) the server records on a mapped top-level window at least the given
+// size (the program's smaller windows, a splash for example, do not count)
+// after which the window holds more than one colour. Mapping a window can
+// damage it with nothing but its background; the clock goes on until the
+// window's contents are there, read back from the server after each damage.
 // Nothing of it runs inside the program, so the program and its floor are
 // measured alike.
 //
@@ -15,6 +18,7 @@
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -62,9 +66,42 @@ int sharedLibs(pid_t pid)
 }
 
 struct Window {
-    int width = 0, height = 0;
+    int x = 0, y = 0, width = 0, height = 0;
     bool mapped = false;
+    xcb_damage_damage_t damage = 0;
 };
+
+// Whether the window's pixels on screen are not all one colour (its background
+// alone). Returns false when the window cannot be read (unmapped meanwhile).
+bool holdsMoreThanOneColour(xcb_connection_t *c, const xcb_screen_t *screen, xcb_window_t w, const Window &at,
+                            int *colours)
+{
+    // The server reads only what lies on the screen.
+    const int left = std::max(0, -at.x), top = std::max(0, -at.y);
+    const int right = std::min(at.width, int(screen->width_in_pixels) - at.x);
+    const int bottom = std::min(at.height, int(screen->height_in_pixels) - at.y);
+    if (right <= left || bottom <= top)
+        return false;
+    xcb_get_image_reply_t *image = xcb_get_image_reply(
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, int16_t(left), int16_t(top), uint16_t(right - left),
+                      uint16_t(bottom - top), ~0u),
+        nullptr);
+    if (!image)
+        return false;
+    const int length = xcb_get_image_data_length(image);
+    const uint8_t *data = xcb_get_image_data(image);
+    const int bytesPerPixel = image->depth > 16 ? 4 : image->depth > 8 ? 2 : 1;
+    std::set<uint32_t> seen;
+    for (int at = 0; at + bytesPerPixel <= length && seen.size() < 16; at += bytesPerPixel) {
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, data + at, size_t(bytesPerPixel));
+        seen.insert(bytesPerPixel == 4 ? pixel & 0xffffffu : pixel);
+    }
+    free(image);
+    *colours = int(seen.size());
+    return seen.size() > 1;
+}
 
 } // namespace
 
@@ -118,6 +155,9 @@ int main(int argc, char *argv[])
     if (child == 0) {
         // The same start for a program that also times itself.
         setenv("CUBELOGIC_BENCH_T0_NS", std::to_string((long long)wall.tv_sec * 1000000000LL + wall.tv_nsec).c_str(), 1);
+        // The watcher ends the program itself: it must stay until its
+        // contents have been read back.
+        setenv("CUBELOGIC_BENCH_UNTIL", "none", 1);
         execvp(program[0], program);
         std::perror("paint_watch: exec");
         _exit(127);
@@ -133,13 +173,16 @@ int main(int argc, char *argv[])
             const uint8_t type = e->response_type & 0x7f;
             if (type == XCB_CREATE_NOTIFY) {
                 auto *ev = reinterpret_cast<xcb_create_notify_event_t *>(e);
-                windows[ev->window] = {ev->width, ev->height, false};
-                xcb_damage_create(c, xcb_generate_id(c), ev->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+                const xcb_damage_damage_t id = xcb_generate_id(c);
+                windows[ev->window] = {ev->x, ev->y, ev->width, ev->height, false, id};
+                xcb_damage_create(c, id, ev->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
                 xcb_flush(c);
             } else if (type == XCB_CONFIGURE_NOTIFY) {
                 auto *ev = reinterpret_cast<xcb_configure_notify_event_t *>(e);
                 auto it = windows.find(ev->window);
                 if (it != windows.end()) {
+                    it->second.x = ev->x;
+                    it->second.y = ev->y;
                     it->second.width = ev->width;
                     it->second.height = ev->height;
                 }
@@ -154,12 +197,25 @@ int main(int argc, char *argv[])
             } else if (type == damage->first_event + XCB_DAMAGE_NOTIFY) {
                 auto *ev = reinterpret_cast<xcb_damage_notify_event_t *>(e);
                 auto it = windows.find(ev->drawable);
-                if (verbose && it != windows.end())
-                    std::fprintf(stderr, "paint_watch: %.1f ms damage of %dx%d%s\n", nowMs() - t0, it->second.width,
-                                 it->second.height, it->second.mapped ? "" : " (unmapped)");
-                if (it != windows.end() && it->second.mapped && it->second.width >= wantW
-                    && it->second.height >= wantH)
+                if (it == windows.end()) {
+                    free(e);
+                    continue;
+                }
+                // Report the next damage too: the first may be the background
+                // the server drew when the window was mapped.
+                xcb_damage_subtract(c, it->second.damage, XCB_NONE, XCB_NONE);
+                const bool candidate = it->second.mapped && it->second.width >= wantW && it->second.height >= wantH;
+                int colours = 0;
+                // The clock stops when the contents are read back, never
+                // before: the reply comes after the paint that made them.
+                if (candidate && holdsMoreThanOneColour(c, screen, ev->drawable, it->second, &colours))
                     paintedAt = nowMs();
+                else
+                    xcb_flush(c);
+                if (verbose)
+                    std::fprintf(stderr, "paint_watch: %.1f ms damage of %dx%d%s%s\n", nowMs() - t0, it->second.width,
+                                 it->second.height, it->second.mapped ? "" : " (unmapped)",
+                                 !candidate ? "" : colours > 1 ? " with contents" : " with one colour only");
             }
             free(e);
         }

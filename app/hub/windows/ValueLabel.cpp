@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
 #include <QStyleOption>
 #include <QTextLayout>
@@ -50,36 +51,50 @@ ValueLabel::ValueLabel(const QString &text, QWidget *parent, const QString &char
 void ValueLabel::changeEvent(QEvent *e)
 {
     if (e->type() == QEvent::FontChange)
-        m_glyphsTaken = false;
+        m_glyphs.reset();
     QLabel::changeEvent(e);
 }
 
-void ValueLabel::takeGlyphs()
+const ValueLabel::Glyphs &ValueLabel::glyphs()
 {
-    m_glyphsTaken = true;
-    m_glyphsUsable = false;
-    m_known.fill(false);
-    const QString &chars = m_characters;
+    if (!m_glyphs) {
+        // Taken once per font, characters and screen resolution for all
+        // labels: laying the characters out is what costs.
+        static QHash<QString, std::shared_ptr<const Glyphs>> shared;
+        const QString key = font().key() + QLatin1Char('|') + m_characters + QLatin1Char('|')
+                            + QString::number(logicalDpiX()) + QLatin1Char('x') + QString::number(logicalDpiY())
+                            + QLatin1Char('@') + QString::number(devicePixelRatioF());
+        auto &entry = shared[key];
+        if (!entry)
+            entry = std::make_shared<const Glyphs>(takeGlyphs(m_characters, font(), this));
+        m_glyphs = entry;
+    }
+    return *m_glyphs;
+}
+
+ValueLabel::Glyphs ValueLabel::takeGlyphs(const QString &chars, const QFont &font, QPaintDevice *device)
+{
+    Glyphs g;
     if (chars.isEmpty())
-        return;
+        return g;
     bool first = true;
     for (QChar c : chars) {
-        if (c.unicode() >= m_known.size())
-            return;
-        const LaidOut one = layOut(QString(c), font(), this);
+        if (c.unicode() >= g.known.size())
+            return g;
+        const LaidOut one = layOut(QString(c), font, device);
         if (one.runs.size() != 1 || one.runs[0].glyphIndexes().size() != 1)
-            return;
+            return g;
         // One font and one line height for all of them.
-        if (!first && (one.runs[0].rawFont() != m_rawFont || one.ascent != m_ascent || one.height != m_lineHeight))
-            return;
+        if (!first && (one.runs[0].rawFont() != g.rawFont || one.ascent != g.ascent || one.height != g.lineHeight))
+            return g;
         first = false;
-        m_rawFont = one.runs[0].rawFont();
-        m_ascent = one.ascent;
-        m_lineHeight = one.height;
+        g.rawFont = one.runs[0].rawFont();
+        g.ascent = one.ascent;
+        g.lineHeight = one.height;
         const auto k = size_t(c.unicode());
-        m_glyph[k] = one.runs[0].glyphIndexes()[0];
-        m_advance[k] = one.advance;
-        m_known[k] = true;
+        g.glyph[k] = one.runs[0].glyphIndexes()[0];
+        g.advance[k] = one.advance;
+        g.known[k] = true;
     }
     // Every character beside every other: the same glyphs, one advance after
     // the other (no kerning, no ligatures).
@@ -87,23 +102,24 @@ void ValueLabel::takeGlyphs()
     for (QChar a : chars)
         for (QChar b : chars)
             pairs += QString(a) + b;
-    const LaidOut all = layOut(pairs, font(), this);
-    if (all.runs.size() != 1 || all.runs[0].rawFont() != m_rawFont || all.ascent != m_ascent || all.height != m_lineHeight)
-        return;
-    const QVector<quint32> glyphs = all.runs[0].glyphIndexes();
+    const LaidOut all = layOut(pairs, font, device);
+    if (all.runs.size() != 1 || all.runs[0].rawFont() != g.rawFont || all.ascent != g.ascent || all.height != g.lineHeight)
+        return g;
+    const QVector<quint32> indexes = all.runs[0].glyphIndexes();
     const QVector<QPointF> at = all.runs[0].positions();
-    if (glyphs.size() != pairs.size() || at.size() != pairs.size())
-        return;
+    if (indexes.size() != pairs.size() || at.size() != pairs.size())
+        return g;
     qreal x = at[0].x();
     for (qsizetype i = 0; i < pairs.size(); ++i) {
         const auto k = size_t(pairs[i].unicode());
-        if (glyphs[i] != m_glyph[k] || at[i].x() != x || at[i].y() != at[0].y())
-            return;
-        x += m_advance[k];
+        if (indexes[i] != g.glyph[k] || at[i].x() != x || at[i].y() != at[0].y())
+            return g;
+        x += g.advance[k];
     }
     if (x - at[0].x() != all.advance)
-        return;
-    m_glyphsUsable = true;
+        return g;
+    g.usable = true;
+    return g;
 }
 
 bool ValueLabel::drawFromGlyphs()
@@ -121,35 +137,34 @@ bool ValueLabel::drawFromGlyphs()
     const QString t = text();
     if (t.isEmpty())
         return false;
-    if (!m_glyphsTaken)
-        takeGlyphs();
-    if (!m_glyphsUsable)
+    const Glyphs &g = glyphs();
+    if (!g.usable)
         return false;
     m_indexes.resize(t.size());
     m_positions.resize(t.size());
     qreal width = 0;
     for (qsizetype i = 0; i < t.size(); ++i) {
         const char16_t c = t[i].unicode();
-        if (c >= m_known.size() || !m_known[c])
+        if (c >= g.known.size() || !g.known[c])
             return false;
-        m_indexes[i] = m_glyph[c];
+        m_indexes[i] = g.glyph[c];
         m_positions[i] = QPointF(width, 0);
-        width += m_advance[c];
+        width += g.advance[c];
     }
     const QRect r = contentsRect();
     const qreal xoff = horizontal == Qt::AlignRight ? r.width() - width
                        : horizontal == Qt::AlignHCenter ? (r.width() - width) / 2 : 0;
-    const qreal yoff = (r.height() - m_lineHeight) / 2;
+    const qreal yoff = (r.height() - g.lineHeight) / 2;
     // Text wider or higher than the label is clipped: QLabel's way.
     if (width > r.width() || yoff < 0)
         return false;
-    const QPointF origin(toLayoutUnits(r.x() + xoff), toLayoutUnits(r.y() + yoff) + m_ascent);
+    const QPointF origin(toLayoutUnits(r.x() + xoff), toLayoutUnits(r.y() + yoff) + g.ascent);
     QPainter p(this);
     QStyleOption opt;
     opt.initFrom(this);
     p.setPen(QPen(opt.palette.brush(foregroundRole()), p.pen().widthF()));
     QGlyphRun run;
-    run.setRawFont(m_rawFont);
+    run.setRawFont(g.rawFont);
     run.setGlyphIndexes(m_indexes);
     run.setPositions(m_positions);
     p.drawGlyphRun(origin, run);
