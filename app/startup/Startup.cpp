@@ -151,6 +151,8 @@ bool CreateWindows(const ProgramStart &start)
     g_barBeforeEnd = -1;
     StartupPending = true;
     WireAreas();
+    // The main window fills its port list from this at its first show.
+    program::StartListingSerialPorts();
     // Stored positions and designed sizes come from other screens.
     platform::KeepWindowsOnScreen();
     try {

@@ -116,6 +116,8 @@ QStringList SerialPorts()
 
 std::future<QStringList> SerialPortsSoon()
 {
+    if (auto &started = Current::State().portsListing; started.valid())
+        return std::move(started);
     if (Current::Env().serialPorts) {
         std::promise<QStringList> listed;
         listed.set_value(SerialPorts());
@@ -127,6 +129,13 @@ std::future<QStringList> SerialPortsSoon()
     } catch (const std::system_error &) {
         return std::async(std::launch::deferred, list);   // no thread to be had: listed when asked
     }
+}
+
+void StartListingSerialPorts()
+{
+    auto &state = Current::State();
+    if (!state.portsListing.valid())
+        state.portsListing = SerialPortsSoon();
 }
 
 void ShowException(const QString &what)

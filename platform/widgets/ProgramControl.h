@@ -45,6 +45,7 @@ private:
     struct State {
         bool quitRequested = false;
         bool loopRunning = false;
+        std::future<QStringList> portsListing;   // started ahead, for the first asker
     };
     Environment m_environment;
     State m_state;
@@ -76,8 +77,12 @@ void Relaunch();
 QStringList SerialPorts();
 // The same list, taken on a worker thread from now on (the system's scan of
 // its devices is slow); an environment that lists the ports itself is asked
-// at once.
+// at once. The first call in a run gets the list StartListingSerialPorts
+// began, when it did.
 std::future<QStringList> SerialPortsSoon();
+// Begins taking the list for the run's next SerialPortsSoon, so that the scan
+// runs beside as much of the start-up as it can.
+void StartListingSerialPorts();
 
 // Shows an exception that reached the entry or the message loop.
 void ShowException(const QString &what);
