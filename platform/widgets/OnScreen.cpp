@@ -51,11 +51,13 @@ void MakeScrollable(QWidget *w)
 {
     if (w->property(kScrollsProperty).toBool())
         return;
+    QScrollArea *area = nullptr;
     if (auto *main = qobject_cast<QMainWindow *>(w)) {
         QWidget *central = main->takeCentralWidget();
         if (!central)
             return;
-        main->setCentralWidget(NewScrollArea(central));
+        area = NewScrollArea(central);
+        main->setCentralWidget(area);
     } else {
         auto *inner = new QWidget;
         inner->setObjectName("OnScreenContents");
@@ -79,8 +81,13 @@ void MakeScrollable(QWidget *w)
         }
         auto *outer = new QVBoxLayout(w);
         outer->setContentsMargins(0, 0, 0, 0);
-        outer->addWidget(NewScrollArea(inner));
+        area = NewScrollArea(inner);
+        outer->addWidget(area);
     }
+    // A layout shows a widget added to a visible window only with a queued
+    // call; inside a modal wait that may come much later, and the window
+    // would be drawn empty until then.
+    area->show();
     // The window itself may now be as small as the screen needs.
     w->setMinimumSize(0, 0);
     w->setProperty(kScrollsProperty, true);

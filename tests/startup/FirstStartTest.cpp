@@ -7,6 +7,7 @@
 #include "hub/windows/UDebug.h"
 
 #include "platform/PortList.h"
+#include "platform/widgets/OnScreen.h"
 #include "platform/widgets/PortChooser.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -266,6 +268,20 @@ TEST_F(FirstStart, EveryWindowLiesWithinTheScreen)
     EXPECT_TRUE(area.contains(grows.frameGeometry()))
         << grows.frameGeometry().y() << " " << grows.frameGeometry().height();
     EXPECT_NE(ScrollAreaAround(tall), nullptr);
+
+    // Wrapped while shown, the contents are there at once, not only after
+    // the next queued calls (which a modal wait may hold back long).
+    QDialog wrapped;
+    auto *inside = new QLabel("inside");
+    (new QVBoxLayout(&wrapped))->addWidget(inside);
+    wrapped.move(area.topLeft() + QPoint(10, 60));
+    wrapped.show();
+    platform::ProcessMessages();
+    inside->setMinimumSize(area.width() / 2, area.height() + 30);
+    platform::KeepOnScreen(&wrapped);
+    ASSERT_NE(ScrollAreaAround(inside), nullptr);
+    EXPECT_TRUE(ScrollAreaAround(inside)->isVisible());
+    EXPECT_TRUE(inside->isVisible());
 
     // A window whose controls are placed by coordinates, taller than the screen.
     QDialog placed;
