@@ -2,6 +2,7 @@
 // what the poll scheduler reads of the window. The form, the frame decoders,
 // the remote display, the scope and the motor test are in UDebug*.cpp beside it.
 #include "UDebug.h"
+#include "platform/widgets/OnScreen.h"
 #include "ValueLabel.h"
 
 #include "link/protocol/FrameLink.h"
@@ -175,8 +176,12 @@ void TFDebug::sendShutdownFrame(char letter, std::uint8_t address, const std::ui
 void TFDebug::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    if (!e->spontaneous())
+    if (!e->spontaneous()) {
         FormShow();
+        // The rows the first show adds may make the window too large for
+        // the screen: placed (and made to scroll) now, before it is mapped.
+        platform::KeepOnScreen(this);
+    }
 }
 
 void TFDebug::changeEvent(QEvent *e)
