@@ -5,7 +5,8 @@
 // size (the program's smaller windows, a splash for example, do not count)
 // after which the window holds more than one colour. Mapping a window can
 // damage it with nothing but its background; the clock goes on until the
-// window's contents are there, read back from the server after each damage.
+// window's contents are there, read back from the server (rows spread over
+// the window) after each damage.
 // Nothing of it runs inside the program, so the program and its floor are
 // measured alike.
 //
@@ -28,6 +29,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <poll.h>
 #include <sys/wait.h>
@@ -73,6 +75,8 @@ struct Window {
 
 // Whether the window's pixels on screen are not all one colour (its background
 // alone). Returns false when the window cannot be read (unmapped meanwhile).
+// It reads rows spread over the window, not the whole of it: a large read
+// would hold the server up while the program still waits on its replies.
 bool holdsMoreThanOneColour(xcb_connection_t *c, const xcb_screen_t *screen, xcb_window_t w, const Window &at,
                             int *colours)
 {
@@ -82,25 +86,32 @@ bool holdsMoreThanOneColour(xcb_connection_t *c, const xcb_screen_t *screen, xcb
     const int bottom = std::min(at.height, int(screen->height_in_pixels) - at.y);
     if (right <= left || bottom <= top)
         return false;
-    xcb_get_image_reply_t *image = xcb_get_image_reply(
-        c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, int16_t(left), int16_t(top), uint16_t(right - left),
-                      uint16_t(bottom - top), ~0u),
-        nullptr);
-    if (!image)
-        return false;
-    const int length = xcb_get_image_data_length(image);
-    const uint8_t *data = xcb_get_image_data(image);
-    const int bytesPerPixel = image->depth > 16 ? 4 : image->depth > 8 ? 2 : 1;
-    std::set<uint32_t> seen;
-    for (int at = 0; at + bytesPerPixel <= length && seen.size() < 16; at += bytesPerPixel) {
-        uint32_t pixel = 0;
-        std::memcpy(&pixel, data + at, size_t(bytesPerPixel));
-        seen.insert(bytesPerPixel == 4 ? pixel & 0xffffffu : pixel);
+    constexpr int kRows = 64;
+    std::vector<xcb_get_image_cookie_t> asked;
+    for (int k = 0; k <= kRows; ++k) {
+        const int y = top + (bottom - top - 1) * k / kRows;
+        asked.push_back(xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, int16_t(left), int16_t(y),
+                                      uint16_t(right - left), 1, ~0u));
     }
-    free(image);
+    std::set<uint32_t> seen;
+    bool read = false;
+    for (const xcb_get_image_cookie_t &cookie : asked) {
+        xcb_get_image_reply_t *row = xcb_get_image_reply(c, cookie, nullptr);
+        if (!row)
+            continue;
+        read = true;
+        const int length = xcb_get_image_data_length(row);
+        const uint8_t *data = xcb_get_image_data(row);
+        const int bytesPerPixel = row->depth > 16 ? 4 : row->depth > 8 ? 2 : 1;
+        for (int i = 0; i + bytesPerPixel <= length && seen.size() < 16; i += bytesPerPixel) {
+            uint32_t pixel = 0;
+            std::memcpy(&pixel, data + i, size_t(bytesPerPixel));
+            seen.insert(bytesPerPixel == 4 ? pixel & 0xffffffu : pixel);
+        }
+        free(row);
+    }
     *colours = int(seen.size());
-    return seen.size() > 1;
+    return read && seen.size() > 1;
 }
 
 } // namespace
