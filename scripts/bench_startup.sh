@@ -13,6 +13,8 @@
 #
 # With other-build-dir (another build of the program, e.g. before a change)
 # its program runs in the same rotation and is reported beside its own ratio.
+# BENCH_SCREEN sets the X server's screen (default 1280x1024, where the hub,
+# 1025 pixels high, does not fit and scrolls; 1920x1080 it fits).
 #
 # Needs the targets Cubelogic_Downloader, sim_boards, floor_window,
 # paint_watch and port_index (benchmarks built). Runs in its own Xvfb. The
@@ -32,7 +34,7 @@ done
 [ -z "$other" ] || [ -x "$other/bin/Cubelogic_Downloader" ] || { echo "$other/bin/Cubelogic_Downloader not found" >&2; exit 1; }
 
 if [ -z "${CUBELOGIC_BENCH_IN_XVFB:-}" ]; then
-  exec env CUBELOGIC_BENCH_IN_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$runs" $other
+  exec env CUBELOGIC_BENCH_IN_XVFB=1 xvfb-run -a -s "-screen 0 ${BENCH_SCREEN:-1280x1024}x24" "$0" "$build" "$runs" $other
 fi
 
 tmp="$(mktemp -d)"
