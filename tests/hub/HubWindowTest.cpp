@@ -2,11 +2,15 @@
 // version handling.
 #include "HubFixture.h"
 
+#include "hub/windows/ScopeChart.h"
+#include "hub/windows/ScopeGraph.h"
+
 #include <qcustomplot.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -22,6 +26,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <QtTest/QTest>
+
 namespace {
 QByteArray debugRecord(std::int16_t base)
 {
@@ -35,6 +41,74 @@ QByteArray debugRecord(std::int16_t base)
     return p;
 }
 boardlink::FramePayload payload(const QByteArray &b) { return {reinterpret_cast<const std::uint8_t *>(b.constData()), int(b.size())}; }
+
+// The points the chart draws for a series: those its time axis shows and the
+// one on either side.
+std::vector<std::pair<double, double>> drawnPoints(TFDebug &h, int series)
+{
+    std::vector<std::pair<double, double>> points;
+    for (const QCPGraphData &p : static_cast<hub::ScopeGraph *>(h.Chart1->graph(series))->PointsInView())
+        points.push_back({p.key, p.value});
+    return points;
+}
+
+// The chart as the window paints it.
+QImage chartPicture(QCustomPlot *chart)
+{
+    chart->replot(QCustomPlot::rpImmediateRefresh);
+    return chart->grab().toImage();
+}
+
+// The same chart drawn by plain graphs holding every point in their own data
+// (as a chart given each point as it came), in place of the shown series,
+// through QCustomPlot's own buffers.
+QImage pictureWithEveryPoint(QCustomPlot *chart, const std::map<int, QCPGraphDataContainer> &every)
+{
+    auto *scope = dynamic_cast<hub::ScopeChart *>(chart);
+    if (scope)
+        scope->SetOneOpaqueBuffer(false);
+    std::vector<QCPGraph *> plain, hidden;
+    const int n = chart->graphCount();
+    for (int s = 0; s < n; ++s) {
+        QCPGraph *g = chart->graph(s);
+        if (!g->visible())
+            continue;
+        auto *p = new QCPGraph(g->keyAxis(), g->valueAxis());
+        p->setPen(g->pen());
+        p->setLineStyle(g->lineStyle());
+        p->setAdaptiveSampling(g->adaptiveSampling());
+        if (auto it = every.find(s); it != every.end())
+            *p->data() = it->second;
+        g->setVisible(false);
+        hidden.push_back(g);
+        plain.push_back(p);
+    }
+    const QImage picture = chartPicture(chart);
+    for (QCPGraph *p : plain)
+        chart->removeGraph(p);
+    for (QCPGraph *g : hidden)
+        g->setVisible(true);
+    if (scope)
+        scope->SetOneOpaqueBuffer(true);
+    return picture;
+}
+
+// The two pictures alike pixel for pixel, and lines of the shown series in them.
+void expectSamePicture(QCustomPlot *chart, const std::map<int, QCPGraphDataContainer> &every, bool lines = true)
+{
+    const QImage shown = chartPicture(chart), expected = pictureWithEveryPoint(chart, every);
+    ASSERT_EQ(shown.size(), expected.size());
+    EXPECT_TRUE(shown == expected) << "view " << chart->xAxis->range().lower << ".." << chart->xAxis->range().upper;
+    std::set<QRgb> pens;
+    for (int s = 0; s < chart->graphCount(); ++s)
+        if (chart->graph(s)->visible())
+            pens.insert(chart->graph(s)->pen().color().rgb());
+    int lit = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            lit += pens.count(shown.pixel(x, y) | 0xFF000000u);
+    EXPECT_EQ(lit > 100, lines) << "lines drawn";
+}
 } // namespace
 
 TEST_F(HubFixture, ActiveSeriesSurvivesARestart)
@@ -79,8 +153,9 @@ TEST_F(HubFixture, ScopePauseKeepsStopClears)
 
 TEST_F(HubFixture, TheChartHoldsThePointsInViewOfTheRecording)
 {
-    // The chart is given only the recorded points its time axis shows, and
-    // after a jump far back it shows what it would hold with every point.
+    // The chart draws only the recorded points its time axis shows, and
+    // after a jump far back it draws what it would with every point; it
+    // copies none of them into the graphs' own data.
     TFDebug &h = makeHub();
     h.BStartClick();
     const int samples = 3000;
@@ -94,16 +169,21 @@ TEST_F(HubFixture, TheChartHoldsThePointsInViewOfTheRecording)
         h.Chart1->xAxis->setRange(lo, hi);
         h.Chart1->replot(QCustomPlot::rpImmediateRefresh);
         for (int s : {0, 7, 15}) {
-            const auto data = h.Chart1->graph(s)->data();
-            EXPECT_LT(data->size(), 260) << "only the points in view";
+            EXPECT_TRUE(h.Chart1->graph(s)->data()->isEmpty()) << "nothing copied";
             // Sample i has the key i + 2 (the axis steps before each frame);
             // channel s carries the record's value + s.
-            std::vector<std::pair<double, double>> expected, shown;
+            std::vector<std::pair<double, double>> expected;
             for (int k = std::max(2, int(std::ceil(lo)) - 1); k <= std::min(samples + 1, int(std::floor(hi)) + 1); ++k)
                 expected.push_back({double(k), double((k - 2) % 1000 - 500 + s)});
-            for (auto it = data->findBegin(lo); it != data->findEnd(hi); ++it)
-                shown.push_back({it->key, it->value});
-            EXPECT_EQ(shown, expected) << "series " << s;
+            EXPECT_EQ(drawnPoints(h, s), expected) << "series " << s;
+            // Placed where the axes place them, to the last bit.
+            auto *g = static_cast<hub::ScopeGraph *>(h.Chart1->graph(s));
+            const QVector<QPointF> pixels = g->PixelsInView();
+            ASSERT_EQ(pixels.size(), qsizetype(expected.size()));
+            for (qsizetype i = 0; i < pixels.size(); ++i) {
+                EXPECT_EQ(pixels[i].x(), h.Chart1->xAxis->coordToPixel(expected[size_t(i)].first));
+                EXPECT_EQ(pixels[i].y(), h.Chart1->yAxis2->coordToPixel(expected[size_t(i)].second));
+            }
         }
     }
 }
@@ -112,9 +192,12 @@ TEST_F(HubFixture, AfterAnHourTheChartShowsWhatItWouldWithEveryPoint)
 {
     // An hour at the smallest interval; the reference holds every point, as a
     // chart given each point as it came would. The chart draws the points in
-    // view and one on either side of them: those must be the same, whether
-    // the view jumps there by the scroll bar or widens to the whole hour.
+    // view and one on either side of them: those and the picture must be the
+    // same, whether the view jumps there by the scroll bar, is dragged, or
+    // narrows or widens (up to the whole hour, where lines are thinned out).
     TFDebug &h = makeHub();
+    h.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&h));
     const std::vector<int> shown = {0, 9, 31};
     for (int s = 0; s < 32; ++s)
         h.SetSeriesActive(s, std::find(shown.begin(), shown.end(), s) != shown.end());
@@ -134,25 +217,74 @@ TEST_F(HubFixture, AfterAnHourTheChartShowsWhatItWouldWithEveryPoint)
         h.Chart1->replot(QCustomPlot::rpImmediateRefresh);
         const QCPRange r = h.Chart1->xAxis->range();
         for (int s : shown) {
-            const auto data = h.Chart1->graph(s)->data();
             const QCPGraphDataContainer &ref = reference[s];
-            std::vector<std::pair<double, double>> want, got;
+            std::vector<std::pair<double, double>> want;
             for (auto it = ref.findBegin(r.lower), end = ref.findEnd(r.upper); it != end; ++it)
                 want.push_back({it->key, it->value});
-            for (auto it = data->findBegin(r.lower), end = data->findEnd(r.upper); it != end; ++it)
-                got.push_back({it->key, it->value});
             ASSERT_FALSE(want.empty());
-            EXPECT_EQ(got, want) << "series " << s << " view " << r.lower << ".." << r.upper;
+            EXPECT_EQ(drawnPoints(h, s), want) << "series " << s << " view " << r.lower << ".." << r.upper;
         }
+        expectSamePicture(h.Chart1, reference);
     };
     expectSameAsReference("the last 200 samples");
     h.ChartScrollBar1->setValue(36000);
     expectSameAsReference("half an hour back");
     h.ChartScrollBar1->setValue(h.ChartScrollBar1->maximum());
     expectSameAsReference("back at the hour");
+    const QCPRange atTheHour = h.Chart1->xAxis->range();
+    h.Chart1->xAxis->setRange(atTheHour.lower - 1234.37, atTheHour.upper - 1234.37);   // as a drag leaves it
+    expectSameAsReference("dragged back");
+    h.SetSeriesActive(9, false);
+    expectSamePicture(h.Chart1, reference);
+    h.SetSeriesActive(9, true);
+    h.SEAnzahlPunkte->setValue(50);
+    expectSameAsReference("zoomed in");
+    h.SEAnzahlPunkte->setValue(5000);
+    expectSameAsReference("zoomed out, thinned");
     h.SEAnzahlPunkte->setValue(72000);
     expectSameAsReference("the whole hour");
-    EXPECT_GE(h.Chart1->graph(9)->data()->size(), 72000);
+    EXPECT_GE(drawnPoints(h, 9).size(), 72000u);
+    EXPECT_TRUE(h.Chart1->graph(9)->data()->isEmpty()) << "nothing kept after a thinned draw";
+}
+
+TEST_F(HubFixture, AnImportedFileWithGapsDrawsAsAChartHoldingEveryPoint)
+{
+    // Values a file leaves out or cannot give (unreadable, nan, inf) and
+    // fractions: the picture is that of plain graphs holding every point read.
+    TFDebug &h = makeHub();
+    h.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&h));
+    QByteArray csv = "\"Index\";\"A\";\"B\";\"C\"\r\n";
+    std::map<int, QCPGraphDataContainer> every;
+    for (int line = 1; line <= 600; ++line) {
+        const double a = std::sin(line / 17.0) * 300.5, b = (line * 7) % 90 - 45, c = line % 50 < 25 ? 10.25 : -3;
+        const bool noA = line % 97 < 5, nanB = line % 61 == 0, infC = line % 151 == 0;
+        csv += QByteArray::number(line - 1) + ';' + (noA ? QByteArray("-") : QByteArray::number(a, 'g', 17)) + ';'
+               + (nanB ? QByteArray("nan") : QByteArray::number(b)) + ';' + (infC ? QByteArray("inf") : QByteArray::number(c)) + "\r\n";
+        if (!noA)
+            every[0].add(QCPGraphData(line, double(float(a))));
+        every[1].add(QCPGraphData(line, nanB ? qQNaN() : b));
+        every[2].add(QCPGraphData(line, infC ? qInf() : c));
+    }
+    const QString file = dir.filePath("gaps.csv");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(csv);
+    f.close();
+    dialogs.openNames.push_back(file);
+    h.BLoadCSVClick();
+    ASSERT_EQ(h.SeriesPointCount(1), 600);
+    h.Chart1->yAxis2->setRange(-400, 400);
+    for (auto [lo, hi] : std::vector<std::pair<double, double>>{{1, 200}, {150.5, 350.5}, {97, 103}, {-50, 700}, {590, 800}}) {
+        SCOPED_TRACE(lo);
+        h.Chart1->xAxis->setRange(lo, hi);
+        expectSamePicture(h.Chart1, every);
+    }
+    // Every point before the view, or behind it: a single point, no line.
+    for (auto [lo, hi] : std::vector<std::pair<double, double>>{{700, 900}, {-300, -100}}) {
+        h.Chart1->xAxis->setRange(lo, hi);
+        expectSamePicture(h.Chart1, every, false);
+    }
 }
 
 TEST_F(HubFixture, ExportAndImportThroughTheWindow)

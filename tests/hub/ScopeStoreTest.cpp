@@ -86,23 +86,23 @@ TEST(ScopeStore, KeepsEachSeriesInTheChartsOrder)
     EXPECT_EQ(store.Value(0, 0), 0);
 }
 
-TEST(ScopeStore, AViewGetsEveryPointTheChartWouldDraw)
+TEST(ScopeStore, AViewGetsThePointsTheChartWouldDraw)
 {
     // An imported file with gaps: a series' neighbours of the view may lie
     // rows away. The chart draws the points in lo..hi and the one on either
-    // side of them.
+    // side of them, as its sorted data would give them: exactly those.
     ScopeStore store;
     Reference ref;
     std::mt19937 rnd(7);
     for (int key = 1; key <= 3000; ++key)
         for (int s = 0; s < 32; ++s)
-            if (rnd() % (s + 1) == 0) {   // series s has about one point in s + 1 rows
+            if (rnd() % (s + 1) == 0 && !(s == 31 && key > 1000)) {   // series s has about one point in s + 1 rows
                 store.AddPoint(s, key, double(key % 200));
                 ref.add(s, key, double(key % 200));
             }
-    for (auto [lo, hi] : std::vector<std::pair<double, double>>{{1.0, 200.0}, {1500.5, 1700.0}, {2900.0, 3000.0}, {-50.0, 0.0}, {3100.0, 3300.0}}) {
+    for (auto [lo, hi] : std::vector<std::pair<double, double>>{
+             {1.0, 200.0}, {1500.5, 1700.0}, {2900.0, 3000.0}, {-50.0, 0.0}, {3100.0, 3300.0}, {1700.0, 1700.0}, {20.5, 20.7}}) {
         SCOPED_TRACE(lo);
-        const auto [first, last] = store.RowsInView(lo, hi);
         for (int s = 0; s < 32; ++s) {
             const auto &pts = ref.series[size_t(s)];
             auto b = std::lower_bound(pts.begin(), pts.end(), lo, [](const auto &p, double k) { return p.first < k; });
@@ -111,12 +111,11 @@ TEST(ScopeStore, AViewGetsEveryPointTheChartWouldDraw)
                 --b;
             if (e != pts.end())
                 ++e;
-            std::vector<int> given;
-            for (int row = first; row < last; ++row)
-                if (store.Has(row, s))
-                    given.push_back(store.Key(row));
-            for (auto it = b; it != e; ++it)
-                EXPECT_TRUE(std::find(given.begin(), given.end(), it->first) != given.end()) << s << " key " << it->first;
+            const std::vector<std::pair<int, double>> expected(b, e);
+            std::vector<std::pair<int, double>> given;
+            const auto [first, last] = store.SeriesRowsInView(s, lo, hi);
+            store.ForEachPoint(s, first, last, [&given](int key, double value) { given.push_back({key, value}); });
+            EXPECT_EQ(given, expected) << "series " << s;
         }
     }
 }

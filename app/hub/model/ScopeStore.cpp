@@ -158,22 +158,23 @@ std::vector<double> ScopeStore::Values(int series) const
     return v;
 }
 
-std::pair<int, int> ScopeStore::RowsInView(double lo, double hi) const
+std::pair<int, int> ScopeStore::SeriesRowsInView(int series, double lo, double hi) const
 {
-    // Each series needs its own last point before the view and its first one
-    // behind it, which may lie more than one row away where rows lack it.
-    std::uint32_t all = 0;
-    for (int s = 0; s < kSeries; ++s)
-        if (m_count[size_t(s)] > 0)
-            all |= 1u << s;
+    // The neighbours may lie rows away where rows lack the series (files).
+    const std::uint32_t bit = 1u << series;
+    const auto has = [&](int row) { return (chunk(row).present[size_t(row % kChunkRows)] & bit) != 0; };
     int first = lowerBound(lo);
-    for (std::uint32_t seen = 0; first > 0 && (seen & all) != all;) {
-        --first;
-        seen |= chunk(first).present[size_t(first % kChunkRows)];
-    }
+    for (int row = first - 1; row >= 0; --row)
+        if (has(row)) {
+            first = row;
+            break;
+        }
     int last = upperBound(hi);
-    for (std::uint32_t seen = 0; last < m_rows && (seen & all) != all; ++last)
-        seen |= chunk(last).present[size_t(last % kChunkRows)];
+    for (int row = last; row < m_rows; ++row)
+        if (has(row)) {
+            last = row + 1;
+            break;
+        }
     return {first, last};
 }
 

@@ -45,9 +45,11 @@ public:
     int Key(int row) const;
     bool Has(int row, int series) const;
     double At(int row, int series) const;
-    // The rows a chart needs to draw the keys lo..hi: those keys, and the row
-    // on either side that the lines leave the view to. [first, last).
-    std::pair<int, int> RowsInView(double lo, double hi) const;
+    // The rows [first, last) whose points of the series are those a chart's
+    // sorted data gives for a view of the keys lo..hi: the points in lo..hi,
+    // the last one before and the first one behind (the last point alone when
+    // all lie before, the first alone when all lie behind).
+    std::pair<int, int> SeriesRowsInView(int series, double lo, double hi) const;
     // f(key, value) for each point of the series in the rows [first, last), in order.
     template <class F>
     void ForEachPoint(int series, int first, int last, F &&f) const;
@@ -81,7 +83,7 @@ private:
 template <class F>
 void ScopeStore::ForEachPoint(int series, int first, int last, F &&f) const
 {
-    // A chunk at a time: the chart takes every point in view before each draw.
+    // A chunk at a time: the chart reads every point in view at each draw.
     const std::size_t s = std::size_t(series);
     const std::uint32_t bit = 1u << series;
     for (int row = std::max(first, 0); row < std::min(last, m_rows);) {

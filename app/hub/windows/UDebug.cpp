@@ -3,6 +3,7 @@
 // the remote display, the scope and the motor test are in UDebug*.cpp beside it.
 #include "UDebug.h"
 #include "platform/widgets/OnScreen.h"
+#include "ScopeGraph.h"
 #include "ValueLabel.h"
 
 #include "link/protocol/FrameLink.h"
@@ -89,13 +90,6 @@ TFDebug::TFDebug(QWidget *parent)
         AnalogNames << QString();
     }
     buildForm();
-    // The chart is given the recorded points in view just before it draws,
-    // when the time axis moved (dragging included) or points came in.
-    connect(Chart1->xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this, [this] { m_viewStale = true; });
-    connect(Chart1, &QCustomPlot::beforeReplot, this, [this] {
-        if (m_viewStale)
-            fillChartView();
-    });
     // The 3D view library and its debugging variant, beside the program.
     if (hub::BindView3DAtCreation()) {
         m_binding3d = std::make_unique<hub::View3DBinding>();
@@ -223,7 +217,7 @@ void TFDebug::FormPaint()
         mono.setBold(true);
         m_fillingList = true;
         for (int i = 0; i < hub::kAnalogCount; ++i) {
-            QCPGraph *g = Chart1->addGraph(Chart1->xAxis, Chart1->yAxis2);
+            QCPGraph *g = new hub::ScopeGraph(Chart1->xAxis, Chart1->yAxis2, ScopeData, i);
             g->setName(QStringLiteral("Analog%1").arg(i));
             g->setPen(QPen(seriesColor(i)));
             g->setVisible(mask & (1u << i));

@@ -309,9 +309,6 @@ private:
     void replotNow();
     QElapsedTimer m_sinceReplot;
     bool m_replotWhenShown = false;
-    // Gives the chart the recorded points of the time axis' range.
-    void fillChartView();
-    bool m_viewStale = false;
     // The value axis spans the points of the switched-on series.
     struct ValueRange {
         double min = 0, max = 0;

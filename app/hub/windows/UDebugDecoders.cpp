@@ -105,7 +105,6 @@ void TFDebug::ShowDebugData(boardlink::FramePayload p)
     }
     if (record) {
         ScopeData.Append(ScopeSampleIndex, sample, std::min(AnalogCount, Chart1->graphCount()));
-        m_viewStale = true;
         scheduleReplot();
     }
     ++RxActivityStep;

@@ -1,5 +1,6 @@
 // The hub window's controls, pages and their connections.
 #include "UDebug.h"
+#include "ScopeChart.h"
 #include "ValueLabel.h"
 
 #include "link/protocol/FrameLink.h"
@@ -201,7 +202,7 @@ void TFDebug::buildWindowButtons(QVBoxLayout *right)
 // The chart with its scroll bar, and the button back from full screen.
 void TFDebug::buildChart(QVBoxLayout *root)
 {
-    Chart1 = new QCustomPlot(this);
+    Chart1 = new hub::ScopeChart(this);
     Chart1->setObjectName("Chart1");
     Chart1->setMinimumHeight(160);
     Chart1->setBackground(Qt::black);

@@ -104,23 +104,6 @@ void TFDebug::replotNow()
     Chart1->replot(QCustomPlot::rpRefreshHint);
 }
 
-void TFDebug::fillChartView()
-{
-    m_viewStale = false;
-    const QCPRange r = Chart1->xAxis->range();
-    const auto [first, last] = ScopeData.RowsInView(r.lower, r.upper);
-    QVector<QCPGraphData> points;
-    for (int s = 0; s < Chart1->graphCount() && s < hub::ScopeStore::kSeries; ++s) {
-        QCPGraph *g = Chart1->graph(s);
-        points.clear();
-        if (g->visible()) {
-            points.reserve(last - first);
-            ScopeData.ForEachPoint(s, first, last, [&points](int key, double value) { points.append(QCPGraphData(key, value)); });
-        }
-        g->data()->set(points, true);
-    }
-}
-
 QString TFDebug::SeriesTitle(int i) const { return Chart1->graphCount() > i ? Chart1->graph(i)->name() : QString(); }
 
 void TFDebug::SetSeriesTitle(int i, const QString &title)
@@ -142,7 +125,6 @@ void TFDebug::SetSeriesActive(int i, bool on)
     if (i < 0 || i >= Chart1->graphCount())
         return;
     Chart1->graph(i)->setVisible(on);
-    m_viewStale = true;   // the chart holds the points of the series shown
     if (QListWidgetItem *item = ChartListBox1->item(i)) {
         m_fillingList = true;
         item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
@@ -258,11 +240,8 @@ void TFDebug::BStartClick()
         if (ScopeClearOnStart) {
             ScopeSampleIndex = 1;
             ScopeData.Clear();
-            m_viewStale = true;
-            for (int i = 0; i < Chart1->graphCount(); ++i) {
-                Chart1->graph(i)->data()->clear();
+            for (int i = 0; i < Chart1->graphCount(); ++i)
                 Chart1->graph(i)->setProperty("inLegend", true);
-            }
             m_valueRange.fill({});
             refreshSeriesList();
         }
@@ -365,7 +344,6 @@ void TFDebug::BLoadCSVClick()
         ScopeData.Clear();
         for (int i = 0; i < Chart1->graphCount(); ++i) {
             QCPGraph *g = Chart1->graph(i);
-            g->data()->clear();
             const bool taken = i < im.titles.size();
             g->setProperty("inLegend", taken);
             g->setVisible(taken);
@@ -380,7 +358,6 @@ void TFDebug::BLoadCSVClick()
             ScopeData.AddPoint(pt.series, pt.x, pt.y);
             m_valueRange[size_t(pt.series)].Add(pt.y);
         }
-        m_viewStale = true;
         ScopeSampleIndex = 1 + im.records;
     }
     setAxis(1, SEAnzahlPunkte->value());
