@@ -1,5 +1,7 @@
 #include "ScopeGraph.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace hub {
@@ -54,6 +56,27 @@ void ScopeGraph::mapPointsInView(QVector<QPointF> &lines) const
     lines.resize(out - lines.constData());
 }
 
+bool ScopeGraph::allFinite(const QVector<QPointF> &lines)
+{
+    return std::all_of(lines.cbegin(), lines.cend(), [](const QPointF &p) { return std::isfinite(p.y()); });
+}
+
+void ScopeGraph::drawWholeLine(QCPPainter *painter) const
+{
+    // QCPGraph's line drawing without its search for gaps, of which a line
+    // of finite values has none: a pen of 1 px becomes cosmetic (the same
+    // pixels, drawn faster), and the line one polyline.
+    if (painter->pen().style() == Qt::NoPen || painter->pen().color().alpha() == 0)
+        return;
+    applyDefaultAntialiasingHint(painter);
+    if (qFuzzyCompare(painter->pen().widthF(), 1.0)) {
+        QPen cosmetic = painter->pen();
+        cosmetic.setWidth(0);
+        painter->setPen(cosmetic);
+    }
+    painter->drawPolyline(m_lines.constData(), int(m_lines.size()));
+}
+
 void ScopeGraph::draw(QCPPainter *painter)
 {
     if (!keyAxis() || !valueAxis() || keyAxis()->range().size() <= 0 || m_store.PointCount(m_series) == 0)
@@ -69,7 +92,10 @@ void ScopeGraph::draw(QCPPainter *painter)
             // What QCPGraph::draw does for an unselected plain line.
             painter->setPen(pen());
             painter->setBrush(Qt::NoBrush);
-            drawLinePlot(painter, m_lines);
+            if (allFinite(m_lines) && !painter->modes().testFlag(QCPPainter::pmVectorized))
+                drawWholeLine(painter);
+            else
+                drawLinePlot(painter, m_lines);   // breaks the line at nan and inf
             return;
         }
     }

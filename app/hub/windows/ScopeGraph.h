@@ -33,6 +33,9 @@ private:
     bool plainLine() const;
     // The pixels of the points in view.
     void mapPointsInView(QVector<QPointF> &lines) const;
+    static bool allFinite(const QVector<QPointF> &lines);
+    // The line through m_lines, all finite, with no gap.
+    void drawWholeLine(QCPPainter *painter) const;
 
     const ScopeStore &m_store;
     const int m_series;
