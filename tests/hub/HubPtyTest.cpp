@@ -42,7 +42,7 @@ TEST_F(HubPty, LearnsVersionsNamesLiveValuesAndShutsDown)
     ASSERT_TRUE(waitUntil([&] { return h.AnalogValueTexts[5] == "50"; }, 5000));
     sim->Way.analog[5] = -77;
     ASSERT_TRUE(waitUntil([&] { return h.AnalogValueTexts[5] == "-77"; }, 3000));
-    EXPECT_EQ(h.AnalogValueLabels[5]->text(), "-77");
+    EXPECT_EQ(h.AnalogValueLabels[5]->Value(), "-77");
     ASSERT_TRUE(waitUntil([&] { return h.LCD_Zeile2->Text() == "  WayBoard   V2.30a "; }, 3000));
     EXPECT_EQ(h.LCD_Zeile4->Text().at(9), QChar(0xB0));
     EXPECT_EQ(h.LCD_Zeile4->Text().at(15), QChar(0xE4));

@@ -406,28 +406,28 @@ TEST_F(HubFixture, DisplayLampsAndValues)
     h.ShowDebugData(payload(rec));
     EXPECT_EQ(h.AnalogValueTexts[0], "-1");
     EXPECT_EQ(h.AnalogValueTexts[31], "30");
-    EXPECT_EQ(h.AnalogValueLabels[0]->text(), "-1");
+    EXPECT_EQ(h.AnalogValueLabels[0]->Value(), "-1");
     EXPECT_TRUE(h.StatusLED[0]->Active());
     EXPECT_EQ(h.StatusLED[2]->Color(), QColor(255, 0, 0));
     EXPECT_FALSE(h.StatusLED[1]->Active());
     EXPECT_FALSE(h.BStatusDetails[2]->isHidden());
     h.GroupBox3Click();
     h.ShowDebugData(payload(rec));
-    EXPECT_EQ(h.AnalogValueLabels[0]->text(), "15");   // channel 16
+    EXPECT_EQ(h.AnalogValueLabels[0]->Value(), "15");   // channel 16
     h.ShowDebugData(payload(rec.left(65)));            // short: ignored
 
     // Minimised, the hub keeps the values; restored, it shows the last ones.
     h.showMinimized();
     ASSERT_TRUE(h.isMinimized());
-    const QString indicator = h.LRxDaten->text();
+    const QString indicator = h.LRxDaten->Value();
     h.ShowDebugData(payload(debugRecord(100)));
     h.ShowDebugData(payload(debugRecord(200)));
     EXPECT_EQ(h.AnalogValueTexts[16], "216");
     h.showNormal();
-    EXPECT_EQ(h.AnalogValueLabels[0]->text(), "216");   // channel 16
-    EXPECT_EQ(h.AnalogValueLabels[15]->text(), "231");
-    EXPECT_NE(h.LRxDaten->text(), indicator);
-    EXPECT_EQ(h.LRxDaten->text(), QString(hub::ActivityChar(h.RxActivityStep - 1)));
+    EXPECT_EQ(h.AnalogValueLabels[0]->Value(), "216");   // channel 16
+    EXPECT_EQ(h.AnalogValueLabels[15]->Value(), "231");
+    EXPECT_NE(h.LRxDaten->Value(), indicator);
+    EXPECT_EQ(h.LRxDaten->Value(), QString(hub::ActivityChar(h.RxActivityStep - 1)));
 }
 
 TEST_F(HubFixture, ValueAxisFollowsTheSwitchedOnSeries)

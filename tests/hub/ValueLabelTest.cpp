@@ -1,17 +1,20 @@
 // The hub's value labels draw numbers from glyphs kept from their font: the
 // picture must be QLabel's for every value a record can carry.
+#include "../support/WaitUntil.h"
 #include "hub/windows/ValueLabel.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -112,6 +115,165 @@ TEST(ValueLabel, OtherTextsFontsAndSettingsAsOnAPlainLabel)
         for (const char *text : {"-32768", "0", "12345", "1.5", "abc", "--", "7 7", ""})
             EXPECT_TRUE(pictures.Same(QString::fromLatin1(text))) << text;
     }
+}
+
+// New values given with SetValue, which may leave QLabel's own text behind:
+// after every step the label looks, measures and reads as a plain QLabel given
+// the same texts with setText, whatever its settings meanwhile.
+TEST(ValueLabel, ValuesGivenAsTheHubGivesThemLookAndMeasureAsPlainTexts)
+{
+    struct Step {
+        const char *what;
+        std::function<void(QLabel &)> change;   // on both labels
+        std::vector<const char *> texts;
+    };
+    const std::vector<Step> steps = {
+        {"values", [](QLabel &) {}, {"-1", "-1", "32767", "-32768", "0", "??", "7"}},
+        {"other texts", [](QLabel &) {}, {"abc", "12", "<b>1</b>", "1", "", "5", "55555555555555", "5"}},
+        {"a text of other characters", [](QLabel &) {}, {"8", "x9"}},
+        {"back to the text QLabel kept", [](QLabel &) {}, {"9", "10", "x9", "11"}},
+        {"indented", [](QLabel &l) { l.setIndent(3); }, {"9", "10", "8"}},
+        {"no indent", [](QLabel &l) { l.setIndent(-1); }, {"11"}},
+        {"disabled", [](QLabel &l) { l.setEnabled(false); }, {"12", "13"}},
+        {"enabled again", [](QLabel &l) { l.setEnabled(true); }, {"14", "15"}},
+        {"another font", [](QLabel &l) { l.setFont(QFont(QStringLiteral("DejaVu Sans"), 11)); }, {"16", "-17"}},
+        {"top aligned", [](QLabel &l) { l.setAlignment(Qt::AlignLeft | Qt::AlignTop); }, {"18"}},
+        {"centred", [](QLabel &l) { l.setAlignment(Qt::AlignCenter); }, {"19", "200"}},
+        {"size free", [](QLabel &l) { l.setMinimumSize(0, 0); l.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); },
+         {"21", "-22222"}},
+        {"fixed again", [](QLabel &l) { l.setFixedSize(95, 20); }, {"23", "24"}},
+        {"clipped", [](QLabel &l) { l.setFixedSize(20, 8); }, {"25", "-26666", "27"}},
+    };
+    QLabel plain;
+    hub::ValueLabel fast(QStringLiteral("??"));
+    plain.setText(QStringLiteral("??"));
+    for (QLabel *l : {static_cast<QLabel *>(&plain), static_cast<QLabel *>(&fast)})
+        setUp(*l, hubFont(), QColor(0, 255, 255));
+    QImage a, b;
+    auto draw = [](QLabel &l, QImage &image) {
+        image = QImage(l.size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        l.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        // The change comes while QLabel's text lags behind the first value.
+        plain.setText(QString::fromUtf8(step.texts.front()));
+        fast.SetValue(QString::fromUtf8(step.texts.front()));
+        step.change(plain);
+        step.change(fast);
+        for (const char *text : step.texts) {
+            SCOPED_TRACE(text);
+            plain.setText(QString::fromUtf8(text));
+            fast.SetValue(QString::fromUtf8(text));
+            EXPECT_EQ(fast.Value(), plain.text());
+            draw(plain, a);
+            draw(fast, b);
+            EXPECT_EQ(a, b);
+        }
+        // Asked for its size, QLabel has caught up.
+        EXPECT_EQ(fast.sizeHint(), plain.sizeHint());
+        EXPECT_EQ(fast.minimumSizeHint(), plain.minimumSizeHint());
+        EXPECT_EQ(fast.text(), plain.text());
+    }
+}
+
+// On screen a new value repaints the label, a repeated one does not.
+TEST(ValueLabel, ANewValueRepaintsTheLabel)
+{
+    struct PaintCount : QObject {
+        int paints = 0;
+        QRect last;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint) {
+                ++paints;
+                last = static_cast<QPaintEvent *>(e)->rect();
+            }
+            return false;
+        }
+    } count;
+    hub::ValueLabel fast(QStringLiteral("??"));
+    setUp(fast, hubFont(), QColor(255, 0, 255));
+    fast.installEventFilter(&count);
+    fast.show();
+    ASSERT_TRUE(waitUntil([&] { return count.paints > 0; }));
+    settle(100);
+    for (const char *text : {"1", "-2", "-2", "30000", "30000", "??"}) {
+        SCOPED_TRACE(text);
+        const bool changes = fast.Value() != QLatin1String(text);
+        const int before = count.paints;
+        fast.SetValue(QString::fromLatin1(text));
+        EXPECT_TRUE(waitUntil([&] { return count.paints >= before + (changes ? 1 : 0); }));
+        settle(20);
+        EXPECT_EQ(count.paints, before + (changes ? 1 : 0));
+        EXPECT_EQ(count.last, fast.contentsRect());
+    }
+}
+
+// Opaque labels fill their background themselves: on the hub's black panel
+// and in the receive indicator's group box they look as plain labels on their
+// parent's background.
+TEST(ValueLabel, OpaqueLabelsLookAsPlainLabelsOnTheirParent)
+{
+    struct Case {
+        const char *what;
+        std::function<void(QWidget &)> panel;
+        std::function<void(QLabel &)> label;
+    };
+    const Case cases[] = {
+        {"hub's value on its black panel",
+         [](QWidget &p) { QPalette pal = p.palette(); pal.setColor(QPalette::Window, Qt::black); p.setPalette(pal); p.setAutoFillBackground(true); },
+         [](QLabel &l) { setUp(l, hubFont(), QColor(0, 200, 0)); }},
+        {"indicator in a plain box", [](QWidget &) {}, [](QLabel &l) { l.setFixedSize(24, 20); }},
+        {"own background colour", [](QWidget &p) { p.setAutoFillBackground(true); },
+         [](QLabel &l) { QPalette pal = l.palette(); pal.setColor(QPalette::Window, QColor(10, 20, 200)); l.setPalette(pal); l.setFixedSize(60, 20); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget panelA, panelB;
+        for (QWidget *p : {&panelA, &panelB}) {
+            p->resize(120, 40);
+            c.panel(*p);
+        }
+        QLabel plain(QStringLiteral("??"), &panelA);
+        hub::ValueLabel fast(QStringLiteral("??"), &panelB);
+        for (QLabel *l : {static_cast<QLabel *>(&plain), static_cast<QLabel *>(&fast)}) {
+            c.label(*l);
+            l->move(7, 9);
+            l->setAutoFillBackground(true);
+        }
+        fast.setAttribute(Qt::WA_OpaquePaintEvent);
+        QImage a(panelA.size(), QImage::Format_RGB32), b(panelB.size(), QImage::Format_RGB32);
+        for (const char *text : {"??", "-12345", "7", "|", "abc", "", "42"}) {
+            SCOPED_TRACE(text);
+            plain.setText(QString::fromLatin1(text));
+            fast.SetValue(QString::fromLatin1(text));
+            a.fill(Qt::red);
+            b.fill(Qt::red);
+            panelA.render(&a);
+            panelB.render(&b);
+            EXPECT_EQ(a, b);
+        }
+    }
+}
+
+// A text set the QLabel way after values: it shows, and reads back.
+TEST(ValueLabel, QLabelsOwnTextAfterValuesWins)
+{
+    hub::ValueLabel fast(QStringLiteral("??"));
+    QLabel plain;
+    for (QLabel *l : {static_cast<QLabel *>(&plain), static_cast<QLabel *>(&fast)})
+        setUp(*l, hubFont(), QColor(255, 255, 0));
+    Pictures pictures(plain, fast);
+    fast.SetValue(QStringLiteral("123"));
+    fast.SetValue(QStringLiteral("456"));
+    EXPECT_TRUE(pictures.Same(QStringLiteral("789")));
+    EXPECT_EQ(fast.Value(), QStringLiteral("789"));
+    fast.SetValue(QStringLiteral("-5"));
+    EXPECT_EQ(fast.Value(), QStringLiteral("-5"));
+    EXPECT_TRUE(pictures.Same(QStringLiteral("abc")));
+    EXPECT_EQ(fast.Value(), QStringLiteral("abc"));
 }
 
 } // namespace

@@ -230,6 +230,10 @@ void TFDebug::FormPaint()
             value->installEventFilter(this);
             // A fixed size: a new value repaints the label and lays out nothing.
             value->setFixedSize(95, QFontMetrics(mono).height() + 2);
+            // Filled with the panel's black by the label itself: the panel
+            // is not drawn behind a new value.
+            value->setAutoFillBackground(true);
+            value->setAttribute(Qt::WA_OpaquePaintEvent);
             auto *name = new QLabel(g->name(), Panel4);
             name->setProperty("Tag", i % 16);
             name->setStyleSheet("color: silver;");

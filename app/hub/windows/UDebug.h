@@ -9,6 +9,7 @@
 #include "hub/model/ScopeStore.h"
 #include "hub/model/View3D.h"
 #include "hub/view3d/View3DBinding.h"
+#include "hub/windows/ValueLabel.h"
 
 #include "platform/widgets/FormStorage.h"
 #include "platform/widgets/LedMatrix.h"
@@ -170,7 +171,7 @@ public:
     QWidget *TabStatusInfo = nullptr, *TabSheet1 = nullptr, *TabSheet4 = nullptr, *TabSheet10 = nullptr;
     QGroupBox *GroupBox3 = nullptr;
     QWidget *Panel4 = nullptr, *Panel1 = nullptr, *PDisplay = nullptr;
-    QLabel *LRxDaten = nullptr;
+    hub::ValueLabel *LRxDaten = nullptr;
     QSpinBox *SEAdresse = nullptr;
     std::array<QPushButton *, 4> BTaste{};
     platform::TLed *ComLed1 = nullptr;
@@ -194,7 +195,7 @@ public:
     QPushButton *BStart = nullptr, *BStop = nullptr, *BFullScreen = nullptr;
     QCustomPlot *Chart1 = nullptr;
     QScrollBar *ChartScrollBar1 = nullptr;
-    std::array<QLabel *, 32> AnalogValueLabels{};
+    std::array<hub::ValueLabel *, 32> AnalogValueLabels{};
     // The name labels (the shown half uses the first 16); the map window's log reads their texts.
     std::array<QLabel *, 32> AnalogNameLabels{};
     platform::TFormStorage FormStorage1{"Debug"};

@@ -95,8 +95,8 @@ void TFDebug::ShowDebugData(boardlink::FramePayload p)
         const std::int16_t v = rec->Values[size_t(i)];
         const QString text = QString::number(v);
         if (seen && i >= shownFrom && i < shownFrom + 16)
-            if (QLabel *label = AnalogValueLabels[size_t(i - shownFrom)])
-                label->setText(text);
+            if (hub::ValueLabel *label = AnalogValueLabels[size_t(i - shownFrom)])
+                label->SetValue(text);
         AnalogValueTexts[i] = text;
         if (record && i < hub::ScopeStore::kSeries) {
             sample[size_t(i)] = v;
@@ -109,7 +109,7 @@ void TFDebug::ShowDebugData(boardlink::FramePayload p)
     }
     ++RxActivityStep;
     if (seen)
-        LRxDaten->setText(hub::ActivityChar(RxActivityStep - 1));
+        LRxDaten->SetValue(hub::ActivityChar(RxActivityStep - 1));
     const std::uint8_t a = lastFrameAddress();
     if (m_link && a != m_link->LastLabelAddress) {
         State.LabelFetchPending = true;
@@ -145,7 +145,7 @@ void TFDebug::ShowAnalogLabel(std::uint8_t index, boardlink::FramePayload namePa
     }
     ++State.NextLabelIndex;
     setWindowTitle(tr_("Getting label") + QStringLiteral(" %1...").arg(index));
-    LRxDaten->setText(hub::ActivityChar(RxActivityStep++));
+    LRxDaten->SetValue(hub::ActivityChar(RxActivityStep++));
     const QString name = hub::AnalogLabelName(namePayload);
     platform::ProcessMessages();
     SetSeriesTitle(index, tr_(name));

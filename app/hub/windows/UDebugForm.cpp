@@ -132,6 +132,7 @@ void TFDebug::buildReceiveIndicator(QHBoxLayout *top)
     LRxDaten->setGeometry(2, 15, 24, 20);
     LRxDaten->setFixedSize(24, 20);
     LRxDaten->setAutoFillBackground(true);
+    LRxDaten->setAttribute(Qt::WA_OpaquePaintEvent);
     LRxDaten->installEventFilter(this);
     SEAdresse = new QSpinBox(this);
     SEAdresse->setObjectName("SEAdresse");

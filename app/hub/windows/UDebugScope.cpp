@@ -179,10 +179,10 @@ void TFDebug::showLastValues()
     // What the debug records left while the hub was minimised.
     const int first = UpperChannelsShown ? 16 : 0;
     for (int i = 0; i < 16; ++i)
-        if (QLabel *label = AnalogValueLabels[size_t(i)]; label && !AnalogValueTexts[first + i].isEmpty())
-            label->setText(AnalogValueTexts[first + i]);
+        if (hub::ValueLabel *label = AnalogValueLabels[size_t(i)]; label && !AnalogValueTexts[first + i].isEmpty())
+            label->SetValue(AnalogValueTexts[first + i]);
     if (RxActivityStep > 0)
-        LRxDaten->setText(hub::ActivityChar(RxActivityStep - 1));
+        LRxDaten->SetValue(hub::ActivityChar(RxActivityStep - 1));
 }
 
 void TFDebug::setValueLabelColor(QLabel *label, const QColor &color)

@@ -1,10 +1,11 @@
 #include "ValueLabel.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
-#include <QStyleOption>
+#include <QPaintEvent>
 #include <QTextLayout>
 
 #include <cmath>
@@ -122,7 +123,7 @@ ValueLabel::Glyphs ValueLabel::takeGlyphs(const QString &chars, const QFont &fon
     return g;
 }
 
-bool ValueLabel::drawFromGlyphs()
+bool ValueLabel::layOutFromGlyphs(const QString &t)
 {
     // What QLabel does for a plain, vertically centred line without frame,
     // margin, indent or style sheet; anything else goes the QLabel way.
@@ -134,7 +135,6 @@ bool ValueLabel::drawFromGlyphs()
         || (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable))
         || testAttribute(Qt::WA_StyleSheet))
         return false;
-    const QString t = text();
     if (t.isEmpty())
         return false;
     const Glyphs &g = glyphs();
@@ -158,23 +158,107 @@ bool ValueLabel::drawFromGlyphs()
     // Text wider or higher than the label is clipped: QLabel's way.
     if (width > r.width() || yoff < 0)
         return false;
-    const QPointF origin(toLayoutUnits(r.x() + xoff), toLayoutUnits(r.y() + yoff) + g.ascent);
-    QPainter p(this);
-    QStyleOption opt;
-    opt.initFrom(this);
-    p.setPen(QPen(opt.palette.brush(foregroundRole()), p.pen().widthF()));
-    QGlyphRun run;
-    run.setRawFont(g.rawFont);
-    run.setGlyphIndexes(m_indexes);
-    run.setPositions(m_positions);
-    p.drawGlyphRun(origin, run);
+    m_origin = QPointF(toLayoutUnits(r.x() + xoff), toLayoutUnits(r.y() + yoff) + g.ascent);
     return true;
+}
+
+bool ValueLabel::drawFromGlyphs(const QString &t, const QRect &fill)
+{
+    if (!layOutFromGlyphs(t))
+        return false;
+    QPainter p(this);
+    if (!fill.isEmpty())
+        p.fillRect(fill, palette().brush(backgroundRole()));
+    // The pen QStyle::drawItemText sets: the palette's text brush.
+    p.setPen(QPen(palette().brush(foregroundRole()), p.pen().widthF()));
+    m_run.setRawFont(glyphs().rawFont);
+    m_run.setGlyphIndexes(m_indexes);
+    m_run.setPositions(m_positions);
+    p.drawGlyphRun(m_origin, m_run);
+    // Let go of the lists, or the next layout copies them.
+    m_run.setGlyphIndexes({});
+    m_run.setPositions({});
+    return true;
+}
+
+void ValueLabel::SetValue(const QString &text)
+{
+    // Only the picture follows the text here: QLabel's size hint and layout
+    // work (the size is fixed) and its accessibility notice (nobody listens)
+    // would change nothing. Should the text not be drawable from the glyphs,
+    // the paint hands it to QLabel.
+    if (minimumSize() == maximumSize() && !QAccessible::isActive()) {
+        if (!m_behind || labelSetElsewhere()) {
+            if (QLabel::text() == text)
+                return;
+            m_labelText = QLabel::text();
+            m_behind = true;
+        } else if (m_value == text) {
+            return;
+        }
+        m_value = text;
+        update(contentsRect());
+        return;
+    }
+    catchUp();
+    QLabel::setText(text);
+}
+
+QString ValueLabel::Value() const
+{
+    return m_behind && !labelSetElsewhere() ? m_value : QLabel::text();
+}
+
+bool ValueLabel::labelSetElsewhere() const
+{
+    // QLabel's text keeps the characters it held when it fell behind (shared,
+    // or a literal's) until it is set anew.
+    if (!m_behind)
+        return false;
+    const QString now = QLabel::text();
+    return now.constData() != m_labelText.constData() || now.size() != m_labelText.size();
+}
+
+bool ValueLabel::catchUp()
+{
+    if (!m_behind)
+        return false;
+    const bool setElsewhere = labelSetElsewhere();
+    m_behind = false;
+    if (setElsewhere || QLabel::text() == m_value)
+        return false;
+    QLabel::setText(m_value);
+    return true;
+}
+
+QSize ValueLabel::sizeHint() const
+{
+    const_cast<ValueLabel *>(this)->catchUp();
+    return QLabel::sizeHint();
+}
+
+QSize ValueLabel::minimumSizeHint() const
+{
+    const_cast<ValueLabel *>(this)->catchUp();
+    return QLabel::minimumSizeHint();
 }
 
 void ValueLabel::paintEvent(QPaintEvent *e)
 {
-    if (!drawFromGlyphs())
-        QLabel::paintEvent(e);
+    if (labelSetElsewhere())
+        m_behind = false;
+    // Opaque, the label fills what the widget's background fill would.
+    const QRect fill = testAttribute(Qt::WA_OpaquePaintEvent) && autoFillBackground() ? e->rect() : QRect();
+    if (drawFromGlyphs(Value(), fill))
+        return;
+    // QLabel draws its own text: it must be the shown one. (Setting it asks
+    // for one more paint, of the same picture.)
+    catchUp();
+    if (!fill.isEmpty()) {
+        QPainter p(this);
+        p.fillRect(fill, palette().brush(backgroundRole()));
+    }
+    QLabel::paintEvent(e);
 }
 
 } // namespace hub

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QGlyphRun>
 #include <QLabel>
 #include <QPointF>
 #include <QRawFont>
@@ -17,10 +18,26 @@ namespace hub {
 // out on every paint. Labels with the same font, characters and screen share
 // one table of glyphs. Any other text or setting, or a font whose glyphs
 // change with their neighbours, it draws as QLabel does.
+//
+// A new value given with SetValue only repaints the label where nothing but
+// its picture follows the text: a size fixed by its owner and no
+// accessibility client to tell. QLabel's own text then lags behind; it is
+// brought up to date when the label is asked for its size or draws the
+// QLabel way. Set and read its text with SetValue and Value(): a text set
+// through QLabel shows too, unless it is the very one QLabel lags on.
+//
+// With Qt::WA_OpaquePaintEvent and autoFillBackground it fills its
+// background in its own paint, so nothing behind it is drawn.
 class ValueLabel : public QLabel {
 public:
     explicit ValueLabel(const QString &text, QWidget *parent = nullptr,
                         const QString &characters = QStringLiteral("0123456789-?"));
+
+    void SetValue(const QString &text);
+    QString Value() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *e) override;
@@ -40,12 +57,25 @@ private:
     };
     static Glyphs takeGlyphs(const QString &characters, const QFont &font, QPaintDevice *device);
     const Glyphs &glyphs();
-    bool drawFromGlyphs();
+    // The glyphs and their offsets for the text, placed as QLabel places a
+    // plain line; false where QLabel must draw it.
+    bool layOutFromGlyphs(const QString &text);
+    bool drawFromGlyphs(const QString &text, const QRect &fill);
+    // QLabel's text set to the shown one (false: it was already).
+    bool catchUp();
+    // Whether QLabel's text was set past SetValue.
+    bool labelSetElsewhere() const;
 
     QString m_characters;
     std::shared_ptr<const Glyphs> m_glyphs;
     QVector<quint32> m_indexes;
     QVector<QPointF> m_positions;
+    QPointF m_origin;
+    QGlyphRun m_run;
+    // The shown text while QLabel's lags behind, and what QLabel held then.
+    bool m_behind = false;
+    QString m_value;
+    QString m_labelText;
 };
 
 } // namespace hub
