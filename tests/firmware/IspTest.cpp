@@ -92,7 +92,7 @@ class IspRun : public StartupFixture {
 protected:
     void SetUp() override
     {
-        StartupFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartupFixture::SetUp());
         ASSERT_TRUE(startup::CreateWindows(start));
         peer = std::make_unique<sim::PtyPeer>(dir.filePath("tty"));
         ASSERT_TRUE(peer->Open());

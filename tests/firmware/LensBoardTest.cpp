@@ -18,7 +18,7 @@ class LensBoard : public FlashFixture {
 protected:
     void SetUp() override
     {
-        FlashFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(FlashFixture::SetUp());
         auto &d = attach(10);
         d.blockSize = 128;
         d.eeprom = fwtest::randomBytes(1024, 5);

@@ -14,7 +14,7 @@ class MainWindowFlash : public StartupFixture {
 protected:
     void SetUp() override
     {
-        StartupFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartupFixture::SetUp());
         if (!fwtest::haveObjcopy())
             GTEST_SKIP() << "objcopy missing";
         ASSERT_TRUE(startup::CreateWindows(start));

@@ -15,7 +15,7 @@ class UpdateCommand : public FlashFixture {
 protected:
     void SetUp() override
     {
-        FlashFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(FlashFixture::SetUp());
         if (!fwtest::haveObjcopy())
             GTEST_SKIP() << "objcopy missing";
     }

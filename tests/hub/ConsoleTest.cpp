@@ -18,7 +18,7 @@ class Console : public HubFixture {
 protected:
     void SetUp() override
     {
-        HubFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(HubFixture::SetUp());
         console = std::make_unique<TFDebugOutput>();
         console->AttachLink(link.get());
     }

@@ -39,7 +39,7 @@ class HubClose : public HubFixture {
 protected:
     void SetUp() override
     {
-        HubFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(HubFixture::SetUp());
         hub::Needs().CloseMain = [this] { ++mainCloses; };
     }
     int mainCloses = 0;

@@ -14,7 +14,7 @@ class LostLine : public StartupFixture {
 protected:
     void SetUp() override
     {
-        StartupFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartupFixture::SetUp());
         ASSERT_TRUE(startup::CreateWindows(start));
         ASSERT_TRUE(FDebug);
         ASSERT_TRUE(StartSimBoards(dir, sim));

@@ -11,7 +11,7 @@ class HubInProgram : public StartupFixture {
 protected:
     void SetUp() override
     {
-        StartupFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartupFixture::SetUp());
         ASSERT_TRUE(startup::CreateWindows(start));
         ASSERT_TRUE(FDebug);
     }

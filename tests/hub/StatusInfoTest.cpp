@@ -11,7 +11,7 @@ class StatusWindow : public PassThroughFixture {
 protected:
     void SetUp() override
     {
-        PassThroughFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(PassThroughFixture::SetUp());
         makeStatusWindow();
         // Every 'v' is answered with `answer` from `answerFrom`.
         pass->OnFrame = [this](const sim::SimFrame &f) {

@@ -44,7 +44,7 @@ class TelemetryWindow : public HubFixture {
 protected:
     void SetUp() override
     {
-        HubFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(HubFixture::SetUp());
         w = std::make_unique<TFTelemetryDisplay>();
         QObject::connect(w.get(), &TFTelemetryDisplay::MenuRequest, [this](const QByteArray &p) { sent.push_back(p); });
     }

@@ -18,7 +18,7 @@ class HubWith3D : public HubFixture {
 protected:
     void SetUp() override
     {
-        HubFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(HubFixture::SetUp());
         env.port.clear();
         hub::SetBindView3DAtCreation(true);
     }

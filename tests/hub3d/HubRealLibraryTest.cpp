@@ -37,7 +37,7 @@ protected:
             if (!context.create())
                 GTEST_SKIP() << "no OpenGL on this display: run under xvfb-run with QT_QPA_PLATFORM=xcb";
         }
-        hub3d::HubWith3D::SetUp();
+        ASSERT_NO_FATAL_FAILURE(hub3d::HubWith3D::SetUp());
         // The library keeps its window's place in the user's configuration.
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.filePath("config")));
         sim = std::make_unique<sim::SimBoards>(settings.filePath("tty"));

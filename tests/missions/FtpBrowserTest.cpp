@@ -20,7 +20,7 @@ class FtpBrowser : public FtpWindow {
 protected:
     void SetUp() override
     {
-        FtpWindow::SetUp();
+        ASSERT_NO_FATAL_FAILURE(FtpWindow::SetUp());
         simCard().AddFile("/SETTINGS.INI", "[SYSTEM]\r\nMODE=1\r\n");
         simCard().AddFile("/LOGS/DATA.BIN", data);
         window->show();

@@ -15,7 +15,7 @@ class FtpServer : public missionstest::CardFixture {
 protected:
     void SetUp() override
     {
-        CardFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CardFixture::SetUp());
         port = startServer();
         ASSERT_NE(port, 0);
         simCard().AddFile("/LOGS/BIG.BIN", randomBytes(5000, 11));

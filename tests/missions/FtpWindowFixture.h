@@ -31,7 +31,7 @@ class FtpWindow : public CardFixture {
 protected:
     void SetUp() override
     {
-        CardFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CardFixture::SetUp());
         server.reset();   // the window brings its own
         userFolders.emplace(dir.path());
         programFolder.emplace(dir.path());

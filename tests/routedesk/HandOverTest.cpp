@@ -140,7 +140,7 @@ class RealLibrary : public HandOver {
 protected:
     void SetUp() override
     {
-        HandOver::SetUp();
+        ASSERT_NO_FATAL_FAILURE(HandOver::SetUp());
         ASSERT_GT(server.port, 0);
         settings.SetAddresses(QString(), QString());
         // The stand-in speaks plain http: the user agrees when asked.

@@ -15,7 +15,7 @@ class EasySetup : public EditorOnBoard {
 protected:
     void SetUp() override
     {
-        EditorOnBoard::SetUp();
+        ASSERT_NO_FATAL_FAILURE(EditorOnBoard::SetUp());
         sim->Silent = true;   // no set arrives unless a test asks for one
         open(link.get());
     }

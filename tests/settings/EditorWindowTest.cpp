@@ -21,7 +21,7 @@ class EditorWindow : public EditorOnBoard {
 protected:
     void SetUp() override
     {
-        EditorOnBoard::SetUp();
+        ASSERT_NO_FATAL_FAILURE(EditorOnBoard::SetUp());
         if (HasFatalFailure())
             return;
         settings::Needs().SetHubPollTimer = [this](bool on) {

@@ -18,7 +18,7 @@ class EditorWrite : public EditorOnBoard {
 protected:
     void SetUp() override
     {
-        EditorOnBoard::SetUp();
+        ASSERT_NO_FATAL_FAILURE(EditorOnBoard::SetUp());
         // Real waits: the board's answers come over a real line.
         platform::SetDelayScale(1.0);
     }

@@ -25,7 +25,7 @@ class Outputs : public EditorOnBoard {
 protected:
     void SetUp() override
     {
-        EditorOnBoard::SetUp();
+        ASSERT_NO_FATAL_FAILURE(EditorOnBoard::SetUp());
         sim->Silent = true;
         open(link.get());
         w->Model.View.Beep = [this] { ++beeps; };

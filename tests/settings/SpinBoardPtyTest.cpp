@@ -23,7 +23,7 @@ class SpinBoard : public BoardPty {
 protected:
     void SetUp() override
     {
-        BoardPty::SetUp();
+        ASSERT_NO_FATAL_FAILURE(BoardPty::SetUp());
         w = std::make_unique<TFSB_Config>(nullptr, link.get());
     }
     void TearDown() override

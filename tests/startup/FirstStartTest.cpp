@@ -80,7 +80,7 @@ class FirstStart : public StartupFixture {
 protected:
     void SetUp() override
     {
-        StartupFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartupFixture::SetUp());
         start.environment.serialPorts = [this] {
             ++portListings;
             return machinePorts;

@@ -50,7 +50,7 @@ class GpsMonitorFromHub : public StartupFixture {
 protected:
     void SetUp() override
     {
-        StartupFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartupFixture::SetUp());
         start.environment.showModal = nullptr;
         ASSERT_TRUE(StartSimBoards(dir, sim, [](sim::SimBoards &b) { b.Way.version[9] = char(b.Way.version[9] | 0x02); }));
         pass = std::make_unique<sim::SimPassThrough>(*sim);

@@ -16,7 +16,7 @@ class MainWindow : public StartupFixture {
 protected:
     void SetUp() override
     {
-        StartupFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartupFixture::SetUp());
         ASSERT_TRUE(startup::CreateWindows(start));
     }
 };

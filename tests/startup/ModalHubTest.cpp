@@ -62,7 +62,7 @@ class ModalHub : public StartupFixture {
 protected:
     void SetUp() override
     {
-        StartupFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartupFixture::SetUp());
         // The real modal loop, not the fixture's stand-in.
         start.environment.showModal = nullptr;
         ASSERT_TRUE(StartSimBoards(dir, sim));

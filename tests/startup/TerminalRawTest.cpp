@@ -17,7 +17,7 @@ class TerminalRaw : public StartupFixture {
 protected:
     void SetUp() override
     {
-        StartupFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartupFixture::SetUp());
         ASSERT_TRUE(startup::CreateWindows(start));
         ASSERT_TRUE(peer.Open());
         peer.OnBytes = [this](const QByteArray &b) { got += b; };

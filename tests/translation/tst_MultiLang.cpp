@@ -395,7 +395,7 @@ class TranslateFormTest : public MultiLangTest
 protected:
     void SetUp() override
     {
-        MultiLangTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MultiLangTest::SetUp());
         writeFile("Language_DE.dat",
                   "Main Window = Hauptfenster\r\n"
                   "&File = &Datei\r\n"
