@@ -55,13 +55,15 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 source "$here/scripts/bench_programs.sh"
-probe="$build/bin/bench_probe.so"
+probe="$tools/bench_probe.so"
 # The X server this script runs under (xvfb-run starts it as our sibling).
 xserver=$(pgrep -n -f "Xvfb :${DISPLAY#:}" || true)
 hz=$(getconf CLK_TCK)
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }   # utime + stime of the process
 rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+# A process that ended is no longer running, though it stays readable in /proc until waited for.
+running() { local s; s=$(ps -o stat= -p "$1" 2>/dev/null) && [ "${s:0:1}" != Z ]; }
 sent_bytes() { awk '/^wchar:/ {print $2}' "/proc/$1/io"; }
 # The probe's last count of what the hub painted: "chart values activity passes".
 paints() { grep '^paints ' "$1" | tail -1 | awk '{print $3, $5, $7, $9}'; }
@@ -84,7 +86,7 @@ stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 # measure <program folder> <run>: prints "cpu floor xserver growth rate r0 r1 wall".
 measure() {
   rm -f "$tmp/tty"
-  start sim "$build/bin/sim_boards" "$tmp/tty"; sim=$last_pid
+  start sim "$tools/sim_boards" "$tmp/tty"; sim=$last_pid
   for _ in $(seq 50); do [ -e "$tmp/tty" ] && break; sleep 0.1; done
   [ -e "$tmp/tty" ] || { echo "simulated boards did not start" >&2; cat "$tmp/sim.err" >&2; exit 1; }
   # The port as the chooser stores it: by path, and by its place in the list
@@ -94,7 +96,7 @@ measure() {
 InstallerVersion=V2.22a
 ComPort1.Port=$tmp/tty
 ComComboBox1.Text=$tmp/tty
-ComComboBox1.Tag=$("$build/bin/port_index" "$tmp/tty")
+ComComboBox1.Tag=$("$tools/port_index" "$tmp/tty")
 CBBaudrate.Tag=0
 [Update]
 CBCheckForUpdates.Checked=false
@@ -106,7 +108,7 @@ CONF
   local minimise=(); [ "$minimised" = 1 ] && minimise=(CUBELOGIC_BENCH_MINIMISE=1)
   start program CUBELOGIC_BENCH_CLICK=BStart "${minimise[@]}" LD_PRELOAD="$probe" "$1/Cubelogic_Downloader"; pid=$last_pid
   wait_for "$tmp/program.out" '^hub-first-paint-ms' || { echo "the hub did not paint" >&2; cat "$tmp/program.out" "$tmp/program.err" >&2; exit 1; }
-  start floor "$build/bin/floor_window"; fpid=$last_pid
+  start floor "$tools/floor_window"; fpid=$last_pid
   wait_for "$tmp/floor.out" '^first-paint-ms' || { echo "the floor window did not paint" >&2; exit 1; }
   sleep "$settle"
   if [ "$minimised" = 1 ]; then
@@ -118,6 +120,15 @@ CONF
   [ -n "$xserver" ] && x0=$(cpu_ticks "$xserver")
   read -r pc0 pv0 pa0 pp0 <<<"$(paints "$tmp/program.out")"
   sleep "$seconds"
+  # A program that ended meanwhile (a crash) gives no result.
+  if ! running "$pid"; then
+    local status=0
+    wait "$pid" || status=$?
+    echo "the program ended during the measurement (exit status $status)" >&2
+    tail -5 "$tmp/program.err" >&2
+    stop "$fpid"; stop "$sim"
+    exit 1
+  fi
   c1=$(cpu_ticks "$pid"); f1=$(cpu_ticks "$fpid"); r1=$(rss_kb "$pid"); s1=$(sent_bytes "$sim"); t1=$(date +%s%N)
   [ -n "$xserver" ] && x1=$(cpu_ticks "$xserver")
   read -r pc1 pv1 pa1 pp1 <<<"$(paints "$tmp/program.out")"
@@ -144,11 +155,13 @@ for ((i = 0; i < runs; i++)); do
   for what in "${order[@]}"; do
     if [ "$what" = prog ]; then
       read -r prog[i] floor[i] xs[i] growth[i] rate[i] r0 r1 wall painted <<<"$(measure "$tmp/prog")"
+      [ -n "${prog[i]}" ] || exit 1   # measure said why
       printf 'run %d: %.1f s, program %s %% of one core, floor %s %%, X server %s %%; program RSS %d -> %d kB (%s kB/min); boards sent %s bytes/s; painted per second chart/values/indicator/passes %s\n' \
         $((i + 1)) "$wall" "${prog[i]}" "${floor[i]}" "${xs[i]}" "$r0" "$r1" "${growth[i]}" "${rate[i]}" "$painted"
       check_moving "$painted"
     else
       read -r oprog[i] ofloor[i] oxs[i] ogrowth[i] _ r0 r1 wall painted <<<"$(measure "$tmp/other")"
+      [ -n "${oprog[i]}" ] || exit 1
       printf 'run %d: %.1f s, other build %s %% of one core, floor %s %%, X server %s %%; RSS %d -> %d kB (%s kB/min); painted per second chart/values/indicator/passes %s\n' \
         $((i + 1)) "$wall" "${oprog[i]}" "${ofloor[i]}" "${oxs[i]}" "$r0" "$r1" "${ogrowth[i]}" "$painted"
     fi

@@ -46,11 +46,11 @@ cleanup() {
 trap cleanup EXIT INT TERM
 source "$here/scripts/bench_programs.sh"
 
-"$build/bin/sim_boards" "$tmp/tty" > "$tmp/sim.log" 2>&1 &
+"$tools/sim_boards" "$tmp/tty" > "$tmp/sim.log" 2>&1 &
 sim_pid=$!
 for _ in $(seq 50); do [ -e "$tmp/tty" ] && break; sleep 0.1; done
 [ -e "$tmp/tty" ] || { echo "simulated boards did not start" >&2; cat "$tmp/sim.log" >&2; exit 1; }
-port_index="$("$build/bin/port_index" "$tmp/tty")"
+port_index="$("$tools/port_index" "$tmp/tty")"
 
 # The port is stored as the chooser stores it: by path, and by its place in
 # the list (port_index) for the versions that go by the place.
@@ -71,7 +71,7 @@ CONF
 run_one() {
   write_settings
   (cd "$tmp" && HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" \
-     XDG_RUNTIME_DIR="$tmp/runtime" "$build/bin/paint_watch" 900x760 --timeout 60 -- "$1" 2>/dev/null) || true
+     XDG_RUNTIME_DIR="$tmp/runtime" "$tools/paint_watch" 900x760 --timeout 60 -- "$1" 2>/dev/null) || true
 }
 field() { awk -v k="$1" '$1 == k {print $2}' <<<"$2"; }
 
@@ -85,7 +85,7 @@ for ((i = 0; i < runs; i++)); do
       program) out="$(run_one "$tmp/prog/Cubelogic_Downloader")"
                hub[i]="$(field server-paint-ms "$out")"; rss[i]="$(field rss-kb "$out")"; libs[i]="$(field shared-libs "$out")"
                [ -n "${hub[i]}" ] || { echo "run $((i + 1)): the hub did not paint" >&2; exit 1; } ;;
-      floor)   out="$(run_one "$build/bin/floor_window")"
+      floor)   out="$(run_one "$tools/floor_window")"
                floor[i]="$(field server-paint-ms "$out")"; frss[i]="$(field rss-kb "$out")"; flibs[i]="$(field shared-libs "$out")" ;;
       other)   out="$(run_one "$tmp/other/Cubelogic_Downloader")"
                ohub[i]="$(field server-paint-ms "$out")"; orss[i]="$(field rss-kb "$out")"; olibs[i]="$(field shared-libs "$out")" ;;
