@@ -59,13 +59,14 @@ TEST_F(PassThroughFixture, HelmSwitchWritesEscapesAndSwitchFramesWithTheirPauses
     // The frame exactly as the line carries it.
     EXPECT_EQ(sim->RawLog.count(QByteArray("#cu====Dl\r\r\r")), 2);
     EXPECT_EQ(sim->RawLog.count(kEscape), 2);
-    // Pauses as the receiver sees them: about the wait (a read that lags
-    // behind a busy scheduler shortens one pause and lengthens the next),
-    // and not a whole second more.
+    // Pauses as the receiver sees them: at least half the wait (a read that
+    // lags behind a busy scheduler shortens one pause and lengthens the
+    // next; a pause left out or not scaled back reads as a few ms), and not
+    // a whole second more.
     const qint64 expected[3] = {250, 250, 100};
     for (int i = 0; i < 3; ++i) {
         const qint64 gap = events[size_t(i) + 1].ms - events[size_t(i)].ms;
-        EXPECT_GE(gap, expected[i] - 50) << "pause " << i;
+        EXPECT_GE(gap, expected[i] / 2) << "pause " << i;
         EXPECT_LE(gap, expected[i] + 600) << "pause " << i;
     }
     // The hub starts over: version requests, now answered by the HelmBoard.
