@@ -12,6 +12,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -93,6 +95,37 @@ void MakeScrollable(QWidget *w)
     w->setProperty(kScrollsProperty, true);
 }
 
+// Does now what a shown window's widgets still wait for from the event
+// loop: widgets added to a visible parent are shown by a queued call, and
+// each layout runs on a queued request, one nesting level per round. Done
+// before the window is mapped, the contents added on its first show give it
+// its final size at once, not as a series of new sizes for a mapped window.
+void RunPendingLayouts(QWidget *w)
+{
+    std::vector<std::pair<int, QLayout *>> layouts;
+    // Parents come before their children.
+    const QList<QWidget *> children = w->findChildren<QWidget *>();
+    for (QWidget *c : children) {
+        if (c->window() != w)
+            continue;
+        // Qt's queued show skips a widget hidden on purpose.
+        const bool hiddenOnPurpose = c->isHidden() && c->testAttribute(Qt::WA_WState_ExplicitShowHide);
+        if (!c->isVisible() && !hiddenOnPurpose && c->parentWidget()->isVisible())
+            c->setVisible(true);
+        if (QLayout *layout = c->layout()) {
+            int depth = 0;
+            for (QWidget *p = c; p != w; p = p->parentWidget())
+                ++depth;
+            layouts.emplace_back(depth, layout);
+        }
+    }
+    std::stable_sort(layouts.begin(), layouts.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (const auto &[depth, layout] : layouts)
+        layout->activate();
+    if (QLayout *layout = w->layout())
+        layout->activate();
+}
+
 QScreen *ScreenOf(const QWidget *w)
 {
     if (QScreen *s = QGuiApplication::screenAt(w->frameGeometry().center()))
@@ -154,8 +187,7 @@ void KeepOnScreen(QWidget *w)
     if (!w || !w->isWindow())
         return;
     // A layout not yet run would grow the window past the screen after this check.
-    if (QLayout *layout = w->layout())
-        layout->activate();
+    RunPendingLayouts(w);
     const QScreen *screen = ScreenOf(w);
     if (!screen)
         return;

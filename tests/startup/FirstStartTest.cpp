@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -295,6 +296,51 @@ TEST_F(FirstStart, EveryWindowLiesWithinTheScreen)
     ASSERT_NE(around, nullptr);
     around->ensureWidgetVisible(low);
     EXPECT_TRUE(area.contains(QRect(low->mapToGlobal(QPoint(0, 0)), low->size())));
+}
+
+// A window filled in by its first show (the hub adds its value rows then) is
+// mapped at its final size, with the new rows shown: not mapped small and
+// then grown row by row by queued calls, each a new size for the X server.
+struct FillsOnFirstShow : QDialog {
+    QWidget *panel = new QWidget;
+    QList<QLabel *> rows;
+    QLabel *hiddenOnPurpose = nullptr;
+    FillsOnFirstShow()
+    {
+        (new QVBoxLayout(this))->addWidget(panel);
+        new QGridLayout(panel);
+    }
+    void showEvent(QShowEvent *e) override
+    {
+        QDialog::showEvent(e);
+        auto *grid = static_cast<QGridLayout *>(panel->layout());
+        for (int i = 0; i < 12; ++i) {
+            rows << new QLabel(QStringLiteral("row %1").arg(i), panel);
+            rows.last()->setMinimumHeight(20);
+            grid->addWidget(rows.last(), i, 0);
+        }
+        hiddenOnPurpose = new QLabel(QStringLiteral("not now"), panel);
+        hiddenOnPurpose->setVisible(false);
+        grid->addWidget(hiddenOnPurpose, 12, 0);
+        platform::KeepOnScreen(this);
+    }
+};
+
+TEST(OnScreenPlacement, AWindowFilledByItsFirstShowIsMappedAtItsFinalSize)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    FillsOnFirstShow w;
+    w.move(area.topLeft() + QPoint(10, 10));
+    w.show();
+    const QSize atShow = w.size();
+    int shownRows = 0;
+    for (QLabel *row : w.rows)
+        shownRows += row->isVisible();
+    platform::ProcessMessages();
+    EXPECT_EQ(shownRows, 12);
+    EXPECT_GE(atShow.height(), 12 * 20);
+    EXPECT_EQ(w.size(), atShow);
+    EXPECT_FALSE(w.hiddenOnPurpose->isVisible());
 }
 
 } // namespace
