@@ -202,6 +202,12 @@ bool CreateWindows(const ProgramStart &start)
         DestroyWindows();
         return false;
     }
+    // The windows the start shows get their X windows now. Making one waits
+    // for the X server, which, once the splash and then the main window are
+    // hidden, is busy repainting the desktop under them.
+    FMain->winId();
+    if (FDebug)
+        FDebug->winId();
     // The splash window has done its work.
     g_barBeforeEnd = FSplashScreen->ProgressBar->value();
     FSplashScreen->ProgressBar->setValue(100);
