@@ -61,12 +61,59 @@ bool startsWithHeader(const QStringList &lines)
 }
 
 // A text that reads as a whole as a floating-point number (point as decimal
-// separator, blanks around it allowed).
+// separator, blanks around it allowed): ^ *[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)? *$
+// read by hand, as every untranslated text of every window passes here.
 bool isNumber(const QString &text)
 {
-    static const QRegularExpression number(
-        QStringLiteral("^ *[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)? *$"));
-    return number.match(text).hasMatch();
+    const qsizetype n = text.size();
+    const auto at = [&](qsizetype k) { return k < n ? text.at(k).unicode() : char16_t(0); };
+    const auto digits = [&](qsizetype &k) {
+        const qsizetype from = k;
+        while (at(k) >= u'0' && at(k) <= u'9')
+            ++k;
+        return k - from;
+    };
+    qsizetype i = 0;
+    while (at(i) == u' ')
+        ++i;
+    if (at(i) == u'+' || at(i) == u'-')
+        ++i;
+    if (digits(i) > 0) {
+        if (at(i) == u'.') {
+            ++i;
+            digits(i);
+        }
+    } else {
+        if (at(i) != u'.')
+            return false;
+        ++i;
+        if (digits(i) == 0)
+            return false;
+    }
+    if (at(i) == u'e' || at(i) == u'E') {
+        qsizetype k = i + 1;
+        if (at(k) == u'+' || at(k) == u'-')
+            ++k;
+        if (digits(k) > 0)
+            i = k;
+    }
+    while (at(i) == u' ')
+        ++i;
+    return i == n;
+}
+
+// The log's key: the line case-folded. Most texts are plain ASCII, where
+// folding is A-Z to a-z.
+QString foldedKey(const QString &line)
+{
+    for (const QChar c : line)
+        if (c.unicode() >= 0x80)
+            return line.toCaseFolded();
+    QString key = line;
+    for (QChar &c : key)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    return key;
 }
 
 QString padContext(const QString &context)
@@ -258,7 +305,7 @@ void TMultiLang::WriteLog(const QString &text)
         return;
     const QString separator = m_build == Build::Routedesk ? QStringLiteral(":") : QStringLiteral(": ");
     const QString line = u.logContext + separator + translation::EscapeBreaks(text) + QStringLiteral(" = ");
-    const QString key = line.toCaseFolded();
+    const QString key = foldedKey(line);
     if (u.unknownKeys.contains(key))
         return;
     u.unknownKeys.insert(key);

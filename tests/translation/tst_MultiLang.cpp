@@ -194,7 +194,10 @@ TEST_F(MultiLangTest, LogFileHoldsEachUntranslatedTextOnce)
         const char *texts[] = {
             "Known", "First\nSecond\r", "Hello", "HELLO", "hello",
             "3.14", " 42 ", "-1e3", "+.5", "7.", "-", "",   // never logged
+            "  1.E+07  ", ".5e-2", "0",
             "3,14", "1.2.3", "12 kg", "e5", ".",               // not numbers
+            "1e", "2e+", "+-1", "1 2", "\t3", "-.", "4e5.",
+            "\xc3\x84RGER", "\xc3\xa4rger",   // the same text once
         };
         for (const char *t : texts)
             EXPECT_EQ(ml.GetText(QString::fromUtf8(t)), QString::fromUtf8(t) == "Known" ? "Bekannt" : t);
@@ -209,6 +212,14 @@ TEST_F(MultiLangTest, LogFileHoldsEachUntranslatedTextOnce)
                   "# TEXT #: 12 kg = \r\n"
                   "# TEXT #: e5 = \r\n"
                   "# TEXT #: . = \r\n"
+                  "# TEXT #: 1e = \r\n"
+                  "# TEXT #: 2e+ = \r\n"
+                  "# TEXT #: +-1 = \r\n"
+                  "# TEXT #: 1 2 = \r\n"
+                  "# TEXT #: \t3 = \r\n"
+                  "# TEXT #: -. = \r\n"
+                  "# TEXT #: 4e5. = \r\n"
+                  "# TEXT #: \xc4RGER = \r\n"
                   "# TEXT #: Gr\xf6\xdf" "e \x80 = \r\n");
 }
 
