@@ -3,6 +3,7 @@
 #include "platform/widgets/StandardIcons.h"
 
 #include <QImage>
+#include <QProgressBar>
 #include <QStyleFactory>
 #include <QWidget>
 
@@ -10,66 +11,56 @@
 
 #include <memory>
 
-namespace {
-
-// The largest difference of one colour channel between two pictures of one size.
-int LargestDifference(const QImage &a, const QImage &b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q))});
-        }
-    return largest;
-}
-
-} // namespace
-
-TEST(WidgetLook, ProgressBarWithItsGrooveKeptLooksLikeAPlainOne)
+TEST(WidgetLook, ProgressBarWithItsPartsKeptLooksLikeAPlainOne)
 {
     const std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
     ASSERT_TRUE(fusion);
-    QProgressBar plain;
-    platform::ProgressBarCachedGroove kept;
-    QPalette palette = plain.palette();
-    palette.setColor(QPalette::Window, Qt::black);   // as on the splash window
-    for (QProgressBar *bar : {&plain, static_cast<QProgressBar *>(&kept)}) {
-        bar->setStyle(fusion.get());
-        bar->setPalette(palette);
-        bar->setRange(0, 100);
-        bar->setTextVisible(false);
+    // Each bar on a window of the splash window's black, pictured as the
+    // window draws it.
+    QWidget plainWindow, keptWindow;
+    auto *plain = new QProgressBar(&plainWindow);
+    auto *kept = new platform::ProgressBarCachedGroove(&keptWindow);
+    for (QWidget *window : {&plainWindow, &keptWindow}) {
+        QPalette palette = window->palette();
+        palette.setColor(QPalette::Window, Qt::black);
+        window->setPalette(palette);
+        window->setAutoFillBackground(true);
+        window->resize(420, 50);
     }
     struct Case {
         const char *what;
         QSize size;
-        int value;
+        int maximum;   // 0: the width, every filled width in turn
         bool enabled = true;
         bool textVisible = false;
+        bool underPointer = false;   // the pictures kept from the case before
     };
     const Case cases[] = {
-        {"empty", {380, 23}, 0},
-        {"first step", {380, 23}, 4},
-        {"half", {380, 23}, 52},
-        {"before the end", {380, 23}, 92},
-        {"full", {380, 23}, 100},
-        {"resized", {200, 30}, 40},
-        {"disabled", {200, 30}, 60, false},
-        {"with its text", {200, 30}, 60, true, true},
+        {"the splash window's", {378, 22}, 100},
+        {"the splash window's, every width", {378, 22}, 0},
+        {"under the pointer", {378, 22}, 100, true, false, true},
+        {"wider", {382, 23}, 0},
+        {"taller", {200, 30}, 0},
+        {"short", {40, 10}, 0},
+        {"disabled", {200, 30}, 0, false},
+        {"with its text", {200, 30}, 100, true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        for (QProgressBar *bar : {&plain, static_cast<QProgressBar *>(&kept)}) {
-            bar->resize(c.size);
-            bar->setValue(c.value);
+        const int maximum = c.maximum ? c.maximum : c.size.width();
+        for (QProgressBar *bar : {plain, static_cast<QProgressBar *>(kept)}) {
+            bar->setStyle(fusion.get());
+            bar->setGeometry(QRect(QPoint(11, 10), c.size));
+            bar->setRange(0, maximum);
             bar->setEnabled(c.enabled);
             bar->setTextVisible(c.textVisible);
+            bar->setAttribute(Qt::WA_UnderMouse, c.underPointer);
         }
-        const QImage want = plain.grab().toImage();
-        const QImage got = kept.grab().toImage();
-        ASSERT_EQ(got.size(), want.size());
-        EXPECT_LE(LargestDifference(got, want), 1);
+        for (int value = 0; value <= maximum; ++value) {
+            plain->setValue(value);
+            kept->setValue(value);
+            ASSERT_EQ(keptWindow.grab().toImage(), plainWindow.grab().toImage()) << "at " << value;
+        }
     }
 }
 
