@@ -5,8 +5,10 @@
 #include "hub/windows/UDebug.h"
 #include "navigation/windows/UNav.h"
 
+#include <QBackingStore>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 
 #include <stdexcept>
 
@@ -48,14 +50,48 @@ TEST_F(Startup, CreatesThirtyWindowsInOrderWithTheSplashReports)
     EXPECT_FALSE(QDir(folder).entryList({"Language_unknown_*.log"}).isEmpty());
 }
 
+// Counts the paints of the splash window (each paint of it on the screen is
+// one copy of the window to the window system; a grab paints it too).
+struct SplashPaints : QObject {
+    int count = 0;
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && watched->objectName() == "FSplashScreen")
+            ++count;
+        return false;
+    }
+};
+
+// What the window system was last given of a window.
+QImage OnScreen(QWidget *window)
+{
+    QPaintDevice *device = window->backingStore()->paintDevice();
+    if (device->devType() != QInternal::Image)
+        return {};
+    return static_cast<QImage *>(device)->copy(window->rect()).convertToFormat(QImage::Format_RGB32);
+}
+
 TEST_F(Startup, SplashShowsTheCurrentStep)
 {
+    SplashPaints paints;
+    qApp->installEventFilter(&paints);
     TFSplashScreen splash;
     EXPECT_EQ(splash.Label1->text(), "Hovra - Tool V2.22a");
     EXPECT_EQ(splash.ProgressBar->value(), 0);
-    splash.ShowInitStep(4, "WB Params");
-    EXPECT_EQ(splash.LInfo->text(), "Init WB Params...");
-    EXPECT_EQ(splash.ProgressBar->value(), 4);
+    // Shown and painted once before the next window is created.
+    EXPECT_EQ(paints.count, 1);
+    EXPECT_EQ(OnScreen(&splash), splash.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    for (int step = 1; step <= 19; ++step) {
+        SCOPED_TRACE(step);
+        paints.count = 0;
+        splash.ShowInitStep(4, step % 2 ? "WB Params" : "SerialChannels");
+        EXPECT_EQ(splash.LInfo->text(), step % 2 ? "Init WB Params..." : "Init SerialChannels...");
+        EXPECT_EQ(splash.ProgressBar->value(), 4 * step);
+        // The new text and bar on the screen at once, in one paint.
+        EXPECT_EQ(paints.count, 1);
+        ASSERT_EQ(OnScreen(&splash), splash.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
+    qApp->removeEventFilter(&paints);
 }
 
 struct CommandCase {

@@ -6,6 +6,7 @@
 #include "platform/widgets/ProgressBarCachedGroove.h"
 
 #include <QGuiApplication>
+#include <QPaintEvent>
 #include <QVBoxLayout>
 
 TFSplashScreen *FSplashScreen = nullptr;
@@ -51,14 +52,28 @@ void TFSplashScreen::FormCreate()
 {
     platform::CentreOnScreen(this);
     show();
-    repaint();
+    // Before the message loop a splash window's show handles the window
+    // system's events, and with them the first paint where the window is
+    // mapped at once.
+    if (!m_paintedWhole)
+        repaint();
 }
 
 void TFSplashScreen::ShowInitStep(int step, const QString &name)
 {
     Reports << name;
+    // The label and the bar are repainted together: one paint of the window,
+    // one copy to the screen.
     LInfo->setText("Init " + name + "...");
-    LInfo->repaint();
-    // The bar repaints itself at once when its value changes what it shows.
+    ProgressBar->setUpdatesEnabled(false);
     ProgressBar->setValue(ProgressBar->value() + step);
+    ProgressBar->setUpdatesEnabled(true);
+    repaint(QRegion(LInfo->geometry()) + ProgressBar->geometry());
+}
+
+void TFSplashScreen::paintEvent(QPaintEvent *e)
+{
+    if ((QRegion(rect()) - e->region()).isEmpty())
+        m_paintedWhole = true;
+    QDialog::paintEvent(e);
 }

@@ -22,6 +22,12 @@ public:
 
     // Every report in order (kept for the start-up's own checks and tests).
     QStringList Reports;
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    bool m_paintedWhole = false;
 };
 
 extern TFSplashScreen *FSplashScreen;
