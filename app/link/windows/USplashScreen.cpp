@@ -62,13 +62,14 @@ void TFSplashScreen::FormCreate()
 void TFSplashScreen::ShowInitStep(int step, const QString &name)
 {
     Reports << name;
-    // The label and the bar are repainted together: one paint of the window,
-    // one copy to the screen.
+    // The label and the bar are repainted together, with the window's
+    // background between them: one paint of the window, one rectangle copied
+    // to the screen.
     LInfo->setText("Init " + name + "...");
     ProgressBar->setUpdatesEnabled(false);
     ProgressBar->setValue(ProgressBar->value() + step);
     ProgressBar->setUpdatesEnabled(true);
-    repaint(QRegion(LInfo->geometry()) + ProgressBar->geometry());
+    repaint(LInfo->geometry().united(ProgressBar->geometry()));
 }
 
 void TFSplashScreen::paintEvent(QPaintEvent *e)
