@@ -430,6 +430,54 @@ TEST_F(HubFixture, DisplayLampsAndValues)
     EXPECT_EQ(h.LRxDaten->Value(), QString(hub::ActivityChar(h.RxActivityStep - 1)));
 }
 
+// The analog names are silver, yellow while their series is shown: each
+// looks as a label with that colour sheet on the panel's black, after the
+// set-up and after every switch.
+TEST_F(HubFixture, AnalogNamesLookAsColouredBySheet)
+{
+    TFDebug &h = makeHub();
+    auto picture = [](QLabel &l) {
+        QImage image(l.size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        l.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    QWidget panel;
+    panel.setFont(h.Panel4->font());
+    QLabel sheet(&panel);
+    auto expectNamesAsSheets = [&](const char *step) {
+        SCOPED_TRACE(step);
+        const int first = h.UpperChannelsShown ? 16 : 0;
+        for (int i = 0; i < 16; ++i) {
+            SCOPED_TRACE(i);
+            QLabel *name = h.AnalogNameLabels[size_t(i)];
+            ASSERT_TRUE(name);
+            sheet.setText(name->text());
+            sheet.setStyleSheet(h.SeriesActive(first + i) ? QStringLiteral("color: yellow;") : QStringLiteral("color: silver;"));
+            sheet.resize(name->size());
+            EXPECT_TRUE(picture(*name) == picture(sheet));
+        }
+    };
+    h.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&h));
+    expectNamesAsSheets("set up");
+    h.LWert1MouseDown(3, Qt::RightButton, Qt::NoModifier);
+    h.LWert1MouseDown(9, Qt::RightButton, Qt::NoModifier);
+    expectNamesAsSheets("two switched off");
+    h.GroupBox3Click();
+    h.LWert1MouseDown(4, Qt::RightButton, Qt::NoModifier);
+    expectNamesAsSheets("upper channels, one switched on");
+    h.LWert1MouseDown(0, Qt::RightButton, Qt::ControlModifier);
+    expectNamesAsSheets("all off");
+    h.GroupBox3Click();
+    h.LWert1MouseDown(9, Qt::RightButton, Qt::NoModifier);
+    expectNamesAsSheets("lower channels, one on again");
+    // Renamed: the new names alike.
+    h.SetSeriesTitle(9, QStringLiteral("Gyro Nick"));
+    h.ChartListBox1Exit();
+    expectNamesAsSheets("renamed");
+}
+
 TEST_F(HubFixture, ValueAxisFollowsTheSwitchedOnSeries)
 {
     TFDebug &h = makeHub();

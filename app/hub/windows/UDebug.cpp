@@ -225,7 +225,7 @@ void TFDebug::FormPaint()
             auto *value = new hub::ValueLabel(QStringLiteral("??"), Panel4);
             value->setFont(mono);
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            setValueLabelColor(value, seriesColor(i));
+            setLabelColor(value, seriesColor(i));
             value->setProperty("Tag", i % 16);
             value->installEventFilter(this);
             // A fixed size: a new value repaints the label and lays out nothing.
@@ -236,7 +236,7 @@ void TFDebug::FormPaint()
             value->setAttribute(Qt::WA_OpaquePaintEvent);
             auto *name = new QLabel(g->name(), Panel4);
             name->setProperty("Tag", i % 16);
-            name->setStyleSheet("color: silver;");
+            setLabelColor(name, kNameColor);
             name->installEventFilter(this);
             AnalogValueLabels[size_t(i)] = value;
             AnalogNameLabels[size_t(i)] = name;

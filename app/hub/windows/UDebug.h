@@ -332,7 +332,10 @@ private:
     static constexpr int kReplotLateMs = 60;
     QTimer *m_replotTimer = nullptr;
     QColor seriesColor(int i) const;
-    static void setValueLabelColor(QLabel *label, const QColor &color);
+    // The analog names: silver, yellow while their series is shown.
+    static constexpr QColor kNameColor{192, 192, 192};
+    static constexpr QColor kActiveNameColor{255, 255, 0};
+    static void setLabelColor(QLabel *label, const QColor &color);
     // The last values and activity character, on the labels again after the
     // hub was minimised.
     void showLastValues();

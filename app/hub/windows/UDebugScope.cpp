@@ -166,10 +166,9 @@ void TFDebug::UpdateAnalogNameLabels()
     const int first = UpperChannelsShown ? 16 : 0;
     for (int b = first; b < first + 16 && b < Chart1->graphCount(); ++b)
         if (QLabel *l = AnalogNameLabels[size_t(b - first)]) {
-            // A new style sheet polishes the label again: only on a change.
-            const QString sheet = SeriesActive(b) ? QStringLiteral("color: yellow;") : QStringLiteral("color: silver;");
-            if (l->styleSheet() != sheet)
-                l->setStyleSheet(sheet);
+            const QColor color = SeriesActive(b) ? kActiveNameColor : kNameColor;
+            if (l->palette().color(QPalette::WindowText) != color)
+                setLabelColor(l, color);
         }
     ChartListBox1->update();
 }
@@ -185,10 +184,11 @@ void TFDebug::showLastValues()
         LRxDaten->SetValue(hub::ActivityChar(RxActivityStep - 1));
 }
 
-void TFDebug::setValueLabelColor(QLabel *label, const QColor &color)
+void TFDebug::setLabelColor(QLabel *label, const QColor &color)
 {
     // A palette colour, not a style sheet: the values repaint with every
-    // debug record, and a style sheet is looked up on every paint.
+    // debug record, a style sheet is looked up on every paint, and setting
+    // one polishes the label anew.
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color);
     label->setPalette(pal);
@@ -211,7 +211,7 @@ void TFDebug::GroupBox3Click()
         if (AnalogNameLabels[size_t(i)])
             AnalogNameLabels[size_t(i)]->setText(SeriesTitle(first + i));
         if (AnalogValueLabels[size_t(i)])
-            setValueLabelColor(AnalogValueLabels[size_t(i)], seriesColor(first + i));
+            setLabelColor(AnalogValueLabels[size_t(i)], seriesColor(first + i));
     }
     UpdateAnalogNameLabels();
 }
