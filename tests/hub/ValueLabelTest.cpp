@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,72 @@ TEST(ValueLabel, ValuesGivenAsTheHubGivesThemLookAndMeasureAsPlainTexts)
         EXPECT_EQ(fast.sizeHint(), plain.sizeHint());
         EXPECT_EQ(fast.minimumSizeHint(), plain.minimumSizeHint());
         EXPECT_EQ(fast.text(), plain.text());
+    }
+}
+
+// Labels alike share one measurement: a label that differs from the one
+// measured before in any one thing QLabel measures with still measures as a
+// plain QLabel.
+TEST(ValueLabel, SizeHintsOfLabelsAlikeAndUnlikeAreQLabels)
+{
+    struct Change {
+        const char *what;
+        std::function<void(QLabel &)> change;
+    };
+    const std::vector<Change> changes = {
+        {"as the hub makes them", [](QLabel &) {}},
+        {"another text", [](QLabel &l) { l.setText(QStringLiteral("-32768")); }},
+        {"a right-to-left text", [](QLabel &l) { l.setText(QString::fromUtf8("\u05d0\u05d1\u05d2 1")); }},
+        {"larger font", [](QLabel &l) { QFont f = l.font(); f.setPointSize(20); l.setFont(f); }},
+        {"not bold", [](QLabel &l) { QFont f = l.font(); f.setBold(false); l.setFont(f); }},
+        {"another family", [](QLabel &l) { QFont f = l.font(); f.setFamily(QStringLiteral("DejaVu Serif")); l.setFont(f); }},
+        {"letter spacing", [](QLabel &l) { QFont f = l.font(); f.setLetterSpacing(QFont::AbsoluteSpacing, 3); l.setFont(f); }},
+        {"word spacing", [](QLabel &l) { l.setText(QStringLiteral("1 2 3")); QFont f = l.font(); f.setWordSpacing(9); l.setFont(f); }},
+        {"small caps", [](QLabel &l) { l.setText(QStringLiteral("abc")); QFont f = l.font(); f.setCapitalization(QFont::SmallCaps); l.setFont(f); }},
+        {"top left", [](QLabel &l) { l.setAlignment(Qt::AlignLeft | Qt::AlignTop); }},
+        {"indent", [](QLabel &l) { l.setIndent(9); }},
+        {"margin", [](QLabel &l) { l.setMargin(4); }},
+        {"frame", [](QLabel &l) { l.setFrameStyle(QFrame::Box | QFrame::Plain); l.setLineWidth(3); }},
+        {"frame, no indent", [](QLabel &l) { l.setFrameStyle(QFrame::Panel | QFrame::Sunken); }},
+        {"contents margins", [](QLabel &l) { l.setContentsMargins(1, 2, 30, 4); }},
+        {"another fixed size", [](QLabel &l) { l.setFixedSize(140, 40); }},
+        {"minimum width only", [](QLabel &l) { l.setMinimumSize(0, 0); l.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); l.setMinimumWidth(7); }},
+        {"free size", [](QLabel &l) { l.setMinimumSize(0, 0); l.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); }},
+        {"word wrap", [](QLabel &l) { l.setMinimumSize(0, 0); l.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); l.setText(QStringLiteral("12 345 6789 0 12 345 6789 0 12 345 6789 0")); l.setWordWrap(true); }},
+        {"word wrap, narrow", [](QLabel &l) { l.setMinimumSize(0, 0); l.setMaximumSize(60, QWIDGETSIZE_MAX); l.setText(QStringLiteral("12 345 6789 0 12 345 6789 0 12 345 6789 0")); l.setWordWrap(true); }},
+        {"right to left", [](QLabel &l) { l.setLayoutDirection(Qt::RightToLeft); l.setAlignment(Qt::AlignLeft | Qt::AlignVCenter); l.setIndent(5); }},
+        {"rich text", [](QLabel &l) { l.setText(QStringLiteral("<h1>??</h1>")); }},
+        {"plain text format", [](QLabel &l) { l.setTextFormat(Qt::PlainText); l.setText(QStringLiteral("<h1>??</h1>")); }},
+        {"selectable", [](QLabel &l) { l.setTextInteractionFlags(Qt::TextSelectableByMouse); }},
+        {"mnemonic with a buddy", [](QLabel &l) { l.setText(QStringLiteral("&Wide &&")); l.setBuddy(l.parentWidget()); }},
+        {"style sheet", [](QLabel &l) { l.setStyleSheet(QStringLiteral("padding: 6px; font-size: 30px;")); }},
+        {"pixmap", [](QLabel &l) { QPixmap p(33, 44); p.fill(Qt::red); l.setPixmap(p); }},
+    };
+    QWidget parent;
+    auto hubLike = [&](QLabel &l) {
+        l.setParent(&parent);
+        setUp(l, hubFont(), QColor(0, 255, 0));
+    };
+    for (const Change &c : changes) {
+        SCOPED_TRACE(c.what);
+        // One label as the hub makes it, measured first; then one changed.
+        hub::ValueLabel first(QStringLiteral("??"));
+        hubLike(first);
+        first.sizeHint();
+        first.minimumSizeHint();
+        QLabel plain(QStringLiteral("??"));
+        hub::ValueLabel fast(QStringLiteral("??"));
+        for (QLabel *l : {static_cast<QLabel *>(&plain), static_cast<QLabel *>(&fast)}) {
+            hubLike(*l);
+            c.change(*l);
+        }
+        EXPECT_EQ(fast.minimumSizeHint(), plain.minimumSizeHint());
+        EXPECT_EQ(fast.sizeHint(), plain.sizeHint());
+        // And back as the hub makes them.
+        plain.setText(QStringLiteral("??"));
+        fast.SetValue(QStringLiteral("??"));
+        EXPECT_EQ(fast.sizeHint(), plain.sizeHint());
+        EXPECT_EQ(fast.minimumSizeHint(), plain.minimumSizeHint());
     }
 }
 

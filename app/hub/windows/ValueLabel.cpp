@@ -1,14 +1,19 @@
 #include "ValueLabel.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QEvent>
 #include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QMovie>
+#include <QPicture>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include <cmath>
+#include <optional>
 
 namespace hub {
 
@@ -39,6 +44,37 @@ LaidOut layOut(const QString &text, const QFont &font, QPaintDevice *device)
     // the text is centred with it.
     out.height = line.ascent() + line.descent();
     return out;
+}
+
+// Everything QLabel measures a plain text with (no pixmap, no rich text, no
+// mnemonic, no style sheet): equal keys give equal size hints.
+struct HintKey {
+    QFont font;
+    QString text;
+    Qt::Alignment alignment;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    int indent = 0, margin = 0, frameWidth = 0, dpiX = 0, dpiY = 0;
+    QMargins contents;
+    QSize minimum, maximum;
+    bool operator==(const HintKey &) const = default;
+};
+
+struct MeasuredHints {
+    HintKey key;
+    QSize hint, minimum;
+};
+
+// The last few measurements: the hub's labels are measured one after the
+// other, all alike. Fonts found anew may measure otherwise.
+std::array<std::optional<MeasuredHints>, 4> &measured()
+{
+    static std::array<std::optional<MeasuredHints>, 4> recent;
+    static const bool cleared = [] {
+        QObject::connect(qApp, &QGuiApplication::fontDatabaseChanged, qApp, [] { recent.fill(std::nullopt); });
+        return true;
+    }();
+    Q_UNUSED(cleared);
+    return recent;
 }
 
 } // namespace
@@ -231,17 +267,34 @@ bool ValueLabel::catchUp()
     return true;
 }
 
-QSize ValueLabel::sizeHint() const
+ValueLabel::Hints ValueLabel::sizeHints() const
 {
     const_cast<ValueLabel *>(this)->catchUp();
-    return QLabel::sizeHint();
+    // QLabel polishes before it measures: the style may give the font.
+    ensurePolished();
+    const QString t = QLabel::text();
+    // Selectable or rich, QLabel measures a text document.
+    const Qt::TextInteractionFlags control = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable;
+    const bool plain = textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(t));
+    if (!plain || (textInteractionFlags() & control) || buddy() || movie() || !pixmap().isNull()
+        || !picture().isNull() || testAttribute(Qt::WA_StyleSheet) || !qApp)
+        return {QLabel::sizeHint(), QLabel::minimumSizeHint()};
+    const HintKey key{font(), t, alignment(), layoutDirection(), indent(), margin(), frameWidth(),
+                      logicalDpiX(), logicalDpiY(), contentsMargins(), minimumSize(), maximumSize()};
+    auto &recent = measured();
+    for (const auto &m : recent)
+        if (m && m->key == key)
+            return {m->hint, m->minimum};
+    const Hints h{QLabel::sizeHint(), QLabel::minimumSizeHint()};
+    static size_t next = 0;
+    recent[next] = MeasuredHints{key, h.hint, h.minimum};
+    next = (next + 1) % recent.size();
+    return h;
 }
 
-QSize ValueLabel::minimumSizeHint() const
-{
-    const_cast<ValueLabel *>(this)->catchUp();
-    return QLabel::minimumSizeHint();
-}
+QSize ValueLabel::sizeHint() const { return sizeHints().hint; }
+
+QSize ValueLabel::minimumSizeHint() const { return sizeHints().minimum; }
 
 void ValueLabel::paintEvent(QPaintEvent *e)
 {

@@ -28,6 +28,9 @@ namespace hub {
 //
 // With Qt::WA_OpaquePaintEvent and autoFillBackground it fills its
 // background in its own paint, so nothing behind it is drawn.
+//
+// Its size hints are QLabel's; labels alike in every setting QLabel measures
+// with (font, text, alignment, margins, sizes...) share one measurement.
 class ValueLabel : public QLabel {
 public:
     explicit ValueLabel(const QString &text, QWidget *parent = nullptr,
@@ -65,6 +68,11 @@ private:
     bool catchUp();
     // Whether QLabel's text was set past SetValue.
     bool labelSetElsewhere() const;
+    // QLabel's size hint and minimum size hint, measured once for all alike labels.
+    struct Hints {
+        QSize hint, minimum;
+    };
+    Hints sizeHints() const;
 
     QString m_characters;
     std::shared_ptr<const Glyphs> m_glyphs;
