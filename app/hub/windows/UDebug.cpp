@@ -236,7 +236,8 @@ void TFDebug::FormPaint()
             value->setAttribute(Qt::WA_OpaquePaintEvent);
             auto *name = new QLabel(g->name(), Panel4);
             name->setProperty("Tag", i % 16);
-            setLabelColor(name, kNameColor);
+            // Already as UpdateAnalogNameLabels below leaves the names shown.
+            setLabelColor(name, !UpperChannelsShown && i < 16 && g->visible() ? kActiveNameColor : kNameColor);
             name->installEventFilter(this);
             AnalogValueLabels[size_t(i)] = value;
             AnalogNameLabels[size_t(i)] = name;
