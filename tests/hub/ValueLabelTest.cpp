@@ -118,6 +118,59 @@ TEST(ValueLabel, OtherTextsFontsAndSettingsAsOnAPlainLabel)
     }
 }
 
+// Labels that show the text they were made with, before any label alike has
+// taken the glyphs of its characters, draw it from one layout they share; the
+// first other value takes the glyphs. Every step looks as a plain QLabel.
+TEST(ValueLabel, FirstTextsSharedAndThenValuesLookAsOnAPlainLabel)
+{
+    struct Case {
+        const char *what;
+        const char *first;
+        std::function<void(QLabel &)> change;
+    };
+    const Case cases[] = {
+        {"the hub's values", "??", [](QLabel &) {}},
+        {"a number", "-32768", [](QLabel &) {}},
+        {"other characters", "a?b", [](QLabel &) {}},
+        {"centred", "??", [](QLabel &l) { l.setAlignment(Qt::AlignCenter); }},
+        {"left, larger", "7?", [](QLabel &l) { l.setAlignment(Qt::AlignLeft | Qt::AlignVCenter); QFont f = l.font(); f.setPointSize(15); l.setFont(f); }},
+        {"clipped", "-12345", [](QLabel &l) { l.setFixedSize(30, 9); }},
+        {"filled", "?", [](QLabel &l) { l.setAutoFillBackground(true); }},
+    };
+    const QString characters = QStringLiteral("0123456789-?");
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Characters in an order of their own: no label has taken them yet.
+        ++n;
+        const QString mine = characters.mid(n) + characters.left(n);
+        const QString first = QString::fromLatin1(c.first);
+        QLabel plain(first);
+        hub::ValueLabel a(first, nullptr, mine), b(first, nullptr, mine);
+        for (QLabel *l : {static_cast<QLabel *>(&plain), static_cast<QLabel *>(&a), static_cast<QLabel *>(&b)}) {
+            setUp(*l, hubFont(), QColor(200, 100, 0));
+            c.change(*l);
+        }
+        QImage expected, got;
+        auto draw = [](QLabel &l, QImage &image) {
+            image = QImage(l.size(), QImage::Format_RGB32);
+            image.fill(Qt::black);
+            l.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+            return image;
+        };
+        auto same = [&](QLabel &l) { return draw(plain, expected) == draw(l, got); };
+        EXPECT_TRUE(same(a));
+        EXPECT_TRUE(same(b));
+        for (const char *text : {"123", "-4", c.first}) {
+            SCOPED_TRACE(text);
+            plain.setText(QString::fromLatin1(text));
+            a.SetValue(QString::fromLatin1(text));
+            EXPECT_TRUE(same(a));
+            EXPECT_TRUE(same(b) == (plain.text() == first));
+        }
+    }
+}
+
 // New values given with SetValue, which may leave QLabel's own text behind:
 // after every step the label looks, measures and reads as a plain QLabel given
 // the same texts with setText, whatever its settings meanwhile.
@@ -210,8 +263,8 @@ TEST(ValueLabel, SizeHintsOfLabelsAlikeAndUnlikeAreQLabels)
         {"word wrap", [](QLabel &l) { l.setMinimumSize(0, 0); l.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); l.setText(QStringLiteral("12 345 6789 0 12 345 6789 0 12 345 6789 0")); l.setWordWrap(true); }},
         {"word wrap, narrow", [](QLabel &l) { l.setMinimumSize(0, 0); l.setMaximumSize(60, QWIDGETSIZE_MAX); l.setText(QStringLiteral("12 345 6789 0 12 345 6789 0 12 345 6789 0")); l.setWordWrap(true); }},
         {"right to left", [](QLabel &l) { l.setLayoutDirection(Qt::RightToLeft); l.setAlignment(Qt::AlignLeft | Qt::AlignVCenter); l.setIndent(5); }},
-        {"rich text", [](QLabel &l) { l.setText(QStringLiteral("<h1>??</h1>")); }},
-        {"plain text format", [](QLabel &l) { l.setTextFormat(Qt::PlainText); l.setText(QStringLiteral("<h1>??</h1>")); }},
+        {"rich text", [](QLabel &l) { l.setText(QStringLiteral("<h1>?\?</h1>")); }},
+        {"plain text format", [](QLabel &l) { l.setTextFormat(Qt::PlainText); l.setText(QStringLiteral("<h1>?\?</h1>")); }},
         {"selectable", [](QLabel &l) { l.setTextInteractionFlags(Qt::TextSelectableByMouse); }},
         {"mnemonic with a buddy", [](QLabel &l) { l.setText(QStringLiteral("&Wide &&")); l.setBuddy(l.parentWidget()); }},
         {"style sheet", [](QLabel &l) { l.setStyleSheet(QStringLiteral("padding: 6px; font-size: 30px;")); }},

@@ -82,31 +82,93 @@ std::array<std::optional<MeasuredHints>, 4> &measured()
 ValueLabel::ValueLabel(const QString &text, QWidget *parent, const QString &characters)
     : QLabel(text, parent)
     , m_characters(characters)
+    , m_firstText(text)
 {
 }
 
 void ValueLabel::changeEvent(QEvent *e)
 {
-    if (e->type() == QEvent::FontChange)
+    if (e->type() == QEvent::FontChange) {
         m_glyphs.reset();
+        m_glyphsKey.clear();
+    }
     QLabel::changeEvent(e);
+}
+
+namespace {
+
+// The glyph tables, taken once per font, characters and screen resolution for
+// all labels: laying the characters out is what costs.
+template<class T>
+QHash<QString, std::shared_ptr<const T>> &sharedLayouts()
+{
+    static QHash<QString, std::shared_ptr<const T>> shared;
+    return shared;
+}
+
+} // namespace
+
+QString ValueLabel::glyphsKey() const
+{
+    // Until the font changes.
+    if (m_glyphsKey.isEmpty())
+        m_glyphsKey = font().key() + QLatin1Char('|') + m_characters + QLatin1Char('|') + QString::number(logicalDpiX())
+           + QLatin1Char('x') + QString::number(logicalDpiY()) + QLatin1Char('@')
+           + QString::number(devicePixelRatioF());
+    return m_glyphsKey;
 }
 
 const ValueLabel::Glyphs &ValueLabel::glyphs()
 {
     if (!m_glyphs) {
-        // Taken once per font, characters and screen resolution for all
-        // labels: laying the characters out is what costs.
-        static QHash<QString, std::shared_ptr<const Glyphs>> shared;
-        const QString key = font().key() + QLatin1Char('|') + m_characters + QLatin1Char('|')
-                            + QString::number(logicalDpiX()) + QLatin1Char('x') + QString::number(logicalDpiY())
-                            + QLatin1Char('@') + QString::number(devicePixelRatioF());
-        auto &entry = shared[key];
+        auto &entry = sharedLayouts<Glyphs>()[glyphsKey()];
         if (!entry)
             entry = std::make_shared<const Glyphs>(takeGlyphs(m_characters, font(), this));
         m_glyphs = entry;
     }
     return *m_glyphs;
+}
+
+const ValueLabel::WholeText *ValueLabel::firstText(const QString &text)
+{
+    if (m_glyphs || text != m_firstText)
+        return nullptr;
+    const QString key = glyphsKey();
+    if (sharedLayouts<Glyphs>().contains(key))
+        return nullptr;
+    // Kept until the glyphs are taken: a few texts at the most.
+    auto &shared = sharedLayouts<WholeText>();
+    auto &entry = shared[key + QLatin1Char('|') + text];
+    if (!entry) {
+        if (shared.size() > 16) {
+            shared.clear();
+            return firstText(text);
+        }
+        entry = std::make_shared<const WholeText>(layOutWhole(text, font(), this));
+    }
+    return entry.get();
+}
+
+ValueLabel::WholeText ValueLabel::layOutWhole(const QString &text, const QFont &font, QPaintDevice *device)
+{
+    WholeText w;
+    const LaidOut all = layOut(text, font, device);
+    if (all.runs.size() != 1)
+        return w;
+    const QVector<QPointF> at = all.runs[0].positions();
+    for (const QPointF &p : at)
+        if (p.y() != at[0].y())
+            return w;
+    w.rawFont = all.runs[0].rawFont();
+    w.indexes = all.runs[0].glyphIndexes();
+    w.positions.reserve(at.size());
+    for (const QPointF &p : at)
+        w.positions.append(QPointF(p.x(), 0));
+    w.advance = all.advance;
+    w.ascent = all.ascent;
+    w.lineHeight = all.height;
+    w.usable = w.indexes.size() == at.size();
+    return w;
 }
 
 ValueLabel::Glyphs ValueLabel::takeGlyphs(const QString &chars, const QFont &font, QPaintDevice *device)
@@ -173,28 +235,42 @@ bool ValueLabel::layOutFromGlyphs(const QString &t)
         return false;
     if (t.isEmpty())
         return false;
-    const Glyphs &g = glyphs();
-    if (!g.usable)
-        return false;
-    m_indexes.resize(t.size());
-    m_positions.resize(t.size());
-    qreal width = 0;
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        const char16_t c = t[i].unicode();
-        if (c >= g.known.size() || !g.known[c])
+    qreal width = 0, ascent = 0, lineHeight = 0;
+    if (const WholeText *whole = firstText(t)) {
+        if (!whole->usable)
             return false;
-        m_indexes[i] = g.glyph[c];
-        m_positions[i] = QPointF(width, 0);
-        width += g.advance[c];
+        m_rawFont = whole->rawFont;
+        m_indexes = whole->indexes;
+        m_positions = whole->positions;
+        width = whole->advance;
+        ascent = whole->ascent;
+        lineHeight = whole->lineHeight;
+    } else {
+        const Glyphs &g = glyphs();
+        if (!g.usable)
+            return false;
+        m_rawFont = g.rawFont;
+        m_indexes.resize(t.size());
+        m_positions.resize(t.size());
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            const char16_t c = t[i].unicode();
+            if (c >= g.known.size() || !g.known[c])
+                return false;
+            m_indexes[i] = g.glyph[c];
+            m_positions[i] = QPointF(width, 0);
+            width += g.advance[c];
+        }
+        ascent = g.ascent;
+        lineHeight = g.lineHeight;
     }
     const QRect r = contentsRect();
     const qreal xoff = horizontal == Qt::AlignRight ? r.width() - width
                        : horizontal == Qt::AlignHCenter ? (r.width() - width) / 2 : 0;
-    const qreal yoff = (r.height() - g.lineHeight) / 2;
+    const qreal yoff = (r.height() - lineHeight) / 2;
     // Text wider or higher than the label is clipped: QLabel's way.
     if (width > r.width() || yoff < 0)
         return false;
-    m_origin = QPointF(toLayoutUnits(r.x() + xoff), toLayoutUnits(r.y() + yoff) + g.ascent);
+    m_origin = QPointF(toLayoutUnits(r.x() + xoff), toLayoutUnits(r.y() + yoff) + ascent);
     return true;
 }
 
@@ -207,7 +283,7 @@ bool ValueLabel::drawFromGlyphs(const QString &t, const QRect &fill)
         p.fillRect(fill, palette().brush(backgroundRole()));
     // The pen QStyle::drawItemText sets: the palette's text brush.
     p.setPen(QPen(palette().brush(foregroundRole()), p.pen().widthF()));
-    m_run.setRawFont(glyphs().rawFont);
+    m_run.setRawFont(m_rawFont);
     m_run.setGlyphIndexes(m_indexes);
     m_run.setPositions(m_positions);
     p.drawGlyphRun(m_origin, m_run);

@@ -60,6 +60,19 @@ private:
     };
     static Glyphs takeGlyphs(const QString &characters, const QFont &font, QPaintDevice *device);
     const Glyphs &glyphs();
+    // The labels' first text laid out whole, shared by those that show it
+    // before any of them has taken the glyphs (the hub's first paint: all
+    // its values show "??").
+    struct WholeText {
+        bool usable = false;
+        QRawFont rawFont;
+        QVector<quint32> indexes;
+        QVector<QPointF> positions;
+        qreal advance = 0, ascent = 0, lineHeight = 0;
+    };
+    static WholeText layOutWhole(const QString &text, const QFont &font, QPaintDevice *device);
+    const WholeText *firstText(const QString &text);
+    QString glyphsKey() const;
     // The glyphs and their offsets for the text, placed as QLabel places a
     // plain line; false where QLabel must draw it.
     bool layOutFromGlyphs(const QString &text);
@@ -75,7 +88,10 @@ private:
     Hints sizeHints() const;
 
     QString m_characters;
+    QString m_firstText;
+    mutable QString m_glyphsKey;
     std::shared_ptr<const Glyphs> m_glyphs;
+    QRawFont m_rawFont;   // of the glyphs laid out last
     QVector<quint32> m_indexes;
     QVector<QPointF> m_positions;
     QPointF m_origin;
