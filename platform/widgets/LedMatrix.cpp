@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 
@@ -81,27 +82,35 @@ const QPixmap &TVrMatrix::cell(QChar c, double dot, qreal ratio)
     auto it = m_cells.find(c);
     if (it != m_cells.end())
         return *it;
-    QPixmap pm(QSize(int(std::ceil(6 * dot * ratio)), int(std::ceil(8 * dot * ratio))));
+    const QSize size(int(std::ceil(6 * dot * ratio)), int(std::ceil(8 * dot * ratio)));
+    const auto rows = MatrixGlyph(c);
+    // Dots a whole number of pixels apart look alike: each is then a copy of
+    // one drawn dot, lit or dark, its pixels copied row by row.
+    if (dot * ratio == std::floor(dot * ratio)) {
+        const int d = int(dot * ratio);
+        QImage image(size, dotPicture(false, dot, ratio).format());
+        image.fill(m_background);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 5; ++x) {
+                const QImage &one = dotPicture(rows[size_t(y)] & (1u << (4 - x)), dot, ratio);
+                const qsizetype bytes = qsizetype(d) * one.depth() / 8;
+                for (int line = 0; line < d; ++line)
+                    std::memcpy(image.scanLine(y * d + line) + x * bytes, one.constScanLine(line), size_t(bytes));
+            }
+        QPixmap pm = QPixmap::fromImage(std::move(image));
+        pm.setDevicePixelRatio(ratio);
+        return *m_cells.insert(c, pm);
+    }
+    QPixmap pm(size);
     pm.setDevicePixelRatio(ratio);
     pm.fill(m_background);
     QPainter p(&pm);
-    const auto rows = MatrixGlyph(c);
-    // Dots a whole number of pixels apart look alike: each is then a copy of
-    // one drawn dot, lit or dark.
-    const bool copies = dot * ratio == std::floor(dot * ratio);
-    if (!copies) {
-        p.setRenderHint(QPainter::Antialiasing, dot >= 3);
-        p.setPen(Qt::NoPen);
-    }
+    p.setRenderHint(QPainter::Antialiasing, dot >= 3);
+    p.setPen(Qt::NoPen);
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 5; ++x) {
-            const bool lit = rows[size_t(y)] & (1u << (4 - x));
-            if (copies) {
-                p.drawPixmap(QPointF(x * dot, y * dot), dotPicture(lit, dot, ratio));
-            } else {
-                p.setBrush(lit ? m_lit : m_dark);
-                drawDot(p, QPointF((x + 0.5) * dot, (y + 0.5) * dot), dot);
-            }
+            p.setBrush(rows[size_t(y)] & (1u << (4 - x)) ? m_lit : m_dark);
+            drawDot(p, QPointF((x + 0.5) * dot, (y + 0.5) * dot), dot);
         }
     p.end();
     return *m_cells.insert(c, pm);
@@ -113,18 +122,21 @@ void TVrMatrix::drawDot(QPainter &p, QPointF centre, double dot)
     p.drawEllipse(centre, r, r);
 }
 
-const QPixmap &TVrMatrix::dotPicture(bool lit, double dot, qreal ratio)
+const QImage &TVrMatrix::dotPicture(bool lit, double dot, qreal ratio)
 {
-    QPixmap &picture = m_dots[lit ? 1 : 0];
+    QImage &picture = m_dots[lit ? 1 : 0];
     if (picture.isNull()) {
-        picture = QPixmap(QSize(int(dot * ratio), int(dot * ratio)));
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(m_background);
-        QPainter p(&picture);
+        // Drawn as a pixmap is, then read back: the cells are pixmaps.
+        QPixmap drawn(QSize(int(dot * ratio), int(dot * ratio)));
+        drawn.setDevicePixelRatio(ratio);
+        drawn.fill(m_background);
+        QPainter p(&drawn);
         p.setRenderHint(QPainter::Antialiasing, dot >= 3);
         p.setPen(Qt::NoPen);
         p.setBrush(lit ? m_lit : m_dark);
         drawDot(p, QPointF(0.5 * dot, 0.5 * dot), dot);
+        p.end();
+        picture = drawn.toImage();
     }
     return picture;
 }

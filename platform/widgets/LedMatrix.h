@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QImage>
 #include <QPixmap>
 #include <QLabel>
 #include <QWidget>
@@ -34,13 +35,13 @@ private:
     // One character cell (5 x 7 dots and the gap), drawn once per character.
     const QPixmap &cell(QChar c, double dot, qreal ratio);
     // One dot, dark or lit, drawn once for cells whose dots lie whole pixels apart.
-    const QPixmap &dotPicture(bool lit, double dot, qreal ratio);
+    const QImage &dotPicture(bool lit, double dot, qreal ratio);
     static void drawDot(QPainter &p, QPointF centre, double dot);
 
     int m_columns;
     QColor m_lit{0, 255, 64}, m_dark{0, 48, 16}, m_background{0, 0, 0};
     QHash<QChar, QPixmap> m_cells;
-    std::array<QPixmap, 2> m_dots;   // dark, lit
+    std::array<QImage, 2> m_dots;   // dark, lit
     double m_cellDot = 0;
     qreal m_cellRatio = 0;
 };
