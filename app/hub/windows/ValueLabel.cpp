@@ -77,6 +77,15 @@ std::array<std::optional<MeasuredHints>, 4> &measured()
     return recent;
 }
 
+// The glyph tables, taken once per font, characters and screen resolution for
+// all labels (laying the characters out is what costs), and the first texts.
+template<class T>
+QHash<QString, std::shared_ptr<const T>> &sharedLayouts()
+{
+    static QHash<QString, std::shared_ptr<const T>> shared;
+    return shared;
+}
+
 } // namespace
 
 ValueLabel::ValueLabel(const QString &text, QWidget *parent, const QString &characters)
@@ -95,26 +104,13 @@ void ValueLabel::changeEvent(QEvent *e)
     QLabel::changeEvent(e);
 }
 
-namespace {
-
-// The glyph tables, taken once per font, characters and screen resolution for
-// all labels: laying the characters out is what costs.
-template<class T>
-QHash<QString, std::shared_ptr<const T>> &sharedLayouts()
-{
-    static QHash<QString, std::shared_ptr<const T>> shared;
-    return shared;
-}
-
-} // namespace
-
 QString ValueLabel::glyphsKey() const
 {
-    // Until the font changes.
+    // Kept until the font changes, as the glyphs are.
     if (m_glyphsKey.isEmpty())
-        m_glyphsKey = font().key() + QLatin1Char('|') + m_characters + QLatin1Char('|') + QString::number(logicalDpiX())
-           + QLatin1Char('x') + QString::number(logicalDpiY()) + QLatin1Char('@')
-           + QString::number(devicePixelRatioF());
+        m_glyphsKey = font().key() + QLatin1Char('|') + m_characters + QLatin1Char('|')
+                      + QString::number(logicalDpiX()) + QLatin1Char('x') + QString::number(logicalDpiY())
+                      + QLatin1Char('@') + QString::number(devicePixelRatioF());
     return m_glyphsKey;
 }
 
