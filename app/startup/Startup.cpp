@@ -160,8 +160,9 @@ bool CreateWindows(const ProgramStart &start)
         CREATE(TFSplashScreen, FSplashScreen);
         CREATE_ON_FIRST_USE_UNTIL(TFWaypointList, FWaypointList, "Waypointlists", &TFWaypointList::StartUnbuilt,
                                   &TFWaypointList::EndUnbuilt);
-        CREATE(TFSB_Config, FSB_Config);
-        CREATE(TFNickRoll, FNickRoll);
+        CREATE_ON_FIRST_USE_UNTIL(TFSB_Config, FSB_Config, "SB Config", &TFSB_Config::StartUnbuilt,
+                                  &TFSB_Config::EndUnbuilt);
+        CREATE_ON_FIRST_USE_UNTIL(TFNickRoll, FNickRoll, "Nick/Roll", &TFNickRoll::EndUnbuilt, &TFNickRoll::EndUnbuilt);
         CREATE(TFDebugOutput, FDebugOutput);
         // A joystick there at start is read from the start on.
         if (TFSerChannel::NeededAtStart())
@@ -177,11 +178,11 @@ bool CreateWindows(const ProgramStart &start)
         CREATE_ON_FIRST_USE(TFSV_Config, FSV_Config, "Settings", nullptr);
         CREATE_ON_FIRST_USE(TFSaveToSDcard, FSaveToSDcard, "SaveToSD", nullptr);
         CREATE_ON_FIRST_USE(TFSimulator, FSimulator, "Simulator", nullptr);
-        CREATE(TFAcceptLicense, FAcceptLicense);
-        CREATE(TFWBParam, FWBParam);
+        CREATE_ON_FIRST_USE(TFAcceptLicense, FAcceptLicense, nullptr, &TFAcceptLicense::StartUnbuilt);
+        CREATE_ON_FIRST_USE_UNTIL(TFWBParam, FWBParam, "WB Params", &TFWBParam::StartUnbuilt, &TFWBParam::EndUnbuilt);
         CREATE_ON_FIRST_USE(TFJoystick, FJoystick, "Joystick", nullptr);
         CREATE(TFStatusInfo, FStatusInfo);
-        CREATE(TFJetiBox, FJetiBox);
+        CREATE_ON_FIRST_USE(TFJetiBox, FJetiBox, "Jeti", nullptr);
         CREATE(TFDebug, FDebug);
         CREATE_ON_FIRST_USE(TFFTPServer, FFTPServer, "FTP", nullptr);
         CREATE(TFSendPoints, FSendPoints);
@@ -191,7 +192,8 @@ bool CreateWindows(const ProgramStart &start)
         CREATE(TFHottSpeak, FHottSpeak);
         CREATE(TFSettingTemperature, FSettingTemperature);
         CREATE(TFDialUp, FDialUp);
-        CREATE(TFTelemetryDisplay, FTelemetryDisplay);
+        CREATE_ON_FIRST_USE_UNTIL(TFTelemetryDisplay, FTelemetryDisplay, nullptr, &TFTelemetryDisplay::StartUnbuilt,
+                                  &TFTelemetryDisplay::EndUnbuilt);
         ConnectWindows();
     } catch (const std::exception &e) {
         program::ShowException(QString::fromLocal8Bit(e.what()));

@@ -144,9 +144,12 @@ void wireLink()
         else
             FDebug->Timer2->stop();
     };
-    n.JetiBoxPacket = []() -> platform::TComDataPacket * { return FJetiBox ? &FJetiBox->ComDataJetiPacket : nullptr; };
+    // The JetiBox window is made on its first use: the emulation.
+    n.JetiBoxPacket = []() -> platform::TComDataPacket * {
+        return Built(FJetiBox) ? &FJetiBox->ComDataJetiPacket : nullptr;
+    };
     n.ShowJetiBoxModal = [] {
-        if (FJetiBox)
+        if (Built(FJetiBox))
             program::ShowModal(FJetiBox);
     };
     // The map window's global refers to it before its constructor runs, as
@@ -211,7 +214,7 @@ void wireHub()
     };
     s.StoredLanguageFile = [] { return FMain ? FMain->StoredValue(TFMain::Languagefile).toString() : QString(); };
     s.ShowTelemetry = [] {
-        if (!FTelemetryDisplay)
+        if (!Built(FTelemetryDisplay))
             return;
         FTelemetryDisplay->show();
         FTelemetryDisplay->raise();
@@ -372,7 +375,7 @@ void wireNavigation()
             FHottSpeak->Announce(index);
     };
     n.ShowWBParam = [] {
-        if (!FWBParam)
+        if (!Built(FWBParam))
             return;
         FWBParam->show();
         FWBParam->raise();
@@ -488,18 +491,24 @@ void wireHubWindows()
         FSerChannel->show();
         FSerChannel->raise();
     };
+    // The balance and stick window is made on its first use; until then it
+    // keeps what the attitude frames tell it.
     s.ShowBalance = [](const QString &caption, int yaw, int row, int column, std::uint32_t rgb) {
         if (FNickRoll)
             FNickRoll->ShowBalance(caption, yaw, row, column, rgb);
+        else
+            TFNickRoll::ShowBalanceUnbuilt(caption, yaw, row, column, rgb);
     };
     s.ShowSticks = [](int gas, int yaw, int nick, int roll) {
-        if (!FNickRoll)
+        if (!FNickRoll) {
+            TFNickRoll::ShowSticksUnbuilt(std::int8_t(gas), std::int8_t(yaw), std::int8_t(roll), std::int8_t(nick));
             return;
+        }
         FNickRoll->setWindowTitle(QStringLiteral("Sticks"));
         FNickRoll->ShowSticks(std::int8_t(gas), std::int8_t(yaw), std::int8_t(roll), std::int8_t(nick));
     };
     s.ShowNickRoll = [](bool balancePage) {
-        if (FNickRoll)
+        if (Built(FNickRoll))
             FNickRoll->ShowPage(balancePage);
     };
     s.ShowDebugConsole = [] {
@@ -519,19 +528,16 @@ void wireHubWindows()
         if (Built(FSV_Config))
             program::ShowModal(FSV_Config);
     };
+    // The motor controllers' window is made on its first use; until then it
+    // keeps what the hub tells its motor selector.
     s.SetMotorSelectorEnabled = [](bool on) {
-        if (!FSB_Config)
-            return;
-        if (QComboBox *selector = FSB_Config->CBMotorAddress) {
-            selector->setEnabled(on);
-            if (!on)
-                platform::SetComboIndex(selector, 0);
-        }
-        if (FSB_Config->LAddress)
-            FSB_Config->LAddress->setEnabled(on);
+        if (FSB_Config)
+            FSB_Config->SetMotorSelectorEnabled(on);
+        else
+            TFSB_Config::SetMotorSelectorEnabledUnbuilt(on);
     };
     s.ShowMotorSettings = [] {
-        if (FSB_Config)
+        if (Built(FSB_Config))
             program::ShowModal(FSB_Config);
     };
     s.ShowTemperatureSettings = [] {
@@ -687,6 +693,11 @@ void wireMissions()
 
 void KeptWhileUnbuilt(const void *global)
 {
+    if (global == &FAcceptLicense && FAcceptLicense) {
+        FAcceptLicense->Main = FMain;
+        if (FMain)
+            FMain->AcceptLicense = FAcceptLicense;
+    }
     if (global == &FJoystick && FJoystick) {
         FJoystick->SerChannel = FSerChannel;
         if (FSerChannel)

@@ -32,7 +32,7 @@ TEST_F(FirstShow, FreshStoreAsksForTheTermsAndAcceptStoresTheVersion)
     Store("ComPort1.Port", dir.filePath("no-such-tty"));
     modal = [](QDialog *d) { return d == FAcceptLicense ? Accept(FAcceptLicense) : 1; };
     ASSERT_TRUE(startup::CreateWindows(start));
-    EXPECT_FALSE(FAcceptLicense->Button1->isEnabled());
+    EXPECT_FALSE(startup::Built(FAcceptLicense)->Button1->isEnabled());
     FMain->show();
     EXPECT_EQ(modalShown, QStringList{"FAcceptLicense"});
     EXPECT_EQ(FAcceptLicense->Memo1->toPlainText(), "Line one\nLine two\n");

@@ -8,7 +8,10 @@
 
 #include "hub/model/HubNeeds.h"
 #include "missions/model/MissionsNeeds.h"
+#include "hub/windows/UJetiBox.h"
 #include "hub/windows/UJoystick.h"
+#include "hub/windows/UNickRoll.h"
+#include "hub/windows/UTelemetryDisplay.h"
 #include "hub/windows/USerChannel.h"
 #include "link/windows/UMain.h"
 #include "missions/windows/UCameraTool.h"
@@ -22,11 +25,16 @@
 #include "navigation/windows/UGPS.h"
 #include "navigation/windows/UGeoTag.h"
 #include "navigation/windows/UNav.h"
+#include "settings/windows/USB_Config.h"
 #include "settings/windows/USV_Config.h"
+#include "settings/windows/UWBParam.h"
 #include "link/model/LinkNeeds.h"
 #include "platform/widgets/Gauges.h"
+#include "platform/widgets/LedMatrix.h"
 
 #include "../sim/SimOsd.h"
+#include "../sim/SimTelemetryMenu.h"
+#include "../sim/SimWayParams.h"
 
 #include <qcustomplot.h>
 
@@ -35,6 +43,12 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
 #include <QDoubleSpinBox>
@@ -182,6 +196,25 @@ std::vector<HiddenRead> hiddenWindowReads()
     };
     for (HiddenRead &r : channelAndListReads())
         rows.push_back(std::move(r));
+    // Windows that take board answers own their routes from the start on.
+    std::vector<HiddenRead> routes = {
+        {"link subscriptions 'U' and other boards' 'W' (motor settings)",
+         [] {
+             return QVariant(QList<QVariant>{FMain->Link.Subscribed({'U'}),
+                                             FMain->Link.Subscribed({'W', boardlink::Sender::OtherBoard})});
+         }},
+        {"link subscriptions the WayBoard's 'N' 0, 1, 2 (telemetry menu)",
+         [] {
+             QList<QVariant> owned;
+             for (int first = 0; first < 3; ++first)
+                 owned << FMain->Link.Subscribed({'N', boardlink::Sender::WayBoard, first});
+             return QVariant(owned);
+         }},
+        {"link subscription 'J' but 0xFF (WayBoard parameters)",
+         [] { return QVariant(FMain->Link.Subscribed({'J', boardlink::Sender::Any, boardlink::kOtherFirstByte})); }},
+    };
+    for (HiddenRead &r : routes)
+        rows.push_back(std::move(r));
     return rows;
 }
 
@@ -193,14 +226,18 @@ void letHiddenChannelReadsPause()
     EXPECT_TRUE(waitUntil([] { return !FSerChannel || !FSerChannel->JoyTimer->isActive(); }, 30000));
 }
 
+// A frame of a board as the port hands it to the program's link.
+void deliverFrame(char letter, std::uint8_t address, const QByteArray &payload)
+{
+    const QByteArray frame = sim::EncodeFrame(letter, address, payload);
+    FMain->Link.ComDataPacket1Packet(frame.mid(1, frame.size() - 4));
+}
+
 // The WayBoard's OSD records and motor status as the port hands them to the
 // program's link, laid out by the simulated board.
 void feedMapFrames()
 {
-    auto deliver = [](char letter, const QByteArray &payload) {
-        const QByteArray frame = sim::EncodeFrame(letter, 2, payload);
-        FMain->Link.ComDataPacket1Packet(frame.mid(1, frame.size() - 4));
-    };
+    auto deliver = [](char letter, const QByteArray &payload) { deliverFrame(letter, 2, payload); };
     sim::SimOsd osd;
     osd.Now.wbFlags = 0x80 | 0x02;   // GPS valid, position hold
     for (int i = 0; i < 6; ++i) {
@@ -238,6 +275,64 @@ QVariant mapControls()
     c << FNav->ChartAltitude->yAxis->range().lower << FNav->ChartAltitude->yAxis->range().upper;
     c << FNav->Menu_GPSLat->text() << FNav->Menu_GPSLon->text();
     return c;
+}
+
+// The motor controllers' window once the hub opens it.
+QVariant motorSettingsShown()
+{
+    hub::Needs().ShowMotorSettings();
+    const settings::SBSettings s = FSB_Config->ControlSettings();
+    return QVariantList{FSB_Config->windowTitle(), FSB_Config->CBMotorAddress->isEnabled(),
+                        FSB_Config->CBMotorAddress->currentIndex(), FSB_Config->LAddress->isEnabled(),
+                        s.maxCurrent, s.tempLimit, s.pwmScaling, s.currentScaling, s.startPwm, s.reverse, s.freq10kHz,
+                        s.freeWheelOff, s.testToneOff, s.timing, FSB_Config->GBConfig->height(),
+                        FSB_Config->SBExtendedSet};
+}
+
+// The balance and stick window once "3D" brings it up on one of its pages.
+QVariant nickRollShown(bool balancePage)
+{
+    hub::Needs().ShowNickRoll(balancePage);
+    QVariantList c{FNickRoll->isVisible(), FNickRoll->windowTitle(), FNickRoll->GierMeter->value(),
+                   FNickRoll->Raster->LitColor(), FNickRoll->SGas->value(), FNickRoll->SYaw->value(),
+                   FNickRoll->SRoll->value(), FNickRoll->SNick->value()};
+    for (const platform::TLedRaster *r : {FNickRoll->Raster, FNickRoll->Raster1, FNickRoll->Raster2})
+        for (int i = 0; i < r->Rows() * r->Columns(); ++i)
+            if (r->Cell(i))
+                c << i;
+    FNickRoll->close();
+    return c;
+}
+
+QVariant telemetryShown()
+{
+    hub::Needs().ShowTelemetry();
+    QVariantList c{FTelemetryDisplay->isVisible(), FTelemetryDisplay->windowTitle(), FTelemetryDisplay->LTitle->text(),
+                   FTelemetryDisplay->SpinEdit->value(), FTelemetryDisplay->EditLabel->title()};
+    for (const platform::TVrMatrix *line : {FTelemetryDisplay->LCD_Zeile1, FTelemetryDisplay->LCD_Zeile2,
+                                            FTelemetryDisplay->LCD_Zeile3, FTelemetryDisplay->LCD_Zeile4,
+                                            FTelemetryDisplay->LCD_Zeile5})
+        c << line->Text();
+    FTelemetryDisplay->close();
+    return c;
+}
+
+QVariant wayBoardParamsShown()
+{
+    nav::Needs().ShowWBParam();
+    const QVariant c = QVariantList{FWBParam->isVisible(), FWBParam->windowTitle(), FWBParam->EID->value(),
+                                    FWBParam->EValue->value(), FWBParam->CBParameter->count(),
+                                    FWBParam->CBParameter->currentText()};
+    FWBParam->close();
+    return c;
+}
+
+// A motor's settings as its controller reports them through the HelmBoard:
+// result, error, motor, revision (extended), mask, PWM scaling, current
+// limit, temperature limit, current scaling, configuration, check.
+QByteArray motorSettingsReply()
+{
+    return QByteArray::fromHex("010002063fc82a5a801b00");
 }
 
 // What windows are told before their first show, and what they show of it
@@ -368,6 +463,73 @@ std::vector<ToldBefore> toldBeforeFirstShow()
              FNav->close();
              return shown;
          }},
+        // The motor controllers' window.
+        {"nothing: the motor settings", [] {}, motorSettingsShown},
+        {"the hub's direct link: the motor selector off", [] { hub::Needs().SetMotorSelectorEnabled(false); },
+         motorSettingsShown},
+        {"the hub's direct link and back: the motor selector off and on",
+         [] {
+             hub::Needs().SetMotorSelectorEnabled(false);
+             hub::Needs().SetMotorSelectorEnabled(true);
+         },
+         motorSettingsShown},
+        {"a motor's settings answered: the motor settings", [] { deliverFrame('U', 1, motorSettingsReply()); },
+         motorSettingsShown},
+        {"a write acknowledged: the motor settings", [] { deliverFrame('W', 1, QByteArray::fromHex("0100")); },
+         motorSettingsShown},
+        // The balance and stick window.
+        {"nothing: the balance page", [] {}, [] { return nickRollShown(true); }},
+        {"attitude frames, balance then sticks: the stick page",
+         [] {
+             hub::Needs().ShowBalance(QStringLiteral("Balance"), -40, 3, 29, 0xFF00FF00);
+             hub::Needs().ShowSticks(100, -20, 35, -60);
+         },
+         [] { return nickRollShown(false); }},
+        {"attitude frames, sticks then balance: the balance page",
+         [] {
+             hub::Needs().ShowSticks(100, -20, 35, -60);
+             hub::Needs().ShowBalance(QStringLiteral("Balance"), 70, 12, 5, 0xFFFF0000);
+         },
+         [] { return nickRollShown(true); }},
+        // The telemetry menu window.
+        {"nothing: the telemetry menu", [] {}, telemetryShown},
+        {"a WayBoard menu described and shown: the telemetry menu",
+         [] {
+             sim::SimTelemetryMenu::Menu m;
+             m.title = "Speed limit";
+             m.label = "km/h";
+             m.minimum = 5;
+             m.maximum = 90;
+             m.flags = 0;
+             deliverFrame('N', 2, sim::SimTelemetryMenu::InfoRecord(0, m));
+             deliverFrame('N', 2, sim::SimTelemetryMenu::PageRecord(0, m));
+         },
+         telemetryShown},
+        // The WayBoard's numbered parameters.
+        {"nothing: the WayBoard parameters", [] {}, wayBoardParamsShown},
+        {"a parameter answered: the WayBoard parameters", [] { deliverFrame('J', 2, sim::SimWayParams::Reply(1, -300)); },
+         wayBoardParamsShown},
+        // The JetiBox window: the emulation takes the screens through it.
+        {"nothing: the JetiBox emulation's screens", [] {},
+         [] {
+             platform::TComDataPacket *screens = boardlink::Needs().JetiBoxPacket();
+             boardlink::Needs().ShowJetiBoxModal();
+             return QVariant(QVariantList{screens == &FJetiBox->ComDataJetiPacket, screens->StartString,
+                                          screens->StopString, FJetiBox->windowTitle(), FJetiBox->LCD_Zeile1->Text()});
+         }},
+        // The terms window: a first start of this version shows it.
+        {"a first start of this version: the terms of use",
+         [] { FMain->SetStoredValue(TFMain::InstallerVersion, QStringLiteral("V2.21")); },
+         [] {
+             FMain->show();
+             const QVariant shown = QVariantList{FMain->AcceptLicense.data() == FAcceptLicense,
+                                                 FAcceptLicense->Main.data() == FMain,
+                                                 FAcceptLicense->Memo1->toPlainText(),
+                                                 FAcceptLicense->Button1->isEnabled(),
+                                                 FMain->StoredValue(TFMain::InstallerVersion)};
+             FMain->TimerStartDebug->stop();
+             return shown;
+         }},
     };
 }
 
@@ -394,6 +556,8 @@ protected:
         list.WriteInteger(QStringLiteral("ESpeed.Value"), 42);
         list.WriteFloat(QStringLiteral("EAltitude.Value"), 33.5);
         list.Flush();
+        // The WayBoard's parameter names beside the program.
+        WriteFile("wbparameter.txt", "Altitude limit\r\nHeading hold\r\nSpeed\r\n");
     }
     // The reads' answers with the windows built at start or on first use.
     std::vector<QVariant> readAll(bool eager)
@@ -424,7 +588,10 @@ TEST_F(HiddenWindows, AnswerBeforeTheirFirstShowAsWindowsBuiltAtStart)
                          static_cast<void *>(FGeoTag), static_cast<void *>(FSV_Config),
                          static_cast<void *>(FSaveToSDcard), static_cast<void *>(FSimulator),
                          static_cast<void *>(FFTPServer), static_cast<void *>(FCameraTool),
-                         static_cast<void *>(FJoystick), static_cast<void *>(FWaypointList)})
+                         static_cast<void *>(FJoystick), static_cast<void *>(FWaypointList),
+                         static_cast<void *>(FSB_Config), static_cast<void *>(FNickRoll),
+                         static_cast<void *>(FAcceptLicense), static_cast<void *>(FWBParam),
+                         static_cast<void *>(FJetiBox), static_cast<void *>(FTelemetryDisplay)})
         EXPECT_EQ(global, nullptr) << "built at the start";
     // The serial channels are built at start only when a joystick is there to be read.
     if (!TFSerChannel::NeededAtStart()) {
@@ -474,6 +641,45 @@ TEST_F(HiddenWindows, WhatTheyWereToldBeforeShowsWhenTheyAreShown)
             EXPECT_EQ(toldAndShown(t, false).toList().value(0).toInt(), 175);
         }
     }
+    // And what the motor, balance, telemetry and parameter windows were told.
+    auto shown = [&](const std::string &what) {
+        for (const ToldBefore &t : toldBeforeFirstShow())
+            if (t.what == what)
+                return toldAndShown(t, false).toList();
+        ADD_FAILURE() << "no case " << what;
+        return QVariantList();
+    };
+    const QVariantList selectorOff = shown("the hub's direct link: the motor selector off");
+    EXPECT_EQ(selectorOff.value(1), QVariant(false));
+    EXPECT_EQ(selectorOff.value(2), QVariant(0));
+    const QVariantList selectorBack = shown("the hub's direct link and back: the motor selector off and on");
+    EXPECT_EQ(selectorBack.value(1), QVariant(true));
+    EXPECT_EQ(selectorBack.value(2), QVariant(0)) << "switching off selected ALL";
+    EXPECT_EQ(shown("a motor's settings answered: the motor settings").value(4), QVariant(42));
+    EXPECT_EQ(shown("a write acknowledged: the motor settings").value(0), QVariant("Setting successful written."));
+    EXPECT_EQ(shown("attitude frames, balance then sticks: the stick page").value(1), QVariant("Sticks"));
+    EXPECT_EQ(shown("attitude frames, sticks then balance: the balance page").value(2), QVariant(70));
+    EXPECT_EQ(shown("a WayBoard menu described and shown: the telemetry menu").value(2), QVariant("Speed limit"));
+    const QVariantList param = shown("a parameter answered: the WayBoard parameters");
+    EXPECT_EQ(param.value(3), QVariant(-300));
+    EXPECT_EQ(param.value(4), QVariant(3));
+    EXPECT_EQ(shown("a first start of this version: the terms of use").value(0), QVariant(true));
+}
+
+// The terms window built on its first use keeps Accept off for the same
+// time from the program's start as one built at the start.
+TEST_F(HiddenWindows, TheTermsWindowsAcceptWaitsFromTheStart)
+{
+    ASSERT_TRUE(startup::CreateWindows(start));
+    QElapsedTimer sinceStart;   // a little later than the start's own
+    sinceStart.start();
+    ASSERT_EQ(FAcceptLicense, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sinceStart.elapsed() >= 1000; }, 30000));
+    ASSERT_NE(startup::Built(FAcceptLicense), nullptr);
+    EXPECT_FALSE(FAcceptLicense->Button1->isEnabled());
+    EXPECT_TRUE(FAcceptLicense->Timer1->isActive());
+    EXPECT_LE(FAcceptLicense->Timer1->remainingTime(), TFAcceptLicense::kAcceptDelayMs - 1000);
+    EXPECT_TRUE(waitUntil([] { return FAcceptLicense->Button1->isEnabled(); }, 30000));
 }
 
 } // namespace

@@ -32,6 +32,13 @@ public:
     void ShowPage(bool balancePage);
     int ModeTag() const { return m_modeTag; }
 
+    // Made on its first use: what the attitude frames tell it before that is
+    // kept and shown once it is built. The stick page's caption comes with
+    // its values.
+    static void ShowBalanceUnbuilt(const QString &caption, int yaw, int row, int column, std::uint32_t rgb);
+    static void ShowSticksUnbuilt(std::int8_t gas, std::int8_t yaw, std::int8_t roll, std::int8_t nick);
+    static void EndUnbuilt();
+
     void FormShow();
     void CBModeChange();
 

@@ -8,6 +8,7 @@
 
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
+#include "platform/FirstUse.h"
 #include "platform/ProgramFolder.h"
 #include "platform/widgets/PortChooser.h"
 #include "platform/widgets/ProgramControl.h"
@@ -84,6 +85,8 @@ void FirstShowSequence::prepareWindow()
 bool FirstShowSequence::acceptTermsOfUse()
 {
     if (m_main.StoredValue(TFMain::InstallerVersion).toString() != m_main.VersionText) {
+        // The terms window is made on its first use: this one.
+        platform::Built(FAcceptLicense);
         const QString termsPath = platform::BesideProgramForRead("termuse.txt");
         QFile terms(termsPath);
         if (terms.exists()) {

@@ -8,7 +8,12 @@
 #include "platform/widgets/PortChooser.h"
 #include "platform/widgets/SetFromCode.h"
 
+#include "platform/FirstUse.h"
+
+#include <QElapsedTimer>
 #include <QGridLayout>
+
+#include <algorithm>
 
 TFAcceptLicense *FAcceptLicense = nullptr;
 bool TFAcceptLicense::TermsAccepted = false;
@@ -23,6 +28,14 @@ const char *const kBuiltInTerms =
     "Terms of use\n\n"
     "This software is provided without any warranty. You use it at your own risk. Operating aircraft is subject "
     "to the law; the user alone is responsible for operating safely.\n";
+
+// When the start left the window unbuilt.
+QElapsedTimer g_unbuiltSince;
+}
+
+void TFAcceptLicense::StartUnbuilt()
+{
+    g_unbuiltSince.start();
 }
 
 TFAcceptLicense::TFAcceptLicense(QWidget *parent)
@@ -80,7 +93,10 @@ TFAcceptLicense::TFAcceptLicense(QWidget *parent)
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-    Timer1->start();
+    if (platform::BuildingOnFirstUse() && g_unbuiltSince.isValid())
+        Timer1->start(int(std::max<qint64>(0, kAcceptDelayMs - g_unbuiltSince.elapsed())));
+    else
+        Timer1->start();
 }
 
 void TFAcceptLicense::Timer1Timer()

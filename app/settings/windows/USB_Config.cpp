@@ -4,6 +4,7 @@
 
 #include "common/translation/MultiLang.h"
 #include "platform/Delay.h"
+#include "platform/FirstUse.h"
 #include "platform/InitSteps.h"
 #include "platform/widgets/SetFromCode.h"
 
@@ -22,6 +23,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 TFSB_Config *FSB_Config = nullptr;
 
@@ -86,7 +89,50 @@ private:
     QGroupBox *m_group;
     QCheckBox *m_box;
 };
+
+// The window's side while it is not built (see StartUnbuilt).
+struct Unbuilt {
+    std::unique_ptr<boardlink::FrameSubscriptions> handlers;
+    bool selectorEnabled = true;
+    bool selectorOnAll = false;
+};
+Unbuilt g_unbuilt;
 } // namespace
+
+void TFSB_Config::StartUnbuilt()
+{
+    EndUnbuilt();
+    using boardlink::FramePayload;
+    g_unbuilt.handlers = std::make_unique<boardlink::FrameSubscriptions>(settings::Needs().Link());
+    g_unbuilt.handlers->Subscribe({'U'}, [](FramePayload p) {
+        if (platform::Built(FSB_Config))
+            FSB_Config->HandleReadReply(p);
+    });
+    g_unbuilt.handlers->Subscribe({'W', boardlink::Sender::OtherBoard}, [](FramePayload p) {
+        if (platform::Built(FSB_Config))
+            FSB_Config->HandleWriteReply(p);
+    });
+}
+
+void TFSB_Config::EndUnbuilt()
+{
+    g_unbuilt = Unbuilt();
+}
+
+void TFSB_Config::SetMotorSelectorEnabledUnbuilt(bool on)
+{
+    g_unbuilt.selectorEnabled = on;
+    if (!on)
+        g_unbuilt.selectorOnAll = true;
+}
+
+void TFSB_Config::SetMotorSelectorEnabled(bool on)
+{
+    CBMotorAddress->setEnabled(on);
+    if (!on)
+        platform::SetComboIndex(CBMotorAddress, 0);
+    LAddress->setEnabled(on);
+}
 
 TFSB_Config::TFSB_Config(QWidget *parent, boardlink::FrameLink *link)
     : QDialog(parent)
@@ -102,6 +148,14 @@ TFSB_Config::TFSB_Config(QWidget *parent, boardlink::FrameLink *link)
     platform::SetComboItems(CBMotorAddress, motors);
     platform::SetComboIndex(CBMotorAddress, 1);
 
+    if (platform::BuildingOnFirstUse()) {
+        // Built late: the selector as the hub left it; the window takes its
+        // answers from here on.
+        const Unbuilt kept = std::exchange(g_unbuilt, Unbuilt());
+        if (kept.selectorOnAll)
+            SetMotorSelectorEnabled(false);
+        SetMotorSelectorEnabled(kept.selectorEnabled);
+    }
     AttachLink(link ? link : settings::Needs().Link());
     FormCreate();
 }

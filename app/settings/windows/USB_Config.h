@@ -28,6 +28,15 @@ public:
     // Takes the link's answers 'U' and 'W' (not the WayBoard's 'W').
     void AttachLink(boardlink::FrameLink *link);
 
+    // Made on its first use: until then the start's side takes the window's
+    // answers (an answer builds the window and hands it over) and keeps what
+    // the hub tells the motor selector.
+    static void StartUnbuilt();
+    static void EndUnbuilt();
+    // The hub's switch of the motor selector (off also selects "ALL").
+    void SetMotorSelectorEnabled(bool on);
+    static void SetMotorSelectorEnabledUnbuilt(bool on);
+
     void FormCreate();
     void FormShow();
     void SB_ReadParamClick();
