@@ -185,12 +185,13 @@ bool CreateWindows(const ProgramStart &start)
         CREATE_ON_FIRST_USE(TFJetiBox, FJetiBox, "Jeti", nullptr);
         CREATE(TFDebug, FDebug);
         CREATE_ON_FIRST_USE(TFFTPServer, FFTPServer, "FTP", nullptr);
-        CREATE(TFSendPoints, FSendPoints);
+        CREATE_ON_FIRST_USE_UNTIL(TFSendPoints, FSendPoints, nullptr, &TFSendPoints::EndUnbuilt, &TFSendPoints::EndUnbuilt);
         CREATE(TFDevMap, FDevMap);
         CREATE(TFSVToolConfig, FSVToolConfig);
         CREATE_ON_FIRST_USE(TFCameraTool, FCameraTool, "CameraTool", nullptr);
         CREATE(TFHottSpeak, FHottSpeak);
-        CREATE(TFSettingTemperature, FSettingTemperature);
+        CREATE_ON_FIRST_USE_UNTIL(TFSettingTemperature, FSettingTemperature, nullptr,
+                                  &TFSettingTemperature::StartUnbuilt, &TFSettingTemperature::EndUnbuilt);
         CREATE(TFDialUp, FDialUp);
         CREATE_ON_FIRST_USE_UNTIL(TFTelemetryDisplay, FTelemetryDisplay, nullptr, &TFTelemetryDisplay::StartUnbuilt,
                                   &TFTelemetryDisplay::EndUnbuilt);

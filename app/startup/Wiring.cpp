@@ -541,7 +541,7 @@ void wireHubWindows()
             program::ShowModal(FSB_Config);
     };
     s.ShowTemperatureSettings = [] {
-        if (FSettingTemperature)
+        if (Built(FSettingTemperature))
             program::ShowModal(FSettingTemperature);
     };
     s.ShowMemoryCard = [] {

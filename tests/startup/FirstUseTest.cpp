@@ -18,6 +18,7 @@
 #include "missions/windows/UFTPServer.h"
 #include "missions/windows/UFlyTo.h"
 #include "missions/windows/USaveToSDcard.h"
+#include "missions/windows/USendPoints.h"
 #include "missions/windows/USimulator.h"
 #include "missions/windows/UWPGenerator.h"
 #include "missions/windows/UWaypointList.h"
@@ -27,6 +28,7 @@
 #include "navigation/windows/UNav.h"
 #include "settings/windows/USB_Config.h"
 #include "settings/windows/USV_Config.h"
+#include "settings/windows/USettingTemperature.h"
 #include "settings/windows/UWBParam.h"
 #include "link/model/LinkNeeds.h"
 #include "platform/widgets/Gauges.h"
@@ -210,6 +212,8 @@ std::vector<HiddenRead> hiddenWindowReads()
                  owned << FMain->Link.Subscribed({'N', boardlink::Sender::WayBoard, first});
              return QVariant(owned);
          }},
+        {"link subscription 'J' 0xFF (temperature compensation)",
+         [] { return QVariant(FMain->Link.Subscribed({'J', boardlink::Sender::Any, 0xFF})); }},
         {"link subscription 'J' but 0xFF (WayBoard parameters)",
          [] { return QVariant(FMain->Link.Subscribed({'J', boardlink::Sender::Any, boardlink::kOtherFirstByte})); }},
     };
@@ -509,6 +513,30 @@ std::vector<ToldBefore> toldBeforeFirstShow()
         {"nothing: the WayBoard parameters", [] {}, wayBoardParamsShown},
         {"a parameter answered: the WayBoard parameters", [] { deliverFrame('J', 2, sim::SimWayParams::Reply(1, -300)); },
          wayBoardParamsShown},
+        // The temperature compensation.
+        {"a compensation answered: the temperature settings",
+         [] { deliverFrame('J', 2, sim::SimWayParams::Reply(0xFF, -123)); },
+         [] {
+             hub::Needs().ShowTemperatureSettings();
+             return QVariant(QVariantList{FSettingTemperature->EValue->value(), FSettingTemperature->BWrite->isEnabled()});
+         }},
+        // The send range of the mission list.
+        {"points added to the list: the send range",
+         [] {
+             for (int i = 0; i < 3; ++i)
+                 nav::Needs().AddWaypoint(1, 10 * i, 20.0);
+         },
+         [] {
+             // It is shown modally: closed again as soon as it runs.
+             QTimer::singleShot(0, [] {
+                 if (FSendPoints)
+                     FSendPoints->close();
+             });
+             FWaypointList->SendtoWayBoard1Click();
+             return QVariant(QVariantList{FSendPoints->EStartPoint->minimum(), FSendPoints->EStartPoint->maximum(),
+                                          FSendPoints->EStartPoint->value(), FSendPoints->EEndPoint->maximum(),
+                                          FSendPoints->EEndPoint->value(), FSendPoints->windowTitle()});
+         }},
         // The JetiBox window: the emulation takes the screens through it.
         {"nothing: the JetiBox emulation's screens", [] {},
          [] {
@@ -591,7 +619,8 @@ TEST_F(HiddenWindows, AnswerBeforeTheirFirstShowAsWindowsBuiltAtStart)
                          static_cast<void *>(FJoystick), static_cast<void *>(FWaypointList),
                          static_cast<void *>(FSB_Config), static_cast<void *>(FNickRoll),
                          static_cast<void *>(FAcceptLicense), static_cast<void *>(FWBParam),
-                         static_cast<void *>(FJetiBox), static_cast<void *>(FTelemetryDisplay)})
+                         static_cast<void *>(FJetiBox), static_cast<void *>(FTelemetryDisplay),
+                         static_cast<void *>(FSendPoints), static_cast<void *>(FSettingTemperature)})
         EXPECT_EQ(global, nullptr) << "built at the start";
     // The serial channels are built at start only when a joystick is there to be read.
     if (!TFSerChannel::NeededAtStart()) {
@@ -664,6 +693,8 @@ TEST_F(HiddenWindows, WhatTheyWereToldBeforeShowsWhenTheyAreShown)
     EXPECT_EQ(param.value(3), QVariant(-300));
     EXPECT_EQ(param.value(4), QVariant(3));
     EXPECT_EQ(shown("a first start of this version: the terms of use").value(0), QVariant(true));
+    EXPECT_EQ(shown("a compensation answered: the temperature settings").value(0), QVariant(-123));
+    EXPECT_EQ(shown("points added to the list: the send range").value(4), QVariant(3));
 }
 
 // The terms window built on its first use keeps Accept off for the same

@@ -3,6 +3,7 @@
 #include "UWaypointList.h"
 
 #include "common/translation/MultiLang.h"
+#include "platform/FirstUse.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -15,12 +16,17 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 TFSendPoints *FSendPoints = nullptr;
 
 namespace {
 
 constexpr int kFrontMs = 1000;
+
+// The window's side while it is not built: the list's last count.
+std::optional<int> g_unbuiltCount;
 
 // A value typed beyond the edit's range becomes its bound.
 void keepInRange(QSpinBox *edit)
@@ -78,7 +84,15 @@ TFSendPoints::TFSendPoints(QWidget *parent)
     setFixedSize(244, 91);
     if (TMultiLang *tr = ProgramTranslator())
         tr->TranslateForm(this);
+    if (platform::BuildingOnFirstUse()) {
+        if (const std::optional<int> count = std::exchange(g_unbuiltCount, std::nullopt))
+            SetRangeToAll(*count);
+    }
 }
+
+void TFSendPoints::SetRangeToAllUnbuilt(int count) { g_unbuiltCount = count; }
+
+void TFSendPoints::EndUnbuilt() { g_unbuiltCount.reset(); }
 
 void TFSendPoints::SetRangeToAll(int count)
 {

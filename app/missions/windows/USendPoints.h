@@ -20,6 +20,10 @@ public:
 
     // The range set to every row of a list of `count` points.
     void SetRangeToAll(int count);
+    // Made on its first use: the last range the list set before that is set
+    // when it is built.
+    static void SetRangeToAllUnbuilt(int count);
+    static void EndUnbuilt();
 
     void EStartPointError();
     void EEndPointError();

@@ -48,7 +48,8 @@ void TFWaypointList::SendWPListClick()
 
 void TFWaypointList::SendtoWayBoard1Click()
 {
-    if (FSendPoints)
+    // Made on its first use; its show sets the range to the whole list.
+    if (platform::Built(FSendPoints))
         platform::ShowModal(FSendPoints);
 }
 
@@ -329,6 +330,8 @@ void TFWaypointList::setSendRangeToAll()
 {
     if (FSendPoints)
         FSendPoints->SetRangeToAll(PointCount());
+    else
+        TFSendPoints::SetRangeToAllUnbuilt(PointCount());
 }
 
 void TFWaypointList::closeEvent(QCloseEvent *event)
