@@ -8,7 +8,9 @@
 #include "link/windows/UUpdate.h"
 
 #include <QDateTime>
+#include <QExposeEvent>
 #include <QSerialPortInfo>
+#include <QWindow>
 
 namespace {
 
@@ -141,6 +143,44 @@ TEST_F(FirstShow, OpensTheStoredPortWritesTheBannerAndHandsOverToTheHub)
     // A second show does nothing more.
     FMain->hide();
     FMain->show();
+    EXPECT_EQ(modalShown.size(), 1);
+}
+
+// The window system may expose the main window before the start timer's
+// turn; the hub opens then, and the window it hides is not painted first.
+TEST_F(FirstShow, AnExposeBeforeTheStartTimerOpensTheHubUnpainted)
+{
+    sim::PtyPeer peer(dir.filePath("tty"));
+    ASSERT_TRUE(peer.Open());
+    Store("InstallerVersion", "V2.22a");
+    Store("ComPort1.Port", peer.DevicePath());
+    struct PaintCounter : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            count += e->type() == QEvent::Paint;
+            return false;
+        }
+    } mainPaints;
+    int mainPaintsBeforeHub = -1;
+    modal = [&](QDialog *) {
+        mainPaintsBeforeHub = mainPaints.count;
+        EXPECT_FALSE(FMain->isVisible());
+        return 1;
+    };
+    ASSERT_TRUE(startup::CreateWindows(start));
+    FMain->installEventFilter(&mainPaints);
+    FMain->show();
+    ASSERT_TRUE(FMain->TimerStartDebug->isActive());
+    QExposeEvent exposed{QRegion(FMain->rect())};
+    QCoreApplication::sendEvent(FMain->windowHandle(), &exposed);
+    EXPECT_EQ(modalShown, QStringList{"FDebug"});
+    EXPECT_EQ(mainPaintsBeforeHub, 0);
+    EXPECT_FALSE(FMain->TimerStartDebug->isActive());
+    // Back from the hub the window is shown as ever, and the timer's turn
+    // opens nothing more.
+    EXPECT_TRUE(FMain->isVisible());
+    platform::Delay(200);
     EXPECT_EQ(modalShown.size(), 1);
 }
 

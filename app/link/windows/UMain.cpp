@@ -28,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <new>
 #include <stdexcept>
@@ -500,6 +501,19 @@ void TFMain::paintEvent(QPaintEvent *e)
     FormPaint();
 }
 
+// The start timer hides this window for the hub 1 ms after the first show.
+// Should the window system expose the window before the timer's turn, the
+// hub opens then: painting a window that is hidden at once only keeps the
+// user waiting for the hub.
+bool TFMain::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::Expose && watched == windowHandle() && TimerStartDebug->isActive()) {
+        TimerStartDebugTimer();
+        return !isVisible();
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
 void TFMain::closeEvent(QCloseEvent *e)
 {
     FormClose();
@@ -532,6 +546,8 @@ void TFMain::FormPaint()
         return;
     StartupPending = false;
     platform::ProcessMessages();
+    if (QWindow *window = windowHandle())
+        window->installEventFilter(this);
     FirstShowSequence(*this).Run();
 }
 
