@@ -6,6 +6,7 @@
 #include "platform/widgets/QtDialogs.h"
 
 #include <QLocale>
+#include <QThreadPool>
 
 #include <exception>
 
@@ -30,6 +31,11 @@ void PrepareProgram()
     // Numbers use a point everywhere; the language comes from QLocale::system().
     QLocale::setDefault(QLocale::c());
     platform::InstallQtDialogs();
+    // Qt's raster engine hands every fill of more than about a hundred spans
+    // to the global thread pool in pieces, a thread woken for each piece. The
+    // windows' fills are small (frames, scroll bars, LEDs): the wake-ups cost
+    // more than the pieces, and one worker takes them in turn.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     // The hub binds the 3D view library beside the program when it is made.
     hub::SetBindView3DAtCreation(true);
     // So does the map window with the online map library.
