@@ -171,7 +171,7 @@ bool CreateWindows(const ProgramStart &start)
             CREATE_ON_FIRST_USE_UNTIL(TFSerChannel, FSerChannel, "SerialChannels", &TFSerChannel::StartUnbuilt,
                                       &TFSerChannel::EndUnbuilt);
         CREATE_ON_FIRST_USE(TFWPGenerator, FWPGenerator, "WP Generator", &TFWPGenerator::StartUnbuilt);
-        CREATE(TFUpdate, FUpdate);
+        CREATE_ON_FIRST_USE_UNTIL(TFUpdate, FUpdate, "Update", &TFUpdate::StartUnbuilt, &TFUpdate::EndUnbuilt);
         CREATE_ON_FIRST_USE(TFGPS, FGPS, "GPS", nullptr);
         CREATE_ON_FIRST_USE(TFFlyTo, FFlyTo, "FlyTo", nullptr);
         CREATE_ON_FIRST_USE(TFGeoTag, FGeoTag, "GeoTag", nullptr);
@@ -181,7 +181,8 @@ bool CreateWindows(const ProgramStart &start)
         CREATE_ON_FIRST_USE(TFAcceptLicense, FAcceptLicense, nullptr, &TFAcceptLicense::StartUnbuilt);
         CREATE_ON_FIRST_USE_UNTIL(TFWBParam, FWBParam, "WB Params", &TFWBParam::StartUnbuilt, &TFWBParam::EndUnbuilt);
         CREATE_ON_FIRST_USE(TFJoystick, FJoystick, "Joystick", nullptr);
-        CREATE(TFStatusInfo, FStatusInfo);
+        CREATE_ON_FIRST_USE_UNTIL(TFStatusInfo, FStatusInfo, nullptr, &TFStatusInfo::EndUnbuilt,
+                                  &TFStatusInfo::EndUnbuilt);
         CREATE_ON_FIRST_USE(TFJetiBox, FJetiBox, "Jeti", nullptr);
         CREATE(TFDebug, FDebug);
         CREATE_ON_FIRST_USE(TFFTPServer, FFTPServer, "FTP", nullptr);

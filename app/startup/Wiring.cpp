@@ -559,16 +559,22 @@ void wireHubWindows()
         if (FNav->isMinimized())
             FNav->showNormal();
     };
-    // Version checks against the downloaded version list.
+    // Version checks against the downloaded version list. The online versions
+    // window is made on its first use: until then the lists the start read
+    // and its stored check box answer.
     s.CheckNewestVersion = [](const QString &product, int major, int minor, int patch) {
-        return !FUpdate || FUpdate->CheckNewestVersion(product, major, minor, patch);
+        return FUpdate ? FUpdate->CheckNewestVersion(product, major, minor, patch)
+                       : TFUpdate::CheckNewestVersionUnbuilt(product, major, minor, patch);
     };
     s.ShowFirmwareNotice = [](const QString &board, int major, int minor, int patch) {
-        return FUpdate && FUpdate->ShowFirmwareNotice(board, major, minor, patch);
+        return FUpdate ? FUpdate->ShowFirmwareNotice(board, major, minor, patch)
+                       : TFUpdate::ShowFirmwareNoticeUnbuilt(board, major, minor, patch);
     };
-    s.ShowUpdateInfoTicked = [] { return !FUpdate || FUpdate->CBShowUpdateInfo->isChecked(); };
+    s.ShowUpdateInfoTicked = [] {
+        return FUpdate ? FUpdate->CBShowUpdateInfo->isChecked() : TFUpdate::ShowUpdateInfoUnbuilt();
+    };
     s.ShowUpdateList = [] {
-        if (FUpdate)
+        if (Built(FUpdate))
             program::ShowModal(FUpdate);
     };
     // The mission list's memory-card items.
@@ -698,6 +704,13 @@ void KeptWhileUnbuilt(const void *global)
         if (FMain)
             FMain->AcceptLicense = FAcceptLicense;
     }
+    if (global == &FUpdate && FUpdate) {
+        FUpdate->Main = FMain;
+        if (FMain)
+            FMain->Update = FUpdate;
+    }
+    if (global == &FStatusInfo && FStatusInfo && FDebug)
+        FDebug->StatusInfo = FStatusInfo;
     if (global == &FJoystick && FJoystick) {
         FJoystick->SerChannel = FSerChannel;
         if (FSerChannel)

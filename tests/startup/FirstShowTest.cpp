@@ -211,21 +211,29 @@ TEST(DailyCheck, Predicate)
     EXPECT_DOUBLE_EQ(DateTimeToDays(QDateTime(QDate(1899, 12, 31), QTime(12, 0))), 1.5);
 }
 
+// The online versions window is built for a check that is due, not before.
 TEST_F(FirstShow, TheDailyCheckRunsOnlyWhenDue)
 {
     Store("InstallerVersion", "V2.22a");
     Store("ComPort1.Port", dir.filePath("no-such-tty"));
-    Store("LastUpdateCheck", DateTimeToDays(QDateTime::currentDateTime()) - 0.5);
-    ASSERT_TRUE(startup::CreateWindows(start));
-    FMain->show();
-    EXPECT_EQ(FUpdate->CheckRequests, 0);
-    FMain->TimerStartDebug->stop();
-    startup::DestroyWindows();
-    Store("LastUpdateCheck", 0.0);
-    ASSERT_TRUE(startup::CreateWindows(start));
-    FMain->show();
-    EXPECT_EQ(FUpdate->CheckRequests, 1);
-    FMain->TimerStartDebug->stop();
+    for (const bool eager : {true, false}) {
+        start.buildEveryWindowAtStart = eager;
+        Store("LastUpdateCheck", DateTimeToDays(QDateTime::currentDateTime()) - 0.5);
+        ASSERT_TRUE(startup::CreateWindows(start));
+        FMain->show();
+        EXPECT_EQ(FUpdate ? FUpdate->CheckRequests : 0, 0);
+        EXPECT_EQ(FUpdate != nullptr, eager);
+        FMain->TimerStartDebug->stop();
+        startup::DestroyWindows();
+        Store("LastUpdateCheck", 0.0);
+        ASSERT_TRUE(startup::CreateWindows(start));
+        FMain->show();
+        ASSERT_NE(FUpdate, nullptr);
+        EXPECT_EQ(FUpdate->CheckRequests, 1);
+        EXPECT_EQ(FMain->Update.data(), FUpdate);
+        FMain->TimerStartDebug->stop();
+        startup::DestroyWindows();
+    }
 }
 
 } // namespace

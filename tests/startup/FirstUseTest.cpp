@@ -8,12 +8,15 @@
 
 #include "hub/model/HubNeeds.h"
 #include "missions/model/MissionsNeeds.h"
+#include "hub/windows/UDebug.h"
 #include "hub/windows/UJetiBox.h"
 #include "hub/windows/UJoystick.h"
 #include "hub/windows/UNickRoll.h"
 #include "hub/windows/UTelemetryDisplay.h"
 #include "hub/windows/USerChannel.h"
+#include "hub/windows/UStatusInfo.h"
 #include "link/windows/UMain.h"
+#include "link/windows/UUpdate.h"
 #include "missions/windows/UCameraTool.h"
 #include "missions/windows/UFTPServer.h"
 #include "missions/windows/UFlyTo.h"
@@ -31,6 +34,7 @@
 #include "settings/windows/USettingTemperature.h"
 #include "settings/windows/UWBParam.h"
 #include "link/model/LinkNeeds.h"
+#include "platform/Delay.h"
 #include "platform/widgets/Gauges.h"
 #include "platform/widgets/LedMatrix.h"
 
@@ -51,7 +55,9 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSlider>
+#include <QListWidget>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTimer>
 #include <QDoubleSpinBox>
 #include <QPushButton>
@@ -174,6 +180,67 @@ std::vector<HiddenRead> channelAndListReads()
     return rows;
 }
 
+// A version check of the hub, with the boxes it showed: caption, text and
+// owner of each.
+QVariant versionCheck(const std::function<bool()> &check)
+{
+    auto &shown = static_cast<RecordingDialogs &>(platform::Dialogs());
+    const std::size_t before = shown.messages.size();
+    QVariantList answer{check()};
+    for (std::size_t i = before; i < shown.messages.size(); ++i)
+        answer << shown.messages[i].caption << shown.messages[i].text << shown.owners.value(qsizetype(i));
+    return answer;
+}
+
+// The online versions window answers the hub's version checks from the lists
+// the start read, and its "New Firmware" box from its stored setting once the
+// main window's first show restored it; the boxes the checks show belong to
+// it. The status window takes the version answers only while it asks.
+std::vector<HiddenRead> versionAndStatusReads()
+{
+    auto ticked = [](const std::string &when) {
+        return HiddenRead{"hub.ShowUpdateInfoTicked (online versions, " + when + ")",
+                          [] { return QVariant(hub::Needs().ShowUpdateInfoTicked()); }};
+    };
+    auto quiet = [](const std::string &when) {
+        return std::vector<HiddenRead>{
+            {"hub.CheckNewestVersion, an older HelmBoard (online versions, " + when + ")",
+             [] { return versionCheck([] { return hub::Needs().CheckNewestVersion("HelmBoard", 2, 21, 0); }); }},
+            {"hub.CheckNewestVersion, the newest tool (online versions, " + when + ")",
+             [] { return versionCheck([] { return hub::Needs().CheckNewestVersion("DO-Ruzi", 2, 22, 0); }); }},
+            {"hub.ShowFirmwareNotice, no notice (online versions, " + when + ")",
+             [] { return versionCheck([] { return hub::Needs().ShowFirmwareNotice("HB", 2, 21, 0); }); }},
+        };
+    };
+    std::vector<HiddenRead> rows{ticked("before the main window's first show")};
+    for (HiddenRead &r : quiet("before the main window's first show"))
+        rows.push_back(std::move(r));
+    rows.push_back({"the main window's first show (online versions)", [] {
+                        FMain->SetStoredValue(TFMain::InstallerVersion, FMain->VersionText);
+                        FMain->show();
+                        FMain->TimerStartDebug->stop();
+                        return QVariant(FMain->isVisible());
+                    }});
+    rows.push_back(ticked("after"));
+    for (HiddenRead &r : quiet("after"))
+        rows.push_back(std::move(r));
+    std::vector<HiddenRead> boxes = {
+        {"hub.CheckNewestVersion, a HelmBoard with a notice (online versions)",
+         [] { return versionCheck([] { return hub::Needs().CheckNewestVersion("HelmBoard", 2, 22, 0); }); }},
+        {"hub.ShowFirmwareNotice, an unreadable line (online versions)",
+         [] { return versionCheck([] { return hub::Needs().ShowFirmwareNotice("WB", 2, 5, 0); }); }},
+        {"hub.CheckNewestVersion, an older WayBoard (online versions)",
+         [] { return versionCheck([] { return hub::Needs().CheckNewestVersion("WayBoard", 2, 4, 0); }); }},
+        {"main window and online versions window joined (online versions)",
+         [] { return QVariant(QVariantList{FMain->Update.data() == FUpdate, FUpdate && FUpdate->Main == FMain}); }},
+        {"link subscription 'V' (status window)", [] { return QVariant(FMain->Link.Subscribed({'V'})); }},
+        {"hub's status window (status window)", [] { return QVariant(FDebug->StatusInfo.data() == FStatusInfo); }},
+    };
+    for (HiddenRead &r : boxes)
+        rows.push_back(std::move(r));
+    return rows;
+}
+
 std::vector<HiddenRead> hiddenWindowReads()
 {
     std::vector<HiddenRead> rows = {
@@ -218,6 +285,8 @@ std::vector<HiddenRead> hiddenWindowReads()
          [] { return QVariant(FMain->Link.Subscribed({'J', boardlink::Sender::Any, boardlink::kOtherFirstByte})); }},
     };
     for (HiddenRead &r : routes)
+        rows.push_back(std::move(r));
+    for (HiddenRead &r : versionAndStatusReads())
         rows.push_back(std::move(r));
     return rows;
 }
@@ -346,6 +415,31 @@ struct ToldBefore {
     std::function<void()> tell;
     std::function<QVariant()> shown;
 };
+// The online versions window as the hub's "version list" brings it up (the
+// modal show is caught: no show event).
+QVariant updateListShown()
+{
+    hub::Needs().ShowUpdateList();
+    QVariantList c{FUpdate->windowTitle(), FUpdate->CBCheckForUpdates->isChecked(),
+                   FUpdate->CBShowUpdateInfo->isChecked(), FUpdate->HttpCli1.AuthOrigin.toString(),
+                   FUpdate->HttpCli1.Username, FUpdate->LBVersions->count(), FUpdate->LBVersions->currentRow(),
+                   FUpdate->MText->toPlainText(), FUpdate->BDownload->isEnabled(),
+                   FUpdate->BInfoUrl->isVisibleTo(FUpdate), FUpdate->FirmwareNoticeList,
+                   FUpdate->Main.data() == FMain, FMain->Update.data() == FUpdate};
+    for (int i = 0; i < FUpdate->Tabs->count(); ++i)
+        c << FUpdate->Tabs->tabText(i);
+    return c;
+}
+
+// The status window as the hub's "Details..." brings it up, or shown by itself.
+QVariant statusShown()
+{
+    QVariantList c{int(FStatusInfo->StatusTarget), FStatusInfo->Memo1->toPlainText(), FStatusInfo->AwaitingVersion,
+                   FDebug->StatusInfo.data() == FStatusInfo};
+    FStatusInfo->hide();
+    return c;
+}
+
 std::vector<ToldBefore> toldBeforeFirstShow()
 {
     auto mapClick = [] { nav::Needs().EnableTargetCommands(); };
@@ -545,6 +639,40 @@ std::vector<ToldBefore> toldBeforeFirstShow()
              return QVariant(QVariantList{screens == &FJetiBox->ComDataJetiPacket, screens->StartString,
                                           screens->StopString, FJetiBox->windowTitle(), FJetiBox->LCD_Zeile1->Text()});
          }},
+        // The online versions window: the main window's first show restores
+        // its stored boxes and proxy.
+        {"the main window's first show: the online versions window",
+         [] {
+             FMain->SetStoredValue(TFMain::InstallerVersion, FMain->VersionText);
+             FMain->show();
+             FMain->TimerStartDebug->stop();
+         },
+         updateListShown},
+        {"nothing: the online versions window", [] {}, updateListShown},
+        {"the main window's button: the online versions window",
+         [] { FMain->SetStoredValue(TFMain::InstallerVersion, FMain->VersionText); },
+         [] {
+             FMain->BCheckUpdateClick();   // its first show follows
+             FMain->TimerStartDebug->stop();
+             return updateListShown();
+         }},
+        // The status window: the board "Details..." chose, also when the
+        // switch to it was cut short.
+        {"a board's details asked, the switch cut short: the status window",
+         [] {
+             platform::SetTerminating(true);
+             FDebug->BStatusDetails1Click(boardlink::NorthBoard);
+             platform::SetTerminating(false);
+         },
+         [] {
+             startup::Built(FStatusInfo)->show();
+             return statusShown();
+         }},
+        {"a board's details asked: the status window", [] {},
+         [] {
+             FDebug->BStatusDetails1Click(boardlink::HelmBoard);
+             return statusShown();
+         }},
         // The terms window: a first start of this version shows it.
         {"a first start of this version: the terms of use",
          [] { FMain->SetStoredValue(TFMain::InstallerVersion, QStringLiteral("V2.21")); },
@@ -586,6 +714,23 @@ protected:
         list.Flush();
         // The WayBoard's parameter names beside the program.
         WriteFile("wbparameter.txt", "Altitude limit\r\nHeading hold\r\nSpeed\r\n");
+        // The online versions window's boxes both off, its list address and
+        // proxy, the lists an earlier check saved; a port that is not there
+        // for the main window's first show.
+        platform::TFormStorage update(QStringLiteral("Update"));
+        update.WriteBool(QStringLiteral("CBCheckForUpdates.Checked"), false);
+        update.WriteBool(QStringLiteral("CBShowUpdateInfo.Checked"), false);
+        update.WriteString(QStringLiteral("VersionListUrl"), QStringLiteral("http://versions.example/SV-Versions.txt"));
+        update.WriteString(QStringLiteral("HttpCli1.Proxy"), QStringLiteral("proxy.example"));
+        update.Flush();
+        QDir().mkpath(TFUpdate::DownloadsFolder());
+        WriteFile("Downloads/" + TFUpdate::kVersionListFile,
+                  "Version list\r\n###\r\nHelmBoard V2.23a\r\nhttp://h/hb.hex\r\n\r\n\r\nnewer HelmBoard\r\n"
+                  "###\r\nWayBoard V2.05a\r\nhttp://h/wb.hex\r\n\r\n\r\nInfo: http://info.example/wb\r\n"
+                  "###\r\nSkyvane-Tool V2.23a\r\nhttp://h/tool.zip\r\n\r\n\r\nthe tool\r\n");
+        WriteFile("Downloads/" + TFUpdate::kFirmwareNoticeFile,
+                  "# notices\r\nHB 2.22a;Hinweis;Notice;http://de.example/;http://en.example/\r\nWB 2.x;unreadable\r\n");
+        Store("ComPort1.Port", dir.filePath("no-such-tty"));
     }
     // The reads' answers with the windows built at start or on first use.
     std::vector<QVariant> readAll(bool eager)
@@ -620,7 +765,8 @@ TEST_F(HiddenWindows, AnswerBeforeTheirFirstShowAsWindowsBuiltAtStart)
                          static_cast<void *>(FSB_Config), static_cast<void *>(FNickRoll),
                          static_cast<void *>(FAcceptLicense), static_cast<void *>(FWBParam),
                          static_cast<void *>(FJetiBox), static_cast<void *>(FTelemetryDisplay),
-                         static_cast<void *>(FSendPoints), static_cast<void *>(FSettingTemperature)})
+                         static_cast<void *>(FSendPoints), static_cast<void *>(FSettingTemperature),
+                         static_cast<void *>(FUpdate), static_cast<void *>(FStatusInfo)})
         EXPECT_EQ(global, nullptr) << "built at the start";
     // The serial channels are built at start only when a joystick is there to be read.
     if (!TFSerChannel::NeededAtStart()) {
@@ -652,6 +798,16 @@ TEST_F(HiddenWindows, AnswerBeforeTheirFirstShowAsWindowsBuiltAtStart)
     EXPECT_TRUE(answer("hub.SerChannelActive (serial channels, after)").toBool());
     EXPECT_TRUE(answer("hub.UseExtCmdInsteadOfRC (serial channels, after)").toBool());
     EXPECT_EQ(answer("nav.MissionLabelColor (mission list)").toString(), "#12ab34");
+    // The stored "New Firmware" box counts from the main window's first show.
+    EXPECT_TRUE(answer("hub.ShowUpdateInfoTicked (online versions, before the main window's first show)").toBool());
+    EXPECT_FALSE(answer("hub.ShowUpdateInfoTicked (online versions, after)").toBool());
+    // The saved lists answer: a newer HelmBoard, a notice and its box.
+    EXPECT_EQ(answer("hub.CheckNewestVersion, an older HelmBoard (online versions, after)"), QVariant(QVariantList{false}));
+    const QVariantList notice = answer("hub.CheckNewestVersion, a HelmBoard with a notice (online versions)").toList();
+    EXPECT_EQ(notice, (QVariantList{true, "WARNING", notice.value(2), "FUpdate"}));
+    EXPECT_EQ(answer("hub.ShowFirmwareNotice, an unreadable line (online versions)").toList().value(3), "FUpdate");
+    EXPECT_EQ(answer("main window and online versions window joined (online versions)"),
+              QVariant(QVariantList{true, true}));
 }
 
 TEST_F(HiddenWindows, WhatTheyWereToldBeforeShowsWhenTheyAreShown)
@@ -695,6 +851,21 @@ TEST_F(HiddenWindows, WhatTheyWereToldBeforeShowsWhenTheyAreShown)
     EXPECT_EQ(shown("a first start of this version: the terms of use").value(0), QVariant(true));
     EXPECT_EQ(shown("a compensation answered: the temperature settings").value(0), QVariant(-123));
     EXPECT_EQ(shown("points added to the list: the send range").value(4), QVariant(3));
+    const QVariantList restored = shown("the main window's first show: the online versions window");
+    EXPECT_EQ(restored.value(1), QVariant(false));
+    EXPECT_EQ(restored.value(2), QVariant(false));
+    EXPECT_EQ(restored.value(3), QVariant("http://versions.example/SV-Versions.txt"));
+    const QVariantList unrestored = shown("nothing: the online versions window");
+    EXPECT_EQ(unrestored.value(1), QVariant(true));
+    EXPECT_GT(unrestored.value(5).toInt(), 0) << "the saved list's first tab";
+    EXPECT_EQ(unrestored.value(11), QVariant(true));
+    EXPECT_EQ(unrestored.value(12), QVariant(true));
+    EXPECT_EQ(shown("the main window's button: the online versions window").value(1), QVariant(false));
+    const QVariantList cutShort = shown("a board's details asked, the switch cut short: the status window");
+    EXPECT_EQ(cutShort.value(0), QVariant(int(boardlink::NorthBoard)));
+    EXPECT_TRUE(cutShort.value(1).toString().contains("North")) << cutShort.value(1).toString().toStdString();
+    EXPECT_EQ(shown("a board's details asked: the status window"),
+              (QVariantList{int(boardlink::HelmBoard), QString(), false, true}));
 }
 
 // The terms window built on its first use keeps Accept off for the same
@@ -709,7 +880,8 @@ TEST_F(HiddenWindows, TheTermsWindowsAcceptWaitsFromTheStart)
     ASSERT_NE(startup::Built(FAcceptLicense), nullptr);
     EXPECT_FALSE(FAcceptLicense->Button1->isEnabled());
     EXPECT_TRUE(FAcceptLicense->Timer1->isActive());
-    EXPECT_LE(FAcceptLicense->Timer1->remainingTime(), TFAcceptLicense::kAcceptDelayMs - 1000);
+    // Its interval: the time left is rounded as a coarse timer's.
+    EXPECT_LE(FAcceptLicense->Timer1->interval(), TFAcceptLicense::kAcceptDelayMs - 1000);
     EXPECT_TRUE(waitUntil([] { return FAcceptLicense->Button1->isEnabled(); }, 30000));
 }
 

@@ -32,12 +32,15 @@
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
-// Records whether the splash window existed when a message box came.
+// Records whether the splash window existed when a message box came, and
+// the box's owner.
 struct RecordingDialogs : platform::ScopedScriptedDialogs {
     std::vector<bool> splashExisted;
+    QStringList owners;
     int MessageBox(QWidget *owner, const platform::ShownMessage &msg) override
     {
         splashExisted.push_back(FSplashScreen != nullptr);
+        owners << (owner ? owner->objectName() : QString());
         return ScriptedDialogs::MessageBox(owner, msg);
     }
 };

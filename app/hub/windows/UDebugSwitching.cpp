@@ -10,6 +10,7 @@
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "platform/FirstUse.h"
 #include "platform/widgets/MouseUp.h"
 #include "platform/widgets/ProgramControl.h"
 
@@ -238,6 +239,8 @@ void TFDebug::BStatusDetails1Click(int tag)
     const std::uint8_t target = std::uint8_t(tag);
     if (StatusInfo)
         StatusInfo->StatusTarget = target;
+    else
+        TFStatusInfo::SetStatusTargetUnbuilt(target);
     const QString text = tr_("Switching to") + QStringLiteral(" ") + hub::StatusBoardName(target)
                          + tr_(" to read status information...");
     if (lastFrameAddress() != target) {
@@ -251,6 +254,9 @@ void TFDebug::BStatusDetails1Click(int tag)
         if (!switchWait(hub::kDetailsPauseMs))
             return;
     }
+    // The status window is made on its first use.
+    if (!StatusInfo)
+        platform::Built(FStatusInfo);
     if (StatusInfo)
         program::ShowModal(StatusInfo);
 }

@@ -5,6 +5,7 @@
 #include "hub/model/BoardVersions.h"
 
 #include "common/translation/MultiLang.h"
+#include "platform/FirstUse.h"
 #include "platform/widgets/HelpPages.h"
 #include "platform/widgets/OnScreen.h"
 
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <utility>
 
 TFStatusInfo *FStatusInfo = nullptr;
 
@@ -29,11 +32,20 @@ namespace {
 constexpr int kClientWidth = 436;
 constexpr int kClientHeight = 400;
 const QString kErrorCodesPage = QStringLiteral("ErrorCodes/");
+
+// The board chosen while the window is not built.
+std::uint8_t g_unbuiltTarget = 0;
 } // namespace
+
+void TFStatusInfo::SetStatusTargetUnbuilt(std::uint8_t target) { g_unbuiltTarget = target; }
+
+void TFStatusInfo::EndUnbuilt() { g_unbuiltTarget = 0; }
 
 TFStatusInfo::TFStatusInfo(QWidget *parent)
     : QDialog(parent, Qt::Tool)
 {
+    if (platform::BuildingOnFirstUse())
+        StatusTarget = std::exchange(g_unbuiltTarget, 0);
     setObjectName("FStatusInfo");
     setWindowTitle("Status-Information");
     auto *root = new QVBoxLayout(this);

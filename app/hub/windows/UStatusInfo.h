@@ -36,6 +36,11 @@ public:
     void SetAwaitingVersion(bool on);
     std::uint8_t StatusTarget = 0;   // board address to ask: 1, 5, 2 or 3
 
+    // Made on its first use: until then the board the hub chose is kept for
+    // it (the window takes it when built).
+    static void SetStatusTargetUnbuilt(std::uint8_t target);
+    static void EndUnbuilt();
+
     // Starts a request (on every show, and "Refresh").
     void FormShow();
     void BRefreshClick() { FormShow(); }

@@ -158,13 +158,24 @@ void FirstShowSequence::prepareTerminal()
     }
 }
 
-// 18. Daily online check.
+// 18. Daily online check. The online versions window is made on its first
+// use: until then its stored check box decides, and a due check builds it.
 void FirstShowSequence::runDailyCheck()
 {
+    bool ticked = false;
     if (m_main.Update) {
         m_main.Update->RestoreFormStorage();
-        if (DailyCheckDue(m_main.GetText("CheckForOnlineUpdates"), m_main.Update->CBCheckForUpdates->isChecked(),
-                          DateTimeToDays(QDateTime::currentDateTime()), m_main.StoredValue(TFMain::LastUpdateCheck).toDouble()))
+        ticked = m_main.Update->CBCheckForUpdates->isChecked();
+    } else if (TFUpdate::WaitingForFirstUse()) {
+        ticked = TFUpdate::RestoreUnbuilt();
+    } else {
+        return;
+    }
+    if (DailyCheckDue(m_main.GetText("CheckForOnlineUpdates"), ticked, DateTimeToDays(QDateTime::currentDateTime()),
+                      m_main.StoredValue(TFMain::LastUpdateCheck).toDouble())) {
+        if (!m_main.Update)
+            platform::Built(FUpdate);
+        if (m_main.Update)
             m_main.Update->BCheckForUpdatesClick();
     }
 }

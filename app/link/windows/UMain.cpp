@@ -14,6 +14,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "platform/FirstUse.h"
 #include "platform/PortList.h"
 #include "platform/ProgramFolder.h"
 #include "platform/widgets/OnScreen.h"
@@ -708,6 +709,9 @@ void TFMain::BResetClick()
 
 void TFMain::BCheckUpdateClick()
 {
+    // The online versions window is made on its first use.
+    if (!Update)
+        platform::Built(FUpdate);
     hide();
     if (Update)
         program::ShowModal(Update);

@@ -9,6 +9,7 @@
 #include "common/translation/MultiLang.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
+#include "platform/FirstUse.h"
 #include "platform/InitSteps.h"
 #include "platform/ProgramFolder.h"
 
@@ -27,6 +28,9 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QVBoxLayout>
+
+#include <optional>
+#include <utility>
 
 TFUpdate *FUpdate = nullptr;
 
@@ -60,7 +64,76 @@ QStringList ReadLines(const QString &path, bool *ok = nullptr)
         lines.removeLast();
     return lines;
 }
+
+// The window's side while it is not built (see StartUnbuilt).
+struct Unbuilt {
+    bool waiting = false;
+    QStringList versionList;
+    bool versionListRead = false;
+    QStringList firmwareNoticeList;
+    online::NewestVersions newest{};
+    std::optional<TFUpdate::StoredSettings> restored;
+};
+Unbuilt g_unbuilt;
+
+// The stored lists, read as the window is made (the downloads folder is made
+// with them).
+Unbuilt ReadLists()
+{
+    Unbuilt lists;
+    QDir().mkpath(TFUpdate::DownloadsFolder());
+    lists.versionList = ReadLines(TFUpdate::DownloadsFolder() + TFUpdate::kVersionListFile, &lists.versionListRead);
+    lists.firmwareNoticeList = ReadLines(TFUpdate::DownloadsFolder() + TFUpdate::kFirmwareNoticeFile);
+    return lists;
+}
 } // namespace
+
+void TFUpdate::StartUnbuilt()
+{
+    g_unbuilt = ReadLists();
+    if (g_unbuilt.versionListRead)
+        g_unbuilt.newest = online::ReadNewestVersions(g_unbuilt.versionList);
+    g_unbuilt.waiting = true;
+}
+
+void TFUpdate::EndUnbuilt() { g_unbuilt = Unbuilt(); }
+
+bool TFUpdate::WaitingForFirstUse() { return g_unbuilt.waiting; }
+
+bool TFUpdate::RestoreUnbuilt()
+{
+    platform::TFormStorage storage(QStringLiteral("Update"));
+    g_unbuilt.restored = readStoredSettings(storage, nullptr, true, true);
+    return g_unbuilt.restored->checkForUpdates;
+}
+
+bool TFUpdate::ShowUpdateInfoUnbuilt()
+{
+    return !g_unbuilt.restored || g_unbuilt.restored->showUpdateInfo;
+}
+
+// A box builds the window: the lists are the check's own copies.
+online::NoticeUi TFUpdate::unbuiltNoticeUi()
+{
+    return noticeUi([]() -> QWidget * { return platform::Built(FUpdate); });
+}
+
+bool TFUpdate::CheckNewestVersionUnbuilt(const QString &product, int major, int minor, int patch)
+{
+    if (!g_unbuilt.waiting)
+        return true;
+    const online::NewestVersions newest = g_unbuilt.newest;
+    const QStringList notices = g_unbuilt.firmwareNoticeList;
+    return online::CheckNewestVersion(newest, notices, checkContext(), unbuiltNoticeUi(), product, major, minor, patch);
+}
+
+bool TFUpdate::ShowFirmwareNoticeUnbuilt(const QString &boardCode, int major, int minor, int patch)
+{
+    if (!g_unbuilt.waiting)
+        return false;
+    const QStringList notices = g_unbuilt.firmwareNoticeList;
+    return online::ShowFirmwareNotice(notices, checkContext(), unbuiltNoticeUi(), boardCode, major, minor, patch);
+}
 
 QString TFUpdate::DownloadsFolder()
 {
@@ -71,7 +144,8 @@ TFUpdate::TFUpdate(QWidget *parent, online::PasswordStore *passwords)
     : QDialog(parent)
     , m_passwords(passwords)
 {
-    platform::ShowInitStep(4, "Update");
+    if (!platform::BuildingOnFirstUse())
+        platform::ShowInitStep(4, "Update");
     setObjectName("FUpdate");
     setWindowTitle("Online-Versions");
     resize(760, 560);
@@ -142,12 +216,15 @@ TFUpdate::TFUpdate(QWidget *parent, online::PasswordStore *passwords)
 
     TranslateWindow(this);
 
-    QDir().mkpath(DownloadsFolder());
-    bool ok = false;
-    VersionList = ReadLines(DownloadsFolder() + kVersionListFile, &ok);
-    if (ok)
+    // Built on its first use: the lists as the start read them, and the
+    // stored settings once the main window's first show restored them.
+    Unbuilt kept = platform::BuildingOnFirstUse() ? std::exchange(g_unbuilt, Unbuilt()) : ReadLists();
+    VersionList = kept.versionList;
+    if (kept.versionListRead)
         ParseVersionList();
-    FirmwareNoticeList = ReadLines(DownloadsFolder() + kFirmwareNoticeFile);
+    FirmwareNoticeList = kept.firmwareNoticeList;
+    if (kept.restored)
+        applyStoredSettings(*kept.restored);
 }
 
 TFUpdate::~TFUpdate()
@@ -158,7 +235,7 @@ TFUpdate::~TFUpdate()
         QHostInfo::abortHostLookup(m_lookupId);
 }
 
-QString TFUpdate::text(const QString &key) const
+QString TFUpdate::text(const QString &key)
 {
     TMultiLang *t = ProgramTranslator();
     return t ? t->GetText(key) : key;
@@ -168,30 +245,51 @@ QString TFUpdate::text(const QString &key) const
 
 void TFUpdate::RestoreFormStorage()
 {
-    CBCheckForUpdates->setChecked(FormStorage1.ReadBool("CBCheckForUpdates.Checked", CBCheckForUpdates->isChecked()));
-    CBShowUpdateInfo->setChecked(FormStorage1.ReadBool("CBShowUpdateInfo.Checked", CBShowUpdateInfo->isChecked()));
-    m_username = FormStorage1.ReadString("HttpCli1.Username");
-    m_proxyHost = FormStorage1.ReadString("HttpCli1.Proxy");
-    m_proxyPort = FormStorage1.ReadString("HttpCli1.ProxyPort", QStringLiteral("80"));
-    m_proxyUser = FormStorage1.ReadString("HttpCli1.ProxyUsername");
+    applyStoredSettings(readStoredSettings(FormStorage1, m_passwords, CBCheckForUpdates->isChecked(),
+                                           CBShowUpdateInfo->isChecked()));
+}
+
+TFUpdate::StoredSettings TFUpdate::readStoredSettings(platform::TFormStorage &storage, online::PasswordStore *passwords,
+                                                      bool checkForUpdates, bool showUpdateInfo)
+{
+    StoredSettings s;
+    s.checkForUpdates = storage.ReadBool("CBCheckForUpdates.Checked", checkForUpdates);
+    s.showUpdateInfo = storage.ReadBool("CBShowUpdateInfo.Checked", showUpdateInfo);
+    s.username = storage.ReadString("HttpCli1.Username");
+    s.proxyHost = storage.ReadString("HttpCli1.Proxy");
+    s.proxyPort = storage.ReadString("HttpCli1.ProxyPort", QStringLiteral("80"));
+    s.proxyUser = storage.ReadString("HttpCli1.ProxyUsername");
     online::KeychainStore keychain;
-    online::PasswordStore &store = m_passwords ? *m_passwords : static_cast<online::PasswordStore &>(keychain);
-    const auto password = [this, &store](const char *key, const QString &user) {
+    online::PasswordStore &store = passwords ? *passwords : static_cast<online::PasswordStore &>(keychain);
+    const auto password = [&storage, &store](const char *key, const QString &user) {
         const QString k = QString::fromLatin1(key);
         // The keychain is asked only when the password can be used, or a
         // clear value waits to be moved there.
-        if (user.isEmpty() && !FormStorage1.Contains(k))
+        if (user.isEmpty() && !storage.Contains(k))
             return QString();
-        return online::LoadPassword(store, FormStorage1.Section() + '/' + k,
-                                    {[this, k] { return FormStorage1.Contains(k); },
-                                     [this, k] { return FormStorage1.ReadString(k); },
-                                     [this, k] {
-                                         FormStorage1.Remove(k);
-                                         FormStorage1.Flush();
+        return online::LoadPassword(store, storage.Section() + '/' + k,
+                                    {[&storage, k] { return storage.Contains(k); },
+                                     [&storage, k] { return storage.ReadString(k); },
+                                     [&storage, k] {
+                                         storage.Remove(k);
+                                         storage.Flush();
                                      }});
     };
-    m_password = password("HttpCli1.Password", m_username);
-    m_proxyPassword = password("HttpCli1.ProxyPassword", m_proxyUser);
+    s.password = password("HttpCli1.Password", s.username);
+    s.proxyPassword = password("HttpCli1.ProxyPassword", s.proxyUser);
+    return s;
+}
+
+void TFUpdate::applyStoredSettings(const StoredSettings &s)
+{
+    CBCheckForUpdates->setChecked(s.checkForUpdates);
+    CBShowUpdateInfo->setChecked(s.showUpdateInfo);
+    m_username = s.username;
+    m_proxyHost = s.proxyHost;
+    m_proxyPort = s.proxyPort;
+    m_proxyUser = s.proxyUser;
+    m_password = s.password;
+    m_proxyPassword = s.proxyPassword;
     applyConnectionSettings();
 }
 
@@ -538,7 +636,7 @@ void TFUpdate::closeEvent(QCloseEvent *e)
 
 // ---- version checks for the boards ----
 
-online::CheckContext TFUpdate::checkContext() const
+online::CheckContext TFUpdate::checkContext()
 {
     online::CheckContext ctx;
     ctx.checkKeyTranslation = text(QStringLiteral("CheckForOnlineUpdates"));
@@ -547,12 +645,15 @@ online::CheckContext TFUpdate::checkContext() const
     return ctx;
 }
 
-online::NoticeUi TFUpdate::noticeUi()
+online::NoticeUi TFUpdate::noticeUi(const std::function<QWidget *()> &owner)
 {
     online::NoticeUi ui;
-    ui.showRaw = [this](const QString &line) { platform::ShowMessage(this, line, QString(), platform::MsgIcon::None); };
-    ui.askWarning = [this](const QString &t) {
-        return platform::ShowMessage(this, t, QStringLiteral("WARNING"), platform::MsgIcon::Warning, platform::MB_YESNO)
+    ui.showRaw = [owner](const QString &line) {
+        platform::ShowMessage(owner(), line, QString(), platform::MsgIcon::None);
+    };
+    ui.askWarning = [owner](const QString &t) {
+        return platform::ShowMessage(owner(), t, QStringLiteral("WARNING"), platform::MsgIcon::Warning,
+                                     platform::MB_YESNO)
                == platform::IDYES;
     };
     // The address comes from a downloaded file: only web pages are opened.
@@ -565,11 +666,12 @@ online::NoticeUi TFUpdate::noticeUi()
 
 bool TFUpdate::CheckNewestVersion(const QString &product, int major, int minor, int patch)
 {
-    return online::CheckNewestVersion(NewestVersion, FirmwareNoticeList, checkContext(), noticeUi(), product, major,
+    return online::CheckNewestVersion(NewestVersion, FirmwareNoticeList, checkContext(), noticeUi([this] { return this; }), product, major,
                                       minor, patch);
 }
 
 bool TFUpdate::ShowFirmwareNotice(const QString &boardCode, int major, int minor, int patch)
 {
-    return online::ShowFirmwareNotice(FirmwareNoticeList, checkContext(), noticeUi(), boardCode, major, minor, patch);
+    return online::ShowFirmwareNotice(FirmwareNoticeList, checkContext(), noticeUi([this] { return this; }),
+                                      boardCode, major, minor, patch);
 }

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,27 @@ public:
     // keychain (a clear value left in the section is moved there).
     void RestoreFormStorage();
     void SaveFormStorage();
+
+    // Made on its first use. The start reads the stored lists (and makes the
+    // downloads folder) as a window built there does; until the window is
+    // built, the checks below answer from those lists and the stored check
+    // boxes once the main window's first show restored them. A box a check
+    // shows builds the window, which owns the boxes.
+    static void StartUnbuilt();
+    static void EndUnbuilt();
+    static bool WaitingForFirstUse();
+    // RestoreFormStorage of the unbuilt window: "Check for Updates
+    // Automatically" as restored; the window takes the rest when built.
+    static bool RestoreUnbuilt();
+    static bool CheckNewestVersionUnbuilt(const QString &product, int major, int minor, int patch);
+    static bool ShowFirmwareNoticeUnbuilt(const QString &boardCode, int major, int minor, int patch);
+    static bool ShowUpdateInfoUnbuilt();
+
+    // What RestoreFormStorage reads.
+    struct StoredSettings {
+        bool checkForUpdates = true, showUpdateInfo = true;
+        QString username, password, proxyHost, proxyPort, proxyUser, proxyPassword;
+    };
 
     void BCheckForUpdatesClick();
     void RequestVersionList();
@@ -104,10 +126,15 @@ private:
     void addErrorLines(const online::HttpClient &client);
     void addLine(const QString &line);
     void applyConnectionSettings();
-    QString text(const QString &key) const;
+    static QString text(const QString &key);
     bool userNameSet() const { return !m_username.isEmpty(); }
-    online::CheckContext checkContext() const;
-    online::NoticeUi noticeUi();
+    static online::CheckContext checkContext();
+    // The boxes' owner is asked for when a box is shown.
+    static online::NoticeUi noticeUi(const std::function<QWidget *()> &owner);
+    static StoredSettings readStoredSettings(platform::TFormStorage &storage, online::PasswordStore *passwords,
+                                             bool checkForUpdates, bool showUpdateInfo);
+    void applyStoredSettings(const StoredSettings &stored);
+    static online::NoticeUi unbuiltNoticeUi();
 
     void openReceiveFile(online::HttpClient &client, const QString &path);
     std::unique_ptr<QFile> m_file;
