@@ -7,6 +7,7 @@
 #include "SimPassThrough.h"
 #include "SimUbx.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -30,28 +31,54 @@ static void configureProgram(const QString &device)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    const bool configure = args.removeAll(QStringLiteral("--configure")) > 0;
-    // --pass-through: the link reaches the HelmBoard only through the
-    // WayBoard's pass-through, the boards send debug texts and report errors.
-    const bool passThrough = args.removeAll(QStringLiteral("--pass-through")) > 0;
-    // --lens-board: a LensBoard with its bootloader alone on the line, for
-    // the Lens-Board data commands and flashing ("Lens-Board_MEGA328*.hex").
-    const bool lensBoard = args.removeAll(QStringLiteral("--lens-board")) > 0;
-    // --partial-osd: the WayBoard sends its OSD data as partial records
-    // (10 to 18: ranges, camera triggers...) in place of full ones.
-    const bool partialOsd = args.removeAll(QStringLiteral("--partial-osd")) > 0;
-    // --flight-cycle N: the HelmBoard's start flag is raised for N seconds
-    // and cleared for N seconds in turn: flights and landings for the GPX log.
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Simulated HelmBoard and WayBoard on a pseudo-terminal, for trying Cubelogic_Downloader without an aircraft."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("link"),
+                                 QStringLiteral("Path of the link to the pseudo-terminal (default ~/.cubelogic-sim-tty)."),
+                                 QStringLiteral("[link]"));
+    const QCommandLineOption configureOption(QStringLiteral("configure"),
+                                             QStringLiteral("Write the link into the program's settings as its port."));
+    const QCommandLineOption passThroughOption(
+        QStringLiteral("pass-through"),
+        QStringLiteral("The HelmBoard is reached only through the WayBoard's pass-through; debug texts, board errors "
+                       "and a GPS receiver."));
+    const QCommandLineOption lensBoardOption(QStringLiteral("lens-board"),
+                                             QStringLiteral("A LensBoard with its bootloader alone on the line."));
+    const QCommandLineOption partialOsdOption(QStringLiteral("partial-osd"),
+                                              QStringLiteral("The WayBoard sends its OSD data as partial records."));
+    const QCommandLineOption flightCycleOption(
+        QStringLiteral("flight-cycle"),
+        QStringLiteral("Raise the HelmBoard's start flag for <seconds> and clear it for <seconds> in turn."),
+        QStringLiteral("seconds"));
+    const QCommandLineOption waypointsFullOption(QStringLiteral("waypoints-full"),
+                                                 QStringLiteral("The WayBoard answers every point with \"list full\"."));
+    const QCommandLineOption waypointsSilentOption(QStringLiteral("waypoints-silent"),
+                                                   QStringLiteral("The WayBoard answers no point."));
+    parser.addOptions({configureOption, passThroughOption, lensBoardOption, partialOsdOption, flightCycleOption,
+                       waypointsFullOption, waypointsSilentOption});
+    // Unknown options and stray arguments end with a message, so that a typo
+    // never becomes the name of the link.
+    parser.process(app);
+    const QStringList args = parser.positionalArguments();
+    if (args.size() > 1)
+        parser.showHelp(2);
+    const bool configure = parser.isSet(configureOption);
+    const bool passThrough = parser.isSet(passThroughOption);
+    const bool lensBoard = parser.isSet(lensBoardOption);
+    const bool partialOsd = parser.isSet(partialOsdOption);
     int flightCycle = 0;
-    if (const qsizetype at = args.indexOf(QStringLiteral("--flight-cycle")); at >= 0 && at + 1 < args.size()) {
-        flightCycle = args[at + 1].toInt();
-        args.remove(at, 2);
+    if (parser.isSet(flightCycleOption)) {
+        bool ok = false;
+        flightCycle = parser.value(flightCycleOption).toInt(&ok);
+        if (!ok || flightCycle <= 0) {
+            std::fprintf(stderr, "--flight-cycle takes a number of seconds above 0\n");
+            return 2;
+        }
     }
-    // --waypoints-full, --waypoints-silent: the WayBoard's point list answers
-    // every point with 254 (full), or answers nothing.
-    const bool waypointsFull = args.removeAll(QStringLiteral("--waypoints-full")) > 0;
-    const bool waypointsSilent = args.removeAll(QStringLiteral("--waypoints-silent")) > 0;
+    const bool waypointsFull = parser.isSet(waypointsFullOption);
+    const bool waypointsSilent = parser.isSet(waypointsSilentOption);
     const QString link = QFileInfo(args.isEmpty() ? QDir::home().filePath(".cubelogic-sim-tty") : args[0])
                              .absoluteFilePath();
     if (lensBoard) {
