@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -131,6 +132,16 @@ bool TComPort::Open()
         if (m_serial->error() == QSerialPort::PermissionError)
             m_error += QStringLiteral(" (add your user to the group 'dialout' and log in again)");
         m_serial->clearError();
+        return false;
+    }
+    // One program per line, as a COM port is: a second one polling the same
+    // boards would double every request and take half of the answers. Qt's
+    // lock file goes by the name, and a device has many (its path, links to
+    // it); root passes its exclusive mode. The lock goes by the device.
+    if (::flock(int(m_serial->handle()), LOCK_EX | LOCK_NB) != 0) {
+        m_serial->close();
+        m_serial->clearError();
+        m_error = tr("The port is in use by another program");
         return false;
     }
     m_serial->setBaudRate(BitsPerSecond());

@@ -76,6 +76,35 @@ TEST_F(LinkPty, ALostLineReconnectsWhenThePeerComesBack)
     EXPECT_TRUE(sim->WaitFor('v', 2000, before));
 }
 
+// A second program on the line would poll the boards beside this one: every
+// request twice, half of the answers taken away. Whatever name it opens the
+// device by, it is refused while this link has it, and gets it once closed.
+TEST_F(LinkPty, TheLineTakesOneProgramByAnyNameOfTheDevice)
+{
+    const struct {
+        const char *name;
+        QString path;
+    } names[] = {{"the link the link opened", sim->DevicePath()}, {"the device itself", sim->Pty.SlavePath()}};
+    for (const auto &n : names) {
+        platform::TComPort other;
+        other.SetPort(n.path);
+        EXPECT_FALSE(other.Open()) << n.name;
+        EXPECT_FALSE(other.Connected()) << n.name;
+        EXPECT_FALSE(other.ErrorString().isEmpty()) << n.name;
+    }
+    // This link's frames still reach the boards.
+    const std::size_t before = sim->Received.size();
+    link->SendFrame('v', 0);
+    EXPECT_TRUE(sim->WaitFor('v', 2000, before));
+
+    link->ComPort1.Close();
+    for (const auto &n : names) {
+        platform::TComPort other;
+        other.SetPort(n.path);
+        EXPECT_TRUE(other.Open()) << n.name << ": " << other.ErrorString().toStdString();
+    }
+}
+
 TEST_F(LinkPty, GivesUpAfterFiveTriesWithThePortClosed)
 {
     sim->Stop();
