@@ -74,12 +74,24 @@ QString programText(const QString &text)
 // The hub's 50 ms poll timer, which every waiting window stops and restarts.
 void setHubPollTimer(bool on)
 {
-    if (!FDebug || !FDebug->Timer1)
+    if (!FDebug || !FDebug->Poll)
         return;
     if (on)
-        FDebug->Timer1->start();
+        FDebug->Poll->Start();
     else
-        FDebug->Timer1->stop();
+        FDebug->Poll->Stop();
+}
+
+// An exchange that must have the line to itself: nothing restarts the poll
+// before the last such pause has ended.
+void pauseHubPoll(bool paused)
+{
+    if (!FDebug || !FDebug->Poll)
+        return;
+    if (paused)
+        FDebug->Poll->Pause();
+    else
+        FDebug->Poll->Resume();
 }
 
 // The map's first click enables the commands of the generator, fly-to and
@@ -608,6 +620,7 @@ void wireMissions()
     missions::MissionsNeeds &n = missions::Needs();
     n.Link = programLink;
     n.SetHubPollTimer = setHubPollTimer;
+    n.PauseHubPoll = pauseHubPoll;
     n.GetText = programText;
     n.HideMainWindow = [] {
         if (FMain && FMain->isVisible())

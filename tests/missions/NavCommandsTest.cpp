@@ -154,6 +154,10 @@ protected:
             pollOn = on;
             pollLog.push_back(on);
         };
+        n.PauseHubPoll = [this](bool paused) {
+            pollOn = !paused;
+            pollLog.push_back(!paused);
+        };
         n.TargetPointLat = [this] { return targetLat; };
         n.TargetPointLon = [this] { return targetLon; };
         // The exchange steps as the board sees them: a clear 'w', a read-back 'x'.

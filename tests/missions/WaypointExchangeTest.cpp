@@ -49,6 +49,7 @@ protected:
         MissionsNeeds &n = Needs();
         n.Link = [this] { return link.get(); };
         n.SetHubPollTimer = [this](bool on) { pollTimer.push_back(on); };
+        n.PauseHubPoll = [this](bool paused) { pollTimer.push_back(!paused); };
         n.TargetPointLat = [this] { return targetLat; };
         n.TargetPointLon = [this] { return targetLon; };
         n.SetTargetPoint = [this](double lat, double lon) {

@@ -62,6 +62,7 @@ TFDebug::TFDebug(QWidget *parent)
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(50);
     Timer1->setTimerType(Qt::PreciseTimer);
+    Poll.emplace(Timer1);
     // The tick runs from a queued call, not inside the timer's own event: Qt
     // delivers no timer event inside the handler of the same timer, and the
     // version decoder's wait inside a tick must see the next ticks. A timer
@@ -280,7 +281,7 @@ void TFDebug::FormPaint()
 void TFDebug::FormShow()
 {
     FormPaint();
-    Timer1->start();
+    Poll->Start();
     ReturnToTerminal = false;
     State.NextLabelIndex = 0;
     State.LabelFetchPending = true;
@@ -301,7 +302,7 @@ void TFDebug::FormCloseQuery()
     FormStorage1.Flush();
     // The send processes events: a tick inside it would follow the zero
     // frame with the slider's values and leave the motors running.
-    Timer1->stop();
+    Poll->Stop();
     ChkMotorTest->setChecked(false);
     const std::array<std::uint8_t, hub::kMotorCount> off{};
     sendShutdownFrame('t', 1, off.data(), hub::kMotorCount);
@@ -309,7 +310,7 @@ void TFDebug::FormCloseQuery()
 
 void TFDebug::FormClose()
 {
-    Timer1->stop();
+    Poll->Stop();
     const std::uint8_t zero = 0;
     sendShutdownFrame('d', 0, &zero, 1);
     Scheduler.ShowNoConnection();

@@ -5,6 +5,7 @@
 #include "hub/model/HubNeeds.h"
 #include "hub/model/LiveData.h"
 #include "hub/model/PollScheduler.h"
+#include "hub/model/PollTimer.h"
 #include "hub/model/ScopeFiles.h"
 #include "hub/model/ScopeStore.h"
 #include "hub/model/View3D.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -64,9 +66,10 @@ public:
     hub::View3DBinding *Binding3D() const { return m_binding3d.get(); }
 
     // The 50 ms poll timer; windows that wait for a board's answer switch it
-    // off before and on after.
+    // off before and on after, through Poll, which alone starts and stops it.
     QTimer *Timer1 = nullptr;
     QTimer *Timer2 = nullptr;
+    std::optional<hub::PollTimer> Poll;
 
     platform::TVrMatrix *LCD_Zeile1 = nullptr;
     platform::TVrMatrix *LCD_Zeile2 = nullptr;

@@ -259,7 +259,7 @@ void TFDebug::ShowVersionInfo(boardlink::FramePayload p)
 
     const hub::VersionPlan plan = hub::PlanVersion(a, v, GsmLinkMode());
     if (plan.incompatible) {
-        Timer1->stop();
+        Poll->Stop();
         SetDisplayLines(QStringLiteral("--=  Hovra Tool  =--"), QString(20, ' '), QStringLiteral("   INCOMPATIBLE     "), QString(20, ' '));
         SV_WriteParam->setEnabled(false);
         if (incompatibleBox && incompatibleBox->Mine())

@@ -169,7 +169,7 @@ void TFDebug::switchToHelmBoardForSettings()
 void TFDebug::openSettingsEditor(bool expertView)
 {
     hub::Needs().SetEditorExpertView(expertView);
-    Timer1->stop();
+    Poll->Stop();
     platform::Delay(hub::kSettingsOpenPauseMs);
     hub::Needs().ShowSettingsEditor();
 }
@@ -184,7 +184,7 @@ void TFDebug::SV_WriteParamMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers
         spinBoardSettings();
         return;
     }
-    Timer1->stop();
+    Poll->Stop();
     switchToHelmBoardForSettings();
     openSettingsEditor((mods & Qt::AltModifier) || hub::Needs().AlwaysExtendedSettings());
 }
@@ -200,7 +200,7 @@ void TFDebug::PopupMenuSettingsPopup()
 void TFDebug::HelmBoard1Click()
 {
     ChkMotorTest->setChecked(false);
-    Timer1->stop();
+    Poll->Stop();
     switchToHelmBoardForSettings();
     openSettingsEditor(hub::Needs().AlwaysExtendedSettings());
 }
@@ -213,7 +213,7 @@ void TFDebug::SpinBoard1Click()
 
 void TFDebug::spinBoardSettings()
 {
-    Timer1->stop();
+    Poll->Stop();
     platform::Delay(hub::kSettingsOpenPauseMs);
     // Straight at a motor controller, that one alone answers: the selector
     // stays on "ALL".

@@ -40,6 +40,8 @@ struct MissionsNeeds : platform::RowTable {
     // The program's link (none: nothing is sent).
     Row<boardlink::FrameLink *()> Link{*this, "Link", platform::Returns(static_cast<boardlink::FrameLink *>(nullptr))};
     Row<void(bool on)> SetHubPollTimer{*this, "SetHubPollTimer", platform::Nothing};   // the hub's 50 ms poll timer
+    // Pauses of the poll for an exchange; they nest, the last one's end lets it go on.
+    Row<void(bool paused)> PauseHubPoll{*this, "PauseHubPoll", platform::Nothing};
     // Translation (the text as written).
     Row<QString(const QString &)> GetText{*this, "GetText", [](const QString &text) { return text; }};
     Row<void()> HideMainWindow{*this, "HideMainWindow", platform::Nothing};   // hides the main window when visible

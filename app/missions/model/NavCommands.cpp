@@ -29,19 +29,13 @@ RequestQueue &WayBoardQueue()
 PollPause::PollPause()
 {
     if (g_pollPauses++ == 0)
-        Needs().SetHubPollTimer(false);
+        Needs().PauseHubPoll(true);
 }
 
 PollPause::~PollPause()
 {
     if (--g_pollPauses == 0)
-        Needs().SetHubPollTimer(true);
-}
-
-void PollPause::Reassert()
-{
-    if (g_pollPauses > 0)
-        Needs().SetHubPollTimer(false);
+        Needs().PauseHubPoll(false);
 }
 
 int PollPause::Holders() { return g_pollPauses; }
@@ -257,7 +251,6 @@ bool NavCommands::FlyTo(const FlyToTarget &target, bool clearFirst, std::functio
                 step(Needs().ClearWayBoardList);
             if (platform::Terminating())
                 return;
-            PollPause::Reassert();
             FillFlyTo(SharedPointBuffer(), target);
             *lost = !sendTwice(kClearSettleMs);
             if (*lost || platform::Terminating())
@@ -312,7 +305,6 @@ bool NavCommands::SaveToCard(const QByteArray &request, std::function<void(SaveO
                 return;
             }
             platform::Delay(kAfterSendMs);
-            PollPause::Reassert();
             platform::Delay(kBeforeMs);
             m_reply.reset();
             m_waitingForReply = true;

@@ -25,16 +25,14 @@ namespace missions {
 // payload is the letter, the board address and the frame's payload.
 RequestQueue &WayBoardQueue();
 
-// Switches the hub's poll timer off while any pause lives; the last one to
-// go switches it on again, whichever way its holder ends.
+// Pauses the hub's poll while any pause lives; the last one to go ends the
+// pause, whichever way its holder ends. The steps' own pauses nest inside.
 class PollPause {
 public:
     PollPause();
     ~PollPause();
     PollPause(const PollPause &) = delete;
     PollPause &operator=(const PollPause &) = delete;
-    // Off again after a step that switched the timer on by itself.
-    static void Reassert();
     static int Holders();
 };
 

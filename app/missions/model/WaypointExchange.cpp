@@ -13,11 +13,12 @@ namespace {
 constexpr int kSliceMs = 25;     // a wait looks for a stop this often
 constexpr int kRecordOffset = 2; // 'X': count, index, record
 
-// The hub's poll timer is off for a job and on again however it ends.
+// The hub's poll is paused for a job and goes on however it ends, unless
+// an outer job still pauses it.
 class HubPollPause {
 public:
-    HubPollPause() { Needs().SetHubPollTimer(false); }
-    ~HubPollPause() { Needs().SetHubPollTimer(true); }
+    HubPollPause() { Needs().PauseHubPoll(true); }
+    ~HubPollPause() { Needs().PauseHubPoll(false); }
     HubPollPause(const HubPollPause &) = delete;
     HubPollPause &operator=(const HubPollPause &) = delete;
 };
