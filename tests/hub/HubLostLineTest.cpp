@@ -1,46 +1,12 @@
 // The started program losing its line while the hub polls: the far end of the
 // pseudo-terminal closes, a new peer appears on the same path.
-#include "../startup/StartupFixture.h"
-#include "../support/SimBoardsPty.h"
-#include "../support/WaitUntil.h"
-
-#include "hub/windows/UDebug.h"
+#include "HubOnBoardsFixture.h"
 
 #include <QSerialPort>
 
 namespace {
 
-class LostLine : public StartupFixture {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(StartupFixture::SetUp());
-        ASSERT_TRUE(startup::CreateWindows(start));
-        ASSERT_TRUE(FDebug);
-        ASSERT_TRUE(StartSimBoards(dir, sim));
-    }
-    void TearDown() override
-    {
-        if (FDebug)
-            FDebug->Timer1->stop();
-        startup::DestroyWindows();
-        sim.reset();
-        hub::Needs() = hub::HubNeeds{};
-        StartupFixture::TearDown();
-    }
-    // The user opens the port on the boards; the hub polls them.
-    void startPolling()
-    {
-        StartupPending = false;
-        FMain->ComComboBox1->setEditText(sim->DevicePath());
-        FMain->ComLed1Click();
-        ASSERT_TRUE(FMain->ComPort1.Connected());
-        FDebug->Timer1->setInterval(10);
-        FDebug->show();
-        ASSERT_TRUE(waitUntil([&] { return FDebug->State.VersionKnown; }, 5000));
-    }
-    std::unique_ptr<sim::SimBoards> sim;
-};
+class LostLine : public HubOnBoards {};
 
 } // namespace
 

@@ -2,11 +2,8 @@
 // link's reconnect and port watch, the pass-through switches and the waits of
 // other windows, on their own and inside an exchange that pauses the poll.
 // The simulated boards count what reaches them.
-#include "../startup/StartupFixture.h"
-#include "../support/SimBoardsPty.h"
-#include "../support/WaitUntil.h"
+#include "HubOnBoardsFixture.h"
 
-#include "hub/windows/UDebug.h"
 #include "missions/model/MissionsNeeds.h"
 #include "missions/windows/UWaypointList.h"
 #include "navigation/windows/UNav.h"
@@ -19,7 +16,6 @@
 
 namespace {
 
-constexpr int kTickMs = 10;
 constexpr std::uint32_t kDisplayKeysEvery = 34;   // one 'h' per 34 ticks of one source
 
 // Requests only the poll sends ('o' of the poll carries 10 bytes, the
@@ -36,30 +32,13 @@ bool isPollFrame(const sim::SimFrame &f)
     }
 }
 
-class PollSources : public StartupFixture {
+class PollSources : public HubOnBoards {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(StartupFixture::SetUp());
-        ASSERT_TRUE(startup::CreateWindows(start));
-        ASSERT_TRUE(FDebug);
-        ASSERT_TRUE(StartSimBoards(dir, sim));
-        StartupPending = false;
-        FMain->ComComboBox1->setEditText(sim->DevicePath());
-        FMain->ComLed1Click();
-        ASSERT_TRUE(FMain->ComPort1.Connected());
-        FDebug->Timer1->setInterval(kTickMs);
-        FDebug->show();
-        ASSERT_TRUE(waitUntil([&] { return FDebug->State.VersionKnown && !FDebug->State.LabelFetchPending; }, 10000));
-    }
-    void TearDown() override
-    {
-        if (FDebug)
-            FDebug->Timer1->stop();
-        startup::DestroyWindows();
-        sim.reset();
-        hub::Needs() = hub::HubNeeds{};
-        StartupFixture::TearDown();
+        ASSERT_NO_FATAL_FAILURE(HubOnBoards::SetUp());
+        ASSERT_NO_FATAL_FAILURE(startPolling());
+        ASSERT_TRUE(waitUntil([&] { return !FDebug->State.LabelFetchPending; }, 10000));
     }
 
     // The boards have everything sent so far: a frame sent now arrives after it.
@@ -134,8 +113,6 @@ protected:
             return ::testing::AssertionFailure() << FDebug->Scheduler.PollTick - tick0 << " ticks";
         return ::testing::AssertionSuccess();
     }
-
-    std::unique_ptr<sim::SimBoards> sim;
 };
 
 struct Path {
