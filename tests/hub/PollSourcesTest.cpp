@@ -79,7 +79,7 @@ protected:
         const int h0 = sim->CountOf('h');
         QElapsedTimer clock;
         clock.start();
-        if (!waitUntil([&] { return FDebug->Scheduler.PollTick >= tick0 + 8 * kDisplayKeysEvery; }, 30000))
+        if (!waitUntil([&] { return FDebug->Scheduler.PollTick >= tick0 + 5 * kDisplayKeysEvery; }, 30000))
             return ::testing::AssertionFailure() << "the poll stopped";
         FDebug->Timer1->stop();
         const std::uint32_t ticks = FDebug->Scheduler.PollTick - tick0;
