@@ -2,7 +2,11 @@
 // WayBoard behind the link.
 #include "FtpWindowFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QInputDialog>
+#include <QTcpServer>
+#include <QTimer>
 
 namespace {
 
@@ -35,6 +39,31 @@ TEST_F(FtpWindow, ServesFromShowToCloseAndRestartsTheBoard)
     EXPECT_EQ(sim->LastOf('R')->address, 2);
     EXPECT_EQ(speedRestores, 1);
     EXPECT_EQ(pollTimer.back(), true);
+}
+
+// A new port: the server listens there and the title says so.
+TEST_F(FtpWindow, PortChangeKeepsTheTitleTrue)
+{
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return window->windowTitle() == "Virtual FTP Server: Server running (1 users)"; }));
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 newPort = probe.serverPort();
+    probe.close();
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *input = qobject_cast<QInputDialog *>(QApplication::activeModalWidget())) {
+            input->setTextValue(QString::number(newPort));
+            input->accept();
+        }
+    });
+    answer.start(20);
+    window->Port1->trigger();
+    answer.stop();
+    ASSERT_TRUE(window->FtpServer1.Active());
+    EXPECT_EQ(window->FtpServer1.ListeningPort(), newPort);
+    EXPECT_EQ(window->windowTitle(), "Virtual FTP Server: Server running (No user)");
+    window->close();
 }
 
 TEST_F(FtpWindow, StoredSettingsAndDebugLevels)

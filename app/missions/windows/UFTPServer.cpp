@@ -398,6 +398,8 @@ void TFFTPServer::Port1Click()
     FormStorage1.WriteInteger(QStringLiteral("FtpServer1.Port"), port);
     StartServer();
     FtpClient1.Port = FtpServer1.Active() ? FtpServer1.ListeningPort() : FtpServer1.Port;
+    // The stop wrote "Server STOPPED" into the title when the clients went.
+    UpdateTitle();
 }
 
 void TFFTPServer::SetUsername1Click()
