@@ -39,6 +39,13 @@ protected:
         return lines;
     }
 
+    // The last of those lines (empty when none came).
+    static QString lastLine(QTcpSocket &s, const std::function<bool(const QString &)> &done)
+    {
+        const QStringList lines = readLines(s, done);
+        return lines.value(lines.size() - 1);
+    }
+
     // Starts a client without waiting for it.
     void startCurl(QProcess &p, const QString &path, const QString &local)
     {
@@ -58,14 +65,19 @@ protected:
         s.write("USER user\r\nPASS pw\r\n");
         readLines(s, [](const QString &l) { return l.startsWith("230"); });
     }
-    // Opens a passive data connection for the next transfer.
-    void rawPassive(QTcpSocket &control, QTcpSocket &data)
+    // Asks for a passive data port for the next transfer.
+    static void rawPasv(QTcpSocket &control, QHostAddress &address, quint16 &dataPort)
     {
         control.write("TYPE I\r\nPASV\r\n");
         const QStringList lines = readLines(control, [](const QString &l) { return l.startsWith("227") || l.startsWith("5"); });
+        ASSERT_TRUE(missions::ParsePassiveReply(lines.value(lines.size() - 1), address, dataPort)) << lines.join('\n').toStdString();
+    }
+    // Opens a passive data connection for the next transfer.
+    void rawPassive(QTcpSocket &control, QTcpSocket &data)
+    {
         QHostAddress address;
         quint16 dataPort = 0;
-        ASSERT_TRUE(missions::ParsePassiveReply(lines.value(lines.size() - 1), address, dataPort)) << lines.join('\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(rawPasv(control, address, dataPort));
         data.connectToHost(address, dataPort);
         ASSERT_TRUE(data.waitForConnected(10000));
     }
@@ -290,6 +302,98 @@ TEST_F(FtpServer, FtplibAnswers)
     }
     EXPECT_EQ(simCard().Files["/ABCDEFGH.TXT"], "hello card");
     EXPECT_FALSE(simCard().Files.count("/LOGS/X.TXT"));
+}
+
+// A stranger on a client's passive port is turned away, and the port keeps
+// waiting for the client's own data connection.
+TEST_F(FtpServer, StrangerOnThePassivePortIsTurnedAway)
+{
+    QTcpSocket control;
+    rawLogin(control);
+    QHostAddress address;
+    quint16 dataPort = 0;
+    ASSERT_NO_FATAL_FAILURE(rawPasv(control, address, dataPort));
+    QTcpSocket stranger;
+    ASSERT_TRUE(stranger.bind(QHostAddress("127.0.0.2"), 0));
+    stranger.connectToHost(address, dataPort);
+    EXPECT_TRUE(waitUntil([&] { return stranger.state() == QAbstractSocket::ConnectedState; }));
+    EXPECT_TRUE(waitUntil([&] { return stranger.state() == QAbstractSocket::UnconnectedState; }));
+
+    QTcpSocket data;
+    data.connectToHost(address, dataPort);
+    ASSERT_TRUE(waitUntil([&] { return data.state() == QAbstractSocket::ConnectedState; }));
+    control.write("RETR README.TXT\r\n");
+    QByteArray received;
+    EXPECT_TRUE(waitUntil([&] {
+        received += data.readAll();
+        return data.state() == QAbstractSocket::UnconnectedState;
+    }, 20000));
+    EXPECT_EQ(received, simCard().Files["/README.TXT"]);
+    EXPECT_EQ(lastLine(control, [](const QString &l) { return !l.startsWith("1"); }), "226 File sent ok");
+}
+
+// A connection has the login time-out to log in, however busy it keeps
+// itself; failed logins from one address wait longer each time, also on a
+// new connection.
+TEST_F(FtpServer, LoginTimeOutAndGrowingDelays)
+{
+    server->FtpServer1.LoginTimeoutMs = 800;
+    QTcpSocket greedy[2];
+    for (QTcpSocket &s : greedy) {
+        s.connectToHost(QHostAddress::LocalHost, port);
+        readLines(s, [](const QString &l) { return l.startsWith("220"); });
+    }
+    QStringList heard[2];
+    QElapsedTimer sinceNoop;
+    sinceNoop.start();
+    EXPECT_TRUE(waitUntil([&] {
+        const bool noop = sinceNoop.elapsed() > 100;
+        if (noop)
+            sinceNoop.restart();
+        bool closed = true;
+        for (int i : {0, 1}) {
+            if (noop && greedy[i].state() == QAbstractSocket::ConnectedState)
+                greedy[i].write(i == 0 ? "NOOP\r\n" : "USER a\r\n");
+            while (greedy[i].canReadLine())
+                heard[i] << QString::fromLatin1(greedy[i].readLine()).trimmed();
+            closed = closed && greedy[i].state() == QAbstractSocket::UnconnectedState;
+        }
+        return closed;
+    }, 20000));
+    for (const QStringList &lines : heard)
+        EXPECT_EQ(lines.value(lines.size() - 1), "421 Login time-out.") << lines.join('\n').toStdString();
+    // A logged-in client is not hurried: it outlives a later connection's time-out.
+    QTcpSocket member, late;
+    rawLogin(member);
+    late.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_EQ(lastLine(late, [](const QString &l) { return l.startsWith("421"); }), "421 Login time-out.");
+    member.write("NOOP\r\n");
+    EXPECT_EQ(lastLine(member, [](const QString &l) { return l.startsWith("200"); }), "200 OK");
+    member.abort();
+
+    server->FtpServer1.LoginTimeoutMs = 60000;
+    server->FtpServer1.LoginFailDelayMs = 150;
+    server->FtpPassword = "right";
+    auto failure = [&](QTcpSocket &s) {
+        QElapsedTimer t;
+        t.start();
+        s.write("USER a\r\nPASS wrong\r\n");
+        EXPECT_EQ(lastLine(s, [](const QString &l) { return l.startsWith("530"); }), "530 Login incorrect.");
+        return t.elapsed();
+    };
+    QTcpSocket first, second;
+    first.connectToHost(QHostAddress::LocalHost, port);
+    readLines(first, [](const QString &l) { return l.startsWith("220"); });
+    qint64 delays[4] = {};
+    for (int i : {0, 1, 2})
+        delays[i] = failure(first);
+    EXPECT_TRUE(waitUntil([&] { return first.state() == QAbstractSocket::UnconnectedState; }));
+    second.connectToHost(QHostAddress::LocalHost, port);
+    readLines(second, [](const QString &l) { return l.startsWith("220"); });
+    delays[3] = failure(second);
+    // Timers may fire a little early.
+    for (int i : {1, 2, 3})
+        EXPECT_GE(delays[i], (150 << i) * 95 / 100) << "failure " << i + 1;
 }
 
 TEST_F(FtpServer, BoardFailuresAnswerTheListing)

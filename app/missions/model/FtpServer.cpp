@@ -3,6 +3,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace missions {
 
 namespace {
@@ -268,6 +270,11 @@ void FtpServer::acceptClients()
         c->m_idle.setInterval(IdleTimeoutMs);
         connect(&c->m_idle, &QTimer::timeout, this, [this, c] { idle(*c); });
         c->m_idle.start();
+        // Commands before the login do not put this off: the places are for clients that log in.
+        c->m_login.setSingleShot(true);
+        c->m_login.setInterval(LoginTimeoutMs);
+        connect(&c->m_login, &QTimer::timeout, this, [this, c] { loginExpired(*c); });
+        c->m_login.start();
         connect(socket, &QTcpSocket::readyRead, this, [this, c] {
             c->m_idle.start();
             readCommands(*c);
@@ -308,6 +315,7 @@ void FtpServer::reap(FtpClient *c)
     dropData(*c);
     c->m_dataTimeout.stop();
     c->m_idle.stop();
+    c->m_login.stop();
     c->m_control->disconnect(this);
     if (!c->m_refused && m_hooks.OnClientDisconnect)
         m_hooks.OnClientDisconnect(*c);
@@ -367,6 +375,19 @@ void FtpServer::abortTransfer(FtpClient &c)
     SendAnswer(c, "226 ABOR command successful.");
 }
 
+void FtpServer::loginExpired(FtpClient &c)
+{
+    if (c.m_closing || c.LoggedIn)
+        return;
+    if (c.m_busy) {
+        c.m_login.start(0);
+        return;
+    }
+    SendAnswer(c, "421 Login time-out.");
+    c.m_closing = true;
+    c.m_control->disconnectFromHost();
+}
+
 void FtpServer::idle(FtpClient &c)
 {
     if (c.m_closing)
@@ -381,12 +402,28 @@ void FtpServer::idle(FtpClient &c)
     c.m_control->disconnectFromHost();
 }
 
+int FtpServer::loginFailDelay(const FtpClient &c)
+{
+    // A new connection does not start a guesser's count again.
+    if (!m_loginFailures.contains(c.Peer()) && m_loginFailures.size() >= kMaxRememberedAddresses) {
+        m_loginFailures.removeIf([](const auto &entry) { return entry.value().forget.hasExpired(); });
+        if (m_loginFailures.size() >= kMaxRememberedAddresses)
+            m_loginFailures.erase(m_loginFailures.begin());
+    }
+    LoginFailures &f = m_loginFailures[c.Peer()];
+    if (f.forget.hasExpired())
+        f.count = 0;
+    f.forget.setRemainingTime(kLoginFailMemoryMs);
+    const int doublings = std::min(f.count++, kMaxLoginFailDoublings);
+    return LoginFailDelayMs << doublings;
+}
+
 void FtpServer::loginFailed(FtpClient &c)
 {
     ++c.m_failedLogins;
     // The answer comes after a pause; no other command of the client runs meanwhile.
     c.m_waiting = FtpClient::Waiting::LoginDelay;
-    QTimer::singleShot(LoginFailDelayMs, this, [this, client = QPointer<FtpClient>(&c)] {
+    QTimer::singleShot(loginFailDelay(c), Qt::PreciseTimer, this, [this, client = QPointer<FtpClient>(&c)] {
         if (!client || !waitingFor(*client, FtpClient::Waiting::LoginDelay))
             return;
         SendAnswer(*client, "530 Login incorrect.");
@@ -473,6 +510,8 @@ void FtpServer::builtIn(FtpClient &c, const QString &keyword, const QString &par
 {
     if (keyword == "USER") {
         c.m_pendingUser = params;
+        if (c.LoggedIn && !c.m_login.isActive())
+            c.m_login.start();
         c.LoggedIn = false;
         SendAnswer(c, "331 Password required for " + wire(params) + ".");
     } else if (keyword == "PASS") {
@@ -495,6 +534,8 @@ void FtpServer::builtIn(FtpClient &c, const QString &keyword, const QString &par
             return;
         }
         c.m_failedLogins = 0;
+        c.m_login.stop();
+        m_loginFailures.remove(c.Peer());
         SendAnswer(c, "230 User " + wire(c.UserName) + " logged in.");
     } else if (keyword == "QUIT") {
         SendAnswer(c, "221 Goodbye.");
@@ -567,9 +608,10 @@ void FtpServer::openPassive(FtpClient &c, bool extended)
             }
             accepted = socket;
         }
-        listener->close();
+        // A stranger's connection leaves the port waiting for the client's own.
         if (!accepted)
             return;
+        listener->close();
         accepted->setParent(&c);
         c.m_data = accepted;
         connect(accepted, &QTcpSocket::disconnected, this, [this, &c] { dataClosed(c); });

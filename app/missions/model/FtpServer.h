@@ -5,6 +5,8 @@
 // answers commands, builds folder listings and moves file data. It never
 // touches the PC's file system: every file goes through the hooks.
 #include <QByteArray>
+#include <QDeadlineTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -131,6 +133,7 @@ private:
     std::deque<FtpCommand> m_pending;   // read, not yet run
     int m_failedLogins = 0;
     QTimer m_idle;
+    QTimer m_login;            // the time left to log in
     bool m_closing = false;
     bool m_refused = false;
     int m_busy = 0;            // hooks running for this client
@@ -164,9 +167,18 @@ public:
     // A control connection with no command for this long is closed (no
     // transfer running).
     int IdleTimeoutMs = 300000;
-    // Failed logins a connection may have; each answer comes after a pause.
+    // A connection not logged in this long after it came is closed; commands
+    // before the login do not put it off.
+    int LoginTimeoutMs = 30000;
+    // Failed logins a connection may have; each answer comes after a pause
+    // that doubles with every failure from the same address, across its
+    // connections, up to kMaxLoginFailDoublings times the first.
     static constexpr int kMaxLoginFailures = 3;
     int LoginFailDelayMs = 1000;
+    static constexpr int kMaxLoginFailDoublings = 6;
+    // An address's failures are forgotten this long after its last one, or at its login.
+    static constexpr int kLoginFailMemoryMs = 15 * 60 * 1000;
+    static constexpr int kMaxRememberedAddresses = 1024;
     static constexpr int kMaxPendingCommands = 16;
 
     bool Start();
@@ -205,6 +217,8 @@ private:
     void readCommands(FtpClient &c);
     void abortTransfer(FtpClient &c);
     void loginFailed(FtpClient &c);
+    int loginFailDelay(const FtpClient &c);
+    void loginExpired(FtpClient &c);
     void idle(FtpClient &c);
     void execute(FtpClient &c, const FtpCommand &cmd);
     void builtIn(FtpClient &c, const QString &keyword, const QString &params);
@@ -229,6 +243,11 @@ private:
     std::unique_ptr<QTcpServer> m_listener;
     QList<FtpClient *> m_clients;
     QString m_error;
+    struct LoginFailures {
+        int count = 0;
+        QDeadlineTimer forget;
+    };
+    QHash<QString, LoginFailures> m_loginFailures;   // by peer address
 };
 
 } // namespace missions
