@@ -10,7 +10,8 @@
 // limit; the reader never keeps more than one unfinished line; the same bytes
 // give the same commands in pieces as in one; a parsed data port lies in
 // 1..65535 and an allowed one is the peer's own at 1024 or above; an upload
-// name names no folder.
+// name names no folder; a name or path goes to the board only when it fits
+// the board's request buffer, and a folder's steps each fit one.
 
 #include "FuzzSupport.h"
 
@@ -68,6 +69,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(!path.startsWith(QStringLiteral("C:\\TEMP\\")) || params.contains(QStringLiteral("C:")));
         const QString name = missions::RootUploadName(path);
         FUZZ_CHECK(name.size() <= 12 && !name.contains('\\') && !name.contains('/'));
+
+        // What a command would send the board fits the board's request
+        // buffers, or nothing at all is sent.
+        const QByteArray raw = params.toLatin1();
+        const QByteArray nameRequest = missions::NameRequest(missions::DeleteFile, raw);
+        FUZZ_CHECK(nameRequest.isEmpty() == (raw.size() > missions::kMaxNameBytes || raw.contains('\0')));
+        FUZZ_CHECK(nameRequest.isEmpty() || (nameRequest.size() <= missions::kMaxNameBytes + 2 && nameRequest.indexOf('\0') == nameRequest.size() - 1));
+        const QByteArray openRequest = missions::OpenReadRequest(0, raw);
+        FUZZ_CHECK(openRequest.isEmpty() == (raw.size() > missions::kMaxPathBytes || raw.contains('\0')));
+        FUZZ_CHECK(openRequest.isEmpty() || (openRequest.size() <= missions::kMaxPathBytes + 3 && openRequest.endsWith('\0')));
+        // A folder however deep is reached in steps that each fit a request.
+        for (const QByteArray &step : missions::FolderSteps(QLatin1Char('/') + params))
+            FUZZ_CHECK(!step.isEmpty() && step.size() <= missions::kMaxNameBytes);
+        // A listing's folder is what follows the option words.
+        const QString folder = missions::ListingPath(params);
+        FUZZ_CHECK(!folder.startsWith(QLatin1Char('-')) && params.contains(folder));
     }
     return 0;
 }

@@ -304,6 +304,132 @@ TEST_F(FtpServer, FtplibAnswers)
     EXPECT_FALSE(simCard().Files.count("/LOGS/X.TXT"));
 }
 
+// The board's request buffers hold a name of 49 bytes and a path of 197: a
+// longer one is refused before anything goes to the board, and no answer of
+// an earlier request stands in for its own.
+TEST_F(FtpServer, NamesBeyondTheBoardsLimitsNeverReachIt)
+{
+    const QString deep = "/D1234567/D2234567/D3234567/D4234567/D5234567";   // 45 bytes
+    QString folders;
+    for (int i = 0; i < 21; ++i)
+        folders += "/SSSSSSSS";   // 189 bytes
+    const QString path197 = folders + "/ABC.TXT", path198 = folders + "/ABCD.TXT";
+    simCard().AddFile((deep + "/A.B").toLatin1(), "49");
+    simCard().AddFile((deep + "/AB.C").toLatin1(), "50");
+    simCard().AddFile((deep + "/ABC/IN49.TXT").toLatin1(), "x");
+    simCard().AddFile((deep + "/ABCDEFGHIJK/IN57.TXT").toLatin1(), "x");
+    simCard().Folders.insert((deep + "/OLD").toLatin1());
+    simCard().Folders.insert((deep + "/OLDE").toLatin1());
+    simCard().AddFile(path197.toLatin1(), randomBytes(1970, 51));
+    simCard().AddFile(path198.toLatin1(), randomBytes(1980, 52));
+    const QString name = "ERR 553 Requested action not taken. Name longer than 49 bytes.";
+    const QString path = "ERR 553 Requested action not taken. Path longer than 197 bytes.";
+    const struct {
+        QString action;
+        QString answer;
+    } cases[] = {
+        {"cmd:SIZE " + path197, "OK 213 1970"},
+        {"cmd:SIZE " + path198, path},
+        {"retr:" + path197 + ":" + dir.filePath("down197"), "OK 226 File sent ok"},
+        {"retr:" + path198 + ":" + dir.filePath("down198"), path},
+        {"cmd:DELE " + deep + "/A.B", "OK 250 DELE command successful."},
+        {"cmd:DELE " + deep + "/AB.C", name},
+        {"cmd:MKD " + deep + "/NEW", "OK 250 MKD command successful."},
+        {"cmd:XMKD " + deep + "/NEWD", name},
+        {"cmd:RMD " + deep + "/OLD", "OK 250 RMD command successful."},
+        {"cmd:RMD " + deep + "/OLDE", name},
+        {"list:" + deep + "/ABC", "OK 226 File sent ok"},
+        {"list:" + deep + "/ABCDEFGHIJK", name},
+        {"cmd:CWD " + deep + "/ABC", "OK 250 CWD command successful." + deep + "/ABC"},
+        {"cmd:CWD " + deep + "/ABCDEFGHIJK", name},
+        {"cmd:PWD", "OK 257 \"" + deep + "/ABC\" is current directory"},
+    };
+    QStringList actions;
+    for (const auto &c : cases)
+        actions << c.action;
+    const QStringList out = ftplib(port, actions);
+    qsizetype at = 0;
+    for (const auto &c : cases) {
+        const qsizetype found = out.indexOf(c.answer, at);
+        EXPECT_GE(found, 0) << c.action.toStdString() << " -> " << c.answer.toStdString() << "\n" << out.join('\n').toStdString();
+        at = found < 0 ? at : found + 1;
+    }
+    EXPECT_EQ(out.filter(QRegularExpression("^L -.* IN49.TXT$")).size(), 1) << out.join('\n').toStdString();
+    EXPECT_TRUE(out.filter("IN57.TXT").isEmpty()) << out.join('\n').toStdString();
+    EXPECT_EQ(localFile("down197"), simCard().Files[path197.toLatin1()]);
+
+    // On the card: what was at the limits was done, nothing beyond them.
+    EXPECT_FALSE(simCard().Files.count((deep + "/A.B").toLatin1()));
+    EXPECT_TRUE(simCard().Files.count((deep + "/AB.C").toLatin1()));
+    EXPECT_TRUE(simCard().Folders.count((deep + "/NEW").toLatin1()));
+    EXPECT_FALSE(simCard().Folders.count((deep + "/NEWD").toLatin1()));
+    EXPECT_FALSE(simCard().Folders.count((deep + "/OLD").toLatin1()));
+    EXPECT_TRUE(simCard().Folders.count((deep + "/OLDE").toLatin1()));
+    for (QString refused : {path198, deep + "/AB.C", deep + "/NEWD", deep + "/OLDE", deep + "/ABCDEFGHIJK"}) {
+        for (const QString &form : {refused, refused.replace('/', '\\')}) {
+            const QByteArray bytes = form.toLatin1();
+            EXPECT_TRUE(std::none_of(simCard().Requests.begin(), simCard().Requests.end(),
+                                     [&](const QByteArray &r) { return r.contains(bytes); }))
+                << form.toStdString();
+        }
+    }
+}
+
+// The board has one current folder for both clients: a client whose folder
+// is too long to name in one request still works in its own folder after
+// the other client moved the board.
+TEST_F(FtpServer, DeepFolderStaysTheClientsOwnBesideAnotherClient)
+{
+    const QByteArray deep = "/D1234567/D2234567/D3234567/D4234567/D5234567/ABCDEFGHIJK";   // 57 bytes
+    simCard().AddFile(deep + "/X.TXT", "deep");
+    simCard().AddFile("/X.TXT", "root");
+    QTcpSocket a, b;
+    rawLogin(a);
+    rawLogin(b);
+    for (const QByteArray &part : deep.mid(1).split('/')) {
+        a.write("CWD " + part + "\r\n");
+        EXPECT_TRUE(readLines(a, [](const QString &) { return true; }).value(0).startsWith("250 ")) << part.toStdString();
+    }
+    b.write("CWD /\r\n");
+    EXPECT_TRUE(readLines(b, [](const QString &) { return true; }).value(0).startsWith("250 "));
+    a.write("DELE X.TXT\r\n");
+    EXPECT_EQ(readLines(a, [](const QString &) { return true; }).value(0), "250 DELE command successful.");
+    EXPECT_FALSE(simCard().Files.count(deep + "/X.TXT"));
+    EXPECT_EQ(simCard().Files["/X.TXT"], "root");
+    a.write("PWD\r\n");
+    EXPECT_EQ(readLines(a, [](const QString &) { return true; }).value(0), "257 \"" + deep + "\" is current directory");
+}
+
+// LIST and NLST of a folder list that folder, or refuse it; NLST answers
+// one name a line, as ftplib's nlst(), curl's --list-only and lftp's nlist read it.
+TEST_F(FtpServer, ListingsOfAFolderAndNamesOnly)
+{
+    const QStringList out = ftplib(port, {"list:/LOGS", "list:-la LOGS", "list:/NOPE", "list", "nlst", "nlst:/LOGS", "cmd:PWD"});
+    const QStringList lines = out.filter(QRegularExpression("^L "));
+    const QStringList logs = {"BIG.BIN", "FLIGHT01.GPX"};
+    for (int i : {0, 1, 2, 3})
+        EXPECT_TRUE(lines.value(i).endsWith(" " + logs[i % 2])) << out.join('\n').toStdString();
+    EXPECT_TRUE(out.contains("ERR 550 Directory not found or access not allowed.")) << out.join('\n').toStdString();
+    // The plain listing after them is the client's own folder.
+    EXPECT_TRUE(lines.value(4).endsWith(" LOGS") && lines.filter(" README.TXT").size() == 1) << out.join('\n').toStdString();
+    const QStringList names = out.filter(QRegularExpression("^N "));
+    EXPECT_EQ(names, QStringList({"N LOGS", "N WPL", "N EMPTY.TXT", "N README.TXT", "N BIG.BIN", "N FLIGHT01.GPX"}))
+        << out.join('\n').toStdString();
+    EXPECT_TRUE(out.contains("OK 257 \"/\" is current directory"));
+
+    auto trimmed = [](QStringList lines) {
+        for (QString &l : lines)
+            l = l.trimmed();
+        return lines;
+    };
+    int code = -1;
+    EXPECT_EQ(trimmed(curl({"--list-only", url(port, "/LOGS/")}, &code)), logs);
+    EXPECT_EQ(code, 0);
+    const QString script = QStringLiteral("set cmd:fail-exit yes; set net:max-retries 1; open -u user,pw -p %1 127.0.0.1; nlist WPL").arg(port);
+    EXPECT_EQ(trimmed(run(LFTP_PROGRAM, {"-c", script}, &code)), QStringList{"MISSION1.WPL"});
+    EXPECT_EQ(code, 0);
+}
+
 // A stranger on a client's passive port is turned away, and the port keeps
 // waiting for the client's own data connection.
 TEST_F(FtpServer, StrangerOnThePassivePortIsTurnedAway)
@@ -484,7 +610,9 @@ TEST_F(FtpServer, OtherPeersRefusedWhileLocalOnly)
 }
 
 // Uploads land only in the card's root, whatever path the client names and
-// wherever it stands; nothing of a refused upload reaches the board.
+// wherever it stands; nothing of a refused upload reaches the board. Every
+// session starts in the root, wherever an earlier one left the board, and
+// the rule judges the session's own folder.
 TEST_F(FtpServer, UploadsReachOnlyTheRoot)
 {
     writeLocal("small", "hello card");
@@ -498,15 +626,19 @@ TEST_F(FtpServer, UploadsReachOnlyTheRoot)
         {{"cmd:PWD", "stor:\\LOGS\\Z.TXT" + local}, "ERR 553 Illegal file name. Only FAT16 compatible file name allowed (8.3)."},
         {{"cmd:PWD", "stor:../A.TXT" + local}, "ERR 553 Illegal file name. Only FAT16 compatible file name allowed (8.3)."},
         {{"cmd:PWD", "stor:/B.TXT" + local}, "OK 226 File received ok"},
+        {{"cwd:WPL"}, "OK 250 CWD command successful.WPL"},
+        {{"stor:C.TXT" + local}, "OK 226 File received ok"},
+        {{"cwd:LOGS", "stor:D.TXT" + local}, "ERR 550 Write access only allowed in root directory!"},
     };
     for (const auto &c : cases) {
         const QStringList out = ftplib(port, c.actions);
         EXPECT_TRUE(out.contains(c.answer)) << c.answer.toStdString() << "\n" << out.join('\n').toStdString();
     }
-    for (const char *path : {"/LOGS/X.TXT", "/LOGS/Y.TXT", "/LOGS/Z.TXT", "/A.TXT"})
+    for (const char *path : {"/LOGS/X.TXT", "/LOGS/Y.TXT", "/LOGS/Z.TXT", "/A.TXT", "/LOGS/D.TXT", "/D.TXT"})
         EXPECT_FALSE(simCard().Files.count(path)) << path;
     EXPECT_EQ(simCard().Files["/B.TXT"], "hello card");
-    EXPECT_EQ(requestsOf(missions::OpenWrite), 1u);
+    EXPECT_EQ(simCard().Files["/C.TXT"], "hello card");
+    EXPECT_EQ(requestsOf(missions::OpenWrite), 2u);
 }
 
 // Every block waits for the board's answer: a missing one ends the upload

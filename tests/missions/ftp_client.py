@@ -3,6 +3,7 @@
 
 usage: ftp_client.py PORT USER PASSWORD ACTION...
   list[:PATH]  the listing lines, each as "L <line>", then "OK"
+  nlst[:PATH]  the names of ftplib's nlst(), each as "N <name>", then "OK"
   cmd:TEXT     a raw command: "OK <answer>"
   cwd:PATH     change folder: "OK <answer>"
   retr:NAME:LOCAL / stor:NAME:LOCAL   transfer a file: "OK <answer>"
@@ -32,6 +33,10 @@ def main():
                 for line in lines:
                     print("L " + line)
                 print("OK " + answer)
+            elif kind == "nlst":
+                for name in ftp.nlst(*([rest] if rest else [])):
+                    print("N " + name)
+                print("OK")
             elif kind == "cmd":
                 print("OK " + ftp.sendcmd(rest))
             elif kind == "cwd":

@@ -51,6 +51,13 @@ QString joinedFolder(const QString &folder, const QString &change)
     return folder.endsWith(QLatin1Char('/')) ? folder + to : folder + '/' + to;
 }
 
+// Whether the answer of a request with a status came and says done: never
+// the status an earlier request left.
+bool doneByBoard(const MemoryCard &card, FileFrameSub sub, bool answered)
+{
+    return answered && card.LastAnswer == sub && card.FtpReplyArea.Status != 0;
+}
+
 FtpServerHooks hooksOf(CardServer *s)
 {
     FtpServerHooks h;
@@ -62,7 +69,7 @@ FtpServerHooks hooksOf(CardServer *s)
     h.OnClientCommand = [s](FtpClient &c, const QString &k, const QString &p) { return s->FtpServer1ClientCommand(c, k, p); };
     h.OnAnswerToClient = [s](FtpClient &c, QByteArray &a) { s->FtpServer1AnswerToClient(c, a); };
     h.OnBuildDirectory = [s](FtpClient &c, const QString &p, bool l) { s->FtpServer1BuildDirectory(c, p, l); };
-    h.OnValidateGet = [s](FtpClient &c, QString &p) { s->FtpServer1ValidateGet(c, p); };
+    h.OnValidateGet = [s](FtpClient &c, QString &p, bool &a) { s->FtpServer1ValidateGet(c, p, a); };
     h.OnValidatePut = [s](FtpClient &c, QString &p, bool &a) { s->FtpServer1ValidatePut(c, p, a); };
     h.OnRetrSessionConnected = [s](FtpClient &c, const QString &p, int e) { s->FtpServer1RetrSessionConnected(c, p, e); };
     h.OnRetrDataSent = [s](FtpClient &c, int e) { s->FtpServer1RetrDataSent(c, e); };
@@ -90,6 +97,22 @@ QByteArray ListingLine(const FtpDirEntry &entry, const QByteArray &date)
     return line;
 }
 
+QList<QByteArray> FolderSteps(const QString &folder)
+{
+    const QByteArray whole = boardFolderName(folder);
+    if (whole.size() <= kMaxNameBytes)
+        return {whole};
+    QList<QByteArray> steps{QByteArrayLiteral("\\")};
+    for (const QByteArray &name : whole.split('\\')) {
+        if (name.isEmpty())
+            continue;
+        if (name.size() > kMaxNameBytes)
+            return {};
+        steps << name;
+    }
+    return steps;
+}
+
 QString CardPath(QString path)
 {
     path.remove(QStringLiteral("C:\\TEMP\\"));
@@ -113,9 +136,15 @@ QString RootUploadName(const QString &cardPath)
 
 struct CardServer::Listing {
     Stop stop;
-    QByteArray date;   // one for every line: the moment the listing began
+    bool longForm = true;   // LIST; NLST: one name a line, as clients' mget reads it
+    QByteArray date;        // one for every line: the moment the listing began
     QByteArray text;
     int timeouts = 0;
+
+    QByteArray line(const FtpDirEntry &entry) const
+    {
+        return longForm ? ListingLine(entry, date) : QByteArray(entry.Name, int(strnlen(entry.Name, sizeof entry.Name))) + "\r\n";
+    }
 };
 
 struct CardServer::Download {
@@ -231,9 +260,9 @@ void CardServer::ask(FtpClient &client, const QByteArray &payload, std::function
     });
 }
 
-void CardServer::inFolder(FtpClient &client, std::function<void(FtpClient &)> work)
+void CardServer::inFolder(FtpClient &client, Work work, Work lost)
 {
-    Card.Queue.Take(&client, [this, c = Client(&client), work = std::move(work)] {
+    Card.Queue.Take(&client, [this, c = Client(&client), work = std::move(work), lost = std::move(lost)] {
         if (gone(c)) {
             release(c);
             return;
@@ -244,10 +273,49 @@ void CardServer::inFolder(FtpClient &client, std::function<void(FtpClient &)> wo
             work(*c);
             return;
         }
-        ask(*c, NameRequest(ChangeFolder, boardFolderName(folder)), [this, folder, work](FtpClient &c, bool answered) {
-            m_boardFolder = answered && Card.FtpReplyArea.Status != 0 ? folder : QString();
+        m_boardFolder.clear();
+        changeFolder(*c, FolderSteps(folder), [this, folder, work, lost](FtpClient &c, bool there) {
+            if (!there) {
+                info(QStringLiteral("#  ") + c.Peer() + QStringLiteral(" folder not reachable: ") + folder);
+                lost(c);
+                return;
+            }
+            m_boardFolder = folder;
             work(c);
         });
+    });
+}
+
+void CardServer::changeFolder(FtpClient &client, QList<QByteArray> steps, std::function<void(FtpClient &, bool)> done)
+{
+    if (steps.isEmpty()) {
+        done(client, false);
+        return;
+    }
+    const QByteArray step = steps.takeFirst();
+    ask(client, NameRequest(ChangeFolder, step), [this, steps, done](FtpClient &c, bool answered) {
+        if (!doneByBoard(Card, ChangeFolder, answered))
+            done(c, false);
+        else if (steps.isEmpty())
+            done(c, true);
+        else
+            changeFolder(c, steps, done);
+    });
+}
+
+QByteArray CardServer::folderLost() const
+{
+    if (Card.LastAnswer == ErrorAnswer && Card.FtpErrorCode == kNoCard)
+        return "450 Requested file action not taken. (NO SDCARD)";
+    if (Card.LastAnswer == ErrorAnswer && Card.FtpErrorCode == kMotorsRunning)
+        return "451 Requested action aborted. (MOTOR RUNNING!)";
+    return "550 Requested action not taken. The session's folder is not on the card any more.";
+}
+
+void CardServer::commandInFolder(FtpClient &client, Work work)
+{
+    inFolder(client, std::move(work), [this](FtpClient &c) {
+        reply(c, folderLost());
     });
 }
 
@@ -257,7 +325,7 @@ void CardServer::learnFolder(FtpClient &client, const QString &guess, std::funct
     ask(client, SimpleRequest(CurrentFolder), [this, guess, then](FtpClient &c, bool answered) {
         ClientState &s = state(c);
         if (answered && Card.LastAnswer == CurrentFolder) {
-            s.folder = s.pwd = m_boardFolder = Card.FtpPwdDir;
+            s.folder = m_boardFolder = Card.FtpPwdDir;
         } else {
             s.folder = guess;
         }
@@ -294,9 +362,14 @@ void CardServer::FtpServer1Authenticate(FtpClient &client, const QString &user, 
 
 void CardServer::nameCommand(FtpClient &client, FileFrameSub sub, const QString &params, const char *yes, const char *no)
 {
-    inFolder(client, [this, sub, params, yes, no](FtpClient &c) {
-        ask(c, NameRequest(sub, bytes(params)), [this, yes, no](FtpClient &c, bool) {
-            reply(c, Card.FtpReplyArea.Status != 0 ? QByteArray(yes) : QByteArray(no));
+    const QByteArray request = NameRequest(sub, bytes(params));
+    if (request.isEmpty()) {
+        FtpServer1.Reply(client, kNameTooLong);
+        return;
+    }
+    commandInFolder(client, [this, sub, request, yes, no](FtpClient &c) {
+        ask(c, request, [this, sub, yes, no](FtpClient &c, bool answered) {
+            reply(c, doneByBoard(Card, sub, answered) ? QByteArray(yes) : QByteArray(no));
         });
     });
 }
@@ -306,19 +379,22 @@ bool CardServer::FtpServer1ClientCommand(FtpClient &client, const QString &keywo
     info(QStringLiteral("-> ") + client.Peer() + ' ' + keyword + ' ' + (keyword == QLatin1String("PASS") ? QString() : params),
          InfoLevel::Level2);
     if (keyword.contains(QLatin1String("PWD"))) {
-        inFolder(client, [this](FtpClient &c) {
-            ask(c, SimpleRequest(CurrentFolder), [this](FtpClient &c, bool answered) {
-                if (answered && Card.LastAnswer == CurrentFolder) {
-                    ClientState &s = state(c);
-                    s.folder = s.pwd = m_boardFolder = Card.FtpPwdDir;
-                }
-                reply(c, "257 \"" + bytes(Card.FtpPwdDir.left(kMaxAnswer)) + "\" is current directory");
+        auto answer = [this](FtpClient &c, const QString &folder) {
+            reply(c, "257 \"" + bytes(folder.left(kMaxAnswer)) + "\" is current directory");
+        };
+        inFolder(client, [this, answer](FtpClient &c) {
+            ask(c, SimpleRequest(CurrentFolder), [this, answer](FtpClient &c, bool answered) {
+                if (answered && Card.LastAnswer == CurrentFolder)
+                    state(c).folder = m_boardFolder = Card.FtpPwdDir;
+                answer(c, Card.FtpPwdDir);
             });
-        });
+        }, [this, answer](FtpClient &c) { answer(c, state(c).folder); });
     } else if (keyword.contains(QLatin1String("CDUP"))) {
-        inFolder(client, [this](FtpClient &c) {
-            ask(c, SimpleRequest(ParentFolder), [this](FtpClient &c, bool) {
-                if (Card.FtpReplyArea.Status == 0) {
+        commandInFolder(client, [this](FtpClient &c) {
+            ask(c, SimpleRequest(ParentFolder), [this](FtpClient &c, bool answered) {
+                if (!doneByBoard(Card, ParentFolder, answered)) {
+                    if (!answered)
+                        m_boardFolder.clear();   // a late answer may still move it
                     reply(c, "550 CDUP command not successful.");
                     return;
                 }
@@ -332,10 +408,16 @@ bool CardServer::FtpServer1ClientCommand(FtpClient &client, const QString &keywo
         // The file's real size: clients read a download only as far as SIZE said.
         QString path = params;
         path.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        inFolder(client, [this, path](FtpClient &c) {
-            ask(c, OpenReadRequest(0, bytes(path)), [this](FtpClient &c, bool) {
+        const QByteArray request = OpenReadRequest(0, bytes(path));
+        if (request.isEmpty()) {
+            FtpServer1.Reply(client, kPathTooLong);
+            return true;
+        }
+        commandInFolder(client, [this, request](FtpClient &c) {
+            ask(c, request, [this](FtpClient &c, bool answered) {
                 const FtpReplyAreaT &r = Card.FtpReplyArea;
-                const QByteArray answer = r.Amount != 0 ? "213 " + QByteArray::number(r.FileSize) : QByteArray("550 File not found.");
+                const bool found = answered && Card.LastAnswer == OpenRead && r.Amount != 0;
+                const QByteArray answer = found ? "213 " + QByteArray::number(r.FileSize) : QByteArray("550 File not found.");
                 Card.Ask(&c, SimpleRequest(CloseFile));
                 reply(c, answer);
             });
@@ -350,9 +432,16 @@ bool CardServer::FtpServer1ClientCommand(FtpClient &client, const QString &keywo
         nameCommand(client, MakeFolder, params, "250 MKD command successful.",
                     "550 MKD command not successful. Directory could not be created.");
     } else if (keyword.contains(QLatin1String("CWD"))) {
-        inFolder(client, [this, params](FtpClient &c) {
-            ask(c, NameRequest(ChangeFolder, bytes(params)), [this, params](FtpClient &c, bool) {
-                if (Card.FtpReplyArea.Status == 0) {
+        const QByteArray request = NameRequest(ChangeFolder, bytes(params));
+        if (request.isEmpty()) {
+            FtpServer1.Reply(client, kNameTooLong);
+            return true;
+        }
+        commandInFolder(client, [this, params, request](FtpClient &c) {
+            ask(c, request, [this, params](FtpClient &c, bool answered) {
+                if (!doneByBoard(Card, ChangeFolder, answered)) {
+                    if (!answered)
+                        m_boardFolder.clear();
                     reply(c, "550 CWD command not successful. Directory not found or access not allowed.");
                     return;
                 }
@@ -371,35 +460,67 @@ void CardServer::FtpServer1AnswerToClient(FtpClient &client, QByteArray &answer)
     info(QStringLiteral("<- ") + client.Peer() + ' ' + QString::fromLatin1(answer), InfoLevel::Level2);
 }
 
-void CardServer::FtpServer1BuildDirectory(FtpClient &client, const QString &, bool)
+void CardServer::FtpServer1BuildDirectory(FtpClient &client, const QString &path, bool longForm)
 {
     client.DataBuffer.clear();
     client.HasDataBuffer = true;
+    // A folder asked for is listed itself, or refused: never another folder's entries.
+    const QByteArray folder = boardFolderName(path);
+    if (!path.isEmpty() && NameRequest(ChangeFolder, folder).isEmpty()) {
+        client.Answer(kNameTooLong);
+        FtpServer1.ListingReady(client);
+        return;
+    }
     info(Tr(QStringLiteral("!  Getting directory from SD card")), InfoLevel::Level1or2);
     const Stop stop = newTransfer(client, false);
-    inFolder(client, [this, stop](FtpClient &c) {
+    auto lost = [this](FtpClient &c, const QByteArray &answer) {
+        c.Answer(answer);
+        release(&c);
+        FtpServer1.ListingReady(c);
+    };
+    inFolder(client, [this, stop, folder, longForm, lost](FtpClient &c) {
         if (stopped(stop)) {
             release(&c);
             return;
         }
-        ask(c, SimpleRequest(FirstEntry), [this, stop](FtpClient &c, bool) {
+        if (folder.isEmpty()) {
+            firstEntry(c, stop, longForm);
+            return;
+        }
+        // The board leaves the client's folder for the listing; its next turn brings it back.
+        m_boardFolder.clear();
+        ask(c, NameRequest(ChangeFolder, folder), [this, stop, longForm, lost](FtpClient &c, bool answered) {
             if (stopped(stop))
                 return;
-            const FtpReplyAreaT &r = Card.FtpReplyArea;
-            if (r.Entry.Name[0] == 0 || Card.FtpErrorCode != 0) {
-                c.Answer(Card.FtpErrorCode == kNoCard          ? "450 Requested file action not taken. (NO SDCARD)"
-                         : Card.FtpErrorCode == kMotorsRunning ? "451 Requested action aborted. (MOTOR RUNNING!)"
-                                                               : "425 Requested file action not taken. (TIMEOUT)");
-                release(&c);
-                FtpServer1.ListingReady(c);
+            if (!doneByBoard(Card, ChangeFolder, answered)) {
+                lost(c, "550 Directory not found or access not allowed.");
                 return;
             }
-            auto listing = std::make_shared<Listing>();
-            listing->stop = stop;
-            listing->date = QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("MMM dd hh:mm")).toLatin1();
-            listing->text = ListingLine(r.Entry, listing->date);
-            nextEntry(c, listing);
+            firstEntry(c, stop, longForm);
         });
+    }, [this, lost](FtpClient &c) { lost(c, folderLost()); });
+}
+
+void CardServer::firstEntry(FtpClient &client, Stop stop, bool longForm)
+{
+    ask(client, SimpleRequest(FirstEntry), [this, stop, longForm](FtpClient &c, bool) {
+        if (stopped(stop))
+            return;
+        const FtpReplyAreaT &r = Card.FtpReplyArea;
+        if (r.Entry.Name[0] == 0 || Card.FtpErrorCode != 0) {
+            c.Answer(Card.FtpErrorCode == kNoCard          ? "450 Requested file action not taken. (NO SDCARD)"
+                     : Card.FtpErrorCode == kMotorsRunning ? "451 Requested action aborted. (MOTOR RUNNING!)"
+                                                           : "425 Requested file action not taken. (TIMEOUT)");
+            release(&c);
+            FtpServer1.ListingReady(c);
+            return;
+        }
+        auto listing = std::make_shared<Listing>();
+        listing->stop = stop;
+        listing->longForm = longForm;
+        listing->date = QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("MMM dd hh:mm")).toLatin1();
+        listing->text = listing->line(r.Entry);
+        nextEntry(c, listing);
     });
 }
 
@@ -415,7 +536,7 @@ void CardServer::nextEntry(FtpClient &client, std::shared_ptr<Listing> listing)
             ++listing->timeouts;
         }
         if (std::int8_t(r.Entry.Name[0]) > 1) {
-            listing->text.append(ListingLine(r.Entry, listing->date));
+            listing->text.append(listing->line(r.Entry));
         } else if (listing->timeouts > kListingTimeouts) {
             info(QStringLiteral("!  COMM. ERROR - ABORT"));
             c.Answer("426 Communication error. (TIMEOUT)");
@@ -438,7 +559,14 @@ void CardServer::endListing(FtpClient &client, const QByteArray &text)
     FtpServer1.ListingReady(client);
 }
 
-void CardServer::FtpServer1ValidateGet(FtpClient &, QString &path) { path = CardPath(path).left(kMaxAnswer); }
+void CardServer::FtpServer1ValidateGet(FtpClient &client, QString &path, bool &allowed)
+{
+    path = CardPath(path).left(kMaxAnswer);
+    if (OpenReadRequest(0, bytes(path)).isEmpty()) {
+        client.Answer(kPathTooLong);
+        allowed = false;
+    }
+}
 
 void CardServer::FtpServer1ValidatePut(FtpClient &client, QString &path, bool &allowed)
 {
@@ -489,15 +617,21 @@ void CardServer::FtpServer1RetrSessionConnected(FtpClient &client, const QString
             info(QStringLiteral("!  compress level ") + QString::number(d->level), InfoLevel::Level2);
             openDownload(c, d);
         });
+    }, [this, d](FtpClient &c) {
+        if (stopped(d->stop)) {
+            release(&c);
+            return;
+        }
+        endDownload(&c, QString(), folderLost());
     });
 }
 
 void CardServer::openDownload(FtpClient &client, std::shared_ptr<Download> d)
 {
-    ask(client, OpenReadRequest(d->level, d->path), [this, d](FtpClient &c, bool) {
+    ask(client, OpenReadRequest(d->level, d->path), [this, d](FtpClient &c, bool answered) {
         if (stopped(d->stop))
             return;
-        if (Card.FtpReplyArea.Amount == 0) {
+        if (!answered || Card.LastAnswer != OpenRead || Card.FtpReplyArea.Amount == 0) {
             endDownload(&c, QStringLiteral("!  File not found !"));
             return;
         }
@@ -608,9 +742,9 @@ void CardServer::FtpServer1StorSessionConnected(FtpClient &client, const QString
         FtpServer1.StorOpened(client);
         return;
     }
-    // Uploads go only into the root, as the client's last PWD named it and
-    // where the board will be when it opens the file.
-    if (state(client).pwd != QLatin1String("/") || state(client).folder != QLatin1String("/")) {
+    // Uploads go only into the root: the folder this session is in, where
+    // the board will be when it opens the file.
+    if (state(client).folder != QLatin1String("/")) {
         client.Answer("550 Write access only allowed in root directory!");
         client.Aborting = true;
         FtpServer1.StorOpened(client);
@@ -629,10 +763,10 @@ void CardServer::FtpServer1StorSessionConnected(FtpClient &client, const QString
             return;
         }
         // The size field is left open: the board learns the size from the blocks.
-        ask(c, OpenWriteRequest(0xFFFFFFFFu, bytes(path)), [this, name, stop](FtpClient &c, bool) {
+        ask(c, OpenWriteRequest(0xFFFFFFFFu, bytes(path)), [this, name, stop](FtpClient &c, bool answered) {
             if (stopped(stop))
                 return;
-            const std::uint16_t block = Card.FtpReplyArea.Amount;
+            const std::uint16_t block = answered && Card.LastAnswer == OpenWrite ? Card.FtpReplyArea.Amount : 0;
             if (block > 0) {
                 // The turn stays with the client until its upload ends: the board has one open file.
                 Card.FtpReplyArea.Offset = 0;
@@ -648,6 +782,15 @@ void CardServer::FtpServer1StorSessionConnected(FtpClient &client, const QString
             c.HasDataBuffer = true;
             FtpServer1.StorOpened(c);
         });
+    }, [this, stop](FtpClient &c) {
+        if (!stopped(stop)) {
+            state(c).stop.reset();
+            state(c).fileTransfer = false;
+            c.Answer(folderLost());
+            c.Aborting = true;
+        }
+        release(&c);
+        FtpServer1.StorOpened(c);
     });
 }
 

@@ -7,6 +7,7 @@
 #include "MemoryCard.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -22,6 +23,14 @@ static_assert(sizeof(kListingRights) - 1 == 38);
 
 // One listing line of a folder entry; `date` as "mmm dd hh:mm".
 QByteArray ListingLine(const FtpDirEntry &entry, const QByteArray &date);
+// The board's request buffers: a name or path longer than they hold is
+// refused with these before anything goes to the board.
+inline constexpr char kNameTooLong[] = "553 Requested action not taken. Name longer than 49 bytes.";
+inline constexpr char kPathTooLong[] = "553 Requested action not taken. Path longer than 197 bytes.";
+// The steps of request 4 that take the board into a folder of the card
+// ("/LOGS"): the whole path at once when it fits the request, else the root
+// and each folder below it; none when a folder's name does not fit.
+QList<QByteArray> FolderSteps(const QString &folder);
 // The component's home folder and drive taken out of a path.
 QString CardPath(QString path);
 // The name an upload may write: one name of at most 12 characters in the
@@ -69,7 +78,7 @@ public:
     bool FtpServer1ClientCommand(FtpClient &client, const QString &keyword, const QString &params);
     void FtpServer1AnswerToClient(FtpClient &client, QByteArray &answer);
     void FtpServer1BuildDirectory(FtpClient &client, const QString &path, bool longForm);
-    void FtpServer1ValidateGet(FtpClient &client, QString &path);
+    void FtpServer1ValidateGet(FtpClient &client, QString &path, bool &allowed);
     void FtpServer1ValidatePut(FtpClient &client, QString &path, bool &allowed);
     void FtpServer1RetrSessionConnected(FtpClient &client, const QString &path, int error);
     void FtpServer1RetrDataSent(FtpClient &client, int error);
@@ -90,8 +99,7 @@ signals:
 private:
     // What the server keeps of one client between its turns.
     struct ClientState {
-        QString folder = QStringLiteral("/");   // where the client is on the card
-        QString pwd;                            // the folder of its last PWD answer
+        QString folder = QStringLiteral("/");   // where the client is on the card; every login starts in the root
         int uploadBlock = 0;                    // largest block of the running upload
         std::uint32_t uploaded = 0;             // bytes of it the board confirmed
         bool fileTransfer = false;              // the running transfer opens a file on the board
@@ -110,8 +118,18 @@ private:
     ClientState &state(FtpClient &client) { return m_states[&client]; }
     static bool gone(const Client &client) { return !client || client->Closing(); }
 
-    // Runs `work` in a turn of `client`, once the board is in the client's folder.
-    void inFolder(FtpClient &client, std::function<void(FtpClient &)> work);
+    // Runs `work` in a turn of `client`, once the board is in the client's
+    // folder; `lost` in its place when the board cannot be taken there, so
+    // nothing of the client's is done in another folder.
+    using Work = std::function<void(FtpClient &)>;
+    void inFolder(FtpClient &client, Work work, Work lost);
+    // Takes the board through `steps` (request 4 each); `done` gets whether it arrived.
+    void changeFolder(FtpClient &client, QList<QByteArray> steps, std::function<void(FtpClient &, bool)> done);
+    // The answer when the board could not be taken into the client's folder:
+    // the board's own error, or the folder gone.
+    QByteArray folderLost() const;
+    // Runs a command's turn in the client's folder; its answer when the folder is lost.
+    void commandInFolder(FtpClient &client, Work work);
     void ask(FtpClient &client, const QByteArray &payload, std::function<void(FtpClient &, bool answered)> done);
     void release(const Client &client) { Card.Queue.Release(client.data()); }
     // Asks the board where it is after a folder change and keeps it for the client.
@@ -119,6 +137,7 @@ private:
     void reply(FtpClient &client, QByteArray answer);
     void nameCommand(FtpClient &client, FileFrameSub sub, const QString &params, const char *yes, const char *no);
 
+    void firstEntry(FtpClient &client, Stop stop, bool longForm);
     void nextEntry(FtpClient &client, std::shared_ptr<Listing> listing);
     void endListing(FtpClient &client, const QByteArray &text);
     void openDownload(FtpClient &client, std::shared_ptr<Download> download);

@@ -136,6 +136,16 @@ bool DataPortAllowed(const QString &params, bool extended, const QHostAddress &p
     return !extended || (address.protocol() == QAbstractSocket::IPv4Protocol) == peerV4;
 }
 
+QString ListingPath(const QString &params)
+{
+    QString path = params.trimmed();
+    while (path.startsWith(QLatin1Char('-'))) {
+        const qsizetype blank = path.indexOf(QLatin1Char(' '));
+        path = blank < 0 ? QString() : path.mid(blank + 1).trimmed();
+    }
+    return path;
+}
+
 FtpClient::FtpClient(FtpServer &server, QTcpSocket *control)
     : m_server(server)
     , m_control(control)
@@ -561,8 +571,8 @@ void FtpServer::builtIn(FtpClient &c, const QString &keyword, const QString &par
     } else if (keyword == "PORT" || keyword == "EPRT") {
         setActive(c, params, keyword == "EPRT");
     } else if (keyword == "LIST" || keyword == "NLST") {
-        // Options such as "-la" are not a path.
-        startTransfer(c, FtpClient::Transfer::List, params.startsWith('-') ? QString() : params);
+        c.m_longList = keyword == "LIST";
+        startTransfer(c, FtpClient::Transfer::List, ListingPath(params));
     } else if (keyword == "RETR") {
         startTransfer(c, FtpClient::Transfer::Retr, params);
     } else if (keyword == "STOR") {
@@ -659,7 +669,7 @@ void FtpServer::startTransfer(FtpClient &c, FtpClient::Transfer kind, const QStr
         c.m_path = path;
         c.m_waiting = FtpClient::Waiting::Listing;
         if (m_hooks.OnBuildDirectory)
-            runHook(c, [&] { m_hooks.OnBuildDirectory(c, path, true); });
+            runHook(c, [&] { m_hooks.OnBuildDirectory(c, path, c.m_longList); });
         else
             ListingReady(c);
         return;
@@ -668,7 +678,7 @@ void FtpServer::startTransfer(FtpClient &c, FtpClient::Transfer kind, const QStr
         {
             Busy busy(c.m_busy);
             if (kind == FtpClient::Transfer::Retr && m_hooks.OnValidateGet)
-                m_hooks.OnValidateGet(c, path);
+                m_hooks.OnValidateGet(c, path, allowed);
             if (kind == FtpClient::Transfer::Stor && m_hooks.OnValidatePut)
                 m_hooks.OnValidatePut(c, path, allowed);
         }

@@ -55,6 +55,9 @@ bool ParseDataPort(const QString &params, bool extended, QHostAddress &address, 
 // Where a client may have its data sent: its own host, a port of 1024 or
 // above, and over EPRT the family of its control connection.
 bool DataPortAllowed(const QString &params, bool extended, const QHostAddress &peer, QHostAddress &address, quint16 &port);
+// The folder a LIST or NLST names: its argument without the option words
+// ("-la") that clients put before it.
+QString ListingPath(const QString &params);
 
 class FtpServer;
 class FtpClient;
@@ -73,7 +76,7 @@ struct FtpServerHooks {
     std::function<void(FtpClient &, QByteArray &answer)> OnAnswerToClient;
     // Ends with ListingReady.
     std::function<void(FtpClient &, const QString &path, bool longForm)> OnBuildDirectory;
-    std::function<void(FtpClient &, QString &path)> OnValidateGet;
+    std::function<void(FtpClient &, QString &path, bool &allowed)> OnValidateGet;
     std::function<void(FtpClient &, QString &path, bool &allowed)> OnValidatePut;
     // Ends with RetrDone (also for a listing's data connection, with an empty path).
     std::function<void(FtpClient &, const QString &path, int error)> OnRetrSessionConnected;
@@ -147,6 +150,7 @@ private:
     quint16 m_activePort = 0;
     Transfer m_transfer = Transfer::None;
     QString m_path;
+    bool m_longList = true;    // LIST; NLST lists names only
     QByteArray m_hookAnswer;
     bool m_dataFinished = false;
     QTimer m_dataTimeout;
