@@ -1,4 +1,6 @@
 // gtest main for tests that need a QApplication (widgets, timers, the port).
+#include "TestWatchdog.h"
+
 #include "platform/widgets/QtDialogs.h"
 
 #include <QApplication>
@@ -22,5 +24,7 @@ int main(int argc, char **argv)
     QLocale::setDefault(QLocale::c());
     platform::InstallQtDialogs();
     ::testing::InitGoogleTest(&argc, argv);
+    // A test stuck in a box nobody answers fails and ends.
+    testsupport::TestWatchdog watchdog;
     return RUN_ALL_TESTS();
 }
