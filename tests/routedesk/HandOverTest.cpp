@@ -163,6 +163,23 @@ protected:
             d->findChild<QPushButton *>("OKBtn")->click();
         });
     }
+    // Logs in, lists, downloads file 17; `name` answers the save dialog,
+    // which is then accepted.
+    void DownloadSeventeen(std::function<void(QFileDialog *)> name)
+    {
+        FillLogin(kUser);
+        WhenReady([] { return ListedWindow() != nullptr; }, [name] {
+            QDialog *rd = ListedWindow();
+            auto *list = rd->findChild<QTreeWidget *>("ListView");
+            list->setCurrentItem(list->findItems("17", Qt::MatchExactly, 3).value(0));
+            WhenReady([] { return Shown<QFileDialog>() != nullptr; }, [name] {
+                QFileDialog *d = Shown<QFileDialog>();
+                name(d);
+                static_cast<QDialog *>(d)->accept();
+            });
+            rd->findChild<QToolButton *>("BDownload")->click();
+        });
+    }
     static QDialog *ListedWindow()
     {
         auto *rd = Shown<QDialog>("FRoutedesk");
@@ -180,19 +197,10 @@ protected:
 
 TEST_F(RealLibrary, ADownloadOpensInTheMissionList)
 {
+    // The user types the name as the dialog shows it: with the name field in
+    // the focus, a selectFile() from code would leave the proposal there.
     const QString target = missions + "/lake.wpl";
-    FillLogin(kUser);
-    WhenReady([] { return ListedWindow() != nullptr; }, [target] {
-        QDialog *rd = ListedWindow();
-        auto *list = rd->findChild<QTreeWidget *>("ListView");
-        list->setCurrentItem(list->findItems("17", Qt::MatchExactly, 3).value(0));
-        WhenReady([] { return Shown<QFileDialog>() != nullptr; }, [target] {
-            QFileDialog *d = Shown<QFileDialog>();
-            d->selectFile(target);
-            static_cast<QDialog *>(d)->accept();
-        });
-        rd->findChild<QToolButton *>("BDownload")->click();
-    });
+    DownloadSeventeen([target](QFileDialog *d) { d->findChild<QLineEdit *>("fileNameEdit")->setText(target); });
     Open(ROUTEDESK_LIBRARY);
     w->Routedeskinterface->trigger();
     ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }, 60000));
