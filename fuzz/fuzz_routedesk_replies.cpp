@@ -15,7 +15,7 @@ void checkName(const QString &title)
 {
     const QString name = routedesk::ProposedFileName(title);
     FUZZ_CHECK(name.endsWith(QLatin1String(".wpl")) && name.size() > 4);
-    FUZZ_CHECK(!name.contains(u'/') && !name.contains(u'\\'));
+    FUZZ_CHECK(!name.contains(u'/') && !name.contains(u'\\') && !name.contains(u'"'));
     FUZZ_CHECK(!name.startsWith(u'.'));
     for (QChar c : name)
         FUZZ_CHECK(c.unicode() >= 32 && c.unicode() != 0x7f);

@@ -12,7 +12,8 @@ QString ProposedFileName(const QString &title)
     QString name;
     name.reserve(title.size());
     for (QChar c : title) {
-        if (c == u'/' || c == u'\\' || c.unicode() < 32 || c.unicode() == 0x7f)
+        // A quote would make the save dialog read the name as a list of names.
+        if (c == u'/' || c == u'\\' || c == u'"' || c.unicode() < 32 || c.unicode() == 0x7f)
             name.append(u'_');
         else
             name.append(c);

@@ -8,7 +8,8 @@
 namespace routedesk {
 
 // The name proposed for a downloaded file: the title as one plain file name
-// (no folder parts, no control characters, no leading dots) plus ".wpl".
+// (no folder parts, quotes or control characters, no leading dots) plus
+// ".wpl".
 QString ProposedFileName(const QString &title);
 
 // The file's bytes from the download reply's lines: CR LF after each line,

@@ -214,6 +214,19 @@ TEST_F(RealLibrary, ADownloadOpensInTheMissionList)
     EXPECT_EQ(plainQuestions, 1);
 }
 
+// The title has quotes, which the dialog would read as a list of names.
+TEST_F(RealLibrary, TheProposedNameIsSavedAsItStands)
+{
+    DownloadSeventeen([](QFileDialog *) {});
+    Open(ROUTEDESK_LIBRARY);
+    w->Routedeskinterface->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }, 60000));
+    EXPECT_EQ(loaded, QStringList{missions + "/Lake _North_ loop.wpl"});
+    QFile f(loaded.value(0));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), StandardFiles()[0].bytes);
+}
+
 TEST_F(RealLibrary, ALineLostMidDownloadEndsInOneMessage)
 {
     FillLogin("cutdownload");

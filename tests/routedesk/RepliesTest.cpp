@@ -150,6 +150,8 @@ TEST(WplFilesTest, ProposedNamesStayInTheFolder)
         {"a\\b", "a_b.wpl"},
         {".hidden", "hidden.wpl"},
         {"line\nbreak", "line_break.wpl"},
+        // The save dialog takes a quoted part as the name.
+        {"Lake \"North\" loop", "Lake _North_ loop.wpl"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ProposedFileName(QString::fromUtf8(c.title)), c.name) << c.title;

@@ -85,7 +85,7 @@ TEST_F(WindowTest, DownloadWritesTheFileByteExactAndCloses)
     EXPECT_EQ(w.FFileName, path);
     EXPECT_FALSE(w.isVisible());   // "Open file after download" is ticked
     // The title is proposed as a plain name in the caller's folder.
-    EXPECT_EQ(dialogs.proposedSaves, QStringList({scratch.filePath("Lake \"North\" loop.wpl")}));
+    EXPECT_EQ(dialogs.proposedSaves, QStringList({scratch.filePath("Lake _North_ loop.wpl")}));
 }
 
 TEST_F(WindowTest, DownloadsWithoutAutoOpenKeepTheLastPath)
