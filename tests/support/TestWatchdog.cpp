@@ -27,13 +27,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// ctest ends a Qt test at 120 s; a busy machine stretches a test's seconds
-// several times over.
-constexpr milliseconds kDefaultDeadline{90000};
+// ctest ends a Qt test at 120 s, counted from the program's start; a busy
+// machine stretches a test's seconds several times over, up to that.
+constexpr milliseconds kDefaultDeadline{100000};
 // Past the deadline, how often the windows that came up since are closed.
 constexpr milliseconds kCloseRound{100};
 // How long a test may take to end after its deadline before the thread ends
-// the program: a sixth of the deadline, at least this.
+// the program: a tenth of the deadline, at least this.
 constexpr milliseconds kLeastGrace{5000};
 // Labels quoted per window.
 constexpr qsizetype kQuotedLabels = 8;
@@ -45,7 +45,7 @@ std::optional<milliseconds> EnvMs(const char *name)
     return ok && ms >= 0 ? std::optional<milliseconds>(ms) : std::nullopt;
 }
 
-milliseconds Grace(milliseconds deadline) { return std::max(kLeastGrace, deadline / 6); }
+milliseconds Grace(milliseconds deadline) { return std::max(kLeastGrace, deadline / 10); }
 
 // The windows on screen, the innermost loop's first: a popup menu, Qt's
 // modal box, then the others.

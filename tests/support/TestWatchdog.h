@@ -9,8 +9,8 @@
 // any loop that processes events; a thread ends the program with a message
 // when the test does not end a while after that (a loop that processes none).
 //
-// The deadline of a test is CUBELOGIC_TEST_DEADLINE_MS (90 s when unset, below
-// ctest's 120 s). Where ctest runs a whole program as one test,
+// The deadline of a test is CUBELOGIC_TEST_DEADLINE_MS (100 s when unset,
+// below ctest's 120 s). Where ctest runs a whole program as one test,
 // CUBELOGIC_TEST_RUN_DEADLINE_MS bounds the whole run as well.
 
 #include <chrono>
