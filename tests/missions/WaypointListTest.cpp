@@ -397,4 +397,32 @@ TEST_F(WaypointList, RowsShowTheirTypesColours)
     EXPECT_EQ(colourAt(4), QColor(0, 108, 54));    // FlyZone
 }
 
+// What a pilot types into a cell's editor, key by key: decimals go into the
+// altitude and the position, a ',' nowhere, a '.' nowhere else.
+TEST_F(WaypointList, CellsTakeTheKeysTheirValuesNeed)
+{
+    window->show();
+    addAt(1, 1);
+    struct Case {
+        int column;
+        const char *typed, *stored;
+    };
+    const Case cases[] = {
+        {ColLatitude, "31.1300", "31.1300"},
+        {ColLongitude, "-29.9792", "-29.9792"},
+        {ColLatitude, "31,13", "3113"},
+        {ColAltitude, "12.5", "12.5"},
+        {ColRadius, "2.5", "25"},
+        {ColHeading, "p1.2", "-12"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        QLineEdit *editor = openEditor(0, c.column);
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, QString::fromLatin1(c.typed));
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return cell(1, c.column) == QLatin1String(c.stored); }));
+    }
+}
+
 } // namespace

@@ -28,8 +28,10 @@ bool CellDelegate::eventFilter(QObject *editor, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const QString text = key->text();
-        const bool altitude = editor->property("column").toInt() == ColAltitude;
-        if (text == QLatin1String(",") || (text == QLatin1String(".") && !altitude))
+        // Decimals belong to the altitude and the position; every other cell holds a whole number or a word.
+        const int column = editor->property("column").toInt();
+        const bool decimals = column == ColAltitude || column == ColLatitude || column == ColLongitude;
+        if (text == QLatin1String(",") || (text == QLatin1String(".") && !decimals))
             return true;
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             // The commit is queued by the base class; the map follows it.

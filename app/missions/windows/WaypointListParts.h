@@ -17,7 +17,7 @@ constexpr int kShownRole = Qt::UserRole + 1;
 constexpr int kPresetStripWidth = 17;
 
 // Paints what a cell shows; edits a cell's text, committing on Enter. Only
-// the altitude takes a '.', and no cell a ','.
+// the altitude, latitude and longitude take a '.', and no cell a ','.
 class CellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
