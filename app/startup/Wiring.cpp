@@ -322,6 +322,10 @@ void wireMissionEditing(nav::NavNeeds &n)
         FWaypointList->show();
         FWaypointList->raise();
     };
+    n.HideMissionList = [] {
+        if (FWaypointList)
+            FWaypointList->hide();
+    };
     // The list's exchange with the WayBoard.
     n.SendToWayBoard = [] {
         if (Built(FWaypointList))

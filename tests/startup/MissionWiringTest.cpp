@@ -128,4 +128,14 @@ TEST_F(MissionWiring, TheGeneratorWalksTheMapsTargetAndDrawsItsOverlay)
     EXPECT_FALSE(FSimulator->isVisible());
 }
 
+TEST_F(MissionWiring, ClosingTheMapHidesTheList)
+{
+    ASSERT_TRUE(startup::CreateWindows(start));
+    FNav->show();
+    startup::Built(FWaypointList)->show();
+    ASSERT_TRUE(FWaypointList->isVisible());
+    FNav->close();
+    EXPECT_FALSE(FWaypointList->isVisible());
+}
+
 } // namespace

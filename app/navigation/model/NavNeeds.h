@@ -79,6 +79,7 @@ struct NavNeeds : platform::RowTable {
     Row<void(std::uint8_t type, int heading, double altitude)> AddWaypoint{*this, "AddWaypoint", platform::Nothing};
     Row<void()> AddButtonClick{*this, "AddButtonClick", platform::Nothing};
     Row<void()> ShowMissionList{*this, "ShowMissionList", platform::Nothing};
+    Row<void()> HideMissionList{*this, "HideMissionList", platform::Nothing};
     // The exchange with the WayBoard and the command windows.
     Row<void()> SendToWayBoard{*this, "SendToWayBoard", platform::Nothing};
     Row<void()> ReceiveFromWayBoard{*this, "ReceiveFromWayBoard", platform::Nothing};

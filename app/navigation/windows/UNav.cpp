@@ -710,6 +710,7 @@ void TFNav::closeEvent(QCloseEvent *e)
     releaseMapLibrary();
     removeMapTempFolder();
     nav::Needs().HideDevMap();
+    nav::Needs().HideMissionList();
     nav::Needs().HideGenerator();
     nav::Needs().HideSimulator();
     if (Gpx.GpxLogging)
