@@ -425,4 +425,24 @@ TEST_F(WaypointList, CellsTakeTheKeysTheirValuesNeed)
     }
 }
 
+// The developer's "Test": how many components the open dialog owns, then
+// each one's class.
+TEST_F(WaypointList, TheTestItemNamesTheOpenDialogsComponents)
+{
+    auto *test = window->findChild<QAction *>("Test1");
+    ASSERT_NE(test, nullptr);
+    EXPECT_EQ(test->text(), "Test");
+    test->trigger();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "0");
+    auto *od = window->findChild<QObject *>("OD");
+    ASSERT_NE(od, nullptr);
+    new QTimer(od);
+    dialogs.messages.clear();
+    test->trigger();
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[0].text, "1");
+    EXPECT_EQ(dialogs.messages[1].text, "QTimer");
+}
+
 } // namespace

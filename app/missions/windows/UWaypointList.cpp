@@ -238,6 +238,10 @@ void TFWaypointList::buildWindow()
     Timer2->setInterval(kTotalsMs);
     connect(Timer2, &QTimer::timeout, this, &TFWaypointList::Timer2Timer);
     Timer2->start();
+    // The open dialog runs through the platform's file dialogs; what it owns
+    // hangs here, for the developer's "Test" item.
+    OD = new QObject(this);
+    OD->setObjectName("OD");
 
     const int minimum = gridWidth + kLeftPanelWidth + kPresetPanelWidth + 5;
     setMinimumWidth(minimum);
@@ -505,6 +509,10 @@ void TFWaypointList::buildMenus()
     point->addSeparator();
     Fontcolor1 = item(point, "Fontcolor1", QStringLiteral("Fontcolor"));
 
+    // A menu-bar item of its own, without a menu: its click runs it.
+    Test1 = MainMenu1->addAction(Tr(QStringLiteral("Test")));
+    Test1->setObjectName("Test1");
+
     auto *n = &mp::Needs();
     connect(SendWPList1, &QAction::triggered, this, &TFWaypointList::SendWPListClick);
     connect(SendtoWayBoard1, &QAction::triggered, this, &TFWaypointList::SendtoWayBoard1Click);
@@ -525,6 +533,7 @@ void TFWaypointList::buildMenus()
     connect(Delete1, &QAction::triggered, this, &TFWaypointList::DeleteButtonClick);
     connect(FlyTo1, &QAction::triggered, this, &TFWaypointList::FlyTo1Click);
     connect(Fontcolor1, &QAction::triggered, this, &TFWaypointList::Fontcolor1Click);
+    connect(Test1, &QAction::triggered, this, &TFWaypointList::Test1Click);
 }
 
 // ---------------------------------------------------------------- settings
@@ -893,6 +902,16 @@ void TFWaypointList::Fontcolor1Click()
         ColorDialogColor = chosen;
     RefreshMap();
     saveSettings();
+}
+
+void TFWaypointList::Test1Click()
+{
+    // A developer's look into the open dialog: how many components it owns, then each one's class.
+    const QObjectList owned = OD->children();
+    platform::ShowMessage(this, QString::number(owned.size()), QString(), platform::MsgIcon::None);
+    for (const QObject *component : owned)
+        platform::ShowMessage(this, QString::fromLatin1(component->metaObject()->className()), QString(),
+                              platform::MsgIcon::None);
 }
 
 void TFWaypointList::ShowLabelClick()

@@ -94,11 +94,14 @@ public:
     // Menu "Waypoint".
     QAction *MoveUp1 = nullptr, *MoveDown1 = nullptr, *Add1 = nullptr, *AddSVPostoWPlist1 = nullptr, *Delete1 = nullptr;
     QAction *TrennerFlyTo = nullptr, *FlyTo1 = nullptr, *Fontcolor1 = nullptr;
+    // Menu "Test".
+    QAction *Test1 = nullptr;
 
     QTimer *Timer1 = nullptr;   // blink of the current point's map label
     QTimer *Timer2 = nullptr;   // totals, every second
     QColor ColorDialogColor = Qt::white;   // the map labels' colour ("Fontcolor")
     QString ODInitialDir;                  // where the open dialog starts
+    QObject *OD = nullptr;                 // the open dialog's components
     platform::TFormStorage FormStorage1{QStringLiteral("PointList")};
 
     // The exchange with the WayBoard's point list (UWaypointListExchange.cpp).
@@ -173,6 +176,7 @@ public:
     void AutoloadMap1Click();
     void Deletelocal1Click();
     void Fontcolor1Click();
+    void Test1Click();
     void ShowLabelClick();
     void RxSpeedButton3Click();
     void WPListSetEditText(QTableWidgetItem *item);
