@@ -3,7 +3,8 @@
 //
 // Input: the WPL file.
 //
-// Checks: at most 201 points are read; every point's cells are put right by
+// Checks: at most 201 points are read, and none from a file that fails; a
+// failure names its point and key; every point's cells are put right by
 // the list's rules in one pass (a second pass changes nothing); what was read
 // saves and reads back to the same points (and names no folder); the map a file names is always a
 // file in the mission file's own folder; the CSV export has one line per
@@ -36,6 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const WplContent c = ReadWpl(path);
     FUZZ_CHECK(c.points.size() <= std::size_t(kMaxPoints));
     FUZZ_CHECK(c.status == WplContent::BadPoint || c.badPoint == 0);
+    if (c.status == WplContent::BadPoint) {
+        FUZZ_CHECK(c.points.empty() && c.badPoint >= 1 && !c.badKey.isEmpty());
+        FUZZ_CHECK(WplFaultText(c).contains(QLatin1Char('#') + QString::number(c.badPoint)));
+        return 0;
+    }
     if (c.status == WplContent::Incompatible)
         return 0;
 

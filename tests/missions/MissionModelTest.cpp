@@ -271,17 +271,69 @@ TEST_F(MissionFile, AFileWrittenByPythonLoads)
               (QStringList{"48.1", "11.5", "15", "22.5", "20", "3", "7", "361", "40", "-30", "K", "12", "1"}));
 }
 
-TEST_F(MissionFile, ReadingKeepsToItsLimitsAndDefaults)
+// A file of `count` point sections announcing `announced` points; point
+// `bad` (from 1) gets `badLine` in place of its longitude.
+QByteArray wplFile(int announced, int count, int bad = 0, const QByteArray &badLine = QByteArray())
 {
-    // 250 points announced and present: 201 are read.
-    QByteArray big = "[General]\r\nFileVersion=4\r\nNumberOfWaypoints=250\r\n";
-    for (int n = 1; n <= 250; ++n)
-        big += "[Point" + QByteArray::number(n) + "]\r\nLatitude=1\r\n";
-    put(path("big.wpl"), big);
-    EXPECT_EQ(ReadWpl(path("big.wpl")).points.size(), 201u);
+    QByteArray text = "[General]\r\nFileVersion=4\r\nNumberOfWaypoints=" + QByteArray::number(announced) + "\r\n";
+    for (int n = 1; n <= count; ++n) {
+        text += "[Point" + QByteArray::number(n) + "]\r\nLatitude=" + QByteArray::number(n) + "\r\n";
+        text += n == bad ? badLine : "Longitude=2";
+        text += "\r\nAltitude=20\r\n";
+    }
+    return text;
+}
 
-    // Sections missing: default points; a decimal comma in a position.
-    put(path("short.wpl"), "[General]\nFileVersion=3\nNumberOfWaypoints=2\nMapfile=x.jpg\n[Point1]\nLatitude=52,5\nCAM-Nick=-1\n");
+TEST_F(MissionFile, AFileIsCheckedWholeBeforeAnyPointIsTaken)
+{
+    using F = WplContent::Fault;
+    struct Case {
+        const char *name;
+        QByteArray file;
+        WplContent::Status status;
+        F fault;
+        int points, badPoint;
+        const char *badKey;
+        int leftOut;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"valid", wplFile(3, 3), WplContent::Ok, F::None, 3, 0, "", 0, "3 waypoints read from file."},
+        {"bad number", wplFile(5, 5, 4, "Longitude=2\r\nSpeed=fast"), WplContent::BadPoint, F::NotANumber, 0, 4, "Speed", 0,
+         "Error while processing waypoint #4!\nSpeed=fast is not a number."},
+        {"decimal comma in the altitude", wplFile(2, 2, 2, "Longitude=2\r\nAltitude=12,5"), WplContent::BadPoint,
+         F::NotANumber, 0, 2, "Altitude", 0, "Error while processing waypoint #2!\nAltitude=12,5 is not a number."},
+        {"250 points", wplFile(250, 250), WplContent::Ok, F::None, 201, 0, "", 49,
+         "201 waypoints read from file.\n49 waypoints left out: a mission holds at most 201."},
+        {"announced beyond the sections", wplFile(7, 5), WplContent::BadPoint, F::NoPoint, 0, 6, "Point6", 0,
+         "Error while processing waypoint #6!\n[Point6] is missing."},
+        {"a point without its longitude", wplFile(3, 3, 2, "Radius=12"), WplContent::BadPoint, F::NoPosition, 0, 2,
+         "Longitude", 0, "Error while processing waypoint #2!\nLongitude is missing."},
+        {"a long bad value", wplFile(1, 1, 1, "Longitude=" + QByteArray(60, 'x')), WplContent::BadPoint, F::NotANumber, 0, 1,
+         "Longitude", 0,
+         "Error while processing waypoint #1!\nLongitude=xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx... is not a number."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        put(path("m.wpl"), c.file);
+        const WplContent r = ReadWpl(path("m.wpl"));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.fault, c.fault);
+        EXPECT_EQ(int(r.points.size()), c.points);
+        EXPECT_EQ(r.badPoint, c.badPoint);
+        EXPECT_EQ(r.badKey, QString::fromLatin1(c.badKey));
+        EXPECT_EQ(r.leftOut, c.leftOut);
+        EXPECT_EQ(r.status == WplContent::Ok ? WplReadText(r) : WplFaultText(r), QString::fromLatin1(c.message));
+        for (const MissionPoint &p : r.points)
+            EXPECT_NE(p.cells[ColLatitude], "0");   // no point at 0/0 made up
+    }
+}
+
+TEST_F(MissionFile, MissingValuesTakeTheirDefaults)
+{
+    // Keys missing: their defaults; a decimal comma in a position.
+    put(path("short.wpl"), "[General]\nFileVersion=3\nNumberOfWaypoints=2\nMapfile=x.jpg\n[Point1]\nLatitude=52,5\n"
+                           "Longitude=13\nCAM-Nick=-1\n[Point2]\nLatitude=1\nLongitude=2\n");
     const WplContent c = ReadWpl(path("short.wpl"));
     ASSERT_EQ(c.status, WplContent::Ok);
     ASSERT_EQ(c.points.size(), 2u);
@@ -289,30 +341,25 @@ TEST_F(MissionFile, ReadingKeepsToItsLimitsAndDefaults)
     EXPECT_EQ(c.points[0].cells[ColLatitude], "52.5");
     EXPECT_EQ(c.points[0].cells[ColCamNick], "121");   // version 3's "at the POI"
     const auto &d = c.points[1].cells;
-    EXPECT_EQ((QStringList{d[ColLatitude], d[ColLongitude], d[ColAltitude], d[ColRadius], d[ColTime], d[ColClimbRate], d[ColPrefix]}),
-              (QStringList{"0", "0", "10", "10", "5", "1", "P"}));
+    EXPECT_EQ((QStringList{d[ColAltitude], d[ColRadius], d[ColTime], d[ColClimbRate], d[ColPrefix]}),
+              (QStringList{"10", "10", "5", "1", "P"}));
     EXPECT_EQ(c.points[1].type, WP);
 
     // Version 4 keeps -1; a negative count reads nothing.
-    put(path("v4.wpl"), "[General]\nFileVersion=4\nNumberOfWaypoints=1\n[Point1]\nCAM-Nick=-1\n");
+    put(path("v4.wpl"), "[General]\nFileVersion=4\nNumberOfWaypoints=1\n[Point1]\nLatitude=1\nLongitude=2\nCAM-Nick=-1\n");
     EXPECT_EQ(ReadWpl(path("v4.wpl")).points[0].cells[ColCamNick], "-1");
     put(path("neg.wpl"), "[General]\nFileVersion=4\nNumberOfWaypoints=-5\n");
     EXPECT_TRUE(ReadWpl(path("neg.wpl")).points.empty());
+    EXPECT_EQ(ReadWpl(path("neg.wpl")).status, WplContent::Ok);
 }
 
-TEST_F(MissionFile, RefusesOtherVersionsAndBadNumbers)
+TEST_F(MissionFile, RefusesOtherVersions)
 {
     put(path("v5.wpl"), "[General]\nFileVersion=5\nNumberOfWaypoints=1\n");
     EXPECT_EQ(ReadWpl(path("v5.wpl")).status, WplContent::Incompatible);
     put(path("none.wpl"), "[Point1]\nLatitude=1\n");
     EXPECT_EQ(ReadWpl(path("none.wpl")).status, WplContent::Incompatible);
     EXPECT_EQ(ReadWpl(path("missing.wpl")).status, WplContent::Incompatible);
-    // The altitude takes no decimal comma.
-    put(path("comma.wpl"), "[General]\nFileVersion=4\nNumberOfWaypoints=2\n[Point1]\nAltitude=12,5\n");
-    const WplContent c = ReadWpl(path("comma.wpl"));
-    EXPECT_EQ(c.status, WplContent::BadPoint);
-    EXPECT_EQ(c.badPoint, 1);
-    EXPECT_TRUE(c.points.empty());
 }
 
 TEST_F(MissionFile, SavingOverAFileLeavesNothingOfIt)

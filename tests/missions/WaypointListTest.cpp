@@ -315,7 +315,7 @@ TEST_F(WaypointList, TheMapComesOnlyFromBesideTheMission)
     const QString wpl = dir.filePath("missions/m.wpl");
     QFile f(wpl);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[General]\r\nFileVersion=4\r\nNumberOfWaypoints=1\r\nMapfile=../x.jpg\r\n[Point1]\r\nLatitude=1\r\n");
+    f.write("[General]\r\nFileVersion=4\r\nNumberOfWaypoints=1\r\nMapfile=../x.jpg\r\n[Point1]\r\nLatitude=1\r\nLongitude=2\r\n");
     f.close();
     window->LoadFromFile(wpl);
     EXPECT_EQ(openedMaps, QStringList{QDir(dir.filePath("missions")).filePath("x.jpg")});
@@ -328,25 +328,60 @@ TEST_F(WaypointList, TheMapComesOnlyFromBesideTheMission)
     EXPECT_TRUE(openedMaps.isEmpty());
 }
 
-TEST_F(WaypointList, BadFilesLeaveAnEmptyListOrNoChange)
+// Each file is loaded over the same plan of two points: a file that fails
+// leaves the plan as it was and says which point and key failed; one that
+// loads replaces it whole.
+TEST_F(WaypointList, AFileReplacesThePlanWholeOrNotAtAll)
 {
-    addAt(1);
-    const QString v5 = dir.filePath("v5.wpl"), comma = dir.filePath("comma.wpl");
-    QFile a(v5), b(comma);
-    ASSERT_TRUE(a.open(QIODevice::WriteOnly) && b.open(QIODevice::WriteOnly));
-    a.write("[General]\nFileVersion=5\n");
-    b.write("[General]\nFileVersion=4\nNumberOfWaypoints=2\n[Point1]\nAltitude=12,5\n");
-    a.close();
-    b.close();
-    window->LoadFromFile(v5);
-    EXPECT_EQ(rows(), 1);
-    EXPECT_EQ(dialogs.last()->text, "Incompatible WPL-File - abort !");
-    dialogs.messages.clear();
-    window->LoadFromFile(comma);
-    EXPECT_EQ(rows(), 0);
-    ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_EQ(dialogs.messages[0].text, "Error while processing waypoint #1!");
-    EXPECT_EQ(dialogs.messages[1].text, "0 waypoints read from file.");
+    auto points = [](int announced, int count, int bad = 0, const QByteArray &badLine = QByteArray()) {
+        QByteArray text = "[General]\nFileVersion=4\nNumberOfWaypoints=" + QByteArray::number(announced) + "\n";
+        for (int n = 1; n <= count; ++n)
+            text += "[Point" + QByteArray::number(n) + "]\nLatitude=7\n" + (n == bad ? badLine : "Longitude=8") + "\n";
+        return text;
+    };
+    struct Case {
+        const char *name;
+        QByteArray file;
+        int rows;               // 0: the plan stays
+        const char *message;
+        const char *caption;
+    };
+    const Case cases[] = {
+        {"other version", "[General]\nFileVersion=5\n", 0, "Incompatible WPL-File - abort !", "ERROR"},
+        {"bad number", points(3, 3, 2, "Longitude=8\nAltitude=12,5"), 0,
+         "Error while processing waypoint #2!\nAltitude=12,5 is not a number.", "ERROR"},
+        {"a point missing", points(4, 3), 0, "Error while processing waypoint #4!\n[Point4] is missing.", "ERROR"},
+        {"a point without its position", points(2, 2, 1, ""), 0,
+         "Error while processing waypoint #1!\nLongitude is missing.", "ERROR"},
+        {"250 points", points(250, 250), 201,
+         "201 waypoints read from file.\n49 waypoints left out: a mission holds at most 201.", "INFORMATION"},
+        {"valid", points(3, 3), 3, "3 waypoints read from file.", "INFORMATION"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        window->ClearList();
+        addAt(1, 1);
+        addAt(2, 2);
+        const QString file = dir.filePath("case.wpl");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.file);
+        f.close();
+        dialogs.messages.clear();
+        window->LoadFromFile(file);
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, QString::fromLatin1(c.message));
+        EXPECT_EQ(dialogs.messages[0].caption, QString::fromLatin1(c.caption));
+        if (c.rows == 0) {
+            EXPECT_EQ(rows(), 2);
+            EXPECT_EQ((QStringList{cell(1, ColLatitude), cell(2, ColLatitude)}), (QStringList{"1", "2"}));
+            EXPECT_EQ(types(), (std::vector<int>{1, 2}));
+        } else {
+            EXPECT_EQ(rows(), c.rows);
+            EXPECT_EQ(cell(c.rows, ColLatitude), "7");
+            EXPECT_EQ(cell(c.rows, ColLongitude), "8");
+        }
+    }
 }
 
 TEST_F(WaypointList, ATemplateNeedsATargetAndLandsOnIt)

@@ -1,7 +1,10 @@
 #include "MissionFiles.h"
 
+#include "MissionsNeeds.h"
+
 #include "platform/Cp1252.h"
 #include "platform/IniFile.h"
+#include "platform/TextFormat.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,46 +37,69 @@ QString pointValue(const MissionPoint &p, const Key &k)
     return k.column < 0 ? QString::number(p.type) : platform::QuotedIniValue(p.cells[k.column]);
 }
 
-// Reads one point; false when a value is not a number.
-bool readPoint(const platform::TIniFile &ini, int n, int version, MissionPoint &p)
+// Reads one point; on a fault, says which key failed and why.
+bool readPoint(const platform::TIniFile &ini, int n, int version, MissionPoint &p, WplContent &c)
 {
     const QString s = pointSection(n);
+    auto fail = [&](WplContent::Fault fault, const QString &key, const QString &value = QString()) {
+        c.fault = fault;
+        c.badKey = key;
+        c.badValue = value;
+        return false;
+    };
+    if (!ini.SectionExists(s))
+        return fail(WplContent::Fault::NoPoint, s);
     auto text = [&](const char *key, const char *def) { return ini.ReadString(s, QLatin1String(key), QLatin1String(def)); };
-    auto position = [&](const char *key, int column) {
-        QString t = text(key, "0");
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
-        const std::optional<double> v = DecimalNumber(t);
-        if (v)
-            p.cells[column] = GeneralText(*v);
-        return v.has_value();
+    // A value that must be a number: `take` keeps it; false when it is none.
+    auto numeric = [&](const char *key, const char *def, auto parse, auto take) {
+        const QString t = text(key, def);
+        const auto v = parse(t);
+        if (!v)
+            return fail(WplContent::Fault::NotANumber, QLatin1String(key), t);
+        take(*v);
+        return true;
     };
+    auto decimal = [&](const char *key, const char *def, int column) {
+        return numeric(key, def, DecimalNumber, [&](double v) { p.cells[column] = GeneralText(v); });
+    };
+    // Column -1: the point type.
     auto whole = [&](const char *key, const char *def, int column) {
-        const std::optional<int> v = WholeNumber(text(key, def));
-        if (v)
-            p.cells[column] = QString::number(*v);
-        return v.has_value();
+        return numeric(key, def, WholeNumber, [&](int v) {
+            if (column >= 0)
+                p.cells[column] = QString::number(v);
+            else
+                p.type = std::uint8_t(v);
+        });
     };
-    if (!position("Latitude", ColLatitude) || !position("Longitude", ColLongitude) || !whole("Radius", "10", ColRadius))
-        return false;
-    const std::optional<double> altitude = DecimalNumber(text("Altitude", "10"));
-    if (!altitude)
-        return false;
-    p.cells[ColAltitude] = GeneralText(*altitude);
-    if (!whole("ClimbRate", "1", ColClimbRate) || !whole("DelayTime", "5", ColTime)
-        || !whole("WP_Event_Channel_Value", "0", ColEvent) || !whole("Heading", "0", ColHeading)
-        || !whole("Speed", "0", ColSpeed) || !whole("CAM-Nick", "0", ColCamNick))
+    // A point is where it is: without a position it would lie at 0 N 0 E.
+    // A position also takes a decimal comma.
+    auto position = [&](const char *key, int column) {
+        if (!ini.ValueExists(s, QLatin1String(key)))
+            return fail(WplContent::Fault::NoPosition, QLatin1String(key));
+        const auto parse = [](QString t) { return DecimalNumber(t.replace(QLatin1Char(','), QLatin1Char('.'))); };
+        return numeric(key, "0", parse, [&](double v) { p.cells[column] = GeneralText(v); });
+    };
+    if (!position("Latitude", ColLatitude) || !position("Longitude", ColLongitude) || !whole("Radius", "10", ColRadius)
+        || !decimal("Altitude", "10", ColAltitude) || !whole("ClimbRate", "1", ColClimbRate)
+        || !whole("DelayTime", "5", ColTime) || !whole("WP_Event_Channel_Value", "0", ColEvent)
+        || !whole("Heading", "0", ColHeading) || !whole("Speed", "0", ColSpeed) || !whole("CAM-Nick", "0", ColCamNick))
         return false;
     if (version == 3 && p.cells[ColCamNick] == QLatin1String("-1"))
         p.cells[ColCamNick] = QStringLiteral("121");
-    const std::optional<int> type = WholeNumber(text("Type", "1"));
-    if (!type)
+    if (!whole("Type", "1", -1))
         return false;
-    p.type = std::uint8_t(*type);
     p.cells[ColPrefix] = text("Prefix", "P");
     if (!whole("AutoTrigger", "0", ColAutoTrigger))
         return false;
     p.cells[ColNr] = QString::number(n);
     return true;
+}
+
+// A value from the file as a message shows it: a line at most.
+QString shortValue(const QString &value)
+{
+    constexpr int kShown = 40;
+    return value.size() > kShown ? value.left(kShown) + QStringLiteral("...") : value;
 }
 
 } // namespace
@@ -87,18 +113,50 @@ WplContent ReadWpl(const QString &path)
         c.status = WplContent::Incompatible;
         return c;
     }
-    const int count = std::clamp(ini.ReadInteger(kGeneral, QStringLiteral("NumberOfWaypoints"), 0), 0, kMaxPoints);
+    const int announced = ini.ReadInteger(kGeneral, QStringLiteral("NumberOfWaypoints"), 0);
+    const int count = std::clamp(announced, 0, kMaxPoints);
+    c.leftOut = announced - count > 0 ? announced - count : 0;
     c.mapFile = ini.ReadString(kGeneral, QStringLiteral("Mapfile"), QString());
     for (int n = 1; n <= count; ++n) {
         MissionPoint p;
-        if (!readPoint(ini, n, version, p)) {
+        if (!readPoint(ini, n, version, p, c)) {
             c.status = WplContent::BadPoint;
             c.badPoint = n;
-            break;
+            c.points.clear();
+            return c;
         }
         c.points.push_back(p);
     }
     return c;
+}
+
+QString WplFaultText(const WplContent &c)
+{
+    QString why;
+    switch (c.fault) {
+    case WplContent::Fault::NotANumber:
+        why = platform::FormatText(Tr(QStringLiteral("%s=%s is not a number.")), {c.badKey, shortValue(c.badValue)});
+        break;
+    case WplContent::Fault::NoPosition:
+        why = platform::FormatText(Tr(QStringLiteral("%s is missing.")), {c.badKey});
+        break;
+    case WplContent::Fault::NoPoint:
+        why = platform::FormatText(Tr(QStringLiteral("[%s] is missing.")), {c.badKey});
+        break;
+    case WplContent::Fault::None:
+        break;
+    }
+    const QString head = platform::FormatText(Tr(QStringLiteral("Error while processing waypoint #%d!")), {(long long)c.badPoint});
+    return why.isEmpty() ? head : head + QLatin1Char('\n') + why;
+}
+
+QString WplReadText(const WplContent &c)
+{
+    QString text = platform::FormatText(Tr(QStringLiteral("%d waypoints read from file.")), {(long long)c.points.size()});
+    if (c.leftOut > 0)
+        text += QLatin1Char('\n') + platform::FormatText(Tr(QStringLiteral("%d waypoints left out: a mission holds at most %d.")),
+                                                         {(long long)c.leftOut, (long long)kMaxPoints});
+    return text;
 }
 
 bool WriteWpl(const QString &path, const Mission &mission, const QString &mapFile)

@@ -14,13 +14,27 @@ constexpr int kWplVersion = 4;
 
 struct WplContent {
     enum Status { Ok, Incompatible, BadPoint } status = Ok;
+    // Why a point failed: a value that is no number, a point without its
+    // position, or a point the file announced but does not hold.
+    enum class Fault { None, NotANumber, NoPosition, NoPoint } fault = Fault::None;
     QString mapFile;          // "Mapfile" as the file holds it
-    Mission points;           // the points read (before a bad one)
+    Mission points;           // every point read; empty unless the file is Ok
     int badPoint = 0;         // number of the point that failed (from 1)
+    QString badKey;           // its key ("Altitude"), or its section for a missing point
+    QString badValue;         // the value that is no number
+    int leftOut = 0;          // points announced beyond kMaxPoints
 };
 
-// Reads a WPL file: at most kMaxPoints points, defaults for missing values.
+// Reads and checks a whole WPL file: at most kMaxPoints points, defaults for
+// missing values other than the position. A point that fails leaves no
+// points at all, so a list is replaced whole or not at all.
 WplContent ReadWpl(const QString &path);
+
+// What the list says after a read: the fault, naming the point and its key
+// (for a file that is BadPoint), or the count read and how many points a
+// full list left out.
+QString WplFaultText(const WplContent &content);
+QString WplReadText(const WplContent &content);
 
 // Writes a WPL file in place of any file of that name; the old file stays
 // whole when the write fails. `mapFile` is stored without its folder.

@@ -1026,25 +1026,36 @@ void TFWaypointList::Loadastemplate1Click()
     LoadAsTemplate();
 }
 
-void TFWaypointList::finishLoading()
+void TFWaypointList::finishLoading(const mp::WplContent &content)
 {
     UpdateMissionInfo();
     RefreshMap();
     ChkPOIClick();
     if (PointCount() > 0)
         SetCurrentRow(1);
-    platform::ShowMessage(this,
-                          platform::FormatText(Tr(QStringLiteral("%d waypoints read from file.")), {(long long)PointCount()}),
-                          Tr(QStringLiteral("INFORMATION")), platform::MsgIcon::Information);
+    platform::ShowMessage(this, mp::WplReadText(content), Tr(QStringLiteral("INFORMATION")), platform::MsgIcon::Information);
+}
+
+// A file is read and checked whole before the list changes: one that fails
+// leaves the list as it was.
+bool TFWaypointList::readableMission(const mp::WplContent &content)
+{
+    if (content.status == mp::WplContent::Incompatible) {
+        showError(this, Tr(QStringLiteral("Incompatible WPL-File - abort !")));
+        return false;
+    }
+    if (content.status == mp::WplContent::BadPoint) {
+        showError(this, mp::WplFaultText(content));
+        return false;
+    }
+    return true;
 }
 
 void TFWaypointList::LoadFromFile(const QString &fileName)
 {
     const mp::WplContent content = mp::ReadWpl(fileName);
-    if (content.status == mp::WplContent::Incompatible) {
-        showError(this, Tr(QStringLiteral("Incompatible WPL-File - abort !")));
+    if (!readableMission(content))
         return;
-    }
     ClearList();
     ChkPOI->setChecked(true);
     if (AutoloadMap1->isChecked()) {
@@ -1073,11 +1084,7 @@ void TFWaypointList::LoadFromFile(const QString &fileName)
             mp::Needs().SetPositionCaptions(QStringLiteral("Lat: ") + Cell(1, mp::ColLatitude),
                                             QStringLiteral("Lon: ") + Cell(1, mp::ColLongitude));
     }
-    if (content.status == mp::WplContent::BadPoint) {
-        ClearList();
-        showError(this, platform::FormatText(Tr(QStringLiteral("Error while processing waypoint #%d!")), {(long long)content.badPoint}));
-    }
-    finishLoading();
+    finishLoading(content);
 }
 
 void TFWaypointList::LoadAsTemplate()
@@ -1090,20 +1097,14 @@ void TFWaypointList::LoadAsTemplate()
     if (name.isEmpty())
         return;
     mp::WplContent content = mp::ReadWpl(name);
-    if (content.status == mp::WplContent::Incompatible) {
-        showError(this, Tr(QStringLiteral("Incompatible WPL-File - abort !")));
+    if (!readableMission(content))
         return;
-    }
     ClearList();
     ChkPOI->setChecked(true);
-    if (content.status == mp::WplContent::BadPoint) {
-        showError(this, platform::FormatText(Tr(QStringLiteral("Error while processing waypoint #%d!")), {(long long)content.badPoint}));
-    } else {
-        mp::ShiftMission(content.points, mp::Needs().TargetPointLat(), mp::Needs().TargetPointLon());
-        for (std::size_t i = 0; i < content.points.size(); ++i) {
-            appendRow(content.points[i]);
-            SetCurrentRow(int(i) + 1);
-        }
+    mp::ShiftMission(content.points, mp::Needs().TargetPointLat(), mp::Needs().TargetPointLon());
+    for (std::size_t i = 0; i < content.points.size(); ++i) {
+        appendRow(content.points[i]);
+        SetCurrentRow(int(i) + 1);
     }
-    finishLoading();
+    finishLoading(content);
 }

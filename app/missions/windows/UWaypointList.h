@@ -1,5 +1,6 @@
 #pragma once
 
+#include "missions/model/MissionFiles.h"
 #include "missions/model/MissionPoints.h"
 #include "missions/model/WaypointExchange.h"
 
@@ -208,7 +209,9 @@ private:
     // Runs a file dialog with this window hidden; the window shows again afterwards.
     QString chooseFile(bool save, const QString &caption, const QString &filter, const QString &suffix);
     // The end of every load: caption, map, first row, the count read.
-    void finishLoading();
+    void finishLoading(const missions::WplContent &content);
+    // False, after saying why, when a file read cannot replace the list.
+    bool readableMission(const missions::WplContent &content);
     // Exchange: says how a step ended (nothing for Done, Queued and NoPort).
     void reportEnd(missions::ExchangeEnd end);
     // Selects a cell the exchange refused and names it.
