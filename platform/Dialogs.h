@@ -16,6 +16,8 @@ enum class MsgIcon { None, Information, Warning, Error, Question };
 // Buttons and results keep the classic numeric values (IDOK = 1 ...), which
 // windows store as modal results.
 enum MsgButtons { MB_OK = 0, MB_OKCANCEL = 1, MB_ABORTRETRYIGNORE = 2, MB_YESNOCANCEL = 3, MB_YESNO = 4, MB_RETRYCANCEL = 5 };
+// Save, Discard and Cancel, answered with IDYES, IDNO and IDCANCEL.
+constexpr int MB_SAVEDISCARDCANCEL = 0x100;
 // Added to the buttons above: a "Help" button too; it closes the box with IDHELP.
 constexpr int MB_HELP = 0x4000;
 enum MsgResult { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7, IDHELP = 9 };

@@ -437,6 +437,8 @@ void wireNavigation()
         else
             TFWaypointList::RefreshMapMarkersUnbuilt(false);
     };
+    // An unbuilt list holds no points to lose.
+    n.MayClearList = [] { return !FWaypointList || FWaypointList->MayClearForNewMap(); };
     n.SetMapFileName = [](const QString &name) {
         if (FWaypointList)
             FWaypointList->FMapFileName = name;

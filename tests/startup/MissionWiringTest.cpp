@@ -3,9 +3,13 @@
 #include "StartupFixture.h"
 
 #include "hub/model/HubNeeds.h"
+#include "missions/model/MissionFiles.h"
 #include "missions/windows/USimulator.h"
 #include "missions/windows/UWPGenerator.h"
 #include "missions/windows/UWaypointList.h"
+#include "navigation/model/GeoComment.h"
+#include "navigation/model/JpegComment.h"
+#include "navigation/model/MapPicture.h"
 #include "navigation/model/NavNeeds.h"
 #include "navigation/windows/UNav.h"
 
@@ -13,6 +17,7 @@
 #include "../support/WaitUntil.h"
 
 #include <QAction>
+#include <QImage>
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -126,6 +131,89 @@ TEST_F(MissionWiring, TheGeneratorWalksTheMapsTargetAndDrawsItsOverlay)
     FNav->close();
     EXPECT_FALSE(FWPGenerator->isVisible());
     EXPECT_FALSE(FSimulator->isVisible());
+}
+
+// A map picture whose corners lie around (lat, lon).
+QString writeMap(const QString &path, double lat, double lon)
+{
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(QColor(40, 90, 160));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(nav::WriteJpegComment(nav::EncodeJpeg(picture), nav::GeoText(lat + 0.01, lat - 0.01, lon - 0.01, lon + 0.01)));
+    return path;
+}
+
+// A new map empties the list; points no file has are not lost without a
+// question: Save (then the map, unless the save was not made), Discard
+// (the map) or Cancel (neither changes).
+TEST_F(MissionWiring, ANewMapAsksBeforeItEmptiesAPlanNoFileHolds)
+{
+    ASSERT_TRUE(startup::CreateWindows(start));
+    FNav->resize(1000, 700);
+    FNav->show();
+    startup::Built(FWaypointList)->AutoloadMap1->setChecked(false);
+    const QString maps[] = {writeMap(dir.filePath("a.jpg"), 48, 11), writeMap(dir.filePath("b.jpg"), 49, 12)};
+    enum class Plan { Unsaved, Saved, LoadedUnchanged };
+    enum class Answer { Save, SaveNotMade, Discard, Cancel };
+    struct Case {
+        Plan plan;
+        Answer answer;
+        bool asked, mapLoaded;
+    };
+    const Case cases[] = {
+        {Plan::Unsaved, Answer::Save, true, true},          {Plan::Unsaved, Answer::SaveNotMade, true, false},
+        {Plan::Unsaved, Answer::Discard, true, true},       {Plan::Unsaved, Answer::Cancel, true, false},
+        {Plan::Saved, Answer::Save, false, true},           {Plan::Saved, Answer::Discard, false, true},
+        {Plan::Saved, Answer::Cancel, false, true},         {Plan::LoadedUnchanged, Answer::Save, false, true},
+        {Plan::LoadedUnchanged, Answer::Discard, false, true}, {Plan::LoadedUnchanged, Answer::Cancel, false, true},
+    };
+    const QString planFile = dir.filePath("plan.wpl");
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(n);
+        // The plan: two points, then saved or loaded as the case says.
+        FWaypointList->ClearList();
+        FNav->TargetPointLat = 48.001;
+        FNav->TargetPointLon = 11.001;
+        FWaypointList->AddPresetPoint(1);
+        FWaypointList->AddPresetPoint(2);
+        if (c.plan != Plan::Unsaved) {
+            dialogs.saveNames = {planFile};
+            FWaypointList->SaveToFile1Click();
+            ASSERT_TRUE(QFile::exists(planFile));
+        }
+        if (c.plan == Plan::LoadedUnchanged)
+            FWaypointList->LoadFromFile(planFile);
+        QFile::remove(planFile);
+        const QString before = FNav->OpenPictureDialog.FileName;
+        const QString map = maps[n++ % 2];
+        dialogs.messages.clear();
+        dialogs.answers = {c.answer == Answer::Discard ? platform::IDNO
+                           : c.answer == Answer::Cancel ? platform::IDCANCEL
+                                                        : platform::IDYES};
+        if (c.answer == Answer::Save)
+            dialogs.saveNames = {planFile};
+        dialogs.openNames = {map};
+        FNav->LoadPicture1->trigger();
+        ASSERT_TRUE(waitUntil([&] { return dialogs.openNames.empty(); }));
+
+        ASSERT_EQ(dialogs.messages.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(dialogs.messages[0].caption, "Mission Plan");
+            EXPECT_EQ(dialogs.messages[0].buttons, platform::MB_SAVEDISCARDCANCEL);
+        }
+        EXPECT_EQ(FNav->OpenPictureDialog.FileName, c.mapLoaded ? map : before);
+        EXPECT_EQ(FWaypointList->PointCount(), c.mapLoaded ? 0 : 2);
+        EXPECT_EQ(FWaypointList->FMapFileName, QFileInfo(c.mapLoaded ? map : before).fileName());
+        // Save wrote the plan before the map emptied the list.
+        EXPECT_EQ(QFile::exists(planFile), c.asked && c.answer == Answer::Save);
+        if (c.asked && c.answer == Answer::Save) {
+            EXPECT_EQ(missions::ReadWpl(planFile).points.size(), 2u);
+        }
+        dialogs.answers.clear();
+        dialogs.saveNames.clear();
+    }
 }
 
 TEST_F(MissionWiring, ClosingTheMapHidesTheList)

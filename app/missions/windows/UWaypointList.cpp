@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -586,6 +587,8 @@ void TFWaypointList::SetCell(int row, int column, const QString &text)
 {
     if (row < 1 || row > PointCount() || column < 0 || column >= mp::kColumnCount)
         return;
+    if (Cell(row, column) != text)
+        Changes.Changed();
     m_writing = true;
     WPList->item(row - 1, column)->setText(text);
     m_writing = false;
@@ -602,6 +605,8 @@ void TFWaypointList::SetPointType(int row, std::uint8_t type)
 {
     if (row < 1 || row > PointCount())
         return;
+    if (FRowTypes[row - 1].type != type)
+        Changes.Changed();
     FRowTypes[row - 1].type = type;
     normaliseRow(row);
     WPList->viewport()->update();
@@ -661,6 +666,7 @@ void TFWaypointList::appendRow(const mp::MissionPoint &point)
     m_writing = false;
     FRowTypes[r] = TRowType{point.type, 0};
     normaliseRow(r + 1);
+    Changes.Changed();
 }
 
 void TFWaypointList::renumber()
@@ -677,6 +683,7 @@ void TFWaypointList::WPListSetEditText(QTableWidgetItem *item)
 {
     if (m_writing || !item)
         return;
+    Changes.Changed();
     // The whole row: the altitude's display follows the climb rate.
     normaliseRow(item->row() + 1);
     RefreshMap();
@@ -760,6 +767,7 @@ void TFWaypointList::DeleteButtonClick()
         m_writing = true;
         WPList->removeRow(row - 1);
         m_writing = false;
+        Changes.Changed();
     }
     renumber();
     UpdateMissionInfo();
@@ -779,6 +787,7 @@ void TFWaypointList::swapRows(int a, int b)
     }
     m_writing = false;
     std::swap(FRowTypes[a - 1], FRowTypes[b - 1]);
+    Changes.Changed();
     normaliseRow(a);
     normaliseRow(b);
 }
@@ -981,7 +990,8 @@ QString TFWaypointList::chooseFile(bool save, const QString &caption, const QStr
     const QString qtFilter = platform::QtFileFilter(filter);
     QString name = save ? platform::Dialogs().SaveFileName(this, caption, ODInitialDir, qtFilter)
                         : platform::Dialogs().OpenFileName(this, caption, ODInitialDir, qtFilter);
-    show();
+    if (m_showAfterDialog)
+        show();
     if (name.isEmpty())
         return name;
     if (save && QFileInfo(name).suffix().isEmpty())
@@ -994,12 +1004,35 @@ static QString wplFilter() { return Tr(QStringLiteral("Waypoint-List")) + QStrin
 
 void TFWaypointList::SaveToFile1Click()
 {
+    SaveMission();
+}
+
+bool TFWaypointList::SaveMission()
+{
     const QString name = chooseFile(true, QString(), wplFilter(), QStringLiteral(".wpl"));
     if (name.isEmpty())
-        return;
+        return false;
     // The old file is replaced only once the new one is whole.
-    if (!mp::WriteWpl(name, Points(), FMapFileName))
+    if (!mp::WriteWpl(name, Points(), FMapFileName)) {
         showError(this, platform::FormatText(Tr(QStringLiteral("Could not write file (%s)")), {name}));
+        return false;
+    }
+    Changes.Saved();
+    return true;
+}
+
+bool TFWaypointList::MayClearForNewMap()
+{
+    if (!Changes.WouldLose(PointCount()))
+        return true;
+    const int answer = platform::ShowMessage(
+        this, Tr(QStringLiteral("The new map empties the mission list, whose points are not saved.\n\nSave them first?")),
+        Tr(QStringLiteral("Mission Plan")), platform::MsgIcon::Question, platform::MB_SAVEDISCARDCANCEL);
+    if (answer != platform::IDYES)
+        return answer == platform::IDNO;
+    // The list may be closed while the map loads: it stays so.
+    const QScopedValueRollback<bool> keep(m_showAfterDialog, isVisible());
+    return SaveMission();
 }
 
 void TFWaypointList::Export1Click()
@@ -1084,6 +1117,8 @@ void TFWaypointList::LoadFromFile(const QString &fileName)
             mp::Needs().SetPositionCaptions(QStringLiteral("Lat: ") + Cell(1, mp::ColLatitude),
                                             QStringLiteral("Lon: ") + Cell(1, mp::ColLongitude));
     }
+    // As the file holds it: nothing to save until it changes.
+    Changes.Saved();
     finishLoading(content);
 }
 

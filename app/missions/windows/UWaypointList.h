@@ -2,6 +2,7 @@
 
 #include "missions/model/MissionFiles.h"
 #include "missions/model/MissionPoints.h"
+#include "missions/model/PlanChanges.h"
 #include "missions/model/WaypointExchange.h"
 
 #include "platform/widgets/FormStorage.h"
@@ -113,6 +114,7 @@ public:
     std::uint8_t FNoMapRefresh = 0;
     std::uint8_t FWaypointsBefore = 0;
     QString FMapFileName;   // the map picture shown, written by the map window
+    missions::PlanChanges Changes;   // points not saved since their last change
 
     // Operations other windows call.
     void AddWaypoint(std::uint8_t type, int heading, double altitude);
@@ -126,6 +128,13 @@ public:
     void RefreshMapMarkers(bool skipErase);
     void UpdateTotals();
     void LoadFromFile(const QString &fileName);
+    // Before a new map empties the list: when it holds points no file has,
+    // asks to save them (Save / Discard / Cancel). False when the list and
+    // the map are to stay as they are (Cancel, or a save not made).
+    bool MayClearForNewMap();
+    // Writes the list to a file chosen in the save dialog; false when none
+    // was chosen or the file could not be written.
+    bool SaveMission();
     void LoadAsTemplate();
     // Reveals the memory-card items (WayBoard software 2.03 or later).
     void ShowSaveToSdItems();
@@ -223,6 +232,7 @@ private:
 
     bool m_writing = false;     // cells are being written from code
     bool m_activated = false;
+    bool m_showAfterDialog = true;   // a file dialog shows the list again when it closes
 };
 
 extern TFWaypointList *FWaypointList;

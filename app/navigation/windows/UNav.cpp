@@ -1209,6 +1209,7 @@ bool TFNav::LoadMapPicture(const QString &file, bool clearList)
     QPixmap picture;
     float aspect = 1.0f;
     const bool packed = PackedMapSupport && isPackedMapName(file);
+    std::optional<decltype(m_packed)> unpacked;
     // Decode first: a file that cannot be shown leaves list, picture,
     // corners, scale and names as they were.
     if (packed) {
@@ -1237,11 +1238,12 @@ bool TFNav::LoadMapPicture(const QString &file, bool clearList)
                 p.aspect = nav::PictureAspect(jpeg->image);
                 p.picture = QPixmap::fromImage(std::move(jpeg->image));
             }
-            m_packed = std::move(loaded);
+            unpacked = std::move(loaded);
         }
+        const auto &shown = unpacked ? *unpacked : m_packed;
         // Both fitted now: the zoom then only swaps them.
-        fittedPicture(m_packed.pictures[ToogleMapViewTag == 1 ? 0 : 1].picture, Image1->size());
-        const PackedPicture &p = m_packed.pictures[ToogleMapViewTag == 1 ? 1 : 0];
+        fittedPicture(shown.pictures[ToogleMapViewTag == 1 ? 0 : 1].picture, Image1->size());
+        const PackedPicture &p = shown.pictures[ToogleMapViewTag == 1 ? 1 : 0];
         picture = p.picture;
         comment = p.comment;
         aspect = p.aspect;
@@ -1257,6 +1259,11 @@ bool TFNav::LoadMapPicture(const QString &file, bool clearList)
         aspect = nav::PictureAspect(jpeg->image);
         picture = QPixmap::fromImage(std::move(jpeg->image));
     }
+    // A new map empties the list: points no file has are not lost without a word.
+    if (clearList && !needs.MayClearList())
+        return false;
+    if (unpacked)
+        m_packed = std::move(*unpacked);
     m_packedShown = packed;
     zoomButton = packed;
     needs.SetMapFileName(QFileInfo(file).fileName());
