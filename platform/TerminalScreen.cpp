@@ -69,6 +69,11 @@ TerminalScreen::TerminalScreen(int rows, int columns)
     vterm_color_rgb(&bg, 0, 0, 0);
     vterm_state_set_default_colors(vterm_obtain_state(m_vt), &fg, &bg);
     vterm_screen_reset(m_screen, 1);
+    // REP repeats the last glyph printed; before the first one libvterm's is
+    // zero wide and the repetition never ends. The guard drops REP until then;
+    // a space printed here and cleared by a second reset makes sure.
+    vterm_input_write(m_vt, " ", 1);
+    vterm_screen_reset(m_screen, 1);
 }
 
 TerminalScreen::~TerminalScreen() { vterm_free(m_vt); }
@@ -80,9 +85,10 @@ void TerminalScreen::Receive(QByteArrayView text, bool appendLF)
     // What the boards send and the program writes is Windows-1252 (umlauts,
     // degree sign, euro); every byte becomes one whole character, so chunks
     // convert on their own.
-    QByteArray utf8 = FromCp1252(text).toUtf8();
+    QString received = FromCp1252(text);
     if (appendLF)
-        utf8.replace("\r", "\r\n");
+        received.replace(u'\r', QStringLiteral("\r\n"));
+    const QByteArray utf8 = m_input.Pass(received);
     vterm_input_write(m_vt, utf8.constData(), size_t(utf8.size()));
     vterm_screen_flush_damage(m_screen);
 }

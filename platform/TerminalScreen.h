@@ -5,6 +5,8 @@
 #include <QRgb>
 #include <QString>
 
+#include "TerminalInputGuard.h"
+
 #include <deque>
 #include <functional>
 #include <vector>
@@ -59,6 +61,7 @@ private:
     friend struct TerminalScreenCallbacks;
     QRgb toRgb(const void *color, bool foreground) const;
 
+    TerminalInputGuard m_input;
     VTerm *m_vt = nullptr;
     VTermScreen *m_screen = nullptr;
     int m_rows;
