@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 #include <vterm.h>
 
 namespace platform {
@@ -53,11 +55,17 @@ QString lineText(const std::vector<char32_t> &chars)
 }
 } // namespace
 
+namespace {
+// A double-width line on a screen one column wide leaves the cursor no room:
+// libvterm puts it at column -1, and the next erase writes outside the screen.
+constexpr int kMinColumns = 2;
+} // namespace
+
 TerminalScreen::TerminalScreen(int rows, int columns)
-    : m_rows(rows)
-    , m_columns(columns)
+    : m_rows(std::max(1, rows))
+    , m_columns(std::max(kMinColumns, columns))
 {
-    m_vt = vterm_new(rows, columns);
+    m_vt = vterm_new(m_rows, m_columns);
     // The screen takes UTF-8; Receive() converts the port's 8-bit text.
     vterm_set_utf8(m_vt, 1);
     vterm_output_set_callback(m_vt, &TerminalScreenCallbacks::output, this);
@@ -95,9 +103,9 @@ void TerminalScreen::Receive(QByteArrayView text, bool appendLF)
 
 void TerminalScreen::SetSize(int rows, int columns)
 {
-    m_rows = rows;
-    m_columns = columns;
-    vterm_set_size(m_vt, rows, columns);
+    m_rows = std::max(1, rows);
+    m_columns = std::max(kMinColumns, columns);
+    vterm_set_size(m_vt, m_rows, m_columns);
 }
 
 QRgb TerminalScreen::toRgb(const void *color, bool foreground) const

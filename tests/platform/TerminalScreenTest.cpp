@@ -89,4 +89,19 @@ TEST_P(TerminalScreenInput, EndsAndShowsTheText)
 INSTANTIATE_TEST_SUITE_P(Bytes, TerminalScreenInput, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
+// A double-width line has half the columns; on a screen one column wide that
+// leaves none for the cursor.
+TEST(TerminalScreen, KeepsAColumnForTheCursorOnADoubleWidthLine)
+{
+    TerminalScreen screen(25, 1);
+    receiveOrAbort(screen, "DoubleWidthOnOneColumn", {"x\x1b#6\x1b[5C\x1b[K\x1b[X"});
+    EXPECT_EQ(screen.Columns(), 2);
+    EXPECT_EQ(screen.ScreenText().toStdString(), "");
+    screen.SetSize(25, 80);
+    screen.Receive("x\x1b#6");
+    screen.SetSize(3, 1);
+    receiveOrAbort(screen, "DoubleWidthThenOneColumn", {"\x1b[5C\x1b[K\x1b[J"});
+    EXPECT_EQ(screen.Columns(), 2);
+}
+
 } // namespace
