@@ -83,6 +83,14 @@ QByteArray TerminalInputGuard::Pass(QStringView text)
     return out.toUtf8();
 }
 
+QByteArray TerminalInputGuard::Interrupt()
+{
+    m_args.clear();
+    m_state = State::Normal;
+    m_marginsSet = false;
+    return QByteArray(1, char(kCan));
+}
+
 void TerminalInputGuard::startCsi()
 {
     m_state = State::CsiLeader;
@@ -137,6 +145,8 @@ void TerminalInputGuard::csiByte(char16_t c, QString &out)
         // string) that the parser already has.
         out += QChar(kCan);
     } else {
+        if ((c == u'r' || c == u's') && m_leader.isEmpty() && m_intermediates.isEmpty())
+            m_marginsSet = true;
         out += heldCsi();
         out += QChar(c);
         // A byte that is no final ends the sequence unfinished; the parser

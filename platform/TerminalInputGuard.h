@@ -29,6 +29,12 @@ public:
     // Text as received; returns the UTF-8 bytes for vterm_input_write. A
     // control sequence not yet complete is held back for the next call.
     QByteArray Pass(QStringView text);
+    // The bytes that bring the parser back to plain text, for a sequence of
+    // the screen's own; a sequence under way is given up.
+    QByteArray Interrupt();
+    // Whether scroll margins (DECSTBM, DECSLRM) were set since the last
+    // Interrupt(): a resize leaves them as they were, possibly outside.
+    bool MarginsSet() const { return m_marginsSet; }
 
 private:
     enum class State { Normal, Escape, CsiLeader, CsiArgs, CsiIntermediates, String, EscapeInString };
@@ -46,6 +52,7 @@ private:
     std::vector<bool> m_subArgFollows;
     QString m_intermediates;
     bool m_extraArgs = false;
+    bool m_marginsSet = false;
 };
 
 } // namespace platform

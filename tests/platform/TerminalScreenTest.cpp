@@ -104,4 +104,39 @@ TEST(TerminalScreen, KeepsAColumnForTheCursorOnADoubleWidthLine)
     EXPECT_EQ(screen.Columns(), 2);
 }
 
+// Fewer rows push the lines down to the last written one into the kept
+// lines; a cursor above them stays on the screen's first row.
+TEST(TerminalScreen, KeepsTheCursorOnTheScreenWithFewerRows)
+{
+    TerminalScreen screen(25, 80);
+    screen.Receive("\x1b[25;1Hbottom\x1b[H");
+    screen.SetSize(10, 80);
+    receiveOrAbort(screen, "TextAfterFewerRows", {"top\x1b[K"});
+    EXPECT_EQ(screen.RowText(0).toStdString(), "top");
+    EXPECT_EQ(screen.RowText(9).toStdString(), "bottom");
+    // A sequence under way at the resize is given up; what follows shows.
+    screen.Receive("\x1b[H\x1b[2");
+    screen.SetSize(5, 80);
+    screen.Receive("Jnext");
+    EXPECT_EQ(screen.RowText(0).toStdString(), "Jnext");
+}
+
+// Scroll margins set for the larger screen go back to the whole screen.
+TEST(TerminalScreen, KeepsScrollMarginsOnTheScreenWhenResized)
+{
+    TerminalScreen screen(25, 80);
+    screen.Receive("\x1b[20;25r");
+    screen.SetSize(10, 80);
+    receiveOrAbort(screen, "ScrollAfterFewerRows", {"\x1b[5;1Hab\x1b[S\x1b[L\x1b[M\x1b[T"});
+    screen.Receive("\x1b[Hx\x1b[10;1Hy\r\nz");
+    EXPECT_EQ(screen.RowText(8).toStdString(), "y");
+    EXPECT_EQ(screen.RowText(9).toStdString(), "z");
+
+    screen.Receive("\x1b[?69h\x1b[50;80s");
+    screen.SetSize(10, 20);
+    receiveOrAbort(screen, "InsertAfterFewerColumns", {"\x1b[H\x1b[5@\x1b[5P\x1b[5'}\x1b[5'~"});
+    screen.Receive("\x1b[Hx");
+    EXPECT_EQ(screen.RowText(0).toStdString(), "x");
+}
+
 } // namespace
