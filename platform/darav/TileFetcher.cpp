@@ -1,19 +1,16 @@
 #include "TileFetcher.h"
+#include "TileImage.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 namespace darav {
 namespace {
-// A tile is a few kilobytes; anything this large is not one.
-constexpr qint64 kMaxTileBytes = 4 * 1024 * 1024;
-constexpr int kMaxTilePixels = 1024;
 constexpr char kKeyProperty[] = "darav.tile";
 
 bool webAddress(const QUrl &url)
@@ -78,9 +75,12 @@ void TileFetcher::Fetch(const TileKey &key)
     // the server's cache headers decide.
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(m_settings.timeoutMs);
     QNetworkReply *reply = m_network->get(request);
     reply->setProperty(kKeyProperty, QVariant::fromValue(QList<int>{key.z, key.x, key.y}));
+    // The setting bounds the tile's whole time: a server that drips a byte
+    // now and then would hold the connection for good under a time-out that
+    // only counts the gaps between bytes.
+    QTimer::singleShot(m_settings.timeoutMs, reply, [reply] { reply->abort(); });
     // A reply that grows beyond any tile is not one.
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > kMaxTileBytes)
@@ -110,14 +110,8 @@ void TileFetcher::finished(QNetworkReply *reply)
     m_pending.remove(key);
 
     QImage image;
-    if (reply->error() == QNetworkReply::NoError) {
-        QBuffer bytes;
-        bytes.setData(reply->read(kMaxTileBytes));
-        QImageReader reader(&bytes);
-        const QSize size = reader.size();
-        if (size.isValid() && size.width() <= kMaxTilePixels && size.height() <= kMaxTilePixels)
-            image = reader.read();
-    }
+    if (reply->error() == QNetworkReply::NoError)
+        image = DecodeTile(reply->read(kMaxTileBytes));
     if (image.isNull()) {
         // Nothing that failed may answer the next look from the cache.
         if (m_cache)
@@ -125,10 +119,7 @@ void TileFetcher::finished(QNetworkReply *reply)
         emit TileFailed(key);
         return;
     }
-    // Tiles made for high-density screens come larger.
-    if (image.size() != QSize(kTileSize, kTileSize))
-        image = image.scaled(kTileSize, kTileSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    emit TileReady(key, image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    emit TileReady(key, image);
 }
 
 } // namespace darav

@@ -19,7 +19,7 @@ struct TileSourceSettings {
     QString attribution;       // shown in a corner of the map
     QString cacheFolder;       // the disk cache; none: no cache
     QString userAgent;
-    int timeoutMs = 15000;     // a tile that takes longer counts as failed
+    int timeoutMs = 15000;     // a tile whose whole transfer takes longer counts as failed
     qint64 cacheBytes = 100ll * 1024 * 1024;
 };
 

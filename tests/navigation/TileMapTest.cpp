@@ -184,6 +184,33 @@ TEST_F(TileMap, TilesThatDoNotComeStayBlankAndTheMapStillPansZoomsAndSaves)
     }
 }
 
+TEST_F(TileMap, ADrippingServerIsCutOffAtTheTimeoutAndALaterTileStillComes)
+{
+    // The server sends each tile's first answer one byte at a time: never a
+    // gap long enough for a time-out between bytes, and never done.
+    ASSERT_GT(server.port, 0);
+    auto v = view(server.Template("drip"), 1500);
+    const TileKey centre{15, tileX(kLon, 15), tileY(kLat, 15)};
+    ASSERT_TRUE(waitUntil([&] { return v->Fetcher()->Pending(centre); }));
+    ASSERT_TRUE(waitUntil([&] { return v->Fetcher()->PendingCount() == 0; }, 30000));
+    EXPECT_FALSE(v->TileShown(centre));
+
+    // Every dripping connection is let go.
+    const qsizetype dripped = requested("drip").size();
+    EXPECT_GE(dripped, 6);
+    auto gone = [&] { return server.Requests().filter(QRegularExpression(QStringLiteral("^gone drip "))).size(); };
+    EXPECT_TRUE(waitUntil([&] { return gone() == dripped; }, 30000)) << gone() << " of " << dripped;
+
+    // The same map asks again (a small drag) and a tile that dripped comes
+    // this time, over the connections the dripping ones held.
+    const QStringList first = requested("drip").first().split(' ');
+    const TileKey dripped1{first[0].toInt(), first[1].toInt(), first[2].toInt()};
+    QTest::mousePress(v.get(), Qt::LeftButton, {}, QPoint(320, 240));
+    QTest::mouseMove(v.get(), QPoint(310, 240));
+    QTest::mouseRelease(v.get(), Qt::LeftButton, {}, QPoint(310, 240));
+    EXPECT_TRUE(waitUntil([&] { return v->TileShown(dripped1); }, 30000));
+}
+
 TEST_F(TileMap, TheSavedMapCarriesItsWebMercatorCorners)
 {
     ASSERT_GT(server.port, 0);

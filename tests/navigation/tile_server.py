@@ -5,9 +5,14 @@ made on request, under /<mode>/<z>/<x>/<y>.png. Modes:
   nostore  the tile, not to be stored
   garbage  bytes that are no picture, to be cached for a day
   slow     the tile after SLOW_SECONDS
+  drip     the first request of a tile: its headers, then one byte every
+           DRIP_SECONDS for DRIP_BYTES bytes; later requests get the tile.
+           When the client lets go, "gone mode z x y" is logged.
   error    status 500
 Each request is logged to the file named first as "mode z x y<TAB>User-Agent".
 The port goes to standard output once the server listens."""
+import select
+import socket
 import struct
 import sys
 import threading
@@ -16,8 +21,11 @@ import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 SLOW_SECONDS = 4
+DRIP_SECONDS = 0.2
+DRIP_BYTES = 600
 LOG = sys.argv[1]
 lock = threading.Lock()
+dripped = set()
 
 
 def colour(z, x, y):
@@ -47,6 +55,10 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply(404, b"", "text/plain", "no-store")
         with lock, open(LOG, "a") as log:
             log.write("%s %d %d %d\t%s\n" % (mode, z, x, y, self.headers.get("User-Agent", "")))
+            first = mode == "drip" and (z, x, y) not in dripped
+            dripped.add((z, x, y))
+        if first:
+            return self.drip("%s %d %d %d" % (mode, z, x, y))
         if mode == "slow":
             time.sleep(SLOW_SECONDS)
         if mode == "error":
@@ -54,6 +66,28 @@ class Handler(BaseHTTPRequestHandler):
         if mode == "garbage":
             return self.reply(200, b"this is not a picture at all" * 8, "image/png", "max-age=86400")
         self.reply(200, png(colour(z, x, y)), "image/png", "no-store" if mode == "nostore" else "max-age=86400")
+
+    def drip(self, name):
+        body = png((0, 0, 0))
+        try:
+            self.send_response(200)
+            self.send_header("Content-Type", "image/png")
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Cache-Control", "no-store")
+            self.end_headers()
+            self.wfile.flush()
+            for i in range(DRIP_BYTES):
+                # The client's end closed: readable with nothing to read.
+                ready, _, _ = select.select([self.connection], [], [], DRIP_SECONDS)
+                if ready and not self.connection.recv(1, socket.MSG_PEEK):
+                    break
+                self.wfile.write(body[i:i + 1])
+                self.wfile.flush()
+        except OSError:
+            pass
+        with lock, open(LOG, "a") as log:
+            log.write("gone %s\n" % name)
+        self.close_connection = True
 
     def reply(self, status, body, kind, cache):
         try:
