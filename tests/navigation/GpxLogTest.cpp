@@ -3,12 +3,15 @@
 // rule, file names and folders, and what a file that cannot be written does.
 #include "navigation/model/GpxLogger.h"
 
+#include "platform/Cp1252.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -321,4 +324,88 @@ TEST(GpxWriterFailure, AFailingWriteDropsTheFileAndSaysWhy)
     EXPECT_FALSE(w.AddPoint("1", "2"));
     EXPECT_FALSE(w.AddExtData("x", "1"));
     EXPECT_TRUE(w.CloseFile());
+}
+
+namespace {
+
+// The first reader error of a file: "line: message", or empty.
+QString readerError(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot open");
+    QXmlStreamReader r(&f);
+    while (!r.atEnd())
+        r.readNext();
+    return r.hasError() ? QStringLiteral("%1: %2").arg(r.lineNumber()).arg(r.errorString()) : QString();
+}
+
+// One track point whose analog names are `captions` and whose values are
+// `values`.
+void writePoint(const QString &path, const QStringList &captions, const QStringList &values)
+{
+    GpxWriter w;
+    ASSERT_TRUE(w.CreateFile(path, "V2.22a", "WB SW:2.3b"));
+    ASSERT_TRUE(w.AddPoint("48.1", "11.5"));
+    for (int i = 0; i < captions.size(); ++i)
+        ASSERT_TRUE(w.AddExtData(AnalogElementName(captions[i], i), values.value(i, "0")));
+    ASSERT_TRUE(w.CloseFile());
+}
+
+} // namespace
+
+TEST(GpxNames, BoardNamesOfEveryHighByteAndControlValuesMakeFilesTheReadersTake)
+{
+    // The board's analog names are Windows-1252: every byte from 0x80 up,
+    // first in a name and within one, each in a file of its own.
+    QTemporaryDir dir;
+    QStringList allCaptions, allValues;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const char byte = char(b);
+        const QStringList captions = {platform::FromCp1252(QByteArray(1, byte) + "x"),
+                                      platform::FromCp1252(QByteArray("A") + byte + "b")};
+        const QString path = dir.filePath(QStringLiteral("byte_%1.gpx").arg(b, 2, 16));
+        writePoint(path, captions, {});
+        EXPECT_EQ(readerError(path), QString()) << "byte 0x" << std::hex << b;
+        allCaptions << captions;
+    }
+    // Values holding every control character and a lone surrogate.
+    QStringList controlCaptions, controlValues;
+    for (int c = 0; c < 0x20; ++c) {
+        controlCaptions << QStringLiteral("Ctl%1").arg(c);
+        controlValues << QStringLiteral("1") + QChar(char16_t(c)) + QStringLiteral("2");
+    }
+    controlCaptions << "Surrogate";
+    controlValues << QStringLiteral("1") + QChar(char16_t(0xD800)) + QStringLiteral("2");
+    const QString controls = dir.filePath("controls.gpx");
+    writePoint(controls, controlCaptions, controlValues);
+    EXPECT_EQ(readerError(controls), QString());
+
+    // Names that stay are XML 1.0 names; the others are "Value_" and the index.
+    EXPECT_EQ(AnalogElementName(platform::FromCp1252("A\x80" "b"), 3), "Value_3");
+    EXPECT_EQ(AnalogElementName(platform::FromCp1252("A\x99"), 3), "Value_3");
+    EXPECT_EQ(AnalogElementName(platform::FromCp1252("H\xF6he"), 3), QString::fromUtf8("H\u00f6he"));
+
+    // All of them in one file, as xmllint and gpsbabel read it.
+    allCaptions << controlCaptions;
+    for (int i = 0; i < allCaptions.size() - controlCaptions.size(); ++i)
+        allValues << QString::number(i);
+    allValues << controlValues;
+    const QString all = dir.filePath("all.gpx");
+    writePoint(all, allCaptions, allValues);
+    const QString xmllint = QStandardPaths::findExecutable("xmllint");
+    const QString gpsbabel = QStandardPaths::findExecutable("gpsbabel");
+    if (xmllint.isEmpty() || gpsbabel.isEmpty())
+        GTEST_SKIP() << "xmllint (libxml2-utils) or gpsbabel is not installed: scripts/deps.sh installs them";
+    QProcess lint;
+    lint.start(xmllint, {"--noout", all});
+    ASSERT_TRUE(lint.waitForFinished(60000));
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+    QProcess babel;
+    babel.start(gpsbabel, {"-t", "-i", "gpx", "-f", all, "-o", "unicsv", "-F", "-"});
+    ASSERT_TRUE(babel.waitForFinished(60000));
+    EXPECT_EQ(babel.exitCode(), 0) << babel.readAllStandardError().toStdString();
+    const QList<QByteArray> rows = babel.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[1].startsWith("1,48.1")) << rows[1].toStdString();
 }

@@ -1,35 +1,25 @@
 #include "GpxWriter.h"
 
+#include <QXmlStreamReader>
+
 namespace nav {
-
-namespace {
-
-bool isNameStart(char32_t c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (c >= 0xC0 && c <= 0xD6)
-           || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D)
-           || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F)
-           || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF)
-           || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
-}
-
-bool isNameChar(char32_t c)
-{
-    return isNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7
-           || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
-}
-
-} // namespace
 
 bool IsXmlName(const QString &name)
 {
-    const QList<uint> chars = name.toUcs4();
-    if (chars.isEmpty() || !isNameStart(chars.front()))
+    // The readers that matter (Qt's, and so gpsbabel's, and expat) judge
+    // names by the first XML 1.0 rules, which are narrower than the later
+    // ones (no "\u20AC" or "\u2122", for one): ask such a reader. No ':' (a
+    // namespace prefix) and nothing that would end the name early.
+    if (name.isEmpty() || name.contains(QLatin1Char(':')))
         return false;
-    for (uint c : chars)
-        if (!isNameChar(c))
+    for (QChar c : name)
+        if (c == u'>' || c == u'/' || c == u'<' || c == u'&' || c.isSpace())
             return false;
-    return true;
+    QXmlStreamReader reader(QLatin1Char('<') + name + QStringLiteral("/>"));
+    reader.setNamespaceProcessing(false);
+    while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::StartElement) {
+    }
+    return !reader.hasError() && reader.isStartElement() && reader.qualifiedName() == name;
 }
 
 QString GpxWriter::CleanName(const QString &name)
@@ -41,11 +31,31 @@ QString GpxWriter::CleanName(const QString &name)
     return clean;
 }
 
-QString GpxWriter::EscapeText(const QString &text)
+QString GpxWriter::XmlText(const QString &text)
 {
     QString out;
     out.reserve(text.size());
-    for (QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            out += text.mid(i++, 2);
+        // What an XML 1.0 file may not hold at all, not even as a reference:
+        // control characters (tab aside; line ends would break the layout of
+        // one element a line), a lone half of a surrogate pair, U+FFFE, U+FFFF.
+        else if ((c.unicode() < 0x20 && c != u'\t') || c.isSurrogate() || c.unicode() >= 0xFFFE)
+            out += QChar(QChar::ReplacementCharacter);
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString GpxWriter::EscapeText(const QString &text)
+{
+    QString out;
+    const QString plain = XmlText(text);
+    out.reserve(plain.size());
+    for (QChar c : plain) {
         if (c == u'&')
             out += QLatin1String("&amp;");
         else if (c == u'<')

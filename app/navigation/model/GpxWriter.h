@@ -43,7 +43,10 @@ public:
 
     // An element name as the writer writes it: ",<>[]" become "_".
     static QString CleanName(const QString &name);
-    // Text with "&", "<" and ">" (in attributes also '"') escaped.
+    // Text with what no XML 1.0 file may hold (control characters but tab,
+    // lone surrogates) as U+FFFD: the text a reader gets back.
+    static QString XmlText(const QString &text);
+    // XmlText with "&", "<" and ">" (in attributes also '"') escaped.
     static QString EscapeText(const QString &text);
     static QString EscapeAttribute(const QString &text);
 
@@ -66,7 +69,8 @@ private:
     QString m_failedOperation, m_errorText;
 };
 
-// Whether `name` can stand as an XML element name (no namespace prefix).
+// Whether `name` can stand as an element name for the common XML readers
+// (the first XML 1.0 name rules; no namespace prefix).
 bool IsXmlName(const QString &name);
 
 } // namespace nav
