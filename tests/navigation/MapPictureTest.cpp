@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+
+#include <cmath>
 
 using namespace nav;
 
@@ -193,6 +196,34 @@ TEST(GeoComment, ReadsTenWordsWithTheHeaderAndRefusesWhatGivesNoScale)
     EXPECT_EQ(LeadingNumber(QStringLiteral(" -12.5e1xyz ")), -125);
     EXPECT_EQ(LeadingNumber(QStringLiteral("3.")), 3);
     EXPECT_EQ(LeadingNumber(QStringLiteral("0x10")), 0);
+}
+
+TEST(GeoComment, TheCornerDialogTakesEdgesOnEarthOnly)
+{
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    const struct {
+        const char *name;
+        double top, bottom, left, right;
+        bool onEarth, valid;
+    } cases[] = {
+        {"a map", 50.5, 49.5, 10, 12, true, true},
+        {"the whole earth", 90, -90, -180, 180, true, true},
+        {"across the date line, left east of right", 10, 0, 179, -179, true, true},
+        {"upside down", 49.5, 50.5, 10, 12, true, false},
+        {"no width", 50.5, 49.5, 10, 10, true, false},
+        {"top 1e300", 1e300, 49.5, 10, 12, false, false},
+        {"bottom -1e300", 50.5, -1e300, 10, 12, false, false},
+        {"left -1000", 50.5, 49.5, -1000, 12, false, false},
+        {"right 1000", 50.5, 49.5, 10, 1000, false, false},
+        {"top 90.000001", 90.000001, 49.5, 10, 12, false, false},
+        {"right 180.000001", 50.5, 49.5, 10, 180.000001, false, false},
+        {"infinity", inf, 49.5, 10, 12, false, false},
+        {"NaN", 50.5, 49.5, nan, 12, false, false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(EdgesOnEarth(c.top, c.bottom, c.left, c.right), c.onEarth) << c.name;
+        EXPECT_EQ(ValidMapEdges(c.top, c.bottom, c.left, c.right), c.valid) << c.name;
+    }
 }
 
 namespace {

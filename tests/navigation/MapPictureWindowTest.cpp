@@ -285,6 +285,17 @@ TEST_F(MapPictures, CornerDialogShowsTheCornersAndSavesOnlyARealRectangle)
     FGeoTag->ELinks->setValue(1.123456);
     EXPECT_TRUE(FGeoTag->Button1->isEnabled());
     EXPECT_EQ(FGeoTag->Lol->text(), "(1 : 1.123456)");
+
+    // Edges off the earth (a map's comment may hold them) are not pinned to
+    // the edits' limits and offered: they change nothing.
+    const struct {
+        double top, bottom, left, right;
+    } offEarth[] = {{1e300, 0, 0, 2}, {1, -1e300, 0, 2}, {1, 0, -1000, 2}, {1, 0, 0, 1000}, {1000, 0, 0, 2}};
+    for (const auto &c : offEarth) {
+        EXPECT_FALSE(FGeoTag->SetEdges(c.top, c.bottom, c.left, c.right)) << c.top << " " << c.left;
+        EXPECT_EQ(FGeoTag->Lol->text(), "(1 : 1.123456)");
+        EXPECT_EQ(FGeoTag->Lur->text(), "(0.5 : 2)");
+    }
 }
 
 TEST_F(MapPictures, PackedMapShowsItsSecondPictureFirstAndTheWheelSwapsThem)

@@ -56,4 +56,16 @@ GeoComment ParseGeoComment(const QString &comment)
     return g;
 }
 
+bool EdgesOnEarth(double top, double bottom, double left, double right)
+{
+    // Written as comparisons that a NaN fails.
+    const auto within = [](double v, double limit) { return v >= -limit && v <= limit; };
+    return within(top, 90) && within(bottom, 90) && within(left, 180) && within(right, 180);
+}
+
+bool ValidMapEdges(double top, double bottom, double left, double right)
+{
+    return EdgesOnEarth(top, bottom, left, right) && top > bottom && left != right;
+}
+
 } // namespace nav

@@ -35,4 +35,11 @@ struct GeoComment {
 // finite and whose left and right, top and bottom edges differ.
 GeoComment ParseGeoComment(const QString &comment);
 
+// Edges the corner dialog takes: latitudes within +-90 and longitudes within
+// +-180 degrees.
+bool EdgesOnEarth(double top, double bottom, double left, double right);
+// Edges a map can be saved with: on earth, the top above the bottom and the
+// left apart from the right.
+bool ValidMapEdges(double top, double bottom, double left, double right);
+
 } // namespace nav

@@ -1,6 +1,7 @@
 #include "UGeoTag.h"
 
 #include "common/translation/MultiLang.h"
+#include "navigation/model/GeoComment.h"
 
 #include "platform/InitSteps.h"
 #include "platform/widgets/OnScreen.h"
@@ -93,12 +94,17 @@ TFGeoTag::TFGeoTag(QWidget *parent)
     ShowCornerLabels();
 }
 
-void TFGeoTag::SetEdges(double top, double bottom, double left, double right)
+bool TFGeoTag::SetEdges(double top, double bottom, double left, double right)
 {
+    // The edits would pin 1e300 or 1000 degrees to their limits and offer
+    // that as the map's edge: such edges are not taken at all.
+    if (!nav::EdgesOnEarth(top, bottom, left, right))
+        return false;
     EOben->setValue(top);
     EUnten->setValue(bottom);
     ERechts->setValue(right);
     ELinks->setValue(left);
+    return true;
 }
 
 void TFGeoTag::ShowCornerLabels()
@@ -112,7 +118,7 @@ void TFGeoTag::ShowCornerLabels()
     Lur->setText(text(EUnten, ERechts));
     Lul->setText(text(EUnten, ELinks));
     // A picture without extent, or upside down, gives no scale: nothing to save.
-    Button1->setEnabled(EOben->value() > EUnten->value() && ELinks->value() != ERechts->value());
+    Button1->setEnabled(nav::ValidMapEdges(EOben->value(), EUnten->value(), ELinks->value(), ERechts->value()));
 }
 
 void TFGeoTag::FormShow()

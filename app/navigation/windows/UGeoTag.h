@@ -21,8 +21,9 @@ public:
     QPushButton *Button1 = nullptr;      // "Save to file"
     QPushButton *Button2 = nullptr;      // "Cancel"
 
-    // Sets the four edges at once (the labels follow).
-    void SetEdges(double top, double bottom, double left, double right);
+    // Sets the four edges at once (the labels follow); edges off the
+    // earth (see nav::EdgesOnEarth) are refused and change nothing.
+    bool SetEdges(double top, double bottom, double left, double right);
     void ShowCornerLabels();
     void FormShow();
     void EObenChange();
