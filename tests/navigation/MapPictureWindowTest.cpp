@@ -365,6 +365,72 @@ TEST_F(MapPictures, PackedMapShowsItsSecondPictureFirstAndTheWheelSwapsThem)
     EXPECT_EQ(lastMessage()->text, "File corrupted !");
 }
 
+namespace {
+
+// A few hundred bytes that claim `w` x `h` pixels: a small JPEG whose frame
+// header says more (the decoder fills what the data does not hold).
+QByteArray hugeJpeg(int w, int h, const QString &comment)
+{
+    QByteArray bytes = nav::EncodeJpeg(picture(16, 16));
+    const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    if (sof < 0)
+        return {};
+    bytes[sof + 5] = char(h >> 8);
+    bytes[sof + 6] = char(h & 0xFF);
+    bytes[sof + 7] = char(w >> 8);
+    bytes[sof + 8] = char(w & 0xFF);
+    return nav::WriteJpegComment(bytes, comment);
+}
+
+// The process's resident memory in MB.
+qint64 residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readAll().split(' ').value(1).toLongLong() * 4096 / (1024 * 1024);
+}
+
+} // namespace
+
+TEST_F(MapPictures, APackedMapsPicturesShareOneMemoryBudget)
+{
+    w.reset();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RUDOVO_LIBRARY), dir.filePath("librudovo.so")));
+    w = std::make_unique<TFNav>();
+    w->resize(1000, 700);
+    w->show();
+    ASSERT_TRUE(waitUntil([&] { return w->Image1->width() > 100; }));
+    ASSERT_TRUE(w->PackedMapSupport);
+
+    // Two 8200 x 8200 pictures in a file of a few kilobytes: each (269 MB
+    // decoded) under the limit of one picture, both together over it.
+    const QString geo = nav::GeoText(50.5, 49.5, 10, 12);
+    const QString first = writeFile(dir.filePath("first.jpg"), hugeJpeg(8200, 8200, geo));
+    const QString second = writeFile(dir.filePath("second.jpg"), hugeJpeg(8200, 8200, geo));
+    const QString packed = dir.filePath("huge.svz");
+    ASSERT_TRUE(svz_test::MakeSvz(packed, {{"svmapgen.jpg", first, {}, true}, {"svmapgen1.jpg", second, {}, true}}));
+    EXPECT_LT(QFileInfo(packed).size(), 4096);
+
+    const qint64 before = residentMb();
+    ASSERT_TRUE(loadFromMenu(packed));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(lastMessage()->text.startsWith("Can't read picture ")) << lastMessage()->text.toStdString();
+    EXPECT_TRUE(lastMessage()->text.contains("svmapgen1.jpg")) << lastMessage()->text.toStdString();
+    EXPECT_TRUE(lastMessage()->text.contains("8200 x 8200 pixels")) << lastMessage()->text.toStdString();
+    EXPECT_TRUE(w->MapPicture().isNull());
+    // The first picture, decoded and refused with the map, is not kept.
+    EXPECT_LT(residentMb() - before, 150) << before;
+
+    // A map whose pictures fit still opens after it.
+    dialogs.messages.clear();
+    const QString small = writeFile(dir.filePath("small.jpg"), jpeg(200, 100, geo));
+    ASSERT_TRUE(svz_test::MakeSvz(packed, {{"svmapgen.jpg", small}, {"svmapgen1.jpg", small}}));
+    ASSERT_TRUE(loadFromMenu(packed));
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(w->MapPicture().size(), QSize(200, 100));
+}
+
 TEST_F(MapPictures, CreateMapMakesABlackMapAroundTheCentre)
 {
     ASSERT_TRUE(w->CreateMap(60, 10, 500, 300));

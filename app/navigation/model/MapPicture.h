@@ -20,11 +20,30 @@ inline constexpr qint64 kMaxPictureFileBytes = 256ll * 1024 * 1024;
 // The decoder's limit for one picture in memory, in megabytes.
 inline constexpr int kPictureAllocationLimitMb = 512;
 
-// Decodes a picture from its bytes; an empty result and `error` set when it
-// cannot be decoded.
-std::optional<TMyJPEG> DecodePicture(QByteArray bytes, QString *error = nullptr);
-// Reads and decodes a picture file.
-std::optional<TMyJPEG> LoadPictureFile(const QString &path, QString *error = nullptr);
+// The memory the decoded pictures of one map may take together: a packed
+// map's pictures share what one picture may have.
+class PictureBudget {
+public:
+    explicit PictureBudget(qint64 bytes = qint64(kPictureAllocationLimitMb) * 1024 * 1024)
+        : m_left(bytes)
+    {
+    }
+    qint64 Left() const { return m_left; }
+    // Whether a picture of this size and format fits what is left; `error`
+    // says why not.
+    bool Fits(QSize size, QImage::Format format, QString *error) const;
+    void Take(const QImage &image) { m_left -= image.sizeInBytes(); }
+
+private:
+    qint64 m_left;
+};
+
+// Decodes a picture from its bytes within the budget (a budget of its own
+// when none is given) and takes its share; an empty result and `error` set
+// when it cannot be decoded or does not fit.
+std::optional<TMyJPEG> DecodePicture(QByteArray bytes, QString *error = nullptr, PictureBudget *budget = nullptr);
+// Reads and decodes a picture file, as DecodePicture.
+std::optional<TMyJPEG> LoadPictureFile(const QString &path, QString *error = nullptr, PictureBudget *budget = nullptr);
 
 // Encodes a picture as JPEG (the class library's default quality).
 QByteArray EncodeJpeg(const QImage &image);

@@ -1224,10 +1224,12 @@ bool TFNav::LoadMapPicture(const QString &file, bool clearList)
             decltype(m_packed) loaded;
             loaded.file = file;
             const char *const names[] = {"svmapgen.jpg", "svmapgen1.jpg"};
+            // Both pictures stay decoded while the map is shown: one budget for both.
+            nav::PictureBudget budget;
             for (int i = 0; i < 2; ++i) {
                 const QString path = QDir(folder).filePath(QLatin1String(names[i]));
                 QString error;
-                std::optional<nav::TMyJPEG> jpeg = nav::LoadPictureFile(path, &error);
+                std::optional<nav::TMyJPEG> jpeg = nav::LoadPictureFile(path, &error, &budget);
                 if (!jpeg) {
                     platform::ShowMessage(this, nav::Tr(QStringLiteral("Can't read picture %1\n%2")).arg(path, error),
                                           errorCaption(), platform::MsgIcon::Error);
