@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -162,6 +165,49 @@ TEST(FlightEstimate, SumsLegsHoldsAndClimbs)
         EXPECT_EQ(e.LengthText(), c.length) << c.name;
         EXPECT_EQ(e.TimeText(), c.time) << c.name;
     }
+}
+
+TEST(FlightEstimate, PositionsNoPlaceHasAreLeftOutWithAMark)
+{
+    // The great-circle rule (arc in degrees x 60 x 1853.159616), restated:
+    // a NaN or an infinity from it would show here.
+    auto greatCircle = [](double lat1, double lon1, double lat2, double lon2) {
+        const double r = M_PI / 180;
+        const double c = std::sin(lat1 * r) * std::sin(lat2 * r)
+                         + std::cos(lat1 * r) * std::cos(lat2 * r) * std::cos((lon1 - lon2) * r);
+        return std::acos(std::clamp(c, -1.0, 1.0)) / r * 60 * 1853.159616;
+    };
+    auto at = [](const char *lat, const char *lon, const char *altitude = "20", const char *climb = "0") {
+        MissionPoint p = point(WP, 0, altitude, climb, "0", "50");
+        p.cells[ColLatitude] = lat;
+        p.cells[ColLongitude] = lon;
+        return p;
+    };
+    struct Case {
+        const char *name;
+        Mission mission;
+        const char *length, *time;
+        std::vector<int> skipped;
+    };
+    const Case cases[] = {
+        {"longitudes of +-1.7e308", {at("0", "1.7e308"), at("0", "-1.7e308")}, "0 m *", "0:00 min", {1, 2}},
+        {"one good, one far off", {at("0", "0"), at("0", "-1.7e308")}, "0 m *", "0:00 min", {2}},
+        {"latitude 90.5", {at("0", "0"), at("90.5", "0"), at("0", "0.001")}, "111 m *", "0:22 min", {2}},
+        {"longitude -180.01", {at("0", "-180.01"), at("0", "0"), at("0", "0.001")}, "111 m *", "0:22 min", {1}},
+        {"the pole and the date line count", {at("90", "180"), at("89.999", "-180")}, "111 m", "0:22 min", {}},
+        {"an altitude of 1e300 has no estimate", {at("0", "0"), at("0", "0.001", "1e300", "10")}, "111 m",
+         "ERR: speed or climbrate = 0", {}},
+        {"a first altitude of -1e300", {at("0", "0", "-1e300", "10")}, "0 m", "ERR: speed or climbrate = 0", {}},
+    };
+    for (const Case &c : cases) {
+        const FlightEstimate e = EstimateFlight(c.mission, greatCircle);
+        EXPECT_EQ(e.LengthText(), c.length) << c.name;
+        EXPECT_EQ(e.TimeText(), c.time) << c.name;
+        EXPECT_EQ(e.skipped, c.skipped) << c.name;
+        EXPECT_EQ(e.SkippedText().isEmpty(), c.skipped.empty()) << c.name;
+    }
+    EXPECT_EQ(EstimateFlight({at("0", "0"), at("0", "200")}, greatCircle).SkippedText(),
+              QString::fromUtf8("* Not counted, position outside \u00B190\u00B0 / \u00B1180\u00B0: P2"));
 }
 
 // ---------------------------------------------------------------- files

@@ -33,6 +33,13 @@ double decimal(const QString &text)
 // 0 and 255 (automatic) leave the climb to the board.
 bool climbs(int rate) { return rate != 0 && rate != 255; }
 
+// Seconds from a time worked out in real numbers: one beyond any estimate
+// (an altitude of 1e300, say) reads as no estimate.
+long long seconds(double t)
+{
+    return std::isfinite(t) && std::fabs(t) < kNoEstimateSeconds ? (long long)t : kNoEstimateSeconds;
+}
+
 long long holdSeconds(const MissionPoint &p)
 {
     const int hold = whole(p.cells[ColTime]);
@@ -43,7 +50,17 @@ long long holdSeconds(const MissionPoint &p)
 
 QString FlightEstimate::LengthText() const
 {
-    return QString::number(metres) + QStringLiteral(" m");
+    return QString::number(metres) + QStringLiteral(" m") + (skipped.empty() ? QString() : QStringLiteral(" *"));
+}
+
+QString FlightEstimate::SkippedText() const
+{
+    if (skipped.empty())
+        return QString();
+    QStringList rows;
+    for (int row : skipped)
+        rows << QStringLiteral("P%1").arg(row);
+    return QStringLiteral("* Not counted, position outside \u00B190\u00B0 / \u00B1180\u00B0: ") + rows.join(QStringLiteral(", "));
 }
 
 QString FlightEstimate::TimeText() const
@@ -62,33 +79,45 @@ FlightEstimate EstimateFlight(const Mission &mission, const DistanceFunction &di
     // Only the first `waypoints` flyable points count (Landing points are
     // flyable but not counted).
     const long long n = std::min<long long>(waypoints, flyable.size());
-    if (n < 1)
-        return e;
+    const MissionPoint *a = nullptr;   // the last point counted
     try {
-        const MissionPoint &first = mission[flyable[0]];
-        const int rate = whole(first.cells[ColClimbRate]);
-        const long long climb = climbs(rate) ? (long long)(decimal(first.cells[ColAltitude]) * 10 / rate) : 0;
-        e.seconds += climb + holdSeconds(first);
-        for (long long j = 1; j < n; ++j) {
-            const MissionPoint &a = mission[flyable[j - 1]];
+        for (long long j = 0; j < n; ++j) {
             const MissionPoint &b = mission[flyable[j]];
-            const auto leg = (long long)distance(decimal(a.cells[ColLatitude]), decimal(a.cells[ColLongitude]),
-                                                 decimal(b.cells[ColLatitude]), decimal(b.cells[ColLongitude]));
+            const double lat = decimal(b.cells[ColLatitude]), lon = decimal(b.cells[ColLongitude]);
+            // A position no place on earth has is left out, and the totals say so.
+            if (!ValidPosition(lat, lon)) {
+                e.skipped.push_back(flyable[j] + 1);
+                continue;
+            }
+            if (!a) {
+                const int rate = whole(b.cells[ColClimbRate]);
+                const long long climb = climbs(rate) ? seconds(decimal(b.cells[ColAltitude]) * 10 / rate) : 0;
+                e.seconds += climb + holdSeconds(b);
+                a = &b;
+                continue;
+            }
+            const auto leg = (long long)distance(decimal(a->cells[ColLatitude]), decimal(a->cells[ColLongitude]), lat, lon);
             e.metres += leg;
             const int bRate = whole(b.cells[ColClimbRate]);
             long long climbTime = 0;
             if (climbs(bRate)) {
-                const long long rise = std::llabs((long long)(decimal(b.cells[ColAltitude]) - decimal(a.cells[ColAltitude])));
-                climbTime = rise * 10 / bRate;
+                const double rise = std::trunc(std::fabs(decimal(b.cells[ColAltitude]) - decimal(a->cells[ColAltitude])));
+                climbTime = seconds(std::trunc(rise * 10 / bRate));
             }
             const int bSpeed = whole(b.cells[ColSpeed]);
             const long long flightTime = bSpeed == 0 ? kNoEstimateSeconds : leg * 10 / bSpeed;
             e.seconds += std::max(climbTime, flightTime) + holdSeconds(b);
+            a = &b;
         }
     } catch (const NotANumber &) {
         // The sums reached so far stand.
     }
     return e;
+}
+
+bool ValidPosition(double lat, double lon)
+{
+    return std::fabs(lat) <= 90 && std::fabs(lon) <= 180;
 }
 
 } // namespace missions

@@ -3,6 +3,7 @@
 #include "MissionPoints.h"
 
 #include <functional>
+#include <vector>
 
 // The route length and an estimate of the flight time of a mission, shown
 // under the list's presets once a second.
@@ -17,13 +18,19 @@ constexpr long long kNoEstimateSeconds = 99999;
 struct FlightEstimate {
     long long metres = 0;
     long long seconds = 0;
-    QString LengthText() const;   // "120 m"
+    std::vector<int> skipped;     // point numbers left out for a position no place has
+    QString LengthText() const;   // "120 m", "120 m *" when points were left out
+    QString SkippedText() const;  // which points were left out, and why; empty when none
     QString TimeText() const;     // "2:05 min", or the error text at kNoEstimateSeconds
 };
 
 // Climb or flight time of every leg (the longer one), plus hold times and
 // 7 s for every hold, over the Waypoint rows. A cell that is not a number
-// ends the sums where they stand.
+// ends the sums where they stand; a point outside +-90 / +-180 degrees is
+// left out (the legs join its neighbours) and named in `skipped`.
 FlightEstimate EstimateFlight(const Mission &mission, const DistanceFunction &distance);
+
+// A latitude within +-90 and a longitude within +-180 degrees.
+bool ValidPosition(double lat, double lon);
 
 } // namespace missions

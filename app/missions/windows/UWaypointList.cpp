@@ -870,6 +870,7 @@ void TFWaypointList::UpdateTotals()
     const mp::FlightEstimate e = mp::EstimateFlight(
         Points(), [](double lat1, double lon1, double lat2, double lon2) { return mp::Needs().GetDistance(lat1, lon1, lat2, lon2); });
     LTotalLength->setText(e.LengthText());
+    LTotalLength->setToolTip(e.SkippedText());
     LEstTime->setText(e.TimeText());
 }
 

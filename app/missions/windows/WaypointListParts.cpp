@@ -1,5 +1,6 @@
 #include "WaypointListParts.h"
 
+#include "missions/model/FlightEstimate.h"
 #include "missions/model/MissionPoints.h"
 
 #include <QKeyEvent>
@@ -14,6 +15,12 @@ void CellDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelInd
     const QVariant shown = index.data(kShownRole);
     if (shown.isValid())
         option->text = shown.toString();
+    // A position no place on earth has shows red (the totals leave it out).
+    if (index.column() == ColLatitude || index.column() == ColLongitude) {
+        const std::optional<double> v = DecimalNumber(index.data().toString());
+        if (v && !(index.column() == ColLatitude ? ValidPosition(*v, 0) : ValidPosition(0, *v)))
+            option->palette.setColor(QPalette::Text, Qt::red);
+    }
 }
 
 QWidget *CellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
