@@ -466,6 +466,14 @@ TEST_F(MissionFile, TheMapIsOnlyTheFileBesideTheMission)
     for (const char *stored : {"", "..", "../", "maps/."})
         EXPECT_EQ(MapFileBeside(wpl, QString::fromUtf8(stored)), QString()) << stored;
     EXPECT_EQ(BareFileName("maps/berlin.jpg"), "berlin.jpg");
+    // A name that starts with ':' is a file like any other, never one of the
+    // program's built-in resources.
+    for (const char *stored : {":maps.jpg", "x/:maps.jpg", ":/maps.jpg"}) {
+        const QString map = MapFileBeside(wpl, QString::fromUtf8(stored));
+        EXPECT_FALSE(map.startsWith(':')) << stored;
+        EXPECT_EQ(QFileInfo(map).absolutePath(), QFileInfo(wpl).absolutePath()) << stored;
+    }
+    EXPECT_EQ(MapFileBeside(wpl, ":maps.jpg"), QFileInfo(wpl).absolutePath() + "/:maps.jpg");
 }
 
 TEST_F(MissionFile, ATemplateMovesEveryPointByTheSameOffset)

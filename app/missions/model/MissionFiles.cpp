@@ -217,7 +217,9 @@ QString MapFileBeside(const QString &wplPath, const QString &mapFile)
     const QString bare = BareFileName(mapFile);
     if (bare.isEmpty())
         return QString();
-    return QFileInfo(wplPath).absoluteDir().filePath(bare);
+    // Joined by hand: QDir would take a name that starts with ':' ("Mapfile=:maps.jpg")
+    // for a path of its own, one into the program's built-in resources.
+    return QDir::cleanPath(QFileInfo(wplPath).absolutePath() + QLatin1Char('/') + bare);
 }
 
 bool ShiftMission(Mission &mission, double targetLat, double targetLon)
