@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString &path = g_file->Write(data, size);
     const std::optional<missions::CameraList> list = missions::ReadCameraList(path, QStringLiteral("manually"));
     FUZZ_CHECK(list.has_value());
+    FUZZ_CHECK(!list->tooLarge);   // inputs stay far below the limit
     if (list->tooMany) {
         FUZZ_CHECK(list->names.isEmpty() && list->chips.empty());
         return 0;

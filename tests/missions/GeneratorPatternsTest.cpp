@@ -342,7 +342,12 @@ TEST_F(CameraFile, MissingOrBadValuesTakeTheStandardChip)
     big.open(QIODevice::WriteOnly);
     big.write(QByteArray(kMaxCameraFileBytes + 1, ';'));
     big.close();
-    EXPECT_FALSE(ReadCameraList(big.fileName(), "manually"));
+    // Too large to be a camera list: no list, and the reason.
+    const auto tooLarge = ReadCameraList(big.fileName(), "manually");
+    ASSERT_TRUE(tooLarge);
+    EXPECT_TRUE(tooLarge->tooLarge);
+    EXPECT_TRUE(tooLarge->names.isEmpty());
+    EXPECT_TRUE(tooLarge->chips.empty());
 }
 
 // The shipped list, as any INI reader sees it: a dozen models whose chips

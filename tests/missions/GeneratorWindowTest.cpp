@@ -3,6 +3,7 @@
 // rows: "Generate" waits for a map click, patterns land in the list whole or
 // not at all, "Draw Grid" hands the overlay's values to the map, and the
 // camera tool's spacings reach the generator.
+#include "missions/model/CameraFootprint.h"
 #include "missions/model/MissionsNeeds.h"
 #include "missions/windows/UCameraTool.h"
 #include "missions/windows/UWPGenerator.h"
@@ -474,6 +475,20 @@ TEST_F(Generator, CameraModelsComeFromTheFileInOrder)
     EXPECT_EQ(FCameraTool->CBCameraList->count(), 0);
     EXPECT_EQ(FCameraTool->CBCameraList->placeholderText(), "too many cameras in INI file");
     EXPECT_EQ(FCameraTool->CBCameraList->currentIndex(), -1);
+
+    // A file over 1 MB is not read, and the list says so.
+    {
+        QFile f(QDir(dir.filePath("program")).filePath("camera.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Big]\nChipWidth=9\n" + QByteArray(kMaxCameraFileBytes, ';'));
+    }
+    stop();
+    start();
+    FCameraTool->FormPaint();
+    EXPECT_EQ(FCameraTool->CBCameraList->count(), 0);
+    EXPECT_EQ(FCameraTool->CBCameraList->placeholderText(), "INI file too large (over 1 MB)");
+    EXPECT_EQ(FCameraTool->CBCameraList->currentIndex(), -1);
+    EXPECT_FALSE(FCameraTool->GroupManual->isEnabled());
 }
 
 } // namespace

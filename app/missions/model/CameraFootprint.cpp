@@ -39,8 +39,13 @@ int OverlapPreviewOffset(double percent, int size)
 std::optional<CameraList> ReadCameraList(const QString &file, const QString &manually)
 {
     const QFileInfo info(file);
-    if (!info.isFile() || info.size() > kMaxCameraFileBytes)
+    if (!info.isFile())
         return std::nullopt;
+    if (info.size() > kMaxCameraFileBytes) {
+        CameraList list;
+        list.tooLarge = true;
+        return list;
+    }
     const platform::TIniFile ini(file);
     CameraList list;
     list.names = QStringList{manually} + ini.ReadSections();

@@ -46,12 +46,14 @@ struct CameraList {
     QStringList names;
     std::vector<Chip> chips;   // one per name
     bool tooMany = false;
+    bool tooLarge = false;     // the file is too large to be read: no list
 };
 inline constexpr int kMaxCameraEntries = 49;   // "manually" and 48 models
 // A larger file is not read (a camera list is a few kilobytes).
 inline constexpr qint64 kMaxCameraFileBytes = 1 << 20;
 
-// Nothing when the file does not exist or is too large to be a camera list.
+// Nothing when the file does not exist; no names and `tooLarge` when it is
+// too large to be a camera list.
 std::optional<CameraList> ReadCameraList(const QString &file, const QString &manually);
 
 } // namespace missions

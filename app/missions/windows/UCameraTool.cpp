@@ -262,6 +262,8 @@ void TFCameraTool::FormPaint()
         ChipTable.clear();
         if (list->tooMany) {
             CBCameraList->setPlaceholderText(QStringLiteral("too many cameras in INI file"));
+        } else if (list->tooLarge) {
+            CBCameraList->setPlaceholderText(QStringLiteral("INI file too large (over 1 MB)"));
         } else {
             CBCameraList->addItems(list->names);
             ChipTable = list->chips;
