@@ -1,5 +1,6 @@
 #include "GpxWriter.h"
 
+#include <QHash>
 #include <QXmlStreamReader>
 
 namespace nav {
@@ -15,11 +16,19 @@ bool IsXmlName(const QString &name)
     for (QChar c : name)
         if (c == u'>' || c == u'/' || c == u'<' || c == u'&' || c.isSpace())
             return false;
+    // The same 32 channel names come with every point: judged once each.
+    static thread_local QHash<QString, bool> judged;
+    if (const auto known = judged.constFind(name); known != judged.cend())
+        return *known;
     QXmlStreamReader reader(QLatin1Char('<') + name + QStringLiteral("/>"));
     reader.setNamespaceProcessing(false);
     while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::StartElement) {
     }
-    return !reader.hasError() && reader.isStartElement() && reader.qualifiedName() == name;
+    const bool ok = !reader.hasError() && reader.isStartElement() && reader.qualifiedName() == name;
+    if (judged.size() >= 1024)
+        judged.clear();
+    judged.insert(name, ok);
+    return ok;
 }
 
 QString GpxWriter::CleanName(const QString &name)
