@@ -1,0 +1,41 @@
+// Map pictures as the map window decodes them: a packed map's two pictures
+// under one memory budget.
+//
+// Input: two pictures; the first two bytes give the first one's length
+// (most significant byte first), the rest is the second.
+//
+// Checks: the pictures decoded never take more than the budget together;
+// a picture that does not fit says why.
+
+#include "FuzzSupport.h"
+
+#include "navigation/model/MapPicture.h"
+
+#include <algorithm>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    const std::size_t first = std::min<std::size_t>((std::size_t(data[0]) << 8) | data[1], size - 2);
+    const QByteArray pictures[] = {QByteArray(reinterpret_cast<const char *>(data + 2), qsizetype(first)),
+                                   QByteArray(reinterpret_cast<const char *>(data + 2 + first), qsizetype(size - 2 - first))};
+    // A small budget: the sums matter, not the size.
+    constexpr qint64 kBudget = 4 * 1024 * 1024;
+    nav::PictureBudget budget(kBudget);
+    qint64 taken = 0;
+    for (const QByteArray &bytes : pictures) {
+        QString error;
+        const std::optional<nav::TMyJPEG> picture = nav::DecodePicture(bytes, &error, &budget);
+        if (picture) {
+            FUZZ_CHECK(!picture->image.isNull());
+            FUZZ_CHECK(picture->bytes == bytes);
+            taken += picture->image.sizeInBytes();
+        } else {
+            FUZZ_CHECK(!error.isEmpty());
+        }
+        FUZZ_CHECK(taken <= kBudget);
+        FUZZ_CHECK(budget.Left() == kBudget - taken);
+    }
+    return 0;
+}
