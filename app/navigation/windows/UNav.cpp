@@ -180,7 +180,7 @@ TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link, Build build)
     AircraftLat = kDefaultLat;
     PlaySystemSound = [](bool) { QApplication::beep(); };
     {
-        const platform::TFormStorage generator(QLatin1String(nav::OverlaySettings::kSection));
+        const platform::TFormStorage generator{QLatin1String(nav::OverlaySettings::kSection)};
         GridSettings.Read([&](const QString &name, const QVariant &fallback) { return generator.Value(name, fallback); });
     }
 
@@ -823,7 +823,7 @@ void TFNav::DrawMapOverlay()
 void TFNav::SetGridSettings(const nav::OverlaySettings &s)
 {
     GridSettings = s;
-    platform::TFormStorage generator(QLatin1String(nav::OverlaySettings::kSection));
+    platform::TFormStorage generator{QLatin1String(nav::OverlaySettings::kSection)};
     GridSettings.Write([&](const QString &name, const QVariant &value) { generator.SetValue(name, value); });
     generator.Flush();
     ShowGrid1->setChecked(true);
