@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, ASan + UBSan) and runs each for the given
-# seconds (default 30) on a copy of its seed corpus in fuzz/corpus/<target>/.
+# Builds the libFuzzer targets (clang, ASan + UBSan) and the window libraries
+# (compiled only, so that clang reads every unit), and runs each target for the
+# given seconds (default 30) on a copy of its seed corpus in fuzz/corpus/<target>/.
 # Fails on any crash, leak, sanitizer report, failed check or time-out; the
 # input that did it is kept in <build>/fuzz-findings/.
 #
@@ -33,7 +34,7 @@ flags="-O1 -gline-tables-only -DNDEBUG"
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" \
   -DBUILD_FUZZERS=ON -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target $targets
+cmake --build "$build" --target $targets fuzz_window_libraries
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
