@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, ASan + UBSan) and the window libraries
-# (compiled only, so that clang reads every unit), and runs each target for the
-# given seconds (default 30) on a copy of its seed corpus in fuzz/corpus/<target>/.
-# Fails on any crash, leak, sanitizer report, failed check or time-out; the
-# input that did it is kept in <build>/fuzz-findings/.
+# (compiled only, so that clang reads every unit), replays each target's seed
+# corpus in fuzz/corpus/<target>/ one input at a time, then fuzzes each target
+# on a copy of that corpus for the given seconds (default 30). Fails on any
+# crash, leak, sanitizer report, failed check or time-out; the input that did
+# it is kept in <build>/fuzz-findings/.
 #
 #   FUZZ_JOBS       targets run at once (default 1)
 #   FUZZ_TARGETS    the targets to run (default: every folder in fuzz/corpus)
 #   FUZZ_BUILD_DIR  build folder (default build-fuzz)
+#   FUZZ_SEED       libFuzzer's seed (default: a new one each run, printed)
+#   FUZZ_RUNS       fuzz for this many executions per target instead of for
+#                   the given seconds: with FUZZ_SEED each run starts the same
+#                   mutations and does the same work, however busy the machine
+#                   (CI uses both)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -17,6 +23,8 @@ build="${FUZZ_BUILD_DIR:-build-fuzz}"
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 # Every target has its seed corpus in fuzz/corpus/<target>/.
 targets="${FUZZ_TARGETS:-$(cd fuzz/corpus && ls -d fuzz_* | tr '\n' ' ')}"
+seed="${FUZZ_SEED:-}"
+runs="${FUZZ_RUNS:-}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 
 # Largest input per target: frames and firmware files reach past the splitter's
@@ -45,15 +53,31 @@ mkdir -p "$findings"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:malloc_context_size=2}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export QT_QPA_PLATFORM=offscreen
+# A seeded run also needs Qt's hashes in the same order each time.
+[ -n "$seed" ] && export QT_HASH_SEED=0
 
 run_one() {
   local t="$1" dir="$work/$1"
   mkdir -p "$dir/corpus"
   cp -r "$root/fuzz/corpus/$t/." "$dir/corpus/"
+  local common=(-timeout=10 -rss_limit_mb=2048 -artifact_prefix="$findings/$t-")
   local rc=0
-  "$build/bin/$t" -max_total_time="$seconds" -max_len="$(max_len "$t")" -timeout=10 \
-    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/$t-" \
-    "$dir/corpus" >"$dir/log" 2>&1 || rc=$?
+  # Every seed once, whole: a seed that fails names itself, apart from what
+  # the fuzzing finds.
+  local seeds=("$root/fuzz/corpus/$t"/*)
+  if [ -e "${seeds[0]}" ]; then
+    "$build/bin/$t" "${common[@]}" "${seeds[@]}" >"$dir/replay.log" 2>&1 || rc=$?
+  fi
+  if [ "$rc" != 0 ]; then
+    echo replay >"$dir/failed"
+  else
+    local budget=(-max_total_time="$seconds")
+    [ -n "$runs" ] && budget=(-runs="$runs")
+    local seeding=()
+    [ -n "$seed" ] && seeding=(-seed="$seed")
+    "$build/bin/$t" "${common[@]}" "${budget[@]}" "${seeding[@]}" -max_len="$(max_len "$t")" \
+      -print_final_stats=1 "$dir/corpus" >"$dir/log" 2>&1 || rc=$?
+  fi
   echo "$rc" >"$dir/rc"
 }
 
@@ -69,18 +93,28 @@ for t in $targets; do
 done
 wait
 
+sanitizer_report='ERROR: (libFuzzer|AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer)|runtime error:'
 failed=0
 passed=0
 for t in $targets; do
-  rc="$(cat "$work/$t/rc" 2>/dev/null || echo 1)"
-  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$t/log" | tail -1)"
-  if [ "$rc" = 0 ] && ! grep -qE 'ERROR: (libFuzzer|AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer)|runtime error:' "$work/$t/log"; then
-    printf '%-18s %10s executions  ok\n' "$t" "${runs:-?}"
+  dir="$work/$t"
+  rc="$(cat "$dir/rc" 2>/dev/null || echo 1)"
+  seeds="$(grep -c '^Executed ' "$dir/replay.log" 2>/dev/null || true)"
+  executed="$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log" 2>/dev/null | tail -1 || true)"
+  used_seed="$(sed -n 's/^INFO: Seed: *//p' "$dir/log" 2>/dev/null | head -1 || true)"
+  line="$(printf '%-24s %3s seeds  %9s executions  seed %-10s' "$t" "${seeds:-0}" "${executed:--}" "${used_seed:--}")"
+  if [ "$rc" = 0 ] && ! grep -qsE "$sanitizer_report" "$dir/replay.log" "$dir/log"; then
+    echo "$line ok"
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
-    printf '%-18s %10s executions  FAILED (exit %s)\n' "$t" "${runs:-?}" "$rc"
-    grep -E 'ERROR|runtime error|check failed|SUMMARY|Test unit written' "$work/$t/log" | head -20 | sed 's/^/    /'
+    if [ -e "$dir/failed" ]; then
+      echo "$line FAILED on a seed (exit $rc): $(sed -n 's/^Running: //p' "$dir/replay.log" | tail -1)"
+    else
+      echo "$line FAILED (exit $rc)"
+    fi
+    grep -hsE 'ERROR|runtime error|check failed|SUMMARY|Test unit written' "$dir/replay.log" "$dir/log" |
+      head -20 | sed 's/^/    /' || true
   fi
 done
 echo "fuzzing took $((SECONDS - start)) s"

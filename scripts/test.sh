@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test (headless),
-# then every fuzz target for a short while.
+# then every fuzz target for a short, fixed while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -15,5 +15,7 @@ cmake --build build
 # client program, so four run per core.
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(( $(nproc) * 4 ))" --timeout 300)
 # Every reader of outside bytes under libFuzzer (ASan + UBSan), two targets at
-# a time, 5 s each in CI (scripts/fuzz.sh runs them longer by hand).
-FUZZ_JOBS=2 bash scripts/fuzz.sh "${FUZZ_SECONDS:-5}"
+# a time: each seed once, then a fixed number of executions from a fixed seed,
+# so that a run fails only on what the tree in hand does, the same on every
+# run (scripts/fuzz.sh without FUZZ_SEED fuzzes anew, longer, by hand).
+FUZZ_JOBS=2 FUZZ_SEED="${FUZZ_SEED:-1}" FUZZ_RUNS="${FUZZ_RUNS:-5000}" bash scripts/fuzz.sh
