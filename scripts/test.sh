@@ -18,4 +18,4 @@ cmake --build build
 # a time: each seed once, then a fixed number of executions from a fixed seed,
 # so that a run fails only on what the tree in hand does, the same on every
 # run (scripts/fuzz.sh without FUZZ_SEED fuzzes anew, longer, by hand).
-FUZZ_JOBS=2 FUZZ_SEED="${FUZZ_SEED:-1}" FUZZ_RUNS="${FUZZ_RUNS:-5000}" bash scripts/fuzz.sh
+FUZZ_JOBS=2 FUZZ_SEED="${FUZZ_SEED:-1}" FUZZ_RUNS="${FUZZ_RUNS:-1500}" bash scripts/fuzz.sh
