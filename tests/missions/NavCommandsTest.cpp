@@ -2,6 +2,7 @@
 // pseudo-terminal: fly-to, auto-land, the simulator switch and the save to
 // the memory card, as the bytes the board receives.
 #include "../support/CloseBox.h"
+#include "../support/Contrast.h"
 #include "../support/PrivateUserFolders.h"
 #include "../support/SimBoardsPty.h"
 #include "../support/WaitUntil.h"
@@ -14,6 +15,7 @@
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "platform/widgets/QtDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,14 +25,19 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 using namespace missions;
 
@@ -615,3 +622,64 @@ TEST_F(NavCommandsPty, LineLostWhileTheSaveWaitsForItsAnswer)
 }
 
 } // namespace
+
+// The boxes the dark windows open keep the normal look: their text, as drawn,
+// reads against their background.
+TEST_F(NavCommandsPty, EveryBoxOfTheDarkWindowsReads)
+{
+    platform::SetDelayScale(0.2);
+    platform::InstallQtDialogs();
+    platform::SetDialogProvider(nullptr);
+    const auto scripted = qScopeGuard([this] { platform::SetDialogProvider(&dialogs); });
+    // Measures the next box once it is shown, then answers anything but Yes.
+    struct Seen {
+        QString text;
+        double contrast = 0;
+    };
+    std::optional<Seen> seen;
+    QTimer reader;
+    reader.setInterval(10);
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box || !box->isVisible())
+                continue;
+            const QLabel *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            if (!label)
+                continue;
+            const QRect at(label->mapTo(box, QPoint(0, 0)), label->size());
+            seen = Seen{label->text(), DrawnTextContrast(box->grab(at).toImage())};
+            box->done(QMessageBox::No);
+            return;
+        }
+    });
+    reader.start();
+
+    const struct {
+        const char *text;
+        std::function<void()> open;
+    } boxes[] = {
+        {"Flying to marked GPS position.\n\nAre you sure ?", [&] { shownFlyTo().BFlyTo->click(); }},
+        {"Landing at actual GPS position.\n\nAre you sure ?",
+         [&] {
+             Needs().LastOsdFix = [] { return std::optional<GeoFix>(GeoFix{29.9771860, 31.1329150}); };
+             shownFlyTo().BAutoLand->click();
+         }},
+        {"WPL file saved on SD card.",
+         [&] {
+             save = std::make_unique<TFSaveToSDcard>();
+             save->show();
+             save->BStartSending->click();
+         }},
+    };
+    for (const auto &b : boxes) {
+        SCOPED_TRACE(b.text);
+        seen.reset();
+        b.open();
+        ASSERT_TRUE(waitUntil([&] { return seen.has_value(); }, 20000));
+        EXPECT_EQ(seen->text.toStdString(), b.text);
+        EXPECT_GE(seen->contrast, 4.5);
+    }
+    if (save)
+        waitIdle(save->Commands);
+}

@@ -372,29 +372,6 @@ TEST_F(WindowTest, WithoutAddressesTheLoginDialogAsksForThem)
     EXPECT_EQ(dialogs.plainAddressQuestions, 1);
 }
 
-namespace {
-// The contrast of a row as drawn: its most frequent colour (the background)
-// against the colour that stands out most from it (the text).
-double RowContrast(const QImage &row)
-{
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < row.height(); ++y)
-        for (int x = 0; x < row.width(); ++x)
-            ++counts[row.pixel(x, y)];
-    QRgb background = 0;
-    int most = -1;
-    for (auto it = counts.begin(); it != counts.end(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            background = it.key();
-        }
-    double best = 1;
-    for (auto it = counts.begin(); it != counts.end(); ++it)
-        best = std::max(best, Contrast(QColor(background), QColor(it.key())));
-    return best;
-}
-} // namespace
-
 TEST_F(WindowTest, TheSelectedRowReadsFocusedOrNot)
 {
     StoreLogin(kUser, kKey);
@@ -406,7 +383,7 @@ TEST_F(WindowTest, TheSelectedRowReadsFocusedOrNot)
         focus->setFocus();
         settle(50);
         const QRect r = w.ListView->visualItemRect(w.ListView->currentItem()).adjusted(2, 2, -2, -2);
-        const double c = RowContrast(w.ListView->viewport()->grab(r).toImage());
+        const double c = DrawnTextContrast(w.ListView->viewport()->grab(r).toImage());
         EXPECT_GE(c, 4.5) << focus->objectName().toStdString();
     }
 }

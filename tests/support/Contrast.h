@@ -15,3 +15,27 @@ inline double Contrast(QColor a, QColor b)
     const double la = lum(a), lb = lum(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
+
+#include <QHash>
+#include <QImage>
+
+// The contrast of text as drawn: the picture's most frequent colour (the
+// background) against the colour that stands out most from it (the text).
+inline double DrawnTextContrast(const QImage &picture)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            ++counts[picture.pixel(x, y)];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    double best = 1;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        best = std::max(best, Contrast(QColor(background), QColor(it.key())));
+    return best;
+}

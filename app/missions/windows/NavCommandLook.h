@@ -1,24 +1,40 @@
 #pragma once
 
+#include <QAbstractSpinBox>
 #include <QColor>
+#include <QLineEdit>
 #include <QPalette>
-#include <QString>
 #include <QWidget>
 
 namespace missions {
 
 // The dark look of the mission windows: black background, light-grey labels,
-// green numbers in the edits.
+// green bold numbers in the edits. Called once the window's widgets exist.
+// A palette, not a style sheet: the window's own widgets take it, while the
+// message boxes and menus it opens are windows of their own and keep the
+// normal look (a style sheet reaches them and left their text silver on light
+// grey).
 inline void ApplyDarkLook(QWidget *window)
 {
     window->setAutoFillBackground(true);
     QPalette pal = window->palette();
     pal.setColor(QPalette::Window, Qt::black);
     pal.setColor(QPalette::WindowText, QColor(192, 192, 192));
+    pal.setColor(QPalette::Base, Qt::black);
+    pal.setColor(QPalette::Text, QColor(0, 255, 0));
+    // The default link blue reads badly on black.
+    pal.setColor(QPalette::Link, QColor(102, 178, 255));
+    pal.setColor(QPalette::LinkVisited, QColor(178, 140, 255));
     window->setPalette(pal);
-    window->setStyleSheet(QStringLiteral("QLabel, QCheckBox { color: silver; }"
-                                         "QSpinBox, QDoubleSpinBox, QLineEdit { color: lime; background: black;"
-                                         " font-weight: bold; border: 1px solid gray; }"));
+    auto bold = [](QWidget *w) {
+        QFont f = w->font();
+        f.setBold(true);
+        w->setFont(f);
+    };
+    for (QAbstractSpinBox *e : window->findChildren<QAbstractSpinBox *>())
+        bold(e);
+    for (QLineEdit *e : window->findChildren<QLineEdit *>())
+        bold(e);
 }
 
 } // namespace missions

@@ -73,7 +73,6 @@ TFFlyTo::~TFFlyTo()
 void TFFlyTo::build()
 {
     resize(508, 185);
-    missions::ApplyDarkLook(this);
 
     auto *grid = new QGridLayout(this);
     auto slider = [this](const char *name, int max, int first) {
@@ -189,6 +188,7 @@ void TFFlyTo::build()
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { PopupMenuAutoLand->popup(QCursor::pos()); });
     right->addStretch(1);
     grid->addLayout(right, 0, 4, 3, 1);
+    missions::ApplyDarkLook(this);
     ChkHeadingEnabledClick();
 }
 

@@ -36,7 +36,6 @@ TFSaveToSDcard::TFSaveToSDcard(QWidget *parent)
 void TFSaveToSDcard::build()
 {
     setFixedSize(243, 176);
-    missions::ApplyDarkLook(this);
     auto *outer = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     EIndex = new QSpinBox(this);
@@ -58,6 +57,7 @@ void TFSaveToSDcard::build()
     BStartSending->setDefault(true);
     connect(BStartSending, &QPushButton::clicked, this, &TFSaveToSDcard::BStartSendingClick);
     outer->addWidget(BStartSending);
+    missions::ApplyDarkLook(this);
 }
 
 void TFSaveToSDcard::showEvent(QShowEvent *event)

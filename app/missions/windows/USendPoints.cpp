@@ -1,5 +1,7 @@
 #include "USendPoints.h"
 
+#include "NavCommandLook.h"
+
 #include "UWaypointList.h"
 
 #include "common/translation/MultiLang.h"
@@ -46,8 +48,6 @@ TFSendPoints::TFSendPoints(QWidget *parent)
     setObjectName("FSendPoints");
     setWindowTitle(QStringLiteral("Send to WayBoard"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
-    setStyleSheet(QStringLiteral("QDialog { background: black; } QLabel { color: silver; }"
-                                 " QSpinBox { color: lime; background: black; font-weight: bold; border: 1px solid gray; }"));
 
     auto *outer = new QVBoxLayout(this);
     auto *range = new QHBoxLayout;
@@ -82,6 +82,7 @@ TFSendPoints::TFSendPoints(QWidget *parent)
     connect(BStartSending, &QPushButton::clicked, this, &TFSendPoints::BStartSendingClick);
 
     setFixedSize(244, 91);
+    missions::ApplyDarkLook(this);
     if (TMultiLang *tr = ProgramTranslator())
         tr->TranslateForm(this);
     if (platform::BuildingOnFirstUse()) {

@@ -35,7 +35,6 @@ TFSimulator::TFSimulator(QWidget *parent)
 void TFSimulator::build()
 {
     resize(567, 253);
-    missions::ApplyDarkLook(this);
     auto *outer = new QVBoxLayout(this);
     auto text = [this, outer](const char *name, const QString &caption) {
         auto *l = new QLabel(caption, this);
@@ -75,6 +74,7 @@ void TFSimulator::build()
     row->addWidget(BMotorOn);
     row->addWidget(BMotorOff);
     outer->addLayout(row);
+    missions::ApplyDarkLook(this);
 }
 
 void TFSimulator::FormCreate()
