@@ -113,9 +113,9 @@ void wireLink()
     n.HubVisible = [] { return FDebug && FDebug->isVisible(); };
     n.SetHubTimer = setHubPollTimer;
     n.HubTimerRunning = [] { return FDebug && FDebug->Timer1 && FDebug->Timer1->isActive(); };
-    n.HubFormShow = [] {
+    n.HubLineBack = [] {
         if (FDebug)
-            FDebug->FormShow();
+            FDebug->LineBack();
     };
     n.SetDisplayLines = [](const QString &l1, const QString &l2, const QString &l3, const QString &l4) {
         if (FDebug)

@@ -91,3 +91,31 @@ TEST_F(LostLine, APortTheUserClosedWhileItWasLostStaysClosed)
     EXPECT_FALSE(FMain->ComPort1.Connected());
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().caption.toStdString();
 }
+
+// Boards that come back may be others, or the same in another mode: the hub
+// asks their version again and its buttons follow what they report.
+TEST_F(LostLine, BoardsBackInPassThroughModeEnableTheGpsSwitch)
+{
+    struct Case {
+        const char *how;
+        bool quickReconnect;   // else back after the port watch found it
+    };
+    for (const Case c : {Case{"within the reconnect's tries", true}, Case{"after the port watch", false}}) {
+        SCOPED_TRACE(c.how);
+        sim->Way.version[9] = char(sim->Way.version[9] & ~0x02);   // no GPS receiver
+        if (!FMain->ComPort1.Connected())
+            ASSERT_NO_FATAL_FAILURE(startPolling());
+        ASSERT_FALSE(FDebug->BSwitchToGPS->isEnabled());
+
+        // Back as in pass-through mode: the WayBoard reports its GPS receiver.
+        sim->Stop();
+        if (!c.quickReconnect)
+            ASSERT_TRUE(waitUntil([&] { return FMain->Link.WatchingPort(); }, 5000));
+        sim->Way.version[9] = char(sim->Way.version[9] | 0x02);
+        ASSERT_TRUE(sim->Start());
+        EXPECT_TRUE(waitUntil([&] { return FDebug->BSwitchToGPS->isEnabled(); }, 10000));
+        EXPECT_TRUE(FMain->ComPort1.Connected());
+        // For the next case: the receiver gone again, the switch off as at a new start.
+        FDebug->BSwitchToGPS->setEnabled(false);
+    }
+}

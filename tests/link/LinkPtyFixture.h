@@ -33,7 +33,7 @@ struct PtyLinkEnv : boardlink::LinkEnvironment {
         boardlink::LinkNeeds &n = boardlink::Needs();
         n.HubVisible = [this] { return hubVisible; };
         n.SetHubTimer = [this](bool on) { hubTimer.push_back(on); };
-        n.HubFormShow = [this] { ++hubShows; };
+        n.HubLineBack = [this] { ++hubShows; };
         n.ReadOnly = [this] { return readOnly; };
         n.SetDisplayLines = [this](const QString &a, const QString &b, const QString &c, const QString &d) {
             display = {a, b, c, d};

@@ -99,6 +99,8 @@ public:
 
     // Restarts the hub: paint set-up, poll timer on, analog names from index 0.
     void FormShow();
+    // The line came back: the hub restarts and asks the boards' version again.
+    void LineBack();
     void FormPaint();
     void FormCloseQuery();
     void FormClose();

@@ -104,6 +104,11 @@ void TFDebug::restartAfterSwitch()
     State.VersionKnown = false;
 }
 
+// The boards behind a line that was lost may be others, or the same in
+// another mode (a GPS receiver now reported): the buttons follow their new
+// version, as after a switch.
+void TFDebug::LineBack() { restartAfterSwitch(); }
+
 bool TFDebug::switchTo(hub::PassThrough target, int pauseMs)
 {
     SendUartRedirect();

@@ -20,7 +20,7 @@ struct LinkNeeds : platform::RowTable {
     Row<bool()> HubVisible{*this, "HubVisible", platform::Returns(false)};
     Row<void(bool on)> SetHubTimer{*this, "SetHubTimer", platform::Nothing};
     Row<bool()> HubTimerRunning{*this, "HubTimerRunning", platform::Returns(false)};
-    Row<void()> HubFormShow{*this, "HubFormShow", platform::Nothing};
+    Row<void()> HubLineBack{*this, "HubLineBack", platform::Nothing};
     Row<void(const QString &, const QString &, const QString &, const QString &)> SetDisplayLines{
         *this, "SetDisplayLines", platform::Nothing};
     Row<void(int line, const QString &text)> SetDisplayLine{*this, "SetDisplayLine", platform::Nothing};

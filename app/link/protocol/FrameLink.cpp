@@ -466,7 +466,7 @@ void FrameLink::restartHub(bool hubVisible)
 {
     Needs().SetHubTimer(hubVisible);
     if (hubVisible)
-        Needs().HubFormShow();
+        Needs().HubLineBack();
 }
 
 void FrameLink::NotePortOpened()
