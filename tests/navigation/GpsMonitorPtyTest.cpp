@@ -128,8 +128,9 @@ TEST_F(GpsMonitor, ShowingStopsTheHubAndBuildsTheColumnsOnce)
     EXPECT_EQ(w->SatInfo->item(TFGPS::RowSwVersion, 0)->text(), "SW-Version");
     ASSERT_NE(w->SignalNumbers[31], nullptr);
     const QLCDNumber *first = w->SignalNumbers[0];
-    EXPECT_EQ(first->geometry(), QRect(-1, 205, 25, 12));
-    EXPECT_EQ(w->SatelliteIds[1]->geometry(), QRect(17, 217, 25, 12));
+    // Each number within its bar's column, a pixel apart from the next.
+    EXPECT_EQ(first->geometry(), QRect(0, 205, 17, 12));
+    EXPECT_EQ(w->SatelliteIds[1]->geometry(), QRect(18, 217, 17, 12));
     EXPECT_EQ(w->SystemFlags[2]->geometry(), QRect(38, 3, 18, 12));
     EXPECT_EQ(w->ComDataPacket_NAVSOL.Packets.ComPort(), &link->ComPort1);
     w->close();

@@ -35,7 +35,9 @@ const QByteArray kPassThroughEscape = QByteArrayLiteral("\x1B\x1B\x55\xAA\x00");
 constexpr int kColumnWidth = 18;
 constexpr int kBarsTop = 32;
 constexpr int kBarsHeight = 173;
-constexpr int kNumberWidth = 25;
+// A number stays inside its bar's column, with a pixel between columns:
+// three-digit ids in wider displays ran into their neighbours.
+constexpr int kNumberWidth = kColumnWidth - 1;
 constexpr int kNumberHeight = 12;
 constexpr int kFlagWidth = 18;
 constexpr int kFlagHeight = 12;
@@ -323,10 +325,10 @@ void TFGPS::buildColumns()
     for (int i = 0; i < nav::kUbxShownChannels; ++i) {
         const int x = kColumnWidth * i;
         SignalNumbers[size_t(i)] = number(this, 2, kSilver);
-        SignalNumbers[size_t(i)]->setGeometry(x - 1, kBarsTop + kBarsHeight, kNumberWidth, kNumberHeight);
+        SignalNumbers[size_t(i)]->setGeometry(x, kBarsTop + kBarsHeight, kNumberWidth, kNumberHeight);
         // Three digits: SBAS, BeiDou and Galileo ids reach past 99.
         SatelliteIds[size_t(i)] = number(this, 3, kGrey);
-        SatelliteIds[size_t(i)]->setGeometry(x - 1, kBarsTop + kBarsHeight + kNumberHeight, kNumberWidth, kNumberHeight);
+        SatelliteIds[size_t(i)]->setGeometry(x, kBarsTop + kBarsHeight + kNumberHeight, kNumberWidth, kNumberHeight);
         SystemFlags[size_t(i)] = new QLabel(this);
         SystemFlags[size_t(i)]->setGeometry(x + 2, 3, kFlagWidth, kFlagHeight);
         for (QWidget *w : std::initializer_list<QWidget *>{SignalNumbers[size_t(i)], SatelliteIds[size_t(i)], SystemFlags[size_t(i)]})
