@@ -83,7 +83,8 @@ TFGeoTag::TFGeoTag(QWidget *parent)
     buttons->addWidget(Button1);
     buttons->addWidget(Button2);
     grid->addLayout(buttons, 3, 0, 1, 3);
-    setMinimumSize(335, 175);
+    // At least its first size; the layout widens it for corner texts that need more.
+    resize(335, 175);
 
     for (QDoubleSpinBox *e : {EOben, ELinks, ERechts, EUnten})
         connect(e, &QDoubleSpinBox::valueChanged, this, [this] { EObenChange(); });
