@@ -81,12 +81,18 @@ void TFDebug::buildForm()
     buildScopePage();
     buildMotorTestPage();
 
-    // Buttons: program, scope, board.
-    auto *side = new QVBoxLayout;
-    buildProgramButtons(side);
-    buildScopeButtons(side);
-    buildSwitchButtons(side);
-    side->addStretch();
+    // Buttons in two columns, program and scope beside the boards: one
+    // column made the window too tall for a screen 1024 pixels high.
+    auto *side = new QHBoxLayout;
+    auto *programColumn = new QVBoxLayout;
+    buildProgramButtons(programColumn);
+    buildScopeButtons(programColumn);
+    programColumn->addStretch();
+    auto *boardColumn = new QVBoxLayout;
+    buildSwitchButtons(boardColumn);
+    boardColumn->addStretch();
+    side->addLayout(programColumn);
+    side->addLayout(boardColumn);
     lower->addLayout(side, 1);
     root->addWidget(Panel1, 2);
 
@@ -259,7 +265,9 @@ void TFDebug::buildStatusPage()
     for (int i = 0; i < 4; ++i) {
         StatusLED[size_t(i)] = new platform::TLed(TabStatusInfo);
         StatusLED[size_t(i)]->setObjectName(QStringLiteral("StatusLED%1").arg(i + 1));
-        st->addWidget(StatusLED[size_t(i)], i, 0);
+        // A lamp of its own size: the rows the page stretches must not swell it.
+        StatusLED[size_t(i)]->setFixedSize(StatusLED[size_t(i)]->sizeHint());
+        st->addWidget(StatusLED[size_t(i)], i, 0, Qt::AlignCenter);
         st->addWidget(new QLabel(QString::fromLatin1(kBoards[i]), TabStatusInfo), i, 1);
         BStatusDetails[size_t(i)] = new QPushButton(QStringLiteral("Details..."), TabStatusInfo);
         BStatusDetails[size_t(i)]->setObjectName(QStringLiteral("BStatusDetails%1").arg(i + 1));
