@@ -11,12 +11,14 @@
 #include "platform/InitSteps.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TextFormat.h"
+#include "platform/widgets/OnScreen.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -58,6 +60,11 @@ const char *const kColumnCaptions[mp::kColumnCount] = {"Nr.", "Time", "Radius", 
                                                       "Altitude", "Heading", "Speed", "CAM-Nick", "Prefix", "Latitude",
                                                       "Longitude"};
 constexpr int kLeftPanelWidth = 50;
+// The header's text inset and its section's border.
+constexpr int kHeaderPadding = 2 + 1 + 4;
+// The list's first place: this far inside the map's lower left corner.
+constexpr int kFirstPlaceInset = 10;
+constexpr int kTypeButtonsPerRow = 4;
 constexpr int kPresetPanelWidth = 362;
 constexpr int kPresetOpenWidth = 360;
 constexpr int kBlinkLongMs = 500, kBlinkShortMs = 150, kBlinkFirstMs = 800;
@@ -214,12 +221,17 @@ void TFWaypointList::buildWindow()
         " border: 0px; border-right: 1px solid #404040; }"));
     int gridWidth = 20;
     QStringList captions;
+    // A column is at least as wide as its caption in the header's bold font.
+    QFont headerFont = font();
+    headerFont.setBold(true);
+    const QFontMetrics header(headerFont);
     for (int c = 0; c < mp::kColumnCount; ++c) {
         const QString caption = QLatin1String(kColumnCaptions[c]);
         // Number, prefix and position are the same in every language.
         captions << (c >= 1 && c <= 9 ? Tr(caption) : caption);
-        WPList->setColumnWidth(c, kColumnWidths[c]);
-        gridWidth += kColumnWidths[c];
+        const int width = std::max(kColumnWidths[c], header.horizontalAdvance(captions.back()) + kHeaderPadding);
+        WPList->setColumnWidth(c, width);
+        gridWidth += width;
     }
     WPList->setHorizontalHeaderLabels(captions);
     auto *delegate = new CellDelegate(WPList);
@@ -418,8 +430,14 @@ QWidget *TFWaypointList::buildPresetPanel()
     totals->setColumnStretch(1, 1);
     body->addLayout(totals);
 
-    auto *types = new QHBoxLayout;
+    // Two rows: seven buttons in one were wider than the panel.
+    auto *types = new QGridLayout;
     types->setSpacing(2);
+    int placed = 0;
+    auto place = [types, &placed](QToolButton *button) {
+        types->addWidget(button, placed / kTypeButtonsPerRow, placed % kTypeButtonsPerRow);
+        ++placed;
+    };
     const QString add = Tr(QStringLiteral("Add"));
     SBAddWaypoint = TypeButton(PEdit, "SBAddWaypoint", add, Tr(QStringLiteral("Waypoint")));
     SBAddPOI = TypeButton(PEdit, "SBAddPOI", add, Tr(QStringLiteral("POI")));
@@ -433,15 +451,15 @@ QWidget *TFWaypointList::buildPresetPanel()
         {SBAddLanding, mp::PointType::Landing},   {SBAddFailsafe, mp::PointType::Failsafe},
         {SBAddFlyzone, mp::PointType::FlyZone}};
     for (const auto &[button, type] : typed) {
-        types->addWidget(button);
+        place(button);
         connect(button, &QToolButton::clicked, this, [this, type = type] {
             FNoMapRefresh = 0;
             AddPresetPoint(std::uint8_t(type));
         });
     }
-    types->addWidget(RxSpeedButton3);
-    types->addWidget(RxSpeedButton5);
-    types->addStretch(1);
+    place(RxSpeedButton3);
+    place(RxSpeedButton5);
+    types->setColumnStretch(kTypeButtonsPerRow, 1);
     connect(RxSpeedButton3, &QToolButton::clicked, this, &TFWaypointList::RxSpeedButton3Click);
     connect(RxSpeedButton5, &QToolButton::clicked, this, &TFWaypointList::DeleteButtonClick);
     body->addLayout(types);
@@ -546,6 +564,7 @@ std::array<QSpinBox *, 8> TFWaypointList::storedSpins() const
 
 void TFWaypointList::restoreSettings()
 {
+    m_placementStored = FormStorage1.Contains(QStringLiteral("Width"));
     FormStorage1.RestorePlacement(this);
     for (QSpinBox *edit : storedSpins())
         edit->setValue(FormStorage1.ReadInteger(edit->objectName() + ".Value", edit->value()));
@@ -556,7 +575,9 @@ void TFWaypointList::restoreSettings()
 
 void TFWaypointList::saveSettings()
 {
-    FormStorage1.SavePlacement(this);
+    // A list never shown has no place of the pilot's to keep.
+    if (m_placed)
+        FormStorage1.SavePlacement(this);
     for (QSpinBox *edit : storedSpins())
         FormStorage1.WriteInteger(edit->objectName() + ".Value", edit->value());
     FormStorage1.WriteFloat(QStringLiteral("EAltitude.Value"), EAltitude->value());
@@ -961,8 +982,23 @@ void TFWaypointList::Timer2Timer()
 
 void TFWaypointList::showEvent(QShowEvent *event)
 {
+    if (!m_placed) {
+        m_placed = true;
+        placeAtFirstShow();
+    }
     QDialog::showEvent(event);
     ChkPOIClick();
+}
+
+// Once, before the list is first drawn, so it never jumps under the pilot's
+// click: where it was left, else over the map's lower left corner (the
+// readouts fill the map's top); on the screen either way.
+void TFWaypointList::placeAtFirstShow()
+{
+    const QRect map = mp::Needs().MapGeometry();
+    if (!m_placementStored && map.isValid())
+        move(map.left() + kFirstPlaceInset, map.bottom() + 1 - kFirstPlaceInset - frameGeometry().height());
+    platform::KeepOnScreen(this);
 }
 
 void TFWaypointList::hideEvent(QHideEvent *event)
@@ -975,9 +1011,6 @@ bool TFWaypointList::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate && !m_activated) {
         m_activated = true;
-        const QRect map = mp::Needs().MapGeometry();
-        if (map.isValid())
-            move(map.topLeft() + QPoint(10, 10));
         UpdateMissionInfo();
     }
     return QDialog::event(event);

@@ -196,6 +196,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void placeAtFirstShow();
     void hideEvent(QHideEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -233,6 +234,8 @@ private:
     bool m_writing = false;     // cells are being written from code
     bool m_activated = false;
     bool m_showAfterDialog = true;   // a file dialog shows the list again when it closes
+    bool m_placed = false;
+    bool m_placementStored = false;
 };
 
 extern TFWaypointList *FWaypointList;

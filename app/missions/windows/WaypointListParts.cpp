@@ -3,6 +3,9 @@
 #include "missions/model/FlightEstimate.h"
 #include "missions/model/MissionPoints.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QToolButton>
@@ -144,7 +147,10 @@ QToolButton *TypeButton(QWidget *parent, const char *name, const QString &line1,
     auto *b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
     b->setText(line1 + QLatin1Char('\n') + line2);
-    b->setFixedSize(49, 36);
+    // Wide enough for the longer line, also in a language with longer words.
+    const QFontMetrics fm(b->font());
+    const int text = std::max(fm.horizontalAdvance(line1), fm.horizontalAdvance(line2));
+    b->setFixedSize(std::max(49, text + 10), 36);
     return b;
 }
 
