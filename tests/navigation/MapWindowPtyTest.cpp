@@ -18,9 +18,11 @@
 #include "../support/PrivateUserFolders.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QTimer>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <optional>
 
 #include <qcustomplot.h>
@@ -239,14 +241,18 @@ TEST_F(MapWindow, TheAircraftMovesOverTheMapAndLeavesItsTrack)
     EXPECT_TRUE(w->windowTitle().endsWith(QString("Distance: 0m (0") + QChar(0xB0) + ")"))
         << w->windowTitle().toStdString();
 
-    // The altitude chart needs room.
+    // The altitude chart needs room: a panel wider than 1000 pixels, and its
+    // least width beside the values (squeezed, its numbers ran together).
     // (The panel is as wide as the window's client area.)
     w->resize(1000, w->height());
     ASSERT_TRUE(waitUntil([&] { return w->POSD->width() == 1000; }));
     EXPECT_TRUE(w->ChartAltitude->isHidden());
-    w->resize(1001, w->height());
-    ASSERT_TRUE(waitUntil([&] { return w->POSD->width() >= 1001; }));
-    EXPECT_FALSE(w->ChartAltitude->isHidden());
+    const int values = w->POSD->layout()->minimumSize().width();
+    w->resize(std::max(1001, values + 200), w->height());
+    ASSERT_TRUE(waitUntil([&] { return !w->ChartAltitude->isHidden(); }));
+    settle(20);
+    EXPECT_GE(w->ChartAltitude->width(), 180);
+    EXPECT_EQ(w->POSD->width(), w->POSD->parentWidget()->width());   // the panel does not scroll
 
     // Shown modally, the window returns when it is closed; Qt's own
     // modality, which would block the windows it opens, stays off.

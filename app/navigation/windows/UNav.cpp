@@ -118,6 +118,8 @@ QToolButton *panelButton(QWidget *parent, const char *name, const QString &text,
 // The meter's fill: dark enough for its silver (and white) text to read at
 // 4.5:1 or more.
 const QColor kVoltageFill(0, 80, 0);
+// The altitude chart's least width: its axes with their numbers apart.
+constexpr int kChartMinWidth = 180;
 
 // Marker pictures: a coloured ring with its sign, drawn once.
 QPixmap markerPicture(int size, const QColor &color, const QString &sign)
@@ -497,9 +499,15 @@ void TFNav::buildOsdPanel()
         axis->setTickLabelColor(kSilver);
     }
     ChartAltitude->xAxis->setRange(1, nav::kAltitudeChartWidth);
-    // The chart takes the room the values leave; it widens the panel by nothing.
+    // As many numbers as the least width holds apart.
+    ChartAltitude->xAxis->ticker()->setTickCount(3);
+    ChartAltitude->yAxis->ticker()->setTickCount(3);
+    // The chart takes the room the values leave, at least its least width;
+    // POSDResize hides it where the panel has no such room.
     ChartAltitude->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    ChartAltitude->setMinimumWidth(kChartMinWidth);
     row->addWidget(ChartAltitude, 1);
+    scroll->viewport()->installEventFilter(this);
 }
 
 void TFNav::buildMapArea()
@@ -725,7 +733,8 @@ bool TFNav::eventFilter(QObject *o, QEvent *e)
         return true;
     if (o == Panel1 && e->type() == QEvent::Resize)
         FormResize();
-    else if (o == POSD && e->type() == QEvent::Resize)
+    else if ((o == POSD && (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest))
+             || (POSD && o == POSD->parentWidget() && e->type() == QEvent::Resize))
         POSDResize();
     else if (o == ImageGrid && e->type() == QEvent::MouseMove)
         Image1MouseMove(static_cast<QMouseEvent *>(e)->position().toPoint());
@@ -779,9 +788,19 @@ void TFNav::Label7MouseUp(Qt::MouseButton button)
         nav::Needs().ShowWBParam();
 }
 
+// The room is what the panel's scroll area shows of it. Also run when the
+// values beside the chart change their width (the zoom button shown): the
+// chart is shown only with its least width beside them, so it neither
+// shrinks until its numbers run together nor makes the panel scroll.
 void TFNav::POSDResize()
 {
-    ChartAltitude->setVisible(POSD->width() > 1000);
+    const QWidget *view = POSD->parentWidget();
+    const int room = view ? view->width() : POSD->width();
+    const int chart = kChartMinWidth + POSD->layout()->spacing();
+    int values = POSD->layout()->minimumSize().width();
+    if (!ChartAltitude->isHidden())
+        values -= chart;
+    ChartAltitude->setVisible(room > 1000 && room - values >= chart);
 }
 
 void TFNav::Image1MouseMove(QPoint at)
