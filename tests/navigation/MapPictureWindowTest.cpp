@@ -501,3 +501,29 @@ TEST_F(MapPictures, TheStoredMapOpensAtTheFirstShowAndAMissingOneIsSkipped)
         EXPECT_EQ(w->Map.LeftEdge(), stored == file ? 10.0 : 0.0);
     }
 }
+
+// A stored map picture that cannot be read is reported by the show that
+// tried it, and by no later show, in this run or the next: the defaults take
+// over from it.
+TEST_F(MapPictures, AStoredPictureThatCannotBeReadIsReportedOnce)
+{
+    w.reset();
+    const QString broken = writeFile(dir.filePath("broken.jpg"), QByteArray("\xff\xd8\xff\xe0 not a picture"));
+    {
+        platform::TFormStorage stored(QStringLiteral("OSD_Setup"));
+        stored.WriteString("OpenPictureDialog.FileName", broken);
+        stored.Flush();
+    }
+    dialogs.messages.clear();
+    for (int start = 0; start < 2; ++start) {
+        w = std::make_unique<TFNav>();
+        for (int show = 0; show < 2; ++show) {
+            w->show();
+            settle(20);
+            w->close();
+        }
+        w.reset();
+    }
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages.front().text.startsWith("Can't read picture " + broken)) << dialogs.messages.front().text.toStdString();
+}

@@ -703,8 +703,11 @@ void TFNav::FormShow()
     LOut1->setVisible(Showoutputstate1->isChecked());
     LOut2->setVisible(Showoutputstate2->isChecked());
     const QString map = defaultMapFile();
-    if (!map.isEmpty())
-        OpenMapFile(map);
+    if (!map.isEmpty() && !OpenMapFile(map) && map == OpenPictureDialog.FileName) {
+        // Reported once: the next start begins from the default maps.
+        OpenPictureDialog.FileName.clear();
+        FormStorage1.WriteString("OpenPictureDialog.FileName", QString());
+    }
     Panel1Caption->setText(nav::Tr(QStringLiteral("Please select 'Load Picture' in File menu...")));
     ImageGrid->show();
     TrackRestart = true;
@@ -1339,9 +1342,9 @@ bool TFNav::LoadMapPicture(const QString &file, bool clearList)
     return true;
 }
 
-void TFNav::OpenMapFile(const QString &file)
+bool TFNav::OpenMapFile(const QString &file)
 {
-    LoadMapPicture(file, true);
+    return LoadMapPicture(file, true);
 }
 
 void TFNav::BLoadPictureClick()

@@ -175,7 +175,7 @@ public:
     bool LoadMapPicture(const QString &file, bool clearList);
     // The map picture at its decoded size (none: the map area is empty).
     const QPixmap &MapPicture() const { return m_picture; }
-    void OpenMapFile(const QString &file);
+    bool OpenMapFile(const QString &file);   // false: not loaded (and said why)
     void BLoadPictureClick();
     void GeoTag1Click();
     // Asks for the corners and writes them into the current map file.
