@@ -20,21 +20,24 @@ inline void ApplyDarkLook(QWidget *window)
     QPalette pal = window->palette();
     pal.setColor(QPalette::Window, Qt::black);
     pal.setColor(QPalette::WindowText, QColor(192, 192, 192));
-    pal.setColor(QPalette::Base, Qt::black);
-    pal.setColor(QPalette::Text, QColor(0, 255, 0));
     // The default link blue reads badly on black.
     pal.setColor(QPalette::Link, QColor(102, 178, 255));
     pal.setColor(QPalette::LinkVisited, QColor(178, 140, 255));
     window->setPalette(pal);
-    auto bold = [](QWidget *w) {
+    // The edits alone are black inside (the check boxes keep their light box).
+    auto numbers = [](QWidget *w) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Base, Qt::black);
+        p.setColor(QPalette::Text, QColor(0, 255, 0));
+        w->setPalette(p);
         QFont f = w->font();
         f.setBold(true);
         w->setFont(f);
     };
     for (QAbstractSpinBox *e : window->findChildren<QAbstractSpinBox *>())
-        bold(e);
+        numbers(e);
     for (QLineEdit *e : window->findChildren<QLineEdit *>())
-        bold(e);
+        numbers(e);
 }
 
 } // namespace missions
