@@ -1,0 +1,290 @@
+// Every window as the pilot sees it on the screen the test runs on (the
+// offscreen platform set to 1280 x 1024 or 1920 x 1080): no text cut, no two
+// controls over each other, every control on the screen and not cut off by
+// the panel that holds it.
+#include "StartupFixture.h"
+
+#include "../support/WaitUntil.h"
+
+#include "hub/windows/UDebug.h"
+#include "missions/windows/UFlyTo.h"
+#include "missions/windows/USaveToSDcard.h"
+#include "missions/windows/USendPoints.h"
+#include "missions/windows/USimulator.h"
+#include "missions/windows/UWaypointList.h"
+#include "navigation/windows/UGPS.h"
+#include "navigation/windows/UGeoTag.h"
+#include "navigation/windows/UNav.h"
+#include "platform/widgets/LedMatrix.h"
+
+#include <qcustomplot.h>
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include <functional>
+
+namespace {
+
+QString name(const QWidget *w)
+{
+    QString n = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    if (const auto *l = qobject_cast<const QLabel *>(w))
+        n += QStringLiteral(" \"") + l->text() + QStringLiteral("\"");
+    return n;
+}
+
+bool shown(const QWidget *w, const QWidget *window) { return w->isVisibleTo(window) && w->width() > 0 && w->height() > 0; }
+
+// Plain one-line label texts wider than the room the label gives them.
+QStringList cutLabels(const QWidget *window)
+{
+    QStringList cut;
+    for (const QLabel *l : window->findChildren<QLabel *>()) {
+        if (!shown(l, window) || l->wordWrap() || l->text().isEmpty() || Qt::mightBeRichText(l->text()))
+            continue;
+        int widest = 0;
+        for (const QString &line : l->text().split(QLatin1Char('\n')))
+            widest = std::max(widest, l->fontMetrics().horizontalAdvance(line));
+        const int room = l->contentsRect().width() - 2 * std::max(0, l->margin()) - std::max(0, l->indent());
+        if (widest > room)
+            cut << QStringLiteral("%1: %2 px text in %3 px").arg(name(l)).arg(widest).arg(room);
+    }
+    return cut;
+}
+
+// Header captions wider than their column (drawn in the header's bold font).
+QStringList cutHeaders(const QWidget *window)
+{
+    QStringList cut;
+    for (const QHeaderView *h : window->findChildren<QHeaderView *>()) {
+        if (!shown(h, window) || h->orientation() != Qt::Horizontal || !h->model())
+            continue;
+        QFont f = h->font();
+        f.setBold(true);
+        const QFontMetrics fm(f);
+        for (int i = 0; i < h->count(); ++i) {
+            const QString text = h->model()->headerData(i, Qt::Horizontal).toString();
+            // The caption starts 2 px in and ends at the section's 1 px border.
+            if (!h->isSectionHidden(i) && fm.horizontalAdvance(text) + 3 > h->sectionSize(i))
+                cut << QStringLiteral("%1 column %2 \"%3\": %4 px").arg(name(h)).arg(i).arg(text).arg(h->sectionSize(i));
+        }
+    }
+    return cut;
+}
+
+// Shown siblings whose rectangles share pixels. `layered`: parents whose
+// children lie over each other on purpose (the map's picture and overlays).
+QStringList overlaps(const QWidget *window, const std::function<bool(const QWidget *)> &layered)
+{
+    QStringList found;
+    QList<const QWidget *> parents{window};
+    for (const QWidget *w : window->findChildren<QWidget *>())
+        parents << w;
+    for (const QWidget *parent : parents) {
+        if ((parent != window && !shown(parent, window)) || (layered && layered(parent)))
+            continue;
+        QList<const QWidget *> kids;
+        for (QObject *o : parent->children())
+            if (o->isWidgetType() && !static_cast<QWidget *>(o)->isWindow() && shown(static_cast<QWidget *>(o), window))
+                kids << static_cast<QWidget *>(o);
+        for (int i = 0; i < kids.size(); ++i)
+            for (int j = i + 1; j < kids.size(); ++j)
+                if (kids[i]->geometry().intersects(kids[j]->geometry()))
+                    found << QStringLiteral("%1 over %2 in %3").arg(name(kids[i]), name(kids[j]), name(parent));
+    }
+    return found;
+}
+
+// The part of a widget that can be seen: its rectangle cut by every parent
+// up to its window (`cutBy`: the first one that cuts it).
+QRect seenPart(const QWidget *w, QString *cutBy = nullptr)
+{
+    QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+    for (const QWidget *p = w->parentWidget(); p; p = p->isWindow() ? nullptr : p->parentWidget()) {
+        const QRect cut = r & QRect(p->mapToGlobal(QPoint(0, 0)), p->size());
+        if (cut != r && cutBy && cutBy->isEmpty())
+            *cutBy = name(p) + QStringLiteral(" %1x%2").arg(p->width()).arg(p->height());
+        r = cut;
+    }
+    return r;
+}
+
+// Controls not whole on the screen, or cut by the panel that holds them.
+QStringList offScreen(const QWidget *window, const std::function<bool(const QWidget *)> &layered = nullptr)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QStringList off;
+    for (const QWidget *w : window->findChildren<QWidget *>()) {
+        const bool control = qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QAbstractSpinBox *>(w)
+                             || qobject_cast<const QComboBox *>(w)
+                             || (qobject_cast<const QLineEdit *>(w) && !qobject_cast<const QAbstractSpinBox *>(w->parentWidget()))
+                             || (qobject_cast<const QLabel *>(w) && !static_cast<const QLabel *>(w)->text().isEmpty());
+        if (!control || !shown(w, window) || (layered && layered(w->parentWidget())))
+            continue;
+        const QRect whole(w->mapToGlobal(QPoint(0, 0)), w->size());
+        QString cutBy;
+        const QRect seen = seenPart(w, &cutBy);
+        if (!screen.contains(whole) || seen != whole)
+            off << QStringLiteral("%1 at %2,%3 %4x%5, seen %6x%7 (cut by %8)")
+                       .arg(name(w))
+                       .arg(whole.x())
+                       .arg(whole.y())
+                       .arg(whole.width())
+                       .arg(whole.height())
+                       .arg(seen.width())
+                       .arg(seen.height())
+                       .arg(cutBy);
+    }
+    return off;
+}
+
+// Tick labels of a chart axis that run into each other.
+QStringList crowdedTicks(QCPAxis *axis)
+{
+    const QVector<double> ticks = axis->tickVector();
+    const QVector<QString> labels = axis->tickVectorLabels();
+    const QFontMetrics fm(axis->tickLabelFont());
+    QStringList crowded;
+    for (int i = 1; i < ticks.size() && i < labels.size(); ++i) {
+        const double gap = std::abs(axis->coordToPixel(ticks[i]) - axis->coordToPixel(ticks[i - 1]));
+        const double room = axis->orientation() == Qt::Horizontal
+                                ? (fm.horizontalAdvance(labels[i]) + fm.horizontalAdvance(labels[i - 1])) / 2.0
+                                : fm.height();
+        if (gap < room)
+            crowded << labels[i - 1] + QStringLiteral("|") + labels[i];
+    }
+    return crowded;
+}
+
+// A window built on its first use, shown.
+template <class Window>
+std::function<QWidget *()> builtAndShown(Window *&window)
+{
+    return [&window] {
+        startup::Built(window)->show();
+        return window;
+    };
+}
+
+using WindowLayout = StartupFixture;
+
+TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
+{
+    ASSERT_TRUE(startup::CreateWindows(start));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QString expected = qEnvironmentVariable("EXPECT_SCREEN");
+    if (!expected.isEmpty()) {
+        ASSERT_EQ(QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()), expected);
+    }
+    SCOPED_TRACE(QStringLiteral("screen %1x%2").arg(screen.width()).arg(screen.height()).toStdString());
+    // The map as the pilot leaves it: not at the screen's corner, as large as fits.
+    auto showMap = [&] {
+        FNav->show();
+        FNav->setGeometry(screen.adjusted(screen.width() / 10, 0, 0, 0));
+    };
+
+    const struct Case {
+        const char *window;
+        std::function<QWidget *()> open;
+        std::function<void(QWidget *)> check;   // what else the window must show
+        std::function<bool(const QWidget *)> layered;
+    } cases[] = {
+        {"hub",
+         [] {
+             FDebug->show();
+             return FDebug;
+         },
+         [](QWidget *) {
+             for (platform::TLed *lamp : FDebug->StatusLED)
+                 EXPECT_EQ(lamp->size(), FDebug->StatusLED[0]->size()) << lamp->objectName().toStdString();
+             EXPECT_LE(FDebug->StatusLED[0]->width(), 20);
+         },
+         nullptr},
+        {"map with the zoom button",
+         [&] {
+             showMap();
+             // A packed map shows it; the values beside the chart widen.
+             FNav->BToogleMapView->show();
+             return FNav;
+         },
+         [](QWidget *) {
+             QCustomPlot *chart = FNav->ChartAltitude;
+             ASSERT_TRUE(chart->isVisible());
+             EXPECT_GE(chart->width(), 150);
+             chart->replot();
+             EXPECT_EQ(crowdedTicks(chart->xAxis), QStringList());
+             EXPECT_EQ(crowdedTicks(chart->yAxis), QStringList());
+         },
+         [](const QWidget *parent) { return parent == FNav->Panel1; }},
+        {"mission list",
+         [&] {
+             showMap();
+             startup::Built(FWaypointList)->show();
+             return FWaypointList;
+         },
+         [](QWidget *list) {
+             // Placed when shown; the first click moves it no more.
+             const QPoint at = list->pos();
+             list->activateWindow();
+             ASSERT_TRUE(waitUntil([&] { return list->isActiveWindow(); }, 3000));
+             settle(50);
+             EXPECT_EQ(list->pos(), at);
+             // Clear of the readouts above the map.
+             EXPECT_GE(list->y(), FNav->POSD->mapToGlobal(QPoint(0, FNav->POSD->height())).y());
+             EXPECT_EQ(offScreen(list), QStringList());
+         },
+         nullptr},
+        {"GPS monitor with three-digit ids",
+         [] {
+             TFGPS *gps = startup::Built(FGPS);
+             gps->show();
+             for (QLCDNumber *id : gps->SatelliteIds)
+                 if (id)
+                     id->display(213);
+             return gps;
+         },
+         nullptr, nullptr},
+        {"GeoTag with long corners",
+         [] {
+             TFGeoTag *geo = startup::Built(FGeoTag);
+             geo->SetEdges(48.140123, 48.130123, 11.565123, 11.575123);
+             geo->show();
+             return geo;
+         },
+         nullptr, nullptr},
+        {"fly-to", builtAndShown(FFlyTo), nullptr, nullptr},
+        {"save to card", builtAndShown(FSaveToSDcard), nullptr, nullptr},
+        {"simulator", builtAndShown(FSimulator), nullptr, nullptr},
+        {"send range", builtAndShown(FSendPoints), nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.window);
+        QWidget *w = c.open();
+        ASSERT_TRUE(w);
+        // Queued layouts and shows have run.
+        settle(50);
+        const QRect frame = w->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_EQ(cutLabels(w), QStringList());
+        EXPECT_EQ(cutHeaders(w), QStringList());
+        EXPECT_EQ(overlaps(w, c.layered), QStringList());
+        EXPECT_EQ(offScreen(w, c.layered), QStringList());
+        if (c.check)
+            c.check(w);
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top != FMain)
+                top->hide();
+    }
+}
+
+} // namespace
