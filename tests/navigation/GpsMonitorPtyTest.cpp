@@ -128,9 +128,11 @@ TEST_F(GpsMonitor, ShowingStopsTheHubAndBuildsTheColumnsOnce)
     EXPECT_EQ(w->SatInfo->item(TFGPS::RowSwVersion, 0)->text(), "SW-Version");
     ASSERT_NE(w->SignalNumbers[31], nullptr);
     const QLCDNumber *first = w->SignalNumbers[0];
-    // Each number within its bar's column, a pixel apart from the next.
+    // Each signal number within its bar's column, a pixel apart from the
+    // next; the three-digit ids of neighbouring columns in two rows.
     EXPECT_EQ(first->geometry(), QRect(0, 205, 17, 12));
-    EXPECT_EQ(w->SatelliteIds[1]->geometry(), QRect(18, 217, 17, 12));
+    EXPECT_EQ(w->SatelliteIds[1]->geometry(), QRect(15, 229, 25, 12));
+    EXPECT_EQ(w->SatelliteIds[2]->geometry(), QRect(33, 217, 25, 12));
     EXPECT_EQ(w->SystemFlags[2]->geometry(), QRect(38, 3, 18, 12));
     EXPECT_EQ(w->ComDataPacket_NAVSOL.Packets.ComPort(), &link->ComPort1);
     w->close();

@@ -23,6 +23,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
@@ -253,7 +254,18 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
                      id->display(213);
              return gps;
          },
-         nullptr, nullptr},
+         [](QWidget *gps) {
+             // Every id is drawn: digits too small to hold a segment show nothing.
+             for (const QLCDNumber *id : FGPS->SatelliteIds) {
+                 const QImage drawn = gps->grab(id->geometry()).toImage();
+                 int lit = 0;
+                 for (int y = 0; y < drawn.height(); ++y)
+                     for (int x = 0; x < drawn.width(); ++x)
+                         lit += QColor(drawn.pixel(x, y)).lightness() > 60;
+                 EXPECT_GT(lit, 20) << id->x();
+             }
+         },
+         nullptr},
         {"GeoTag with long corners",
          [] {
              TFGeoTag *geo = startup::Built(FGeoTag);

@@ -35,10 +35,13 @@ const QByteArray kPassThroughEscape = QByteArrayLiteral("\x1B\x1B\x55\xAA\x00");
 constexpr int kColumnWidth = 18;
 constexpr int kBarsTop = 32;
 constexpr int kBarsHeight = 173;
-// A number stays inside its bar's column, with a pixel between columns:
-// three-digit ids in wider displays ran into their neighbours.
+// A signal number stays inside its bar's column, a pixel from the next.
 constexpr int kNumberWidth = kColumnWidth - 1;
 constexpr int kNumberHeight = 12;
+// Three digits need more than a column to show their segments: the ids of
+// neighbouring columns stand in two rows, so none runs into the next.
+constexpr int kIdWidth = 25;
+constexpr int kButtonsTop = 243, kButtonHeight = 22;
 constexpr int kFlagWidth = 18;
 constexpr int kFlagHeight = 12;
 
@@ -244,11 +247,11 @@ TFGPS::TFGPS(QWidget *parent)
 
     BDevMap = new QPushButton(QStringLiteral("Deviation map"), this);
     BDevMap->setObjectName("BDevMap");
-    BDevMap->setGeometry(10, 234, 120, 26);
+    BDevMap->setGeometry(10, kButtonsTop, 120, kButtonHeight);
     connect(BDevMap, &QPushButton::clicked, this, [this] { BDevMapClick(); });
     VrDemoButton1 = new QPushButton(QStringLiteral("Exit"), this);
     VrDemoButton1->setObjectName("VrDemoButton1");
-    VrDemoButton1->setGeometry(706, 234, 90, 26);
+    VrDemoButton1->setGeometry(706, kButtonsTop, 90, kButtonHeight);
     // Runs from the event loop: closing waits, and the button must first finish its release.
     platform::OnMouseUp(
         VrDemoButton1, [this](Qt::MouseButton, Qt::KeyboardModifiers mods) { VrDemoButton1MouseUp(mods); },
@@ -328,7 +331,8 @@ void TFGPS::buildColumns()
         SignalNumbers[size_t(i)]->setGeometry(x, kBarsTop + kBarsHeight, kNumberWidth, kNumberHeight);
         // Three digits: SBAS, BeiDou and Galileo ids reach past 99.
         SatelliteIds[size_t(i)] = number(this, 3, kGrey);
-        SatelliteIds[size_t(i)]->setGeometry(x, kBarsTop + kBarsHeight + kNumberHeight, kNumberWidth, kNumberHeight);
+        SatelliteIds[size_t(i)]->setGeometry(std::max(0, x + (kColumnWidth - kIdWidth) / 2),
+                                             kBarsTop + kBarsHeight + kNumberHeight * (1 + i % 2), kIdWidth, kNumberHeight);
         SystemFlags[size_t(i)] = new QLabel(this);
         SystemFlags[size_t(i)]->setGeometry(x + 2, 3, kFlagWidth, kFlagHeight);
         for (QWidget *w : std::initializer_list<QWidget *>{SignalNumbers[size_t(i)], SatelliteIds[size_t(i)], SystemFlags[size_t(i)]})
