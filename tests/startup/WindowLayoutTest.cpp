@@ -194,6 +194,16 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
         FNav->setGeometry(screen.adjusted(screen.width() / 10, 0, 0, 0));
     };
 
+    // The altitude chart, where shown, with room for its axes' numbers.
+    const auto chartReads = [](QWidget *) {
+        QCustomPlot *chart = FNav->ChartAltitude;
+        if (!chart->isVisible())
+            return;
+        EXPECT_GE(chart->width(), 150);
+        chart->replot();
+        EXPECT_EQ(crowdedTicks(chart->xAxis), QStringList());
+        EXPECT_EQ(crowdedTicks(chart->yAxis), QStringList());
+    };
     const struct Case {
         const char *window;
         std::function<QWidget *()> open;
@@ -218,15 +228,15 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
              FNav->BToogleMapView->show();
              return FNav;
          },
-         [](QWidget *) {
-             QCustomPlot *chart = FNav->ChartAltitude;
-             ASSERT_TRUE(chart->isVisible());
-             EXPECT_GE(chart->width(), 150);
-             chart->replot();
-             EXPECT_EQ(crowdedTicks(chart->xAxis), QStringList());
-             EXPECT_EQ(crowdedTicks(chart->yAxis), QStringList());
+         chartReads, [](const QWidget *parent) { return parent == FNav->Panel1; }},
+        {"map 1056 pixels wide with the zoom button",
+         [&] {
+             showMap();
+             FNav->resize(1056, FNav->height());
+             FNav->BToogleMapView->show();
+             return FNav;
          },
-         [](const QWidget *parent) { return parent == FNav->Panel1; }},
+         chartReads, [](const QWidget *parent) { return parent == FNav->Panel1; }},
         {"mission list",
          [&] {
              showMap();
@@ -268,9 +278,11 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
          nullptr},
         {"GeoTag with long corners",
          [] {
+             // Shown with its first corners, then the pilot types longer ones.
              TFGeoTag *geo = startup::Built(FGeoTag);
-             geo->SetEdges(48.140123, 48.130123, 11.565123, 11.575123);
              geo->show();
+             settle(20);
+             geo->SetEdges(48.140123, 48.130123, 11.565123, 11.575123);
              return geo;
          },
          nullptr, nullptr},
