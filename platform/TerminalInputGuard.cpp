@@ -58,6 +58,8 @@ QByteArray TerminalInputGuard::Pass(QStringView text)
                 break;
             }
             out += QChar(c);
+            if (c == u'7')
+                m_resizeNeedsRepair = true;
             if (c == u'P' || c == u']')
                 m_state = State::String;
             else if (c >= 0x30 && c < 0x7F)
@@ -87,7 +89,7 @@ QByteArray TerminalInputGuard::Interrupt()
 {
     m_args.clear();
     m_state = State::Normal;
-    m_marginsSet = false;
+    m_resizeNeedsRepair = false;
     return QByteArray(1, char(kCan));
 }
 
@@ -145,8 +147,8 @@ void TerminalInputGuard::csiByte(char16_t c, QString &out)
         // string) that the parser already has.
         out += QChar(kCan);
     } else {
-        if ((c == u'r' || c == u's') && m_leader.isEmpty() && m_intermediates.isEmpty())
-            m_marginsSet = true;
+        if (((c == u'r' || c == u's') && m_leader.isEmpty()) || (c == u'h' && m_leader == u"?"))
+            m_resizeNeedsRepair = true;
         out += heldCsi();
         out += QChar(c);
         // A byte that is no final ends the sequence unfinished; the parser

@@ -32,9 +32,10 @@ public:
     // The bytes that bring the parser back to plain text, for a sequence of
     // the screen's own; a sequence under way is given up.
     QByteArray Interrupt();
-    // Whether scroll margins (DECSTBM, DECSLRM) were set since the last
-    // Interrupt(): a resize leaves them as they were, possibly outside.
-    bool MarginsSet() const { return m_marginsSet; }
+    // Whether scroll margins (DECSTBM, DECSLRM) or a saved cursor (DECSC,
+    // modes 1048/1049) came since the last Interrupt(): a resize leaves them
+    // as they were, possibly outside the screen.
+    bool ResizeNeedsRepair() const { return m_resizeNeedsRepair; }
 
 private:
     enum class State { Normal, Escape, CsiLeader, CsiArgs, CsiIntermediates, String, EscapeInString };
@@ -52,7 +53,7 @@ private:
     std::vector<bool> m_subArgFollows;
     QString m_intermediates;
     bool m_extraArgs = false;
-    bool m_marginsSet = false;
+    bool m_resizeNeedsRepair = false;
 };
 
 } // namespace platform

@@ -106,18 +106,19 @@ void TerminalScreen::SetSize(int rows, int columns)
     m_rows = std::max(1, rows);
     m_columns = std::max(kMinColumns, columns);
     vterm_set_size(m_vt, m_rows, m_columns);
-    // libvterm 0.1.4 leaves two things outside the new size, where it then
+    // libvterm 0.1.4 leaves three things outside the new size, where it then
     // reads and writes past its tables: scroll margins (a region from row 20
-    // on a screen of 10 rows), and the cursor when fewer rows push the lines
-    // down to the last written one off the top (it moves up as far, past the
-    // first row when it stood higher). The margins go back to the whole
-    // screen, as in xterm, and the cursor stays on the screen.
+    // on a screen of 10 rows), a saved cursor, and the cursor when fewer rows
+    // push the lines down to the last written one off the top (it moves up as
+    // far, past the first row when it stood higher). The margins go back to
+    // the whole screen, as in xterm, and the cursor, saved and current, stays
+    // on the screen.
     VTermPos cursor;
     vterm_state_get_cursorpos(vterm_obtain_state(m_vt), &cursor);
-    if (cursor.row < 0 || m_input.MarginsSet()) {
+    if (cursor.row < 0 || m_input.ResizeNeedsRepair()) {
         QByteArray repair = m_input.Interrupt();
         repair += "\x1b[r\x1b[s\x1b[" + QByteArray::number(std::max(0, cursor.row) + 1) + ';'
-            + QByteArray::number(cursor.col + 1) + 'H';
+            + QByteArray::number(cursor.col + 1) + "H\x1b" "7";
         vterm_input_write(m_vt, repair.constData(), size_t(repair.size()));
         vterm_screen_flush_damage(m_screen);
     }

@@ -119,6 +119,11 @@ TEST(TerminalScreen, KeepsTheCursorOnTheScreenWithFewerRows)
     screen.SetSize(5, 80);
     screen.Receive("Jnext");
     EXPECT_EQ(screen.RowText(0).toStdString(), "Jnext");
+    // A cursor saved further down comes back on the screen.
+    screen.Receive("\x1b[2J\x1b[5;1H\x1b" "7");
+    screen.SetSize(3, 80);
+    receiveOrAbort(screen, "RestoreAfterFewerRows", {"\x1b[H\x1b" "8x"});
+    EXPECT_EQ(screen.RowText(2).toStdString(), "x");
 }
 
 // Scroll margins set for the larger screen go back to the whole screen.
