@@ -222,7 +222,7 @@ TEST_F(FirstStart, EveryWindowLiesWithinTheScreen)
     ASSERT_TRUE(startup::CreateWindows(start));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QSize hubNeeds = FDebug->minimumSizeHint();
-    ASSERT_TRUE(hubNeeds.width() > area.width() || hubNeeds.height() > area.height()) << "nothing to scroll here";
+    const bool hubScrolls = hubNeeds.width() > area.width() || hubNeeds.height() > area.height();
     FMain->show();
     FMain->TimerStartDebug->stop();
     QList<QWidget *> windows{FMain};
@@ -242,15 +242,22 @@ TEST_F(FirstStart, EveryWindowLiesWithinTheScreen)
         if (w != FMain)
             w->hide();
     }
-    // The hub is larger than this screen: its lower controls scroll into view.
+    // A hub larger than this screen scrolls its lower controls into view; one
+    // that fits shows them whole.
     FDebug->show();
     QScrollArea *scroll = ScrollAreaAround(FDebug->BSwitchToHB);
+    if (!hubScrolls) {
+        for (QWidget *target : std::initializer_list<QWidget *>{FDebug->BSwitchToHB, FDebug->BSwitchToGPS})
+            EXPECT_TRUE(area.contains(QRect(target->mapToGlobal(QPoint(0, 0)), target->size())))
+                << target->objectName().toStdString();
+    } else {
     ASSERT_NE(scroll, nullptr);
     for (QWidget *target : std::initializer_list<QWidget *>{FDebug->BSwitchToHB, FDebug->BSwitchToGPS}) {
         scroll->ensureWidgetVisible(target);
         const QRect onScreen(target->mapToGlobal(QPoint(0, 0)), target->size());
         EXPECT_TRUE(area.contains(onScreen)) << target->objectName().toStdString();
         EXPECT_TRUE(QRect(scroll->viewport()->mapToGlobal(QPoint(0, 0)), scroll->viewport()->size()).contains(onScreen));
+    }
     }
     FDebug->hide();
 
