@@ -89,6 +89,17 @@ protected:
         userFolders.reset();
     }
     const platform::ShownMessage *lastMessage() const { return dialogs.last(); }
+    // The map window again, now with the utility library beside it.
+    void reopenWithPackedMaps()
+    {
+        w.reset();
+        ASSERT_TRUE(QFile::copy(QStringLiteral(RUDOVO_LIBRARY), dir.filePath("librudovo.so")));
+        w = std::make_unique<TFNav>();
+        w->resize(1000, 700);
+        w->show();
+        ASSERT_TRUE(waitUntil([&] { return w->Image1->width() > 100; }));
+        ASSERT_TRUE(w->PackedMapSupport);
+    }
     bool loadFromMenu(const QString &file)
     {
         dialogs.openNames.push_back(file);
@@ -300,14 +311,9 @@ TEST_F(MapPictures, CornerDialogShowsTheCornersAndSavesOnlyARealRectangle)
 
 TEST_F(MapPictures, PackedMapShowsItsSecondPictureFirstAndTheWheelSwapsThem)
 {
-    // The map window again, now with the utility library beside it.
-    w.reset();
-    ASSERT_TRUE(QFile::copy(QStringLiteral(RUDOVO_LIBRARY), dir.filePath("librudovo.so")));
-    w = std::make_unique<TFNav>();
-    w->resize(1000, 700);
-    w->show();
-    ASSERT_TRUE(waitUntil([&] { return w->Image1->width() > 100; }));
-    ASSERT_TRUE(w->PackedMapSupport);
+    reopenWithPackedMaps();
+    if (HasFatalFailure())
+        return;
     auto wheel = [&](int dy) {
         QWheelEvent e(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
@@ -395,13 +401,9 @@ qint64 residentMb()
 
 TEST_F(MapPictures, APackedMapsPicturesShareOneMemoryBudget)
 {
-    w.reset();
-    ASSERT_TRUE(QFile::copy(QStringLiteral(RUDOVO_LIBRARY), dir.filePath("librudovo.so")));
-    w = std::make_unique<TFNav>();
-    w->resize(1000, 700);
-    w->show();
-    ASSERT_TRUE(waitUntil([&] { return w->Image1->width() > 100; }));
-    ASSERT_TRUE(w->PackedMapSupport);
+    reopenWithPackedMaps();
+    if (HasFatalFailure())
+        return;
 
     // Two 8200 x 8200 pictures in a file of a few kilobytes: each (269 MB
     // decoded) under the limit of one picture, both together over it.
