@@ -25,11 +25,13 @@
 
 namespace {
 
+// Clicks the middle of `w`. The click goes to the button itself: a window
+// wider than the screen (the GPS monitor on the 800-pixel test screen) lays
+// its scroll bar over the lowest row of buttons.
 void clickAt(QWidget *w)
 {
-    QWindow *handle = w->window()->windowHandle();
-    ASSERT_TRUE(handle) << w->objectName().toStdString();
-    QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, w->mapTo(w->window(), w->rect().center()));
+    ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
 }
 
 // Runs `step` from inside the modal loop of `window` once it runs.
