@@ -26,6 +26,8 @@ targets="${FUZZ_TARGETS:-$(cd fuzz/corpus && ls -d fuzz_* | tr '\n' ' ')}"
 seed="${FUZZ_SEED:-}"
 runs="${FUZZ_RUNS:-}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+# The units built with a precompiled header are cached only with these.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
 # Largest input per target: frames and firmware files reach past the splitter's
 # 2048-character buffer and the 1500-character packet limit.

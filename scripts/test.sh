@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+# The units built with a precompiled header are cached only with these.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 # The test build is optimised lightly and carries no debug information: it is
 # built from scratch on a two-core machine within the CI budget. The
 # benchmarks are built and run by their own scripts (scripts/bench_*.sh).
