@@ -25,10 +25,11 @@ include(ModelRules)
 include(ProgramModule)
 
 # The map model binds the online map library through its entry points.
-header_library(darav_api platform/darav/DaravExports.h)
+header_library(darav_api darav/DaravExports.h)
 
 # Built only as far as a fuzz target needs them.
 add_subdirectory(platform EXCLUDE_FROM_ALL)
+add_subdirectory(rudovo EXCLUDE_FROM_ALL)
 add_subdirectory(common/translation EXCLUDE_FROM_ALL)
 add_subdirectory(app/link/protocol EXCLUDE_FROM_ALL)
 add_subdirectory(app/link/model EXCLUDE_FROM_ALL)
@@ -44,7 +45,7 @@ add_subdirectory(fuzz)
 # The windows and what only they link, compiled but never run here.
 header_library(skyvane_api view3d/SkyvaneExports.h)
 header_library(routedesk_api routedesk/RoutedeskExports.h)
-header_library(rudovo_api platform/rudovo/RudovoExports.h)
+header_library(rudovo_api rudovo/RudovoExports.h)
 add_subdirectory(app/hub/joystick EXCLUDE_FROM_ALL)
 add_subdirectory(app/hub/sound EXCLUDE_FROM_ALL)
 add_subdirectory(app/hub/view3d EXCLUDE_FROM_ALL)

@@ -14,7 +14,7 @@
 
 #include "../support/WaitUntil.h"
 #include "../support/PrivateUserFolders.h"
-#include "SvzFiles.h"
+#include "../support/SvzFiles.h"
 #include "../support/Contrast.h"
 
 #include "platform/ProgramFolder.h"

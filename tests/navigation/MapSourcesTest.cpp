@@ -2,7 +2,7 @@
 // binding and packed maps through the File menu, the default map at the
 // first show, the browser map and the manual's page through the desktop's
 // URL handlers.
-#include "SvzFiles.h"
+#include "../support/SvzFiles.h"
 
 #include "navigation/model/GeoComment.h"
 #include "navigation/model/JpegComment.h"

@@ -15,7 +15,7 @@
 
 #include "../support/PrivateUserFolders.h"
 #include "../support/WaitUntil.h"
-#include "TileServer.h"
+#include "../support/TileServer.h"
 
 #include <QDir>
 #include <QFile>

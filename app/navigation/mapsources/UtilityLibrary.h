@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/rudovo/RudovoExports.h"
+#include "rudovo/RudovoExports.h"
 
 #include <QString>
 

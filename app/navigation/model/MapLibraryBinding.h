@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/darav/DaravExports.h"
+#include "darav/DaravExports.h"
 
 #include <QString>
 

@@ -7,7 +7,7 @@
 #include "navigation/model/JpegComment.h"
 
 #include "../support/WaitUntil.h"
-#include "TileServer.h"
+#include "../support/TileServer.h"
 
 #include <QDir>
 #include <QFile>

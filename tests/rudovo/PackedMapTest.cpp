@@ -1,6 +1,6 @@
 // The utility library as the map window binds it: packed maps made by
 // Python's zipfile unpack to the two fixed picture names and to nothing else.
-#include "SvzFiles.h"
+#include "../support/SvzFiles.h"
 
 #include "navigation/mapsources/UtilityLibrary.h"
 
