@@ -1,8 +1,8 @@
 #include "TileMapView.h"
 
-#include "navigation/model/GeoComment.h"
-#include "navigation/model/JpegComment.h"
-#include "navigation/model/MapPicture.h"
+#include "common/mappicture/GeoComment.h"
+#include "common/mappicture/JpegComment.h"
+#include "common/mappicture/MapPicture.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -30,6 +30,7 @@ header_library(darav_api darav/DaravExports.h)
 # Built only as far as a fuzz target needs them.
 add_subdirectory(platform EXCLUDE_FROM_ALL)
 add_subdirectory(rudovo EXCLUDE_FROM_ALL)
+add_subdirectory(common/mappicture EXCLUDE_FROM_ALL)
 add_subdirectory(common/translation EXCLUDE_FROM_ALL)
 add_subdirectory(app/link/protocol EXCLUDE_FROM_ALL)
 add_subdirectory(app/link/model EXCLUDE_FROM_ALL)

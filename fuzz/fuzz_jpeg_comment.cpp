@@ -5,8 +5,8 @@
 
 #include "FuzzSupport.h"
 
-#include "navigation/model/GeoComment.h"
-#include "navigation/model/JpegComment.h"
+#include "common/mappicture/GeoComment.h"
+#include "common/mappicture/JpegComment.h"
 
 #include <QByteArray>
 

@@ -9,7 +9,7 @@
 
 #include "FuzzSupport.h"
 
-#include "navigation/model/MapPicture.h"
+#include "common/mappicture/MapPicture.h"
 
 #include <algorithm>
 

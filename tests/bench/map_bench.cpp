@@ -9,9 +9,9 @@
 #include "BenchSummary.h"
 #include "../support/PrivateUserFolders.h"
 
-#include "navigation/model/GeoComment.h"
-#include "navigation/model/JpegComment.h"
-#include "navigation/model/MapPicture.h"
+#include "common/mappicture/GeoComment.h"
+#include "common/mappicture/JpegComment.h"
+#include "common/mappicture/MapPicture.h"
 #include "navigation/model/NavNeeds.h"
 #include "navigation/windows/UNav.h"
 

@@ -3,8 +3,8 @@
 // geo comment.
 #include "TileMapView.h"
 
-#include "navigation/model/GeoComment.h"
-#include "navigation/model/JpegComment.h"
+#include "common/mappicture/GeoComment.h"
+#include "common/mappicture/JpegComment.h"
 
 #include "../support/WaitUntil.h"
 #include "../support/TileServer.h"

@@ -1,11 +1,11 @@
 // Map pictures on their own: the JPEG comment against the libjpeg tools
 // (cjpeg, djpeg, wrjpgcom, rdjpgcom), the geo text, the overlay's pixels and
 // the blank map.
-#include "navigation/model/GeoComment.h"
+#include "common/mappicture/GeoComment.h"
+#include "common/mappicture/JpegComment.h"
+#include "common/mappicture/MapPicture.h"
 #include "navigation/model/Geodesy.h"
-#include "navigation/model/JpegComment.h"
 #include "navigation/model/MapOverlay.h"
-#include "navigation/model/MapPicture.h"
 #include "navigation/model/NewMap.h"
 
 #include <QFile>

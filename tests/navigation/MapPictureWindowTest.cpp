@@ -1,9 +1,9 @@
 // Map pictures in the map window (offscreen): the File menu and the loader
 // with its messages and question, geo-tagging through the corner dialog, the
 // packed map's two pictures, a blank map, and the OSD captions and colours.
-#include "navigation/model/GeoComment.h"
-#include "navigation/model/JpegComment.h"
-#include "navigation/model/MapPicture.h"
+#include "common/mappicture/GeoComment.h"
+#include "common/mappicture/JpegComment.h"
+#include "common/mappicture/MapPicture.h"
 #include "navigation/model/NavNeeds.h"
 #include "navigation/windows/UGeoTag.h"
 #include "navigation/windows/UNav.h"

@@ -1,12 +1,12 @@
 // The mission on the map window (offscreen), with the real mission list:
 // points added by map clicks, dragged, retyped from the marker menu, the
 // aircraft's position by F9, and the route and fly-zone lines in the picture.
+#include "common/mappicture/GeoComment.h"
+#include "common/mappicture/JpegComment.h"
+#include "common/mappicture/MapPicture.h"
 #include "missions/model/MissionsNeeds.h"
 #include "missions/windows/UWaypointList.h"
-#include "navigation/model/GeoComment.h"
-#include "navigation/model/JpegComment.h"
 #include "navigation/model/LastFix.h"
-#include "navigation/model/MapPicture.h"
 #include "navigation/model/NavNeeds.h"
 #include "navigation/windows/UNav.h"
 #include "navigation/windows/UNavMission.h"

@@ -2,10 +2,10 @@
 // program folder, the embedded map and its control bar against a stand-in
 // library, and the real library against a local tile server, saved and
 // opened as a map picture.
-#include "navigation/model/GeoComment.h"
-#include "navigation/model/JpegComment.h"
+#include "common/mappicture/GeoComment.h"
+#include "common/mappicture/JpegComment.h"
+#include "common/mappicture/MapPicture.h"
 #include "navigation/model/MapLibraryBinding.h"
-#include "navigation/model/MapPicture.h"
 #include "navigation/model/NavNeeds.h"
 #include "navigation/windows/UGeoTag.h"
 #include "navigation/windows/UNav.h"

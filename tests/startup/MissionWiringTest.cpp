@@ -2,14 +2,14 @@
 // wires them.
 #include "StartupFixture.h"
 
+#include "common/mappicture/GeoComment.h"
+#include "common/mappicture/JpegComment.h"
+#include "common/mappicture/MapPicture.h"
 #include "hub/model/HubNeeds.h"
 #include "missions/model/MissionFiles.h"
 #include "missions/windows/USimulator.h"
 #include "missions/windows/UWPGenerator.h"
 #include "missions/windows/UWaypointList.h"
-#include "navigation/model/GeoComment.h"
-#include "navigation/model/JpegComment.h"
-#include "navigation/model/MapPicture.h"
 #include "navigation/model/NavNeeds.h"
 #include "navigation/windows/UNav.h"
 

@@ -1,7 +1,7 @@
 #include "UGeoTag.h"
 
+#include "common/mappicture/GeoComment.h"
 #include "common/translation/MultiLang.h"
-#include "navigation/model/GeoComment.h"
 
 #include "platform/InitSteps.h"
 #include "platform/widgets/OnScreen.h"

@@ -2,11 +2,11 @@
 #include "UGeoTag.h"
 #include "UNavMission.h"
 
-#include "navigation/model/GeoComment.h"
+#include "common/mappicture/GeoComment.h"
+#include "common/mappicture/JpegComment.h"
+#include "common/mappicture/MapPicture.h"
 #include "navigation/model/Geodesy.h"
-#include "navigation/model/JpegComment.h"
 #include "navigation/model/LastFix.h"
-#include "navigation/model/MapPicture.h"
 #include "navigation/model/NavNeeds.h"
 #include "navigation/model/NewMap.h"
 
