@@ -435,7 +435,7 @@ void wireNavigation()
         if (FWaypointList)
             FWaypointList->ClearList();
         else
-            TFWaypointList::RefreshMapMarkersUnbuilt(false);
+            TFWaypointList::RefreshMapMarkersUnbuilt();
     };
     // An unbuilt list holds no points to lose.
     n.MayClearList = [] { return !FWaypointList || FWaypointList->MayClearForNewMap(); };
@@ -445,11 +445,11 @@ void wireNavigation()
         else
             TFWaypointList::SetUnbuiltMapFileName(name);
     };
-    n.RefreshMapMarkers = [](bool skipErase) {
+    n.RefreshMapMarkers = [] {
         if (FWaypointList)
-            FWaypointList->RefreshMapMarkers(skipErase);
+            FWaypointList->RefreshMapMarkers();
         else
-            TFWaypointList::RefreshMapMarkersUnbuilt(skipErase);
+            TFWaypointList::RefreshMapMarkersUnbuilt();
     };
     wireMissionEditing(n);
     // The GPX log follows the utility library (tests may refuse it here).
@@ -673,9 +673,9 @@ void wireMissions()
     // Markers and route on the map picture, the map loader, the target-point
     // click and the F9 position.
     n.GeneratorArmed = [] { return FNav && FNav->TargetPointClicked; };
-    n.RefreshMapMarkers = [](bool skipErase) {
+    n.RefreshMapMarkers = [] {
         if (FNav)
-            FNav->RefreshMapMarkers(skipErase);
+            FNav->RefreshMapMarkers();
     };
     n.BlinkMarkerLabel = [](int row, int previous, const QColor &color) {
         if (FNav)

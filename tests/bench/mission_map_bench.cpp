@@ -77,7 +77,7 @@ struct ShownMission {
             points[std::size_t(row - 1)].latitude = QString::number(lat, 'g', 15);
             points[std::size_t(row - 1)].longitude = QString::number(lon, 'g', 15);
         };
-        n.RefreshMapMarkers = [this](bool skipErase) { map->RefreshMapMarkers(skipErase); };
+        n.RefreshMapMarkers = [this] { map->RefreshMapMarkers(); };
         map = std::make_unique<TFNav>();
         map->show();
         QCoreApplication::processEvents();
@@ -87,7 +87,7 @@ struct ShownMission {
         f.write(bigPicture());
         f.close();
         map->OpenMapFile(file);
-        map->RefreshMapMarkers(false);
+        map->RefreshMapMarkers();
         map->repaint();
         // The drag holds the marker of a point in the middle of the mission.
         send(QEvent::MouseButtonPress, QPoint(7, 7), Qt::LeftButton);

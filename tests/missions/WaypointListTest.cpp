@@ -47,7 +47,7 @@ protected:
         n.GeneratorArmed = [this] { return armed; };
         n.OpenMapFile = [this](const QString &p) { openedMaps << p; };
         n.SetPositionCaptions = [this](const QString &lat, const QString &lon) { captions = {lat, lon}; };
-        n.RefreshMapMarkers = [this](bool) { ++refreshes; };
+        n.RefreshMapMarkers = [this] { ++refreshes; };
         window = std::make_unique<TFWaypointList>();
     }
     void TearDown() override

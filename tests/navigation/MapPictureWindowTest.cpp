@@ -72,7 +72,7 @@ protected:
         nav::Needs() = nav::NavNeeds{};
         nav::Needs().ClearList = [this] { ++cleared; };
         nav::Needs().SetMapFileName = [this](const QString &name) { mapFileName = name; };
-        nav::Needs().RefreshMapMarkers = [this](bool skipErase) { refreshed.push_back(skipErase); };
+        nav::Needs().RefreshMapMarkers = [this] { ++refreshed; };
         FGeoTag = new TFGeoTag;
         w = std::make_unique<TFNav>();
         w->resize(1000, 700);
@@ -129,7 +129,7 @@ protected:
     std::unique_ptr<TFNav> w;
     int cleared = 0;
     QString mapFileName;
-    std::vector<bool> refreshed;
+    int refreshed = 0;   // the mission list was asked to draw its markers again
 };
 
 } // namespace
@@ -325,7 +325,7 @@ TEST_F(MapPictures, PackedMapShowsItsSecondPictureFirstAndTheWheelSwapsThem)
     ASSERT_TRUE(loadFromMenu(writeFile(dir.filePath("plain.jpg"), jpeg(400, 200, nav::GeoText(50.5, 49.5, 10, 12)))));
     wheel(-120);
     wheel(120);
-    EXPECT_TRUE(refreshed.empty());
+    EXPECT_EQ(refreshed, 0);
     EXPECT_TRUE(w->BToogleMapView->isHidden());
 
     const QString packed = dir.filePath("area.SVZ");
@@ -351,14 +351,14 @@ TEST_F(MapPictures, PackedMapShowsItsSecondPictureFirstAndTheWheelSwapsThem)
     // The pictures were decoded once: with the file gone the zoom still swaps them.
     QFile::remove(packed);
     wheel(120);   // up at Tag 1: nothing
-    EXPECT_TRUE(refreshed.empty());
+    EXPECT_EQ(refreshed, 0);
     wheel(-120);
     EXPECT_EQ(w->ToogleMapViewTag, 0);
     EXPECT_EQ(w->MapPicture().size(), QSize(200, 100));
     EXPECT_EQ(w->Map.LeftEdge(), 10.0);
-    EXPECT_EQ(refreshed, std::vector<bool>{true});
+    EXPECT_EQ(refreshed, 1);
     wheel(-120);  // down at Tag 0: nothing
-    EXPECT_EQ(refreshed.size(), 1u);
+    EXPECT_EQ(refreshed, 1);
     w->BToogleMapView->click();
     EXPECT_EQ(w->ToogleMapViewTag, 1);
     EXPECT_EQ(w->MapPicture().size(), QSize(300, 300));

@@ -76,13 +76,13 @@ void wireMapAndList(TFNav *map, TFWaypointList *list)
     n.AddPresetPoint = [list](std::uint8_t type) { list->AddPresetPoint(type); };
     n.AddWaypoint = [list](std::uint8_t type, int heading, double altitude) { list->AddWaypoint(type, heading, altitude); };
     n.AddButtonClick = [list] { list->AddButtonClick(); };
-    n.RefreshMapMarkers = [list](bool skipErase) { list->RefreshMapMarkers(skipErase); };
+    n.RefreshMapMarkers = [list] { list->RefreshMapMarkers(); };
     n.MissionLabelColor = [list] { return list->ColorDialogColor; };
     n.ClearList = [list] { list->ClearList(); };
     mp::MissionsNeeds &m = mp::Needs();
     m.TargetPointLat = [map] { return map->TargetPointLat; };
     m.TargetPointLon = [map] { return map->TargetPointLon; };
-    m.RefreshMapMarkers = [map](bool skipErase) { map->RefreshMapMarkers(skipErase); };
+    m.RefreshMapMarkers = [map] { map->RefreshMapMarkers(); };
     m.BlinkMarkerLabel = [map](int row, int previous, const QColor &color) { map->BlinkMarkerLabel(row, previous, color); };
 }
 
@@ -388,7 +388,7 @@ TEST_F(MissionMap, LinesAreTakenAwayWithoutATraceAndTheFlyZoneClosesAtThreeCorne
 
     // The picture reloaded: the lines again, no trace of the old ones.
     ASSERT_TRUE(map->LoadMapPicture(file, false));
-    nav::Needs().RefreshMapMarkers(true);
+    nav::Needs().RefreshMapMarkers();
     EXPECT_TRUE(bytesEqual(map->MissionCanvas(), threeCorners));
 
     list->ClearList();

@@ -46,7 +46,7 @@ protected:
         nav::Needs() = nav::NavNeeds{};
         nav::Needs().ClearList = [] {};
         nav::Needs().SetMapFileName = [](const QString &) {};
-        nav::Needs().RefreshMapMarkers = [](bool) {};
+        nav::Needs().RefreshMapMarkers = [] {};
         nav::SetBindMapLibraryAtCreation(true);
         FGeoTag = new TFGeoTag;
     }

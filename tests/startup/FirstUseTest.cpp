@@ -171,7 +171,7 @@ std::vector<HiddenRead> channelAndListReads()
         {"nav.ClearList then MissionPoints (mission list)",
          [] {
              nav::Needs().ClearList();
-             nav::Needs().RefreshMapMarkers(true);
+             nav::Needs().RefreshMapMarkers();
              return QVariant(qsizetype(nav::Needs().MissionPoints().size()));
          }},
     };

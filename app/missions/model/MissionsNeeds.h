@@ -71,9 +71,8 @@ struct MissionsNeeds : platform::RowTable {
     // Great-circle distance in metres, latitude before longitude.
     Row<double(double lat1, double lon1, double lat2, double lon2)> GetDistance{
         *this, "GetDistance", platform::Returns(0.0)};
-    // Draws the list's markers and route on the map (skip erase: the picture
-    // was just reloaded).
-    Row<void(bool skipErase)> RefreshMapMarkers{*this, "RefreshMapMarkers", platform::Nothing};
+    // Draws the list's markers and route on the map.
+    Row<void()> RefreshMapMarkers{*this, "RefreshMapMarkers", platform::Nothing};
     // The blink of the current point's label on the map: the label of
     // `previous` (0: none) gets `color` back, the one of `row` changes between
     // black and white.

@@ -134,9 +134,9 @@ void TFWaypointList::SetUnbuiltMapFileName(const QString &name) { g_unbuilt.mapF
 
 void TFWaypointList::ShowSaveToSdItemsUnbuilt() { g_unbuilt.saveToSdItems = true; }
 
-void TFWaypointList::RefreshMapMarkersUnbuilt(bool skipErase)
+void TFWaypointList::RefreshMapMarkersUnbuilt()
 {
-    mp::Needs().RefreshMapMarkers(skipErase);
+    mp::Needs().RefreshMapMarkers();
 }
 
 TFWaypointList::TFWaypointList(QWidget *parent)
@@ -864,14 +864,14 @@ void TFWaypointList::ClearList()
 
 void TFWaypointList::RefreshMap()
 {
-    RefreshMapMarkers(false);
+    RefreshMapMarkers();
 }
 
-void TFWaypointList::RefreshMapMarkers(bool skipErase)
+void TFWaypointList::RefreshMapMarkers()
 {
     FFlyableRows = mp::FlyableRows(Points());
     // Markers, labels and lines live on the map window.
-    mp::Needs().RefreshMapMarkers(skipErase);
+    mp::Needs().RefreshMapMarkers();
     UpdateMissionInfo();
 }
 

@@ -61,7 +61,7 @@ public:
     static void SetUnbuiltMapFileName(const QString &name);
     static void ShowSaveToSdItemsUnbuilt();
     // What the list's RefreshMapMarkers does while it is empty and unbuilt.
-    static void RefreshMapMarkersUnbuilt(bool skipErase);
+    static void RefreshMapMarkersUnbuilt();
 
     // A point row's type and its index in the route or zone table.
     struct TRowType {
@@ -125,7 +125,7 @@ public:
     void CountWaypoints(std::uint8_t n);
     void ClearList();
     void RefreshMap();
-    void RefreshMapMarkers(bool skipErase);
+    void RefreshMapMarkers();
     void UpdateTotals();
     void LoadFromFile(const QString &fileName);
     // Before a new map empties the list: when it holds points no file has,

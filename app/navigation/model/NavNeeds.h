@@ -58,13 +58,13 @@ struct NavNeeds : platform::RowTable {
     Row<void()> ShowWBParam{*this, "ShowWBParam", platform::Nothing};
 
     // The mission list: empties it; takes the loaded map's file name (no
-    // folder); draws its markers again (`skipErase`: the map was just drawn).
+    // folder); draws its markers again.
     Row<void()> ClearList{*this, "ClearList", platform::Nothing};
     // Before a new map empties the list: false when the user keeps list and
     // map as they are (asked when the list holds points no file has).
     Row<bool()> MayClearList{*this, "MayClearList", platform::Returns(true)};
     Row<void(const QString &name)> SetMapFileName{*this, "SetMapFileName", platform::Nothing};
-    Row<void(bool skipErase)> RefreshMapMarkers{*this, "RefreshMapMarkers", platform::Nothing};
+    Row<void()> RefreshMapMarkers{*this, "RefreshMapMarkers", platform::Nothing};
     // Point editing on the map. The mission list's points as the map draws
     // them (grid row n is entry n - 1); rows below are grid rows from 1.
     Row<MissionMapPoints()> MissionPoints{*this, "MissionPoints", platform::Returns(MissionMapPoints())};

@@ -294,7 +294,7 @@ void TFNav::showKeptState()
     if (kept.overlayDue)
         DrawMapOverlay();
     if (kept.markersDue)
-        RefreshMapMarkers(*kept.markersDue);
+        RefreshMapMarkers();
 }
 
 TFNav::~TFNav()
@@ -782,7 +782,7 @@ void TFNav::FormResize()
     TrackRestart = true;
     DrawMapOverlay();
     // The markers follow the new scale, the lines the new width.
-    RefreshMapMarkers(false);
+    RefreshMapMarkers();
 }
 
 void TFNav::Label7MouseUp(Qt::MouseButton button)
@@ -1435,7 +1435,7 @@ void TFNav::placeClickMarker()
 void TFNav::reloadPackedPicture()
 {
     LoadMapPicture(OpenPictureDialog.FileName, false);
-    nav::Needs().RefreshMapMarkers(true);
+    nav::Needs().RefreshMapMarkers();
     TrackRestart = true;
     DrawMapOverlay();
 }

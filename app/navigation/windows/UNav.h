@@ -212,10 +212,9 @@ public:
     QToolButton *BFlyTo = nullptr, *BSimulator = nullptr, *BWPGen = nullptr;
     bool TargetPointClicked = false;   // the first map click was made
 
-    // Markers, labels and lines of the mission list's points; `skipErase`
-    // is kept for the callers: the lines are drawn on a fresh copy of the
-    // picture every time, so nothing is ever erased twice.
-    void RefreshMapMarkers(bool skipErase);
+    // Markers, labels and lines of the mission list's points; the lines are
+    // drawn on a fresh copy of the picture every time.
+    void RefreshMapMarkers();
     // The point of grid row `row` was dragged: its two segments again.
     void DrawRoute(int row);
     // The picture as drawn, lines included; the marker and label of a row.
@@ -377,7 +376,7 @@ private:
         nav::KeptOsd osd;
         std::optional<QString> gpxStatus;
         bool overlayDue = false;
-        std::optional<bool> markersDue;     // the refresh asked for (its skipErase)
+        bool markersDue = false;            // a refresh was asked for
     } m_kept;
     bool m_mapButtonShown = false;         // the map library was bound
     bool m_routedeskButtonShown = false;   // the exchange library was bound

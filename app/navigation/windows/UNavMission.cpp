@@ -203,11 +203,11 @@ QLabel *TFNav::MissionLabel(int row) const
     return row >= 1 && row <= nav::kMissionPoints ? m_mission->FMarkerLabels[std::size_t(row - 1)] : nullptr;
 }
 
-void TFNav::RefreshMapMarkers(bool skipErase)
+void TFNav::RefreshMapMarkers()
 {
     // Drawn when the map's controls are made.
     if (!m_mission) {
-        m_kept.markersDue = skipErase;
+        m_kept.markersDue = true;
         return;
     }
     TNavMission &m = *m_mission;
@@ -443,7 +443,7 @@ void TFNav::IWaypointMouseUp(QLabel *marker, Qt::MouseButton button)
 {
     const int row = m_mission->RowOf(marker);
     MarkerDragging = false;
-    nav::Needs().RefreshMapMarkers(false);
+    nav::Needs().RefreshMapMarkers();
     nav::Needs().SetBlinkTimer(true);
     if (button == Qt::RightButton && row != 0) {
         m_mission->PopupRow = row;
@@ -490,7 +490,7 @@ void TFNav::setPointType(std::uint8_t type)
     if (row < 1 || row > int(points.size()))
         return;
     nav::Needs().SetPointType(row, type);
-    nav::Needs().RefreshMapMarkers(false);
+    nav::Needs().RefreshMapMarkers();
 }
 
 void TFNav::Changepointtype1Click()
