@@ -99,14 +99,6 @@ void pauseHubPoll(bool paused)
 // when it is built (KeptWhileUnbuilt).
 bool g_targetPointChosen = false;
 
-// Rows whose window is not built yet answer their own default until it is;
-// each one is named here, so the gaps stay in sight.
-template <class Signature>
-void notBuiltYet(platform::Row<Signature> &row)
-{
-    row.FillNotBuiltYet();
-}
-
 void wireLink()
 {
     boardlink::LinkNeeds &n = boardlink::Needs();
@@ -452,8 +444,6 @@ void wireNavigation()
             TFWaypointList::RefreshMapMarkersUnbuilt();
     };
     wireMissionEditing(n);
-    // The GPX log follows the utility library (tests may refuse it here).
-    notBuiltYet(n.GpxAvailable);
     n.VersionText = [] { return FMain ? FMain->VersionText : QString(); };
     n.WayBoardVersion = [] {
         if (!FDebug)

@@ -3,11 +3,13 @@
 // the stop timer work on them, failures show once; the raw log keeps every
 // packet text and plays a log back through the receiver. Last, the simulated
 // WayBoard on a pseudo-terminal raises and clears its start flag.
+#include "../support/Named.h"
 #include "../support/PrivateUserFolders.h"
 #include "../support/SimBoardsPty.h"
 #include "../support/WaitUntil.h"
 
 #include "navigation/model/NavNeeds.h"
+#include "navigation/windows/NavGpx.h"
 #include "navigation/windows/UNav.h"
 
 #include "platform/Delay.h"
@@ -22,6 +24,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTimeZone>
 #include <QUrl>
 
@@ -74,7 +77,7 @@ protected:
             on = link.get();
         }
         w = std::make_unique<TFNav>(nullptr, on);
-        w->Gpx.Clock = [this] { return now; };
+        w->GpxLog().Logger().Clock = [this] { return now; };
         w->show();
     }
     // One OSD record from the WayBoard, as the port delivers it.
@@ -89,7 +92,16 @@ protected:
     }
     bool recording(const QString &path) const
     {
-        return w->Gpx.Writer.State() != nav::GpxWriterState::Closed && w->Gpx.Writer.Path() == path;
+        return w->GpxLog().Logger().Writer.State() != nav::GpxWriterState::Closed && w->GpxLog().Logger().Writer.Path() == path;
+    }
+    QString status() const { return Named<QLabel>(w.get(), "LGPXStatus")->text(); }
+    QAction *item(const char *name) const { return Named<QAction>(w.get(), name); }
+    QTimer *stopTimer() const { return Named<QTimer>(w.get(), "TimerGPXStop"); }
+    // The item's queued handler has run (it opens a dialog once the menu closed).
+    void clickQueued(const char *name)
+    {
+        item(name)->trigger();
+        QCoreApplication::sendPostedEvents();
     }
     bool closedFile(const QString &path) const { return !recording(path) && wholeFile(path); }
     QString logFolder() const { return dir.filePath("GPX_LOG"); }
@@ -122,31 +134,31 @@ protected:
 TEST_F(GpxWindow, MenuAndStatusAtCreation)
 {
     makeWindow();
-    EXPECT_TRUE(w->GPXLog1->isVisible());
+    EXPECT_TRUE(item("GPXLog1")->isVisible());
     EXPECT_TRUE(QFileInfo(logFolder()).isDir());
-    EXPECT_EQ(w->LGPXStatus->text(), "waiting");
-    EXPECT_TRUE(w->MenuGPXEnabled->isChecked());
-    EXPECT_TRUE(w->MenuLogAnalogDebugvalues->isChecked());
-    EXPECT_FALSE(w->TimerGPXStop->isActive());
+    EXPECT_EQ(status(), "waiting");
+    EXPECT_TRUE(item("MenuGPXEnabled")->isChecked());
+    EXPECT_TRUE(item("MenuLogAnalogDebugvalues")->isChecked());
+    EXPECT_FALSE(stopTimer()->isActive());
     // The raw log's entries stay hidden.
-    EXPECT_FALSE(w->Logging1->isVisible());
-    for (QAction *a : {w->StartRawLog1, w->StopRawLog1, w->PlaybackRawLog1})
+    EXPECT_FALSE(item("Logging1")->isVisible());
+    for (QAction *a : {item("StartRawLog1"), item("StopRawLog1"), item("PlaybackRawLog1")})
         EXPECT_FALSE(a->isVisible());
-    EXPECT_FALSE(w->Stoplogging1->isEnabled());
+    EXPECT_FALSE(item("Stoplogging1")->isEnabled());
     EXPECT_TRUE(dialogs.messages.empty());
 
-    w->ViewLogdirectory1->trigger();
+    item("ViewLogdirectory1")->trigger();
     EXPECT_EQ(dialogs.openedUrls, QStringList{QUrl::fromLocalFile(logFolder()).toString()});
 }
 
 TEST_F(GpxWindow, WithoutTheUtilityLibraryThereIsNoGpxLog)
 {
-    nav::Needs().GpxAvailable = [] { return false; };
+    QFile::remove(dir.filePath("librudovo.so"));
     makeWindow();
-    EXPECT_FALSE(w->GPXLog1->isVisible());
+    EXPECT_FALSE(item("GPXLog1")->isVisible());
     record(true);
     EXPECT_TRUE(gpxFiles().isEmpty());
-    EXPECT_EQ(w->LGPXStatus->text(), "waiting");
+    EXPECT_EQ(status(), "waiting");
 }
 
 TEST_F(GpxWindow, ALogFolderThatCannotBeMadeIsReportedAtCreation)
@@ -164,27 +176,27 @@ TEST_F(GpxWindow, ALogFolderThatCannotBeMadeIsReportedAtCreation)
     record(true);
     record(true);
     record(true);
-    EXPECT_EQ(w->LGPXStatus->text(), "ERROR");
+    EXPECT_EQ(status(), "ERROR");
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_EQ(dialogs.messages[1].caption, "CreateFile");
-    EXPECT_FALSE(w->Gpx.GpxLogging);
+    EXPECT_FALSE(w->GpxLog().Logger().GpxLogging);
 }
 
 TEST_F(GpxWindow, FlagDroppingAndRisingEndsTheFileThreeSecondsAfterTheFirstDrop)
 {
     makeWindow();
     record(true);
-    EXPECT_EQ(w->LGPXStatus->text(), "logging... 1");
+    EXPECT_EQ(status(), "logging... 1");
     record(false);
-    ASSERT_TRUE(w->TimerGPXStop->isActive());
-    const int timer = w->TimerGPXStop->timerId();
+    ASSERT_TRUE(stopTimer()->isActive());
+    const int timer = stopTimer()->timerId();
     record(true);
     record(false);
     // The timer was enabled already: it runs on, not from the second drop.
-    EXPECT_EQ(w->TimerGPXStop->timerId(), timer);
+    EXPECT_EQ(stopTimer()->timerId(), timer);
     EXPECT_TRUE(recording(fileAt("13_45_09")));
     ASSERT_TRUE(waitUntil([&] { return closedFile(fileAt("13_45_09")); }, 20000));
-    EXPECT_EQ(w->LGPXStatus->text(), "stopped");
+    EXPECT_EQ(status(), "stopped");
     EXPECT_EQ(readAll(fileAt("13_45_09")).count("<trkpt "), 4);
     record(true);
     EXPECT_TRUE(QFile::exists(fileAt("13_45_13")));
@@ -195,34 +207,34 @@ TEST_F(GpxWindow, StopLoggingInFlightAndTheMenuItems)
 {
     makeWindow();
     record(true);
-    w->Stop1->trigger();
-    EXPECT_EQ(w->LGPXStatus->text(), "stopped");
+    item("Stop1")->trigger();
+    EXPECT_EQ(status(), "stopped");
     EXPECT_TRUE(closedFile(fileAt("13_45_09")));
-    EXPECT_TRUE(w->TimerGPXStop->isActive());
+    EXPECT_TRUE(stopTimer()->isActive());
     // The next record starts a new file, which the stop's timer ends.
     record(true);
-    ASSERT_TRUE(w->Gpx.GpxLogging);
+    ASSERT_TRUE(w->GpxLog().Logger().GpxLogging);
     ASSERT_TRUE(waitUntil([&] { return closedFile(fileAt("13_45_10")); }, 20000));
     record(true);
     EXPECT_TRUE(QFile::exists(fileAt("13_45_11")));
 
     // "Logging Enabled" off: the file ends, records add nothing.
-    w->MenuGPXEnabled->trigger();
-    EXPECT_EQ(w->LGPXStatus->text(), "OFF");
+    item("MenuGPXEnabled")->trigger();
+    EXPECT_EQ(status(), "OFF");
     EXPECT_TRUE(closedFile(fileAt("13_45_11")));
     record(true);
     EXPECT_EQ(gpxFiles().size(), 3);
-    w->MenuGPXEnabled->trigger();
-    EXPECT_EQ(w->LGPXStatus->text(), "ON");
+    item("MenuGPXEnabled")->trigger();
+    EXPECT_EQ(status(), "ON");
 
     // By hand, twice in one second: two files; closing the window ends the second.
-    w->Start1->trigger();
-    EXPECT_EQ(w->LGPXStatus->text(), "logging...");
-    w->Start1->trigger();
+    item("Start1")->trigger();
+    EXPECT_EQ(status(), "logging...");
+    item("Start1")->trigger();
     EXPECT_TRUE(closedFile(fileAt("13_45_13")));
     w->close();
     EXPECT_TRUE(closedFile(fileAt("13_45_13_2")));
-    EXPECT_FALSE(w->Gpx.GpxLogging);
+    EXPECT_FALSE(w->GpxLog().Logger().GpxLogging);
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
@@ -231,18 +243,18 @@ TEST_F(GpxWindow, RawLogKeepsEveryPacketAndPlaysALogBack)
     makeWindow();
     const QString logPath = dir.filePath("flight.log");
     dialogs.saveNames.push_back(dir.filePath("flight"));
-    w->Startlogging1Click();
-    EXPECT_EQ(w->Startlogging1->text(), "Logging data...");
-    EXPECT_FALSE(w->Startlogging1->isEnabled());
-    EXPECT_TRUE(w->Stoplogging1->isEnabled());
+    clickQueued("Startlogging1");
+    EXPECT_EQ(item("Startlogging1")->text(), "Logging data...");
+    EXPECT_FALSE(item("Startlogging1")->isEnabled());
+    EXPECT_TRUE(item("Stoplogging1")->isEnabled());
     const QByteArray good = packetText('C', 1, QByteArray(3, '\x01'));
     QByteArray bad = good;
     bad[bad.size() - 1] = char(bad[bad.size() - 1] + 1);
     link->ComDataPacket1Packet(good);
     link->ComDataPacket1Packet(bad);   // logged before the checksum test
-    w->Startlogging1Click();
-    EXPECT_EQ(w->Startlogging1->text(), "Start logging...");
-    EXPECT_FALSE(w->Stoplogging1->isEnabled());
+    clickQueued("Stoplogging1");
+    EXPECT_EQ(item("Startlogging1")->text(), "Start logging...");
+    EXPECT_FALSE(item("Stoplogging1")->isEnabled());
     EXPECT_EQ(readAll(logPath), good + "\r" + bad + "\r");
 
     // Playback: lines in file order reach the receiver (and an open raw log);
@@ -258,11 +270,11 @@ TEST_F(GpxWindow, RawLogKeepsEveryPacketAndPlaysALogBack)
     playback.write(packetText('C', 1, QByteArray(3, '\x03')));
     playback.close();
     dialogs.saveNames.push_back(dir.filePath("again.log"));
-    w->Startlogging1Click();
+    clickQueued("Startlogging1");
     dialogs.openNames.push_back(playback.fileName());
-    w->Playback1Click();
+    clickQueued("Playback1");
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
-    w->Startlogging1Click();
+    clickQueued("Stoplogging1");
     EXPECT_EQ(readAll(dir.filePath("again.log")).count('\r'), 3);
     EXPECT_TRUE(dialogs.messages.empty());
 }
@@ -277,11 +289,11 @@ TEST_F(GpxWindow, SimulatedFlightOnAPseudoTerminalBecomesAClosedFile)
     link = std::make_unique<boardlink::FrameLink>(&env);
     ASSERT_TRUE(OpenOnSimBoards(dir, sim, *link, env.port, [](sim::SimBoards &b) { b.Osd.SetStartFlag(true); }));
     makeWindow(link.get());
-    w->Gpx.Clock = [] { return QDateTime::currentDateTime(); };
+    w->GpxLog().Logger().Clock = [] { return QDateTime::currentDateTime(); };
     // What the hub's poll scheduler asks for while the map is shown.
     auto requestOsd = [&] { link->SendFrame('o', boardlink::WayBoard, QByteArray::fromHex("0a040001000000000000")); };
     requestOsd();
-    ASSERT_TRUE(waitUntil([&] { return w->Gpx.GpxPointCounter >= 3; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return w->GpxLog().Logger().GpxPointCounter >= 3; }, 20000));
     const QStringList files = gpxFiles();
     ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(recording(files[0]));
@@ -301,11 +313,11 @@ TEST_F(GpxWindow, SimulatedFlightOnAPseudoTerminalBecomesAClosedFile)
             requestOsd();
             sinceRequest.restart();
         }
-        return w->TimerGPXStop->isActive();
+        return stopTimer()->isActive();
     }, 20000));
     EXPECT_TRUE(recording(files[0]));
     ASSERT_TRUE(waitUntil([&] { return closedFile(files[0]); }, 20000));
-    EXPECT_EQ(w->LGPXStatus->text(), "stopped");
+    EXPECT_EQ(status(), "stopped");
 
     const QString gpsbabel = QStandardPaths::findExecutable("gpsbabel");
     if (gpsbabel.isEmpty())

@@ -2,6 +2,7 @@
 // WayBoard's records and motor status told it before shows as on a window
 // whose controls were made with it, fed the same frames.
 #include "../sim/SimOsd.h"
+#include "../support/Named.h"
 #include "../support/PrivateUserFolders.h"
 
 #include "navigation/model/NavNeeds.h"
@@ -50,7 +51,7 @@ QVariantList shown(const FedWindow &f)
     QVariantList c;
     for (const QLabel *l : {w->LNrSat, w->LFlightMode, w->LAltitude, w->LSetAltitude, w->LFlytime, w->LSpeed,
                             w->LHomeDistance, w->LTargetDistance, w->LSatFixInfo, w->LNaviErrorCode, w->LCapacity,
-                            w->LShutterCounter, w->LGPXStatus, w->LCareFree, w->LOut1, w->LOut2})
+                            w->LShutterCounter, Named<QLabel>(w, "LGPXStatus"), w->LCareFree, w->LOut1, w->LOut2})
         c << l->text() << l->toolTip() << l->isVisibleTo(w) << l->palette().color(QPalette::WindowText)
           << l->palette().color(QPalette::Window);
     c << w->Spannung->Text() << w->Spannung->Position() << w->BarThrust->Position() << w->HoeheAnzeige->Position()

@@ -12,6 +12,7 @@
 #include "platform/widgets/FormStorage.h"
 #include "platform/widgets/Gauges.h"
 
+#include "../support/Named.h"
 #include "../support/WaitUntil.h"
 #include "../support/PrivateUserFolders.h"
 #include "../support/SvzFiles.h"
@@ -458,7 +459,7 @@ TEST_F(MapPictures, EveryOsdValueHasACaptionAndTheBatteryTextReads)
         {w->LAltitude, "Height:"},       {w->LSetAltitude, "Altitude:"}, {w->LSpeed, "Speed (m/s):"},
         {w->LHomeDistance, "Home:"},     {w->LTargetDistance, "Target:"}, {w->LInfoWaypoint, "Waypoint:"},
         {w->LCurrent, "Current:"},       {w->LActPower, "Power:"},        {w->LCapacity, "Used:"},
-        {w->LGPXStatus, "GPX-Log:"},     {w->LFlytime, "Flight time:"},  {w->LShutterCounter, "Shutter:"},
+        {Named<QLabel>(w.get(), "LGPXStatus"), "GPX-Log:"},     {w->LFlytime, "Flight time:"},  {w->LShutterCounter, "Shutter:"},
         {w->LWaypointTime, "Hold time:"}, {w->LWaypointAltitude, "WP alt. (m):"}, {w->Spannung, "Battery:"},      {w->LFlightMode, "Mode:"},
     };
     for (const auto &[value, text] : captions) {
@@ -469,7 +470,7 @@ TEST_F(MapPictures, EveryOsdValueHasACaptionAndTheBatteryTextReads)
             found = found || (l->text() == QLatin1String(text) && l->geometry().right() < value->geometry().left());
         EXPECT_TRUE(found) << text;
     }
-    EXPECT_EQ(w->LGPXStatus->text(), "waiting");
+    EXPECT_EQ(Named<QLabel>(w.get(), "LGPXStatus")->text(), "waiting");
     // With their captions the values still fit the window's width, the
     // altitude chart (160 wide) beside them.
     reinterpret_cast<QWidget *>(w->ChartAltitude)->hide();

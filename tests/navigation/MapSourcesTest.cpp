@@ -8,12 +8,14 @@
 #include "common/mappicture/JpegComment.h"
 #include "common/mappicture/MapPicture.h"
 #include "navigation/model/NavNeeds.h"
+#include "navigation/windows/NavGpx.h"
 #include "navigation/windows/UNav.h"
 
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 #include "platform/widgets/FormStorage.h"
 
+#include "../support/Named.h"
 #include "../support/PrivateUserFolders.h"
 #include "../support/WaitUntil.h"
 
@@ -119,10 +121,11 @@ protected:
 TEST_F(MapSources, WithoutTheUtilityLibraryNoGpxMenuAndPicturesOnly)
 {
     Open(false);
-    ASSERT_NE(w->GPXLog1, nullptr);
-    EXPECT_EQ(w->GPXLog1->text(), "GPX Log");
-    EXPECT_FALSE(w->GPXLog1->isVisible());
-    EXPECT_FALSE(w->GpxAvailable);
+    QAction *gpxMenu = Named<QAction>(w.get(), "GPXLog1");
+    ASSERT_NE(gpxMenu, nullptr);
+    EXPECT_EQ(gpxMenu->text(), "GPX Log");
+    EXPECT_FALSE(gpxMenu->isVisible());
+    EXPECT_FALSE(w->GpxLog().Available());
     EXPECT_FALSE(w->PackedMapSupport);
     EXPECT_EQ(w->OpenPictureDialog.Filter, "(*.jpg)|*.jpg");
     EXPECT_TRUE(dialogs.messages.empty());
@@ -137,8 +140,8 @@ TEST_F(MapSources, PackedMapsOpenThroughTheFileMenuAndTheirFolderGoesAtClose)
     QDir().mkpath(program + ".$$$tmp$$");
     writeFile(program + ".$$$tmp$$/svmapgen.jpg", "old");
     Open(true);
-    EXPECT_TRUE(w->GPXLog1->isVisible());
-    EXPECT_TRUE(w->GpxAvailable);
+    EXPECT_TRUE(Named<QAction>(w.get(), "GPXLog1")->isVisible());
+    EXPECT_TRUE(w->GpxLog().Available());
     EXPECT_TRUE(w->PackedMapSupport);
     EXPECT_EQ(w->OpenPictureDialog.Filter, "(*.jpg, *.svz)|*.jpg;*.svz|(*.jpg)|*.jpg|(*.svz)|*.svz");
     EXPECT_EQ(w->MapTempFolder, program + ".$$$tmp$$/");

@@ -4,6 +4,7 @@
 #include "StartupFixture.h"
 
 #include "platform/widgets/FormStorage.h"
+#include "../support/Named.h"
 #include "../support/WaitUntil.h"
 
 #include "hub/model/HubNeeds.h"
@@ -334,7 +335,7 @@ QVariant mapControls()
     QVariantList c;
     for (const QLabel *l : {FNav->LNrSat, FNav->LFlightMode, FNav->LAltitude, FNav->LFlytime, FNav->LSpeed,
                             FNav->LHomeDistance, FNav->LTargetDistance, FNav->LSatFixInfo, FNav->LNaviErrorCode,
-                            FNav->LGPXStatus})
+                            Named<QLabel>(FNav, "LGPXStatus")})
         c << l->text() << l->isVisibleTo(FNav) << l->palette().color(QPalette::WindowText);
     c << FNav->Spannung->Text() << FNav->BarThrust->Position() << FNav->POSD->palette().color(QPalette::Window);
     for (const QLabel *l : FNav->LSB)

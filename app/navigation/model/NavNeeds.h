@@ -98,11 +98,9 @@ struct NavNeeds : platform::RowTable {
     // windows enable their commands.
     Row<void()> EnableTargetCommands{*this, "EnableTargetCommands", platform::Nothing};
 
-    // The GPX log: whether it exists (the utility library is bound), the
-    // program's version text, the WayBoard's software version (major, minor,
-    // patch of the hub's last version frame) and the hub's analog channels:
-    // their names and last values as text.
-    Row<bool()> GpxAvailable{*this, "GpxAvailable", platform::Returns(true)};
+    // The GPX log: the program's version text, the WayBoard's software
+    // version (major, minor, patch of the hub's last version frame) and the
+    // hub's analog channels: their names and last values as text.
     Row<QString()> VersionText{*this, "VersionText", platform::Returns(QString())};
     Row<std::array<std::uint8_t, 3>()> WayBoardVersion{*this, "WayBoardVersion",
                                                       platform::Returns(std::array<std::uint8_t, 3>{})};

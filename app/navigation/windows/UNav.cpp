@@ -1,4 +1,5 @@
 #include "UNav.h"
+#include "NavGpx.h"
 #include "UGeoTag.h"
 #include "UNavMission.h"
 
@@ -192,7 +193,12 @@ TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link, Build build)
     // The WayBoard's OSD data reaches the map window while it exists.
     m_handlers.Subscribe({'O', boardlink::Sender::WayBoard}, [this](boardlink::FramePayload p) { DecodeOsdData(p); });
     m_handlers.Subscribe({'K'}, [this](boardlink::FramePayload p) { DecodeMotorStatus(p); });
-    setupLogs();
+    // Every packet text the receiver gets, before its checks.
+    m_handlers.Subscribe(boardlink::kEveryPacketText, [this](boardlink::FramePayload p) {
+        m_gpx->WriteRawLog(QByteArray::fromRawData(reinterpret_cast<const char *>(p.data), p.size));
+    });
+    m_gpx->PlaybackLink = [this] { return m_handlers.Link(); };
+    m_gpx->Setup(Utility.VersionFits(), FormStorage1.ReadString("GpxLinkAddress", QString()));
     if (nav::BindMapLibraryAtCreation())
         LoadMapLibrary();
     Timer1->start();
@@ -289,8 +295,6 @@ void TFNav::showKeptState()
             l->raise();
         }
     }
-    if (kept.gpxStatus)
-        LGPXStatus->setText(*kept.gpxStatus);
     if (kept.overlayDue)
         DrawMapOverlay();
     if (kept.markersDue)
@@ -442,7 +446,8 @@ void TFNav::buildOsdPanel()
     Label3 = caption(POSD, "Label3", QStringLiteral("Power:"));
     Label4 = caption(POSD, "Label4", QStringLiteral("Used:"));
     Label6 = caption(POSD, "Label6", QStringLiteral("GPX-Log:"));
-    LGPXStatus = osdLabel(POSD, "LGPXStatus", QStringLiteral("waiting"));
+    QLabel *LGPXStatus = osdLabel(POSD, "LGPXStatus", QStringLiteral("waiting"));
+    m_gpx->ShowStatusOn(LGPXStatus);
     group({captioned(POSD, caption(POSD, "LLBattery", QStringLiteral("Battery:")), Spannung),
            captioned(POSD, Label2, LCurrent), captioned(POSD, Label3, LActPower), captioned(POSD, Label4, LCapacity),
            captioned(POSD, Label6, LGPXStatus)});
@@ -632,7 +637,7 @@ void TFNav::buildMenus()
     // Items that redraw the overlay restart the track.
     for (QAction *a : {ShowGrid1, Showtrack, ShowCameraShutter})
         connect(a, &QAction::toggled, this, [this] { DrawMapOverlay(); });
-    buildLogMenus();
+    m_gpx = new TNavGpx(this, menuBar());
     connect(ClearGrid1, &QAction::triggered, this, [this] { BClearTrackClick(); });
     connect(ShowSBInfo, &QAction::toggled, this, [this](bool on) {
         if (on)
@@ -724,8 +729,7 @@ void TFNav::closeEvent(QCloseEvent *e)
     nav::Needs().HideMissionList();
     nav::Needs().HideGenerator();
     nav::Needs().HideSimulator();
-    if (Gpx.GpxLogging)
-        Stop1Click();
+    m_gpx->StopRecording();
     saveSettings();
     QMainWindow::closeEvent(e);
 }
@@ -996,8 +1000,27 @@ void TFNav::DecodeOsdData(boardlink::FramePayload p)
         DrawMapOverlay();
     Watchdog.Reset();
     applyOsd(v);
-    if (GpxAvailable && MenuGPXEnabled->isChecked())
-        LogGpxPoint();
+    if (m_gpx->Wanted())
+        m_gpx->LogPoint(gpxPoint());
+}
+
+nav::GpxPointSource TFNav::gpxPoint()
+{
+    nav::GpxPointSource s;
+    s.record = Osd.LastOsd;
+    s.lat = AircraftLat;
+    s.lon = AircraftLon;
+    // Before the first show the labels are what the last record set: the
+    // waypoint's name is set only while the window is shown.
+    if (LFlytime) {
+        s.flightTime = LFlytime->text();
+        s.waypointName = LWaypointName->text();
+    } else {
+        s.flightTime = m_kept.osd.view ? m_kept.osd.view->flyTimeText : QStringLiteral("0:00");
+    }
+    s.motorCurrents = &Osd.MotorCurrentTexts;
+    s.motorTemperatures = &Osd.MotorTemperatureTexts;
+    return s;
 }
 
 void TFNav::applyOsd(const nav::OsdView &v)

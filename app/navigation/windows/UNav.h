@@ -1,6 +1,5 @@
 #pragma once
 
-#include "navigation/model/GpxLogger.h"
 #include "navigation/model/KeptOsd.h"
 #include "navigation/model/LinkWatchdog.h"
 #include "navigation/model/MapLibraryBinding.h"
@@ -8,7 +7,6 @@
 #include "navigation/model/MapScale.h"
 #include "navigation/model/MissionDrawing.h"
 #include "navigation/model/OsdDisplay.h"
-#include "navigation/model/RawLog.h"
 #include "navigation/model/WaypointLabels.h"
 
 #include "navigation/mapsources/UtilityLibrary.h"
@@ -32,6 +30,8 @@
 
 class QCustomPlot;
 class QLabel;
+class TNavGpx;
+namespace nav { struct GpxPointSource; }
 struct TNavMission;
 class QMenu;
 class QPushButton;
@@ -83,7 +83,6 @@ public:
     // Captions beside the values
     QLabel *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr;
     QLabel *Label6 = nullptr;   // "GPX-Log:"
-    QLabel *LGPXStatus = nullptr;
     QToolButton *BClearTrack = nullptr;
     QToolButton *BToogleMapView = nullptr;   // "Toogle Zoom": the picture of a packed map
     int ToogleMapViewTag = 1;                // BToogleMapView's Tag: 0 the first picture, 1 the second
@@ -258,33 +257,8 @@ public:
     // no map library was bound); none: nothing opens.
     std::function<void()> OpenBrowserMap;
 
-    // GPX track log ("GPX Log") and raw data log (hidden "Logging" and
-    // "Data Link" items).
-    QAction *GPXLog1 = nullptr;   // the menu
-    QAction *MenuGPXEnabled = nullptr, *Start1 = nullptr, *Stop1 = nullptr;
-    QAction *MenuLogAnalogDebugvalues = nullptr, *ViewLogdirectory1 = nullptr;
-    QAction *Logging1 = nullptr;  // the menu
-    QAction *Startlogging1 = nullptr, *Stoplogging1 = nullptr, *Playback1 = nullptr;
-    QAction *StartRawLog1 = nullptr, *StopRawLog1 = nullptr, *PlaybackRawLog1 = nullptr;
-    QTimer *TimerGPXStop = nullptr;   // 3000 ms, one shot
-    bool GpxAvailable = false;
-    nav::GpxLogger Gpx;
-    nav::RawLog RawLogFile;
-    // The folder "GPX_LOG" beside the program.
-    static QString GpxLogFolder();
-    QDateTime UtcNow() const { return Gpx.UtcNow(); }
-    void StartGpxLog();
-    void LogGpxPoint();
-    void Start1Click();
-    void Stop1Click();
-    // The item has inverted its tick.
-    void MenuGPXEnabledClick();
-    void MenuLogAnalogDebugvaluesClick() {}
-    void ViewLogdirectory1Click();
-    void TimerGPXStopTimer();
-    void WriteRawLog(const QByteArray &text) { RawLogFile.WriteRawLog(text); }
-    void Startlogging1Click();
-    void Playback1Click();
+    // The GPX track log and the raw data log.
+    TNavGpx &GpxLog() { return *m_gpx; }
     // The online map in the browser, at the stored position.
     void Getonlinemap1Click();
     // The map window's page of the online manual.
@@ -313,10 +287,7 @@ private:
     void buildOsdPanel();
     void buildMapArea();
     void buildMenus();
-    void buildLogMenus();
-    void setupLogs();
-    void showGpxStatus();
-    void reportGpxFailure();
+    nav::GpxPointSource gpxPoint();
     void buildOnlineMapControls();
     void fitEmbeddedMap();
     void rebindMapLibrary();
@@ -374,7 +345,6 @@ private:
     bool m_built = false;
     struct Kept {
         nav::KeptOsd osd;
-        std::optional<QString> gpxStatus;
         bool overlayDue = false;
         bool markersDue = false;            // a refresh was asked for
     } m_kept;
@@ -382,6 +352,7 @@ private:
     bool m_routedeskButtonShown = false;   // the exchange library was bound
 
     std::unique_ptr<TNavMission> m_mission;
+    TNavGpx *m_gpx = nullptr;
     boardlink::FrameSubscriptions m_handlers;
     platform::TFormStorage FormStorage1{QStringLiteral("OSD_Setup")};
     QPixmap m_aircraft;
