@@ -174,10 +174,10 @@ void wireLink()
         delete FNav;
         FNav = nullptr;
     };
-    n.ReadOnly = [] { return FNav && FNav->ChkReadOnly && FNav->ChkReadOnly->isChecked(); };
+    n.ReadOnly = [] { return FNav && FNav->ReadOnly(); };
     n.StopMapTimer = [] {
-        if (FNav && FNav->Timer1)
-            FNav->Timer1->stop();
+        if (FNav)
+            FNav->StopWatchdog();
     };
 }
 
@@ -226,11 +226,11 @@ void wireHub()
     };
     s.MapGeometry = [] { return FNav ? FNav->frameGeometry() : QRect(); };
     // The map window's two announcement items.
-    s.ShowHottSpeech = [] { return FNav && FNav->ShowHottSpeech_ && FNav->ShowHottSpeech_->isChecked(); };
-    s.SpeakTelemetryData = [] { return FNav && FNav->SpeakTelemetryData && FNav->SpeakTelemetryData->isChecked(); };
+    s.ShowHottSpeech = [] { return FNav && FNav->ShowsSpeechAsText(); };
+    s.SpeakTelemetryData = [] { return FNav && FNav->SpeaksTelemetryData(); };
     s.MapVisible = [] { return FNav && FNav->isVisible(); };
-    s.ShowSBInfo = [] { return FNav && FNav->ShowSBInfo && FNav->ShowSBInfo->isChecked(); };
-    s.Show3DAlwaysOnTop = [] { return FNav && FNav->Show3Dalwaysontop && FNav->Show3Dalwaysontop->isChecked(); };
+    s.ShowSBInfo = [] { return FNav && FNav->ShowsMotorStatus(); };
+    s.Show3DAlwaysOnTop = [] { return FNav && FNav->Keeps3DOnTop(); };
     s.BringMapToFront = [] {
         if (FNav)
             FNav->raise();
@@ -631,25 +631,17 @@ void wireMissions()
     n.TargetPointLon = [] { return FNav ? FNav->TargetPointLon : 0.0; };
     n.GetDistance = nav::GetDistance;
     n.SetPositionCaptions = [](const QString &lat, const QString &lon) {
-        if (FNav && FNav->Menu_GPSLat && FNav->Menu_GPSLon) {
-            FNav->Menu_GPSLat->setText(lat);
-            FNav->Menu_GPSLon->setText(lon);
-        }
+        if (FNav)
+            FNav->ShowGpsPosition(lat, lon);
     };
     n.MapGeometry = [] { return FNav ? FNav->frameGeometry() : QRect(); };
     // The waypoint generator walks its patterns with the map's target point.
     n.SetTargetPoint = [](double lat, double lon) {
-        if (FNav) {
-            FNav->TargetPointLat = lat;
-            FNav->TargetPointLon = lon;
-        }
+        if (FNav)
+            FNav->SetTargetPoint(lat, lon);
     };
-    n.AircraftHeading = [] { return FNav ? FNav->ImgPosTag : 0; };
-    n.PositionCaptionTexts = [] {
-        return FNav && FNav->Menu_GPSLat && FNav->Menu_GPSLon
-                   ? QStringList{FNav->Menu_GPSLat->text(), FNav->Menu_GPSLon->text()}
-                   : QStringList();
-    };
+    n.AircraftHeading = [] { return FNav ? FNav->AircraftHeading() : 0; };
+    n.PositionCaptionTexts = [] { return FNav ? FNav->GpsPositionTexts() : QStringList(); };
     n.CreateMap = [](double lat, double lon, double widthM, double heightM) {
         return FNav && FNav->CreateMap(lat, lon, widthM, heightM);
     };
@@ -690,7 +682,7 @@ void wireMissions()
     };
     n.ProveLink = [] {
         if (FNav)
-            FNav->Watchdog.Reset();
+            FNav->ProveLink();
     };
     n.GsmLink = [] { return FMain && FMain->GSMcommunication1 && FMain->GSMcommunication1->isChecked(); };
     // The navigation commands' exchange steps, and the aircraft's last fix.

@@ -259,6 +259,43 @@ void TFNav::BuildWidgets()
     showKeptState();
 }
 
+namespace {
+bool ticked(const QAction *item) { return item && item->isChecked(); }
+} // namespace
+
+bool TFNav::ReadOnly() const { return ticked(ChkReadOnly); }
+bool TFNav::SpeaksTelemetryData() const { return ticked(SpeakTelemetryData); }
+bool TFNav::ShowsSpeechAsText() const { return ticked(ShowHottSpeech_); }
+bool TFNav::ShowsMotorStatus() const { return ticked(ShowSBInfo); }
+bool TFNav::Keeps3DOnTop() const { return ticked(Show3Dalwaysontop); }
+
+void TFNav::StopWatchdog()
+{
+    if (Timer1)
+        Timer1->stop();
+}
+
+void TFNav::ShowGpsPosition(const QString &latCaption, const QString &lonCaption)
+{
+    if (!Menu_GPSLat || !Menu_GPSLon)
+        return;
+    Menu_GPSLat->setText(latCaption);
+    Menu_GPSLon->setText(lonCaption);
+}
+
+QStringList TFNav::GpsPositionTexts() const
+{
+    if (!Menu_GPSLat || !Menu_GPSLon)
+        return {};
+    return {Menu_GPSLat->text(), Menu_GPSLon->text()};
+}
+
+void TFNav::SetTargetPoint(double lat, double lon)
+{
+    TargetPointLat = lat;
+    TargetPointLon = lon;
+}
+
 void TFNav::setVisible(bool visible)
 {
     if (visible)
@@ -1045,8 +1082,7 @@ void TFNav::applyOsd(const nav::OsdView &v)
     WaypointNumber = v.waypointNumber;
     nav::Needs().Announce(v.speakHoTT);
     if (v.gpsValid) {
-        Menu_GPSLat->setText(v.gpsLatText);
-        Menu_GPSLon->setText(v.gpsLonText);
+        ShowGpsPosition(v.gpsLatText, v.gpsLonText);
         nav::ProgramLastFix().Record({v.aircraftLat, v.aircraftLon, v.altitudeText.chopped(1).toInt()});
     }
 }

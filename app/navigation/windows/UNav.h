@@ -20,6 +20,7 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 
 #include <array>
@@ -65,6 +66,27 @@ public:
     // Makes the controls now, unless they exist.
     void BuildWidgets();
     void setVisible(bool visible) override;
+
+    // ---- What the other areas ask of the map window.
+    // "RX only" is ticked: the frame writer sends nothing.
+    bool ReadOnly() const;
+    // The main window closes: the 315 ms tick stops.
+    void StopWatchdog();
+    // A frame from the WayBoard proved the link.
+    void ProveLink() { Watchdog.Reset(); }
+    // The last GPS position as the "GPS coordinates" items show and store it
+    // ("Lat: " and "Lon: " before the numbers); none while they do not exist.
+    void ShowGpsPosition(const QString &latCaption, const QString &lonCaption);
+    QStringList GpsPositionTexts() const;
+    // The aircraft's last compass heading, whole degrees.
+    int AircraftHeading() const { return ImgPosTag; }
+    // The map's target point (the generator walks its patterns with it).
+    void SetTargetPoint(double lat, double lon);
+    // The "Display" items the announcements and the hub follow.
+    bool SpeaksTelemetryData() const;
+    bool ShowsSpeechAsText() const;
+    bool ShowsMotorStatus() const;
+    bool Keeps3DOnTop() const;
 
     // Upper panel
     QWidget *PTop = nullptr;
