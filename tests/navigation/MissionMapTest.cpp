@@ -4,6 +4,7 @@
 #include "common/mappicture/GeoComment.h"
 #include "common/mappicture/JpegComment.h"
 #include "common/mappicture/MapPicture.h"
+#include "startup/Startup.h"
 #include "missions/model/MissionsNeeds.h"
 #include "missions/windows/UWaypointList.h"
 #include "navigation/model/LastFix.h"
@@ -43,48 +44,6 @@ using nav::point::FlyZone;
 using nav::point::Landing;
 using nav::point::POI;
 using nav::point::Waypoint;
-
-// What app/startup gives the map and the list of each other.
-void wireMapAndList(TFNav *map, TFWaypointList *list)
-{
-    nav::NavNeeds &n = nav::Needs();
-    n.MissionPoints = [list] {
-        nav::MissionMapPoints points;
-        for (const mp::MissionPoint &p : list->Points()) {
-            nav::MissionMapPoint m;
-            m.type = p.type;
-            m.time = p.cells[mp::ColTime];
-            m.climbRate = p.cells[mp::ColClimbRate];
-            m.altitude = p.cells[mp::ColAltitude];
-            m.speed = p.cells[mp::ColSpeed];
-            m.prefix = p.cells[mp::ColPrefix];
-            m.latitude = p.cells[mp::ColLatitude];
-            m.longitude = p.cells[mp::ColLongitude];
-            points.push_back(m);
-        }
-        return points;
-    };
-    n.SetPointPosition = [list](int row, double lat, double lon) { list->SetPointPosition(row, lat, lon); };
-    n.SelectPointRow = [list](int row) { list->SetCurrentRow(row); };
-    n.SetBlinkTimer = [list](bool on) { on ? list->Timer1->start() : list->Timer1->stop(); };
-    n.SetPointType = [list](int row, std::uint8_t type) { list->SetPointType(row, type); };
-    n.TickPOI = [list] { list->ChkPOI->setChecked(true); };
-    n.DeletePoint = [list](int row) {
-        list->SetCurrentRow(row);
-        list->DeleteButtonClick();
-    };
-    n.AddPresetPoint = [list](std::uint8_t type) { list->AddPresetPoint(type); };
-    n.AddWaypoint = [list](std::uint8_t type, int heading, double altitude) { list->AddWaypoint(type, heading, altitude); };
-    n.AddButtonClick = [list] { list->AddButtonClick(); };
-    n.RefreshMapMarkers = [list] { list->RefreshMapMarkers(); };
-    n.MissionLabelColor = [list] { return list->ColorDialogColor; };
-    n.ClearList = [list] { list->ClearList(); };
-    mp::MissionsNeeds &m = mp::Needs();
-    m.TargetPointLat = [map] { return map->TargetPointLat; };
-    m.TargetPointLon = [map] { return map->TargetPointLon; };
-    m.RefreshMapMarkers = [map] { map->RefreshMapMarkers(); };
-    m.BlinkMarkerLabel = [map](int row, int previous, const QColor &color) { map->BlinkMarkerLabel(row, previous, color); };
-}
 
 // A picture whose every pixel differs from its neighbours', so a line drawn
 // and taken away again shows in every byte.
@@ -135,7 +94,10 @@ protected:
         nav::ProgramLastFix().Forget();
         list = std::make_unique<TFWaypointList>();
         map = std::make_unique<TFNav>();
-        wireMapAndList(map.get(), list.get());
+        // The program's own wiring between the map and the list.
+        FWaypointList = list.get();
+        FNav = map.get();
+        startup::WireAreas();
         map->resize(1000, 700);
         map->show();
         ASSERT_TRUE(waitUntil([&] { return map->Image1->width() > 100; }));
@@ -154,6 +116,8 @@ protected:
     }
     void TearDown() override
     {
+        FNav = nullptr;
+        FWaypointList = nullptr;
         map.reset();
         list.reset();
         nav::Needs() = nav::NavNeeds{};
@@ -487,6 +451,8 @@ TEST_F(MissionMap, TheCurrentPointsLabelBlinksBetweenBlackAndWhite)
 
 TEST_F(MissionMap, TheMissionButtonsAndMenuItemsReachTheirWindowsAndDoNothingWhileNoneIsThere)
 {
+    // The map's own rows, none filled.
+    nav::Needs() = nav::NavNeeds{};
     QToolButton *buttons[] = {map->BSendToWb, map->BReceiveFromWB, map->BHomePosition, map->BFlyTo, map->BSimulator,
                               map->BWPGen};
     for (QToolButton *b : buttons)
