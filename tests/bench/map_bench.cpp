@@ -13,6 +13,7 @@
 #include "common/mappicture/JpegComment.h"
 #include "common/mappicture/MapPicture.h"
 #include "navigation/model/NavNeeds.h"
+#include "navigation/windows/NavSources.h"
 #include "navigation/windows/UNav.h"
 
 #include "platform/Dialogs.h"
@@ -79,7 +80,7 @@ struct ShownMap {
                    packed});
         zip.waitForFinished(60000);
         map = std::make_unique<TFNav>();
-        if (!map->PackedMapSupport)
+        if (!map->Sources().PackedMapSupport())
             std::fprintf(stderr, "librudovo.so is missing beside the bench: no packed map\n");
         map->ShowGrid1->setChecked(true);
         map->show();

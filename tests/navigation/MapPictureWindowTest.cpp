@@ -6,6 +6,7 @@
 #include "common/mappicture/MapPicture.h"
 #include "navigation/model/NavNeeds.h"
 #include "navigation/windows/UGeoTag.h"
+#include "navigation/windows/NavSources.h"
 #include "navigation/windows/UNav.h"
 
 #include "platform/Dialogs.h"
@@ -99,7 +100,7 @@ protected:
         w->resize(1000, 700);
         w->show();
         ASSERT_TRUE(waitUntil([&] { return w->Image1->width() > 100; }));
-        ASSERT_TRUE(w->PackedMapSupport);
+        ASSERT_TRUE(w->Sources().PackedMapSupport());
     }
     bool loadFromMenu(const QString &file)
     {

@@ -9,6 +9,7 @@
 #include "common/mappicture/MapPicture.h"
 #include "navigation/model/NavNeeds.h"
 #include "navigation/windows/NavGpx.h"
+#include "navigation/windows/NavSources.h"
 #include "navigation/windows/UNav.h"
 
 #include "platform/Dialogs.h"
@@ -126,12 +127,12 @@ TEST_F(MapSources, WithoutTheUtilityLibraryNoGpxMenuAndPicturesOnly)
     EXPECT_EQ(gpxMenu->text(), "GPX Log");
     EXPECT_FALSE(gpxMenu->isVisible());
     EXPECT_FALSE(w->GpxLog().Available());
-    EXPECT_FALSE(w->PackedMapSupport);
+    EXPECT_FALSE(w->Sources().PackedMapSupport());
     EXPECT_EQ(w->OpenPictureDialog.Filter, "(*.jpg)|*.jpg");
     EXPECT_TRUE(dialogs.messages.empty());
     // Nothing of the exchange library either: its button and item stay hidden.
-    EXPECT_TRUE(w->BRoutedesk->isHidden());
-    EXPECT_FALSE(w->Routedeskinterface->isVisible());
+    EXPECT_TRUE(Named<QToolButton>(w.get(), "BRoutedesk")->isHidden());
+    EXPECT_FALSE(Named<QAction>(w.get(), "Routedeskinterface")->isVisible());
 }
 
 TEST_F(MapSources, PackedMapsOpenThroughTheFileMenuAndTheirFolderGoesAtClose)
@@ -142,9 +143,9 @@ TEST_F(MapSources, PackedMapsOpenThroughTheFileMenuAndTheirFolderGoesAtClose)
     Open(true);
     EXPECT_TRUE(Named<QAction>(w.get(), "GPXLog1")->isVisible());
     EXPECT_TRUE(w->GpxLog().Available());
-    EXPECT_TRUE(w->PackedMapSupport);
+    EXPECT_TRUE(w->Sources().PackedMapSupport());
     EXPECT_EQ(w->OpenPictureDialog.Filter, "(*.jpg, *.svz)|*.jpg;*.svz|(*.jpg)|*.jpg|(*.svz)|*.svz");
-    EXPECT_EQ(w->MapTempFolder, program + ".$$$tmp$$/");
+    EXPECT_EQ(w->Sources().MapTempFolder(), program + ".$$$tmp$$/");
     EXPECT_FALSE(QFileInfo::exists(program + ".$$$tmp$$"));
 
     const QString first = writeFile(dir.filePath("wide.jpg"), geoJpeg(200, 100, 50.5, 49.5, 10, 12));
@@ -157,7 +158,7 @@ TEST_F(MapSources, PackedMapsOpenThroughTheFileMenuAndTheirFolderGoesAtClose)
     EXPECT_EQ(w->MapPicture().size(), QSize(300, 300));
     EXPECT_EQ(w->Map.LeftEdge(), 10.9);
     EXPECT_EQ(cleared, 1);
-    EXPECT_TRUE(QFileInfo::exists(w->MapTempFolder + "svmapgen1.jpg"));
+    EXPECT_TRUE(QFileInfo::exists(w->Sources().MapTempFolder() + "svmapgen1.jpg"));
     w->BToogleMapView->click();
     EXPECT_EQ(w->MapPicture().size(), QSize(200, 100));
 
@@ -235,7 +236,7 @@ TEST_F(MapSources, BrowserMapAddressFollowsTheStoredPositionAndTheMapArea)
         w->Menu_GPSLat->setText(QLatin1String(c.lat));
         w->Menu_GPSLon->setText(QLatin1String(c.lon));
         w->Image1->resize(c.area);
-        w->Getonlinemap1Click();
+        w->Sources().OpenBrowserMap();
         ASSERT_EQ(browser.opened.size(), 1) << c.expected;
         EXPECT_EQ(browser.opened[0].toString(QUrl::FullyEncoded), QLatin1String(c.expected));
     }
@@ -248,7 +249,7 @@ TEST_F(MapSources, BrowserMapAddressFollowsTheStoredPositionAndTheMapArea)
         stored.Flush();
         browser.opened.clear();
         dialogs.messages.clear();
-        w->Getonlinemap1Click();
+        w->Sources().OpenBrowserMap();
         EXPECT_TRUE(browser.opened.isEmpty()) << base;
         ASSERT_EQ(dialogs.messages.size(), 1u) << base;
         EXPECT_EQ(dialogs.last()->icon, platform::MsgIcon::Error);
@@ -258,7 +259,7 @@ TEST_F(MapSources, BrowserMapAddressFollowsTheStoredPositionAndTheMapArea)
     // The manual's page of the map window.
     browser.opened.clear();
     dialogs.messages.clear();
-    w->HowTo1->trigger();
+    Named<QAction>(w.get(), "HowTo1")->trigger();
     ASSERT_TRUE(waitUntil([&] { return !browser.opened.isEmpty(); }));
     EXPECT_EQ(browser.opened[0].toString(), "https://www.hovra.example/manual/help/en/NavigationMap.html");
     EXPECT_TRUE(dialogs.messages.empty());
@@ -270,7 +271,7 @@ TEST_F(MapSources, AFailedBrowserStartIsReported)
 {
     Open(false);
     // No handler: the offscreen desktop has no browser to start.
-    w->Getonlinemap1Click();
+    w->Sources().OpenBrowserMap();
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.last()->text.startsWith("No web browser could be started to open:"));
     EXPECT_TRUE(dialogs.last()->text.contains("https://www.hovra.example/onlinemap/?lat="));

@@ -8,11 +8,13 @@
 #include "navigation/model/MapLibraryBinding.h"
 #include "navigation/model/NavNeeds.h"
 #include "navigation/windows/UGeoTag.h"
+#include "navigation/windows/NavSources.h"
 #include "navigation/windows/UNav.h"
 
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 
+#include "../support/Named.h"
 #include "../support/PrivateUserFolders.h"
 #include "../support/WaitUntil.h"
 #include "../support/TileServer.h"
@@ -103,7 +105,7 @@ protected:
     }
     void clickGetMap()
     {
-        w->BGetMap->click();
+        Named<QToolButton>(w.get(), "BGetMap")->click();
         settle(50);
     }
 
@@ -145,19 +147,19 @@ TEST_F(OnlineMap, OnlyAMapLibraryOfVersionOneIsBoundAndShowsTheMapButtons)
         } else {
             EXPECT_TRUE(dialogs.messages.empty());
         }
-        EXPECT_EQ(w->MapLibraryBound(), !c.message);
-        EXPECT_EQ(w->BGetMap->isVisible(), !c.message);
-        EXPECT_EQ(w->Getoldonlinemap1->isVisible(), !c.message);
-        EXPECT_TRUE(w->Getonlinemap1->isVisible());
-        EXPECT_EQ(w->Getonlinemap1->text(), "Get online map...");
-        EXPECT_FALSE(w->PMapControl->isVisible());
+        EXPECT_EQ(w->Sources().MapLibraryBound(), !c.message);
+        EXPECT_EQ(Named<QToolButton>(w.get(), "BGetMap")->isVisible(), !c.message);
+        EXPECT_EQ(Named<QAction>(w.get(), "Getoldonlinemap1")->isVisible(), !c.message);
+        EXPECT_TRUE(Named<QAction>(w.get(), "Getonlinemap1")->isVisible());
+        EXPECT_EQ(Named<QAction>(w.get(), "Getonlinemap1")->text(), "Get online map...");
+        EXPECT_FALSE(Named<QWidget>(w.get(), "PMapControl")->isVisible());
         // Without a map library "Get online map..." opens the browser map; with
         // one, "Get old online map..." does.
         int browser = 0;
-        w->OpenBrowserMap = [&] { ++browser; };
-        (c.message ? w->Getonlinemap1 : w->Getoldonlinemap1)->trigger();
+        w->Sources().OpenBrowserMap = [&] { ++browser; };
+        (c.message ? Named<QAction>(w.get(), "Getonlinemap1") : Named<QAction>(w.get(), "Getoldonlinemap1"))->trigger();
         EXPECT_TRUE(waitUntil([&] { return browser == 1; }));
-        EXPECT_FALSE(w->EmbeddedMapWindow);
+        EXPECT_FALSE(w->Sources().EmbeddedMap());
     }
 }
 
@@ -182,27 +184,27 @@ TEST_F(OnlineMap, TheEmbeddedMapGoesToTheStoredPositionWhenItIsOne)
         TearDown();
         SetUp();
         open(FAKE_V1, QLatin1String(c.lat), QLatin1String(c.lon));
-        ASSERT_TRUE(w->MapLibraryBound());
+        ASSERT_TRUE(w->Sources().MapLibraryBound());
         clickGetMap();
         EXPECT_EQ(calls(), QStringList({"DoCheckRegistry", "MapExecute", "MapResize"}) + c.goTo);
-        ASSERT_TRUE(w->EmbeddedMapWindow);
-        EXPECT_EQ(w->EmbeddedMapWindow->parentWidget(), w->Panel1);
-        EXPECT_EQ(w->EmbeddedMapWindow->geometry(), w->Panel1->rect());
+        ASSERT_TRUE(w->Sources().EmbeddedMap());
+        EXPECT_EQ(w->Sources().EmbeddedMap()->parentWidget(), w->Panel1);
+        EXPECT_EQ(w->Sources().EmbeddedMap()->geometry(), w->Panel1->rect());
         // The markers move (and raise themselves) under the map.
         w->Timer1Timer();
-        EXPECT_EQ(w->Panel1->children().last(), w->EmbeddedMapWindow.data());
-        EXPECT_TRUE(w->PMapControl->isVisible());
-        EXPECT_EQ(w->BMapSave->text(), "Save Map");
-        EXPECT_EQ(w->BMapMoveTo->text(), "GoTo Skyvane...");
-        EXPECT_EQ(w->BMapClose->text(), "Close Online Map");
-        w->BMapMoveTo->click();
+        EXPECT_EQ(w->Panel1->children().last(), w->Sources().EmbeddedMap());
+        EXPECT_TRUE(Named<QWidget>(w.get(), "PMapControl")->isVisible());
+        EXPECT_EQ(Named<QPushButton>(w.get(), "BMapSave")->text(), "Save Map");
+        EXPECT_EQ(Named<QPushButton>(w.get(), "BMapMoveTo")->text(), "GoTo Skyvane...");
+        EXPECT_EQ(Named<QPushButton>(w.get(), "BMapClose")->text(), "Close Online Map");
+        Named<QPushButton>(w.get(), "BMapMoveTo")->click();
         EXPECT_EQ(calls(), c.moveTo);
         // The map follows the map area.
         w->resize(1100, 750);
-        EXPECT_TRUE(waitUntil([&] { return w->EmbeddedMapWindow->geometry() == w->Panel1->rect(); }));
-        w->BMapClose->click();
+        EXPECT_TRUE(waitUntil([&] { return w->Sources().EmbeddedMap()->geometry() == w->Panel1->rect(); }));
+        Named<QPushButton>(w.get(), "BMapClose")->click();
         EXPECT_EQ(calls(), QStringList{"MapClose"});
-        EXPECT_FALSE(w->PMapControl->isVisible());
+        EXPECT_FALSE(Named<QWidget>(w.get(), "PMapControl")->isVisible());
         EXPECT_TRUE(dialogs.messages.empty());
     }
 }
@@ -218,7 +220,7 @@ TEST_F(OnlineMap, AFailedRegistryCheckWarnsOnceAndLeavesErrorMap)
     EXPECT_EQ(dialogs.last()->text, "Map-Handler could not be added to Windows-Registry !\n\nMaybe no write access for "
                                      "this user ? \n\nTry to restart DO-Ruzi as adminsitrator once. ");
     EXPECT_EQ(w->windowTitle(), "ERROR Map");
-    EXPECT_FALSE(w->MapLibraryBound());
+    EXPECT_FALSE(w->Sources().MapLibraryBound());
     EXPECT_EQ(calls(), QStringList{"DoCheckRegistry"});
     w->setWindowTitle("OSD Data");
     clickGetMap();
@@ -232,11 +234,11 @@ TEST_F(OnlineMap, SaveMapOpensThePictureItNamesAndNothingKeepsTheMapOpen)
     open(FAKE_V1);
     clickGetMap();
     calls();
-    w->BMapSave->click();
+    Named<QPushButton>(w.get(), "BMapSave")->click();
     EXPECT_EQ(calls(), QStringList{"MapSave"});
-    EXPECT_TRUE(w->PMapControl->isVisible());
-    EXPECT_TRUE(w->BMapSave->isEnabled());
-    EXPECT_TRUE(w->BMapMoveTo->isEnabled());
+    EXPECT_TRUE(Named<QWidget>(w.get(), "PMapControl")->isVisible());
+    EXPECT_TRUE(Named<QPushButton>(w.get(), "BMapSave")->isEnabled());
+    EXPECT_TRUE(Named<QPushButton>(w.get(), "BMapMoveTo")->isEnabled());
 
     const QString picture = dir.filePath(QStringLiteral("saved.jpg"));
     QFile f(picture);
@@ -246,10 +248,10 @@ TEST_F(OnlineMap, SaveMapOpensThePictureItNamesAndNothingKeepsTheMapOpen)
     f.write(nav::WriteJpegComment(nav::EncodeJpeg(image), nav::GeoText(48.6, 48.4, 11.0, 11.5)));
     f.close();
     fake<void (*)(const char16_t *)>("FakeSetSaveName")(reinterpret_cast<const char16_t *>(picture.utf16()));
-    w->BMapSave->click();
+    Named<QPushButton>(w.get(), "BMapSave")->click();
     EXPECT_EQ(calls(), QStringList({"MapSave", "MapClose"}));
-    EXPECT_FALSE(w->PMapControl->isVisible());
-    EXPECT_FALSE(w->EmbeddedMapWindow);
+    EXPECT_FALSE(Named<QWidget>(w.get(), "PMapControl")->isVisible());
+    EXPECT_FALSE(w->Sources().EmbeddedMap());
     EXPECT_EQ(w->OpenPictureDialog.FileName, picture);
     EXPECT_DOUBLE_EQ(w->Map.LeftEdge(), 11.0);
     EXPECT_TRUE(dialogs.messages.empty());
@@ -259,19 +261,19 @@ TEST_F(OnlineMap, ClosingTheWindowReleasesTheLibraryAndTheNextShowBindsItAgain)
 {
     open(FAKE_V1);
     clickGetMap();
-    ASSERT_TRUE(w->EmbeddedMapWindow);
+    ASSERT_TRUE(w->Sources().EmbeddedMap());
     calls();
     w->close();
     EXPECT_EQ(calls(), QStringList{"MapClose"});
-    EXPECT_FALSE(w->MapLibraryBound());
-    EXPECT_FALSE(w->EmbeddedMapWindow);
-    EXPECT_FALSE(w->PMapControl->isVisible());
+    EXPECT_FALSE(w->Sources().MapLibraryBound());
+    EXPECT_FALSE(w->Sources().EmbeddedMap());
+    EXPECT_FALSE(Named<QWidget>(w.get(), "PMapControl")->isVisible());
     w->show();
     ASSERT_TRUE(waitUntil([&] { return w->isVisible(); }));
-    EXPECT_TRUE(w->MapLibraryBound());
+    EXPECT_TRUE(w->Sources().MapLibraryBound());
     clickGetMap();
     EXPECT_EQ(calls().mid(0, 2), QStringList({"DoCheckRegistry", "MapExecute"}));
-    EXPECT_TRUE(w->EmbeddedMapWindow);
+    EXPECT_TRUE(w->Sources().EmbeddedMap());
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
@@ -282,9 +284,9 @@ TEST_F(OnlineMap, TheRealLibraryShowsTilesAndItsSavedMapOpensWithTheCentreInPlac
     QSettings(QSettings::NativeFormat, QSettings::UserScope, "Cubelogic_Downloader", "Cubelogic_Downloader")
         .setValue("OnlineMap/TileAddress", server.Template("ok"));
     open(DARAV_LIBRARY, QStringLiteral("Lat: 48.137"), QStringLiteral("Lon: 11.575"));
-    ASSERT_TRUE(w->MapLibraryBound());
+    ASSERT_TRUE(w->Sources().MapLibraryBound());
     clickGetMap();
-    ASSERT_TRUE(w->EmbeddedMapWindow);
+    ASSERT_TRUE(w->Sources().EmbeddedMap());
     // The tile beside the aircraft symbol in the centre arrives (zoom 15, 30
     // pixels to the right).
     const double lat = 48.137, lon = 11.575;
@@ -293,8 +295,8 @@ TEST_F(OnlineMap, TheRealLibraryShowsTilesAndItsSavedMapOpensWithTheCentreInPlac
     const double r = lat * M_PI / 180;
     const int y = int(std::floor((1 - std::log(std::tan(r) + 1 / std::cos(r)) / M_PI) / 2 * 32768));
     const auto c = TileColour(15, x, y);
-    const QPoint beside = QPoint(w->EmbeddedMapWindow->width() / 2 + 30, w->EmbeddedMapWindow->height() / 2);
-    ASSERT_TRUE(waitUntil([&] { return w->EmbeddedMapWindow->grab().toImage().pixelColor(beside) == QColor(c[0], c[1], c[2]); },
+    const QPoint beside = QPoint(w->Sources().EmbeddedMap()->width() / 2 + 30, w->Sources().EmbeddedMap()->height() / 2);
+    ASSERT_TRUE(waitUntil([&] { return w->Sources().EmbeddedMap()->grab().toImage().pixelColor(beside) == QColor(c[0], c[1], c[2]); },
                           30000));
     for (const QString &line : server.Requests())
         EXPECT_TRUE(line.section('\t', 1).startsWith("Cubelogic_Downloader/2.")) << line.toStdString();
@@ -303,14 +305,14 @@ TEST_F(OnlineMap, TheRealLibraryShowsTilesAndItsSavedMapOpensWithTheCentreInPlac
     QFile blocker(programFolder() + "Maps");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    w->BMapSave->click();
-    EXPECT_TRUE(w->EmbeddedMapWindow);
-    EXPECT_TRUE(w->PMapControl->isVisible());
+    Named<QPushButton>(w.get(), "BMapSave")->click();
+    EXPECT_TRUE(w->Sources().EmbeddedMap());
+    EXPECT_TRUE(Named<QWidget>(w.get(), "PMapControl")->isVisible());
     ASSERT_TRUE(QFile::remove(programFolder() + "Maps"));
 
-    w->BMapSave->click();
-    EXPECT_FALSE(w->EmbeddedMapWindow);
-    EXPECT_FALSE(w->PMapControl->isVisible());
+    Named<QPushButton>(w.get(), "BMapSave")->click();
+    EXPECT_FALSE(w->Sources().EmbeddedMap());
+    EXPECT_FALSE(Named<QWidget>(w.get(), "PMapControl")->isVisible());
     const QString saved = w->OpenPictureDialog.FileName;
     EXPECT_TRUE(saved.startsWith(programFolder() + "Maps/")) << saved.toStdString();
     EXPECT_TRUE(QFile::exists(saved));

@@ -9,6 +9,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 
+#include "../support/Named.h"
 #include "../support/PrivateUserFolders.h"
 #include "../support/WaitUntil.h"
 
@@ -77,10 +78,10 @@ protected:
         moved.emplace(program);
         w = std::make_unique<TFNav>();
         w->show();
-        ASSERT_FALSE(w->BRoutedesk->isHidden());
-        ASSERT_TRUE(w->Routedeskinterface->isVisible());
-        EXPECT_EQ(w->Routedeskinterface->text(), "Route Desk interface...");
-        EXPECT_EQ(w->BRoutedesk->toolTip(), "Route Desk interface...");
+        ASSERT_FALSE(Named<QToolButton>(w.get(), "BRoutedesk")->isHidden());
+        ASSERT_TRUE(Named<QAction>(w.get(), "Routedeskinterface")->isVisible());
+        EXPECT_EQ(Named<QAction>(w.get(), "Routedeskinterface")->text(), "Route Desk interface...");
+        EXPECT_EQ(Named<QToolButton>(w.get(), "BRoutedesk")->toolTip(), "Route Desk interface...");
     }
 
     QTemporaryDir dir;
@@ -119,7 +120,7 @@ TEST_F(HandOver, OnlyAnExistingMissionFileIsOpened)
             touch(missions + '/' + c.file);
         Open(c.library);
         // The start folder is the list's folder itself.
-        w->BRoutedesk->click();
+        Named<QToolButton>(w.get(), "BRoutedesk")->click();
         ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty() || !dialogs.messages.empty(); })) << c.library;
         if (c.opened) {
             EXPECT_EQ(loaded, QStringList{missions + "/mission.wpl"});
@@ -202,7 +203,7 @@ TEST_F(RealLibrary, ADownloadOpensInTheMissionList)
     const QString target = missions + "/lake.wpl";
     DownloadSeventeen([target](QFileDialog *d) { d->findChild<QLineEdit *>("fileNameEdit")->setText(target); });
     Open(ROUTEDESK_LIBRARY);
-    w->Routedeskinterface->trigger();
+    Named<QAction>(w.get(), "Routedeskinterface")->trigger();
     ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }, 60000));
     EXPECT_EQ(loaded, QStringList{target});
     EXPECT_EQ(server.Stored("17.wpl"), StandardFiles()[0].bytes);
@@ -219,7 +220,7 @@ TEST_F(RealLibrary, TheProposedNameIsSavedAsItStands)
 {
     DownloadSeventeen([](QFileDialog *) {});
     Open(ROUTEDESK_LIBRARY);
-    w->Routedeskinterface->trigger();
+    Named<QAction>(w.get(), "Routedeskinterface")->trigger();
     ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }, 60000));
     EXPECT_EQ(loaded, QStringList{missions + "/Lake _North_ loop.wpl"});
     QFile f(loaded.value(0));
@@ -253,7 +254,7 @@ TEST_F(RealLibrary, ALineLostMidDownloadEndsInOneMessage)
         rd->findChild<QToolButton *>("BDownload")->click();
     });
     Open(ROUTEDESK_LIBRARY);
-    w->Routedeskinterface->trigger();
+    Named<QAction>(w.get(), "Routedeskinterface")->trigger();
     ASSERT_TRUE(waitUntil([&] { return usable && !Shown<QDialog>("FRoutedesk"); }, 60000));
     settle(200);
     EXPECT_EQ(messages, 1);

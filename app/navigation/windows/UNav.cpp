@@ -1,5 +1,6 @@
 #include "UNav.h"
 #include "NavGpx.h"
+#include "NavSources.h"
 #include "UGeoTag.h"
 #include "UNavMission.h"
 
@@ -41,6 +42,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -166,8 +168,7 @@ TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link, Build build)
     // come now or with the first show.
     buildMenus();
     buildMissionMenu();
-    buildOnlineMapMenu();
-    bindMapSources();
+    buildSources();
     if (build == Build::AtCreation)
         buildWidgetTree();
 
@@ -198,9 +199,9 @@ TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link, Build build)
         m_gpx->WriteRawLog(QByteArray::fromRawData(reinterpret_cast<const char *>(p.data), p.size));
     });
     m_gpx->PlaybackLink = [this] { return m_handlers.Link(); };
-    m_gpx->Setup(Utility.VersionFits(), FormStorage1.ReadString("GpxLinkAddress", QString()));
+    m_gpx->Setup(m_sources->Utility().VersionFits(), FormStorage1.ReadString("GpxLinkAddress", QString()));
     if (nav::BindMapLibraryAtCreation())
-        LoadMapLibrary();
+        m_sources->LoadMapLibrary();
     Timer1->start();
 }
 
@@ -227,8 +228,8 @@ void TFNav::buildWidgetTree()
     buildOsdPanel();
     buildMapArea();
     buildMissionParts();
-    buildOnlineMapControls();
-    buildRoutedeskButton();
+    m_sources->BuildControls(qobject_cast<QBoxLayout *>(BToogleMapView->parentWidget()->layout()), BToogleMapView,
+                             column, PTop, Panel1);
     // Queued: the parameter window opens once the label has its release.
     for (QLabel *l : {Label7, LCapacity, LCurrent, LActPower, Label2, Label3, Label4, Label5, LWaypointName, Label6})
         platform::OnMouseUp(l, [this](Qt::MouseButton b, Qt::KeyboardModifiers) { Label7MouseUp(b); },
@@ -338,9 +339,27 @@ void TFNav::showKeptState()
         RefreshMapMarkers();
 }
 
+// The map sources: their menu items, the libraries they bind.
+void TFNav::buildSources()
+{
+    TNavSources::Host host;
+    host.window = this;
+    host.storage = &FormStorage1;
+    host.aircraftLat = &AircraftLat;
+    host.aircraftLon = &AircraftLon;
+    host.buildControls = [this] { BuildWidgets(); };
+    host.storedPosition = [this] { return GpsPositionTexts(); };
+    host.mapSize = [this] { return Image1 ? Image1->size() : QSize(); };
+    host.openMapFile = [this](const QString &file) { return OpenMapFile(file); };
+    m_sources = new TNavSources(host, findChild<QMenu *>(QStringLiteral("File1")), WayPointsMenu,
+                                AddSVPostoWaypointlist1);
+    if (m_sources->PackedMapSupport())
+        OpenPictureDialog.Filter = QStringLiteral("(*.jpg, *.svz)|*.jpg;*.svz|(*.jpg)|*.jpg|(*.svz)|*.svz");
+}
+
 TFNav::~TFNav()
 {
-    removeMapTempFolder();
+    m_sources->RemoveMapTempFolder();
     saveSettings();
 }
 
@@ -729,7 +748,7 @@ void TFNav::showEvent(QShowEvent *e)
     if (e->spontaneous())
         return;
     restoreSettings();
-    rebindMapLibrary();
+    m_sources->Rebind();
     FormShow();
 }
 
@@ -760,8 +779,8 @@ void TFNav::closeEvent(QCloseEvent *e)
 {
     // Closing only hides the window; sending is allowed again.
     ChkReadOnly->setChecked(false);
-    releaseMapLibrary();
-    removeMapTempFolder();
+    m_sources->Release();
+    m_sources->RemoveMapTempFolder();
     nav::Needs().HideDevMap();
     nav::Needs().HideMissionList();
     nav::Needs().HideGenerator();
@@ -811,7 +830,7 @@ void TFNav::Panel1Resize()
         l->move(Image1->width() - 100, l->y());
     LNaviErrorCode->adjustSize();
     LNaviErrorCode->move(Image1->width() / 2 - LNaviErrorCode->width() / 2, Image1->height() / 3);
-    fitEmbeddedMap();
+    m_sources->FitEmbeddedMap();
 }
 
 // A new size of the map: its layout, the scale and the overlay again.
@@ -1289,15 +1308,15 @@ bool TFNav::LoadMapPicture(const QString &file, bool clearList)
     QString comment;
     QPixmap picture;
     float aspect = 1.0f;
-    const bool packed = PackedMapSupport && isPackedMapName(file);
+    const bool packed = m_sources->PackedMapSupport() && isPackedMapName(file);
     std::optional<decltype(m_packed)> unpacked;
     // Decode first: a file that cannot be shown leaves list, picture,
     // corners, scale and names as they were.
     if (packed) {
         // A packed map's pictures are decoded once per load; the zoom swaps them.
         if (clearList || m_packed.file != file) {
-            const QString folder = MapTempFolder;
-            if (Utility.ReadSVZ(file, folder) == 0) {
+            const QString folder = m_sources->MapTempFolder();
+            if (m_sources->Utility().ReadSVZ(file, folder) == 0) {
                 platform::ShowMessage(this, nav::Tr(QStringLiteral("File corrupted !")), errorCaption(),
                                       platform::MsgIcon::Error);
                 return false;

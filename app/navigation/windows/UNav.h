@@ -2,15 +2,11 @@
 
 #include "navigation/model/KeptOsd.h"
 #include "navigation/model/LinkWatchdog.h"
-#include "navigation/model/MapLibraryBinding.h"
 #include "navigation/model/MapOverlay.h"
 #include "navigation/model/MapScale.h"
 #include "navigation/model/MissionDrawing.h"
 #include "navigation/model/OsdDisplay.h"
 #include "navigation/model/WaypointLabels.h"
-
-#include "navigation/mapsources/UtilityLibrary.h"
-#include "navigation/routedesk/RoutedeskBinding.h"
 
 #include "link/protocol/FrameSubscriptions.h"
 
@@ -32,6 +28,7 @@
 class QCustomPlot;
 class QLabel;
 class TNavGpx;
+class TNavSources;
 namespace nav { struct GpxPointSource; }
 struct TNavMission;
 class QMenu;
@@ -131,9 +128,6 @@ public:
     QAction *Showoutputstate1 = nullptr, *Showoutputstate2 = nullptr;
     QAction *Menu_GPSLat = nullptr, *Menu_GPSLon = nullptr;
     QAction *Show3Dalwaysontop = nullptr;
-    // Map sources: the browser map, help, GPX logging and the exchange library.
-    QAction *HowTo1 = nullptr, *Routedeskinterface = nullptr;
-    QToolButton *BRoutedesk = nullptr;        // hidden until the exchange library is bound
     // The data-link watchdog and markers (315 ms).
     QTimer *Timer1 = nullptr;
 
@@ -156,12 +150,6 @@ public:
     // The overlay's named values (section "WPGenerator").
     nav::OverlaySettings GridSettings;
     int ImgPosTag = 0;                 // the last compass heading
-
-    // The utility library (packed maps, GPX logging) and the exchange library.
-    nav::UtilityLibrary Utility;
-    navigation::RoutedeskBinding Routedesk;
-    bool PackedMapSupport = false;   // packed maps (".svz") are unpacked
-    QString MapTempFolder;           // where packed maps are unpacked
 
     // Unit state
     nav::OsdDecoder Osd;
@@ -259,35 +247,11 @@ public:
     void AddSVPostoWaypointlist1Click();
     void Editor1Click();
     void Generator1Click();
-    // The online map (the map library; UNavOnlineMap.cpp).
-    QAction *Getonlinemap1 = nullptr;      // "Get online map..."
-    QAction *Getoldonlinemap1 = nullptr;   // "Get old online map...": shown when the library is bound
-    QToolButton *BGetMap = nullptr;
-    QWidget *PMapControl = nullptr;
-    QPushButton *BMapSave = nullptr, *BMapMoveTo = nullptr, *BMapClose = nullptr;
-    nav::MapLibraryBinding MapLibrary;
-    bool MapLibraryBound() const { return MapLibrary.MapLibraryBound(); }
-    // The map the library made, while it exists.
-    QPointer<QWidget> EmbeddedMapWindow;
-    void LoadMapLibrary();
-    void ShowEmbeddedMap();
-    void BGetMapClick();
-    void BMapSaveClick();
-    void BMapMoveToClick();
-    void BMapCloseClick();
-    // The browser map ("Get old online map...", and "Get online map..." while
-    // no map library was bound); none: nothing opens.
-    std::function<void()> OpenBrowserMap;
-
+    // The map sources: the utility library (packed maps), the online map,
+    // the manual's page and the exchange library.
+    TNavSources &Sources() { return *m_sources; }
     // The GPX track log and the raw data log.
     TNavGpx &GpxLog() { return *m_gpx; }
-    // The online map in the browser, at the stored position.
-    void Getonlinemap1Click();
-    // The map window's page of the online manual.
-    void HowTo1Click();
-    // The exchange window; a mission file downloaded there opens in the list.
-    void RoutedeskinterfaceClick();
-
     // Test seam: the system sounds (information, exclamation).
     std::function<void(bool exclamation)> PlaySystemSound;
 
@@ -302,21 +266,13 @@ private:
     void finishWidgetTree();
     void showKeptState();
     void buildMissionMenu();
-    void buildOnlineMapMenu();
-    void buildRoutedeskButton();
     void showOsd(const nav::OsdView &v);
     void addChartPoint(const nav::OsdView &v);
     void buildOsdPanel();
     void buildMapArea();
     void buildMenus();
     nav::GpxPointSource gpxPoint();
-    void buildOnlineMapControls();
-    void fitEmbeddedMap();
-    void rebindMapLibrary();
-    void releaseMapLibrary();
-    // Binds the exchange and utility libraries and shows what they offer.
-    void bindMapSources();
-    void removeMapTempFolder();
+    void buildSources();
     void restoreSettings();
     void saveSettings();
     void placeMarker(QLabel *marker, double lon, double lat);
@@ -370,11 +326,10 @@ private:
         bool overlayDue = false;
         bool markersDue = false;            // a refresh was asked for
     } m_kept;
-    bool m_mapButtonShown = false;         // the map library was bound
-    bool m_routedeskButtonShown = false;   // the exchange library was bound
 
     std::unique_ptr<TNavMission> m_mission;
     TNavGpx *m_gpx = nullptr;
+    TNavSources *m_sources = nullptr;
     boardlink::FrameSubscriptions m_handlers;
     platform::TFormStorage FormStorage1{QStringLiteral("OSD_Setup")};
     QPixmap m_aircraft;
