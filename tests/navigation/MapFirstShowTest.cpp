@@ -49,21 +49,21 @@ QVariantList shown(const FedWindow &f)
 {
     const TFNav *w = f.w.get();
     QVariantList c;
-    for (const QLabel *l : {w->LNrSat, w->LFlightMode, w->LAltitude, w->LSetAltitude, w->LFlytime, w->LSpeed,
-                            w->LHomeDistance, w->LTargetDistance, w->LSatFixInfo, w->LNaviErrorCode, w->LCapacity,
-                            w->LShutterCounter, Named<QLabel>(w, "LGPXStatus"), w->LCareFree, w->LOut1, w->LOut2})
+    for (const QLabel *l : {Named<QLabel>(w, "LNrSat"), Named<QLabel>(w, "LFlightMode"), Named<QLabel>(w, "LAltitude"), Named<QLabel>(w, "LSetAltitude"), Named<QLabel>(w, "LFlytime"), Named<QLabel>(w, "LSpeed"),
+                            Named<QLabel>(w, "LHomeDistance"), Named<QLabel>(w, "LTargetDistance"), Named<QLabel>(w, "LSatFixInfo"), Named<QLabel>(w, "LNaviErrorCode"), Named<QLabel>(w, "LCapacity"),
+                            Named<QLabel>(w, "LShutterCounter"), Named<QLabel>(w, "LGPXStatus"), Named<QLabel>(w, "LCareFree"), Named<QLabel>(w, "LOut1"), Named<QLabel>(w, "LOut2")})
         c << l->text() << l->toolTip() << l->isVisibleTo(w) << l->palette().color(QPalette::WindowText)
           << l->palette().color(QPalette::Window);
-    c << w->Spannung->Text() << w->Spannung->Position() << w->BarThrust->Position() << w->HoeheAnzeige->Position()
-      << w->POSD->palette().color(QPalette::Window);
-    for (const QLabel *l : w->LSB)
+    c << Named<platform::TVrGauge>(w, "Spannung")->Text() << Named<platform::TVrGauge>(w, "Spannung")->Position() << Named<platform::TVrGauge>(w, "BarThrust")->Position() << Named<platform::TVrGauge>(w, "HoeheAnzeige")->Position()
+      << Named<QWidget>(w, "POSD")->palette().color(QPalette::Window);
+    for (const QLabel *l : NamedSeries<QLabel>(w, "LSB", 1, nav::kMotorCount))
         c << l->text() << l->toolTip() << l->isVisibleTo(w) << l->palette().color(QPalette::WindowText);
     const QImage aircraft = w->ImgPos->pixmap().toImage();
     c << QByteArray(reinterpret_cast<const char *>(aircraft.constBits()), aircraft.sizeInBytes());
-    const QCPGraph *chart = w->ChartAltitude->graph(0);
+    const QCPGraph *chart = Named<QCustomPlot>(w, "ChartAltitude")->graph(0);
     for (auto it = chart->data()->constBegin(); it != chart->data()->constEnd(); ++it)
         c << it->key << it->value;
-    c << chart->dataCount() << w->ChartAltitude->yAxis->range().lower << w->ChartAltitude->yAxis->range().upper;
+    c << chart->dataCount() << Named<QCustomPlot>(w, "ChartAltitude")->yAxis->range().lower << Named<QCustomPlot>(w, "ChartAltitude")->yAxis->range().upper;
     c << w->Menu_GPSLat->text() << w->Menu_GPSLon->text() << w->ImgPosTag << w->WaypointIndex << w->WaypointNumber;
     c << QVariant::fromValue(f.sounds.size());
     return c;

@@ -457,11 +457,11 @@ TEST_F(MapPictures, CreateMapMakesABlackMapAroundTheCentre)
 TEST_F(MapPictures, EveryOsdValueHasACaptionAndTheBatteryTextReads)
 {
     const std::pair<QWidget *, const char *> captions[] = {
-        {w->LAltitude, "Height:"},       {w->LSetAltitude, "Altitude:"}, {w->LSpeed, "Speed (m/s):"},
-        {w->LHomeDistance, "Home:"},     {w->LTargetDistance, "Target:"}, {w->LInfoWaypoint, "Waypoint:"},
-        {w->LCurrent, "Current:"},       {w->LActPower, "Power:"},        {w->LCapacity, "Used:"},
-        {Named<QLabel>(w.get(), "LGPXStatus"), "GPX-Log:"},     {w->LFlytime, "Flight time:"},  {w->LShutterCounter, "Shutter:"},
-        {w->LWaypointTime, "Hold time:"}, {w->LWaypointAltitude, "WP alt. (m):"}, {w->Spannung, "Battery:"},      {w->LFlightMode, "Mode:"},
+        {Named<QLabel>(w, "LAltitude"), "Height:"},       {Named<QLabel>(w, "LSetAltitude"), "Altitude:"}, {Named<QLabel>(w, "LSpeed"), "Speed (m/s):"},
+        {Named<QLabel>(w, "LHomeDistance"), "Home:"},     {Named<QLabel>(w, "LTargetDistance"), "Target:"}, {Named<QLabel>(w, "LInfoWaypoint"), "Waypoint:"},
+        {Named<QLabel>(w, "LCurrent"), "Current:"},       {Named<QLabel>(w, "LActPower"), "Power:"},        {Named<QLabel>(w, "LCapacity"), "Used:"},
+        {Named<QLabel>(w.get(), "LGPXStatus"), "GPX-Log:"},     {Named<QLabel>(w, "LFlytime"), "Flight time:"},  {Named<QLabel>(w, "LShutterCounter"), "Shutter:"},
+        {Named<QLabel>(w, "LWaypointTime"), "Hold time:"}, {Named<QLabel>(w, "LWaypointAltitude"), "WP alt. (m):"}, {Named<platform::TVrGauge>(w, "Spannung"), "Battery:"},      {Named<QLabel>(w, "LFlightMode"), "Mode:"},
     };
     for (const auto &[value, text] : captions) {
         // The caption sits just left of its value, on the same line.
@@ -474,14 +474,14 @@ TEST_F(MapPictures, EveryOsdValueHasACaptionAndTheBatteryTextReads)
     EXPECT_EQ(Named<QLabel>(w.get(), "LGPXStatus")->text(), "waiting");
     // With their captions the values still fit the window's width, the
     // altitude chart (160 wide) beside them.
-    reinterpret_cast<QWidget *>(w->ChartAltitude)->hide();
-    EXPECT_LE(w->POSD->minimumSizeHint().width() + 160, 1056);
+    Named<QWidget>(w, "ChartAltitude")->hide();
+    EXPECT_LE(Named<QWidget>(w, "POSD")->minimumSizeHint().width() + 160, 1056);
 
     // The battery text against the meter's fill, from a grabbed frame.
-    w->Spannung->SetRange(87, 126);
-    w->Spannung->SetPosition(126);
-    w->Spannung->SetText("12.6V");
-    const QImage img = w->Spannung->grab().toImage();
+    Named<platform::TVrGauge>(w, "Spannung")->SetRange(87, 126);
+    Named<platform::TVrGauge>(w, "Spannung")->SetPosition(126);
+    Named<platform::TVrGauge>(w, "Spannung")->SetText("12.6V");
+    const QImage img = Named<platform::TVrGauge>(w, "Spannung")->grab().toImage();
     const QColor fill = img.pixelColor(4, img.height() / 2);
     double best = 0;
     for (int y = 0; y < img.height(); ++y)

@@ -1,6 +1,7 @@
 // The map window against the simulated WayBoard on a pseudo-terminal: the OSD
 // records and motor status reach its controls through the real port and frame
 // link, and its watchdog reports the data link as records stop and resume.
+#include "../support/Named.h"
 #include "../support/SimBoardsPty.h"
 #include "../support/WaitUntil.h"
 
@@ -105,30 +106,30 @@ TEST_F(MapWindow, OsdValuesReachTheLabels)
     f.lon = 113329150;
     f.lat = -299771860;
     requestOsd();
-    ASSERT_TRUE(waitUntil([&] { return w->LNrSat->text() == "#Sat 11"; }));
+    ASSERT_TRUE(waitUntil([&] { return Named<QLabel>(w, "LNrSat")->text() == "#Sat 11"; }));
 
-    EXPECT_EQ(w->Spannung->Text(), "12.6V");
-    EXPECT_EQ(w->LCurrent->text(), "12.5A");
-    EXPECT_EQ(w->LActPower->text(), "158W");
-    EXPECT_EQ(w->LSpeed->text(), "12.3");
-    EXPECT_EQ(w->LHomeDistance->text(), "-1m");
-    EXPECT_EQ(w->LFlytime->text(), "2:05");
-    EXPECT_EQ(w->LSatFixInfo->text(), "3D+D");
-    EXPECT_EQ(w->LFlightMode->text(), "PH(man)");
-    EXPECT_EQ(fontOf(w->LFlightMode), QColor(255, 255, 0));
-    EXPECT_TRUE(w->LedGPSFix->Active());
-    EXPECT_TRUE(w->LSetAltitude->isVisibleTo(w.get()));
-    EXPECT_EQ(fontOf(w->LOut1), QColor(255, 255, 0));
+    EXPECT_EQ(Named<platform::TVrGauge>(w, "Spannung")->Text(), "12.6V");
+    EXPECT_EQ(Named<QLabel>(w, "LCurrent")->text(), "12.5A");
+    EXPECT_EQ(Named<QLabel>(w, "LActPower")->text(), "158W");
+    EXPECT_EQ(Named<QLabel>(w, "LSpeed")->text(), "12.3");
+    EXPECT_EQ(Named<QLabel>(w, "LHomeDistance")->text(), "-1m");
+    EXPECT_EQ(Named<QLabel>(w, "LFlytime")->text(), "2:05");
+    EXPECT_EQ(Named<QLabel>(w, "LSatFixInfo")->text(), "3D+D");
+    EXPECT_EQ(Named<QLabel>(w, "LFlightMode")->text(), "PH(man)");
+    EXPECT_EQ(fontOf(Named<QLabel>(w, "LFlightMode")), QColor(255, 255, 0));
+    EXPECT_TRUE(Named<platform::TLed>(w, "LedGPSFix")->Active());
+    EXPECT_TRUE(Named<QLabel>(w, "LSetAltitude")->isVisibleTo(w.get()));
+    EXPECT_EQ(fontOf(Named<QLabel>(w, "LOut1")), QColor(255, 255, 0));
     EXPECT_EQ(w->ImgPosTag, 90);
     EXPECT_EQ(w->NeedleEnd, QPoint(11, 6));
     EXPECT_DOUBLE_EQ(w->AircraftLon, 11.332915);
     EXPECT_DOUBLE_EQ(w->AircraftLat, -29.977186);
     EXPECT_EQ(w->Menu_GPSLat->text(), "Lat: -29.977186");
     EXPECT_EQ(w->Menu_GPSLon->text(), "Lon: 11.332915");
-    EXPECT_TRUE(w->LNaviErrorCode->isVisibleTo(w.get()));
-    EXPECT_EQ(w->LNaviErrorCode->text(), "Error(#40) ERR: 5V RC-Supply");
-    EXPECT_EQ(w->POSD->palette().color(QPalette::Window), QColor(128, 0, 0));
-    EXPECT_EQ(w->LAltitude->palette().color(QPalette::Window), QColor(128, 0, 0));
+    EXPECT_TRUE(Named<QLabel>(w, "LNaviErrorCode")->isVisibleTo(w.get()));
+    EXPECT_EQ(Named<QLabel>(w, "LNaviErrorCode")->text(), "Error(#40) ERR: 5V RC-Supply");
+    EXPECT_EQ(Named<QWidget>(w, "POSD")->palette().color(QPalette::Window), QColor(128, 0, 0));
+    EXPECT_EQ(Named<QLabel>(w, "LAltitude")->palette().color(QPalette::Window), QColor(128, 0, 0));
     ASSERT_FALSE(announced.empty());
     EXPECT_EQ(announced.back(), 7);
 
@@ -137,9 +138,9 @@ TEST_F(MapWindow, OsdValuesReachTheLabels)
     f.errorcode = 0;
     f.wbFlags = 0x01;
     f.lat = 0;
-    ASSERT_TRUE(waitUntil([&] { return w->LNaviErrorCode->isHidden(); }));
-    EXPECT_EQ(w->POSD->palette().color(QPalette::Window), QColor(0, 0, 0));
-    EXPECT_EQ(w->LFlightMode->text(), "FREE");
+    ASSERT_TRUE(waitUntil([&] { return Named<QLabel>(w, "LNaviErrorCode")->isHidden(); }));
+    EXPECT_EQ(Named<QWidget>(w, "POSD")->palette().color(QPalette::Window), QColor(0, 0, 0));
+    EXPECT_EQ(Named<QLabel>(w, "LFlightMode")->text(), "FREE");
     EXPECT_EQ(w->Menu_GPSLat->text(), "Lat: -29.977186");
 }
 
@@ -149,24 +150,24 @@ TEST_F(MapWindow, MotorStatusShowsOnlyWhileShowSBInfoIsTicked)
     sim->Osd.Motors[2].state = 3;
     sim->Osd.Motors[3].present = 0x85;
     requestMotors();
-    ASSERT_TRUE(waitUntil([&] { return w->LSB[3]->isVisibleTo(w.get()); }));
-    EXPECT_EQ(w->LSB[0]->text(), QString("SB1: 30") + QChar(0xB0) + "C  1A");
-    EXPECT_EQ(fontOf(w->LSB[0]), QColor(255, 255, 255));
-    EXPECT_EQ(fontOf(w->LSB[1]), QColor(255, 255, 0));
-    EXPECT_EQ(fontOf(w->LSB[2]), QColor(255, 0, 0));
-    EXPECT_EQ(w->LSB[3]->toolTip(), "SB4: I2C errors: 5");
-    EXPECT_TRUE(w->LSB[4]->isHidden());
+    ASSERT_TRUE(waitUntil([&] { return Named<QLabel>(w, "LSB4")->isVisibleTo(w.get()); }));
+    EXPECT_EQ(Named<QLabel>(w, "LSB1")->text(), QString("SB1: 30") + QChar(0xB0) + "C  1A");
+    EXPECT_EQ(fontOf(Named<QLabel>(w, "LSB1")), QColor(255, 255, 255));
+    EXPECT_EQ(fontOf(Named<QLabel>(w, "LSB2")), QColor(255, 255, 0));
+    EXPECT_EQ(fontOf(Named<QLabel>(w, "LSB3")), QColor(255, 0, 0));
+    EXPECT_EQ(Named<QLabel>(w, "LSB4")->toolTip(), "SB4: I2C errors: 5");
+    EXPECT_TRUE(Named<QLabel>(w, "LSB5")->isHidden());
     EXPECT_EQ(w->Osd.MotorTemperatureTexts[3], "30");
 
     w->ShowSBInfo->setChecked(false);
-    for (QLabel *l : w->LSB)
+    for (QLabel *l : NamedSeries<QLabel>(w, "LSB", 1, nav::kMotorCount))
         EXPECT_TRUE(l->isHidden());
     sim->Osd.Motors[0].temperature = 55;
     const int before = sim->CountOf('k');
     requestMotors();
     ASSERT_TRUE(sim->WaitFor('k', 2000, std::size_t(before)));
     settle(200);
-    EXPECT_TRUE(w->LSB[0]->isHidden());
+    EXPECT_TRUE(Named<QLabel>(w, "LSB1")->isHidden());
     EXPECT_EQ(w->Osd.MotorTemperatureTexts[0], "30");
 }
 
@@ -174,26 +175,26 @@ TEST_F(MapWindow, WatchdogReportsTheLinkLostWhenRecordsStopAndGoodWhenTheyResume
 {
     requestOsd();
     ASSERT_TRUE(waitForRecords(2));
-    ASSERT_TRUE(waitUntil([&] { return w->LDataLink->text() == "Data Link: OK"; }));
-    EXPECT_TRUE(w->LedDataLink->Active());
+    ASSERT_TRUE(waitUntil([&] { return Named<QLabel>(w, "LDataLink")->text() == "Data Link: OK"; }));
+    EXPECT_TRUE(Named<platform::TLed>(w, "LedDataLink")->Active());
 
     sim->Osd.Silent = true;
-    ASSERT_TRUE(waitUntil([&] { return w->LDataLink->text() == "Data Link: ERR"; }));
-    EXPECT_FALSE(w->LedDataLink->Active());
+    ASSERT_TRUE(waitUntil([&] { return Named<QLabel>(w, "LDataLink")->text() == "Data Link: ERR"; }));
+    EXPECT_FALSE(Named<platform::TLed>(w, "LedDataLink")->Active());
     settle(100);
-    EXPECT_EQ(w->LDataLink->text(), "Data Link: ERR");
+    EXPECT_EQ(Named<QLabel>(w, "LDataLink")->text(), "Data Link: ERR");
 
     // The WayBoard reports its link as receive-only.
     sim->Osd.Silent = false;
     sim->Osd.Now.wbFlags = 0x10;
     requestOsd();
-    ASSERT_TRUE(waitUntil([&] { return w->LDataLink->text() == "Data Link: RX only"; }));
-    EXPECT_TRUE(w->LedDataLink->Active());
+    ASSERT_TRUE(waitUntil([&] { return Named<QLabel>(w, "LDataLink")->text() == "Data Link: RX only"; }));
+    EXPECT_TRUE(Named<platform::TLed>(w, "LedDataLink")->Active());
 
     // A record of another version does not prove the link.
     sim->Osd.Version = 8;
-    ASSERT_TRUE(waitUntil([&] { return w->LNrSat->text() == "OSD incomp.!"; }));
-    ASSERT_TRUE(waitUntil([&] { return w->LDataLink->text() == "Data Link: ERR"; }));
+    ASSERT_TRUE(waitUntil([&] { return Named<QLabel>(w, "LNrSat")->text() == "OSD incomp.!"; }));
+    ASSERT_TRUE(waitUntil([&] { return Named<QLabel>(w, "LDataLink")->text() == "Data Link: ERR"; }));
 
     // A hidden window keeps its state and its count.
     sim->Osd.Version = 9;
@@ -245,14 +246,14 @@ TEST_F(MapWindow, TheAircraftMovesOverTheMapAndLeavesItsTrack)
     // least width beside the values (squeezed, its numbers ran together).
     // (The panel is as wide as the window's client area.)
     w->resize(1000, w->height());
-    ASSERT_TRUE(waitUntil([&] { return w->POSD->width() == 1000; }));
-    EXPECT_TRUE(w->ChartAltitude->isHidden());
-    const int values = w->POSD->layout()->minimumSize().width();
+    ASSERT_TRUE(waitUntil([&] { return Named<QWidget>(w, "POSD")->width() == 1000; }));
+    EXPECT_TRUE(Named<QCustomPlot>(w, "ChartAltitude")->isHidden());
+    const int values = Named<QWidget>(w, "POSD")->layout()->minimumSize().width();
     w->resize(std::max(1001, values + 200), w->height());
-    ASSERT_TRUE(waitUntil([&] { return !w->ChartAltitude->isHidden(); }));
+    ASSERT_TRUE(waitUntil([&] { return !Named<QCustomPlot>(w, "ChartAltitude")->isHidden(); }));
     settle(20);
-    EXPECT_GE(w->ChartAltitude->width(), 180);
-    EXPECT_EQ(w->POSD->width(), w->POSD->parentWidget()->width());   // the panel does not scroll
+    EXPECT_GE(Named<QCustomPlot>(w, "ChartAltitude")->width(), 180);
+    EXPECT_EQ(Named<QWidget>(w, "POSD")->width(), Named<QWidget>(w, "POSD")->parentWidget()->width());   // the panel does not scroll
 
     // Shown modally, the window returns when it is closed; Qt's own
     // modality, which would block the windows it opens, stays off.
@@ -287,30 +288,30 @@ TEST_F(MapWindow, WaypointLabelsFollowTheBoardFromPointToPoint)
     f.waypointNumber = 4;
     f.waypointIndex = 1;
     requestOsd();
-    ASSERT_TRUE(waitUntil([&] { return w->LWaypointName->text() == "P1"; }));
-    EXPECT_EQ(w->LInfoWaypoint->text(), "1/4");
-    EXPECT_EQ(w->LWaypointSpeed->text(), "2.5");
-    EXPECT_EQ(w->LWaypointClimbrate->text(), "");
-    EXPECT_EQ(w->LWaypointAltitude->text(), "");
+    ASSERT_TRUE(waitUntil([&] { return Named<QLabel>(w, "LWaypointName")->text() == "P1"; }));
+    EXPECT_EQ(Named<QLabel>(w, "LInfoWaypoint")->text(), "1/4");
+    EXPECT_EQ(Named<QLabel>(w, "LWaypointSpeed")->text(), "2.5");
+    EXPECT_EQ(Named<QLabel>(w, "LWaypointClimbrate")->text(), "");
+    EXPECT_EQ(Named<QLabel>(w, "LWaypointAltitude")->text(), "");
     EXPECT_TRUE(sounds.empty());
 
     f.waypointIndex = 2;
-    ASSERT_TRUE(waitUntil([&] { return w->LWaypointName->text() == "P2"; }));
-    EXPECT_EQ(w->LWaypointSpeed->text(), "POTI1");
-    EXPECT_EQ(w->LWaypointClimbrate->text(), "AUTO");
-    EXPECT_EQ(w->LWaypointAltitude->text(), "20m");
+    ASSERT_TRUE(waitUntil([&] { return Named<QLabel>(w, "LWaypointName")->text() == "P2"; }));
+    EXPECT_EQ(Named<QLabel>(w, "LWaypointSpeed")->text(), "POTI1");
+    EXPECT_EQ(Named<QLabel>(w, "LWaypointClimbrate")->text(), "AUTO");
+    EXPECT_EQ(Named<QLabel>(w, "LWaypointAltitude")->text(), "20m");
     EXPECT_EQ(sounds, std::vector<bool>{true});
 
     // A cell that is no number leaves the labels as they were.
     f.waypointIndex = 3;
-    ASSERT_TRUE(waitUntil([&] { return w->LInfoWaypoint->text() == "3/4"; }));
+    ASSERT_TRUE(waitUntil([&] { return Named<QLabel>(w, "LInfoWaypoint")->text() == "3/4"; }));
     settle(100);
-    EXPECT_EQ(w->LWaypointName->text(), "P2");
+    EXPECT_EQ(Named<QLabel>(w, "LWaypointName")->text(), "P2");
     EXPECT_EQ(sounds.size(), 2u);
 
     f.waypointIndex = 0;
-    ASSERT_TRUE(waitUntil([&] { return w->LWaypointName->text().isEmpty(); }));
-    for (QLabel *l : {w->LWaypointSpeed, w->LWaypointAltitude, w->LWaypointClimbrate})
+    ASSERT_TRUE(waitUntil([&] { return Named<QLabel>(w, "LWaypointName")->text().isEmpty(); }));
+    for (QLabel *l : {Named<QLabel>(w, "LWaypointSpeed"), Named<QLabel>(w, "LWaypointAltitude"), Named<QLabel>(w, "LWaypointClimbrate")})
         EXPECT_TRUE(l->text().isEmpty());
     EXPECT_EQ(sounds.size(), 3u);
 }
@@ -346,7 +347,7 @@ TEST_F(MapWindow, ARightReleaseOverTheOsdLabelsShowsTheWayBoardParameters)
         QCoreApplication::sendEvent(target, &up);
         platform::Delay(20);
     };
-    for (QWidget *label : std::initializer_list<QWidget *>{w->Label7, w->LCapacity, w->LCurrent, w->LActPower, w->LWaypointName}) {
+    for (QWidget *label : std::initializer_list<QWidget *>{Named<QLabel>(w, "Label7"), Named<QLabel>(w, "LCapacity"), Named<QLabel>(w, "LCurrent"), Named<QLabel>(w, "LActPower"), Named<QLabel>(w, "LWaypointName")}) {
         SCOPED_TRACE(label->objectName().toStdString());
         const int before = shown;
         release(label, Qt::LeftButton);
@@ -354,9 +355,9 @@ TEST_F(MapWindow, ARightReleaseOverTheOsdLabelsShowsTheWayBoardParameters)
         release(label, Qt::RightButton);
         EXPECT_EQ(shown, before + 1);
     }
-    release(w->LNrSat, Qt::RightButton);
+    release(Named<QLabel>(w, "LNrSat"), Qt::RightButton);
     EXPECT_EQ(shown, 5);
-    EXPECT_EQ(w->Label7->text(), "Mode:");
+    EXPECT_EQ(Named<QLabel>(w, "Label7")->text(), "Mode:");
 }
 
 // Partial records: 13 brings home and the ranges, which the overlay circles;

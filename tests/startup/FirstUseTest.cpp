@@ -333,20 +333,20 @@ void feedMapFrames()
 QVariant mapControls()
 {
     QVariantList c;
-    for (const QLabel *l : {FNav->LNrSat, FNav->LFlightMode, FNav->LAltitude, FNav->LFlytime, FNav->LSpeed,
-                            FNav->LHomeDistance, FNav->LTargetDistance, FNav->LSatFixInfo, FNav->LNaviErrorCode,
+    for (const QLabel *l : {Named<QLabel>(FNav, "LNrSat"), Named<QLabel>(FNav, "LFlightMode"), Named<QLabel>(FNav, "LAltitude"), Named<QLabel>(FNav, "LFlytime"), Named<QLabel>(FNav, "LSpeed"),
+                            Named<QLabel>(FNav, "LHomeDistance"), Named<QLabel>(FNav, "LTargetDistance"), Named<QLabel>(FNav, "LSatFixInfo"), Named<QLabel>(FNav, "LNaviErrorCode"),
                             Named<QLabel>(FNav, "LGPXStatus")})
         c << l->text() << l->isVisibleTo(FNav) << l->palette().color(QPalette::WindowText);
-    c << FNav->Spannung->Text() << FNav->BarThrust->Position() << FNav->POSD->palette().color(QPalette::Window);
-    for (const QLabel *l : FNav->LSB)
+    c << Named<platform::TVrGauge>(FNav, "Spannung")->Text() << Named<platform::TVrGauge>(FNav, "BarThrust")->Position() << Named<QWidget>(FNav, "POSD")->palette().color(QPalette::Window);
+    for (const QLabel *l : NamedSeries<QLabel>(FNav, "LSB", 1, nav::kMotorCount))
         c << l->text() << l->toolTip() << l->isVisibleTo(FNav) << l->palette().color(QPalette::WindowText);
     const QImage aircraft = FNav->ImgPos->pixmap().toImage();
     c << QByteArray(reinterpret_cast<const char *>(aircraft.constBits()), aircraft.sizeInBytes());
-    const QCPGraph *chart = FNav->ChartAltitude->graph(0);
+    const QCPGraph *chart = Named<QCustomPlot>(FNav, "ChartAltitude")->graph(0);
     c << chart->dataCount();
     for (auto it = chart->data()->constBegin(); it != chart->data()->constEnd(); ++it)
         c << it->key << it->value;
-    c << FNav->ChartAltitude->yAxis->range().lower << FNav->ChartAltitude->yAxis->range().upper;
+    c << Named<QCustomPlot>(FNav, "ChartAltitude")->yAxis->range().lower << Named<QCustomPlot>(FNav, "ChartAltitude")->yAxis->range().upper;
     c << FNav->Menu_GPSLat->text() << FNav->Menu_GPSLon->text();
     return c;
 }
@@ -776,7 +776,7 @@ TEST_F(HiddenWindows, AnswerBeforeTheirFirstShowAsWindowsBuiltAtStart)
     // The map window exists; its controls come with its first show.
     ASSERT_NE(FNav, nullptr);
     EXPECT_FALSE(FNav->WidgetsBuilt());
-    EXPECT_EQ(FNav->LNrSat, nullptr);
+    EXPECT_EQ(FNav->findChild<QLabel *>(QStringLiteral("LNrSat")), nullptr);
     startup::DestroyWindows();
 
     const std::vector<QVariant> eager = readAll(true);

@@ -6,6 +6,7 @@
 // to the QWindow; the same test runs offscreen and on a real X server.
 #include "StartupFixture.h"
 
+#include "../support/Named.h"
 #include "../support/CloseBox.h"
 #include "../support/SimBoardsPty.h"
 #include "../support/WaitUntil.h"
@@ -126,7 +127,7 @@ TEST_F(ModalHub, TheMapFromTheHubTakesInputWhileWindowsInUseBeforeWait)
 
         // A right click on its OSD labels shows the WayBoard's parameters,
         // a window that stays on top and takes input as well.
-        clickAt(FNav->Label7, Qt::RightButton);
+        clickAt(Named<QLabel>(FNav, "Label7"), Qt::RightButton);
         ASSERT_TRUE(waitUntil([] { return FWBParam->isVisible(); }));
         EXPECT_FALSE(platform::ModalBlocked(FWBParam));
         EXPECT_TRUE(FWBParam->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -146,7 +147,7 @@ TEST_F(ModalHub, TheMapFromTheHubTakesInputWhileWindowsInUseBeforeWait)
             ASSERT_TRUE(waitUntil([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }));
             EXPECT_TRUE(platform::ModalBlocked(FDebug));
             EXPECT_TRUE(platform::ModalBlocked(FDebugOutput));
-            clickAt(FNav->Label7, Qt::RightButton);
+            clickAt(Named<QLabel>(FNav, "Label7"), Qt::RightButton);
             EXPECT_TRUE(waitUntil([] { return FWBParam->isVisible(); }));
             EXPECT_FALSE(platform::ModalBlocked(FWBParam));
             // The hub's close box does nothing now; the map's closes the map.

@@ -4,6 +4,7 @@
 // the panel that holds it.
 #include "StartupFixture.h"
 
+#include "../support/Named.h"
 #include "../support/WaitUntil.h"
 
 #include "hub/windows/UDebug.h"
@@ -196,7 +197,7 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
 
     // The altitude chart, where shown, with room for its axes' numbers.
     const auto chartReads = [](QWidget *) {
-        QCustomPlot *chart = FNav->ChartAltitude;
+        QCustomPlot *chart = Named<QCustomPlot>(FNav, "ChartAltitude");
         if (!chart->isVisible())
             return;
         EXPECT_GE(chart->width(), 150);
@@ -251,7 +252,7 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
              settle(50);
              EXPECT_EQ(list->pos(), at);
              // Clear of the readouts above the map.
-             EXPECT_GE(list->y(), FNav->POSD->mapToGlobal(QPoint(0, FNav->POSD->height())).y());
+             EXPECT_GE(list->y(), Named<QWidget>(FNav, "POSD")->mapToGlobal(QPoint(0, Named<QWidget>(FNav, "POSD")->height())).y());
              EXPECT_EQ(offScreen(list), QStringList());
          },
          nullptr},

@@ -1,5 +1,7 @@
 #include "UNav.h"
 #include "NavGpx.h"
+#include "NavOsdPanel.h"
+#include "NavPaint.h"
 #include "NavSources.h"
 #include "UGeoTag.h"
 #include "UNavMission.h"
@@ -52,62 +54,12 @@
 TFNav *FNav = nullptr;
 
 using nav::colors::kBlack;
-using nav::colors::kGray;
-using nav::colors::kMaroon;
 using nav::colors::kRed;
 using nav::colors::kSilver;
 using nav::colors::kWhite;
 using nav::colors::kYellow;
 
 namespace {
-
-void setFontColor(QWidget *w, const QColor &c)
-{
-    QPalette p = w->palette();
-    if (p.color(QPalette::WindowText) == c)
-        return;
-    p.setColor(QPalette::WindowText, c);
-    w->setPalette(p);
-}
-
-void setBackground(QWidget *w, const QColor &c)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, c);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
-QLabel *osdLabel(QWidget *parent, const char *name, const QString &text = QString())
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    setFontColor(l, kWhite);
-    setBackground(l, kBlack);
-    return l;
-}
-
-// A caption beside an OSD value: silver, on whatever the panel shows
-// (black, or maroon while an error is reported), readable on both.
-QLabel *caption(QWidget *parent, const char *name, const QString &text)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    setFontColor(l, kSilver);
-    return l;
-}
-
-// A caption and its value on one line.
-QWidget *captioned(QWidget *parent, QLabel *label, QWidget *value)
-{
-    auto *row = new QWidget(parent);
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(4);
-    h->addWidget(label);
-    h->addWidget(value, 1);
-    return row;
-}
 
 QToolButton *panelButton(QWidget *parent, const char *name, const QString &text, const QString &hint)
 {
@@ -117,12 +69,6 @@ QToolButton *panelButton(QWidget *parent, const char *name, const QString &text,
     b->setToolTip(hint);
     return b;
 }
-
-// The meter's fill: dark enough for its silver (and white) text to read at
-// 4.5:1 or more.
-const QColor kVoltageFill(0, 80, 0);
-// The altitude chart's least width: its axes with their numbers apart.
-constexpr int kChartMinWidth = 180;
 
 // Marker pictures: a coloured ring with its sign, drawn once.
 QPixmap markerPicture(int size, const QColor &color, const QString &sign)
@@ -214,7 +160,7 @@ void TFNav::buildWidgetTree()
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");
     Panel1->installEventFilter(this);
-    setBackground(Panel1, kBlack);
+    nav::SetBackground(Panel1, kBlack);
     auto *central = new QWidget(this);
     auto *column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
@@ -222,26 +168,18 @@ void TFNav::buildWidgetTree()
     column->addWidget(PTop);
     column->addWidget(Panel1, 1);
     // Black below the menu bar, which keeps the style's colours.
-    setBackground(central, kBlack);
+    nav::SetBackground(central, kBlack);
     setCentralWidget(central);
 
-    buildOsdPanel();
     buildMapArea();
+    buildOsdPanel();
     buildMissionParts();
-    m_sources->BuildControls(qobject_cast<QBoxLayout *>(BToogleMapView->parentWidget()->layout()), BToogleMapView,
-                             column, PTop, Panel1);
-    // Queued: the parameter window opens once the label has its release.
-    for (QLabel *l : {Label7, LCapacity, LCurrent, LActPower, Label2, Label3, Label4, Label5, LWaypointName, Label6})
-        platform::OnMouseUp(l, [this](Qt::MouseButton b, Qt::KeyboardModifiers) { Label7MouseUp(b); },
-                            platform::MouseUpDelivery::Queued);
-    platform::OnMouseUp(LOut1, [this](Qt::MouseButton, Qt::KeyboardModifiers) { LOut1Click(); });
+    m_sources->BuildControls(m_osd->ButtonRow(), BToogleMapView, column, PTop, Panel1);
 }
 
-// After the translation: the direction gauges show no caption.
 void TFNav::finishWidgetTree()
 {
-    DirToHome->SetCaption(QString());
-    DirToTarget->SetCaption(QString());
+    m_osd->AfterTranslation();
 }
 
 void TFNav::BuildWidgets()
@@ -309,30 +247,9 @@ void TFNav::showKeptState()
 {
     Kept kept = std::move(m_kept);
     m_kept = Kept();
-    const nav::KeptOsd &osd = kept.osd;
-    if (osd.view)
-        showOsd(*osd.view);
-    if (osd.satText)
-        LNrSat->setText(*osd.satText);
-    if (!osd.chartX.isEmpty()) {
-        ChartAltitude->graph(0)->addData(osd.chartX, osd.chartY, true);
-        ChartAltitude->xAxis->setRange(osd.chartAxisMin, osd.chartAxisMax);
-        ChartAltitude->graph(0)->rescaleValueAxis();
-        ChartAltitude->replot(QCustomPlot::rpQueuedReplot);
-    }
-    for (std::size_t i = 0; i < osd.motors.size(); ++i) {
-        const nav::KeptOsd::Motor &m = osd.motors[i];
-        if (!m.reported)
-            continue;
-        QLabel *l = LSB[i];
-        l->setText(m.caption);
-        l->setToolTip(m.hint);
-        setFontColor(l, m.color);
-        if (m.shown) {
-            l->show();
-            l->raise();
-        }
-    }
+    m_osd->ShowKept(kept.osd);
+    if (kept.osd.view)
+        DrawHeadingNeedle(kept.osd.view->compassHeading);
     if (kept.overlayDue)
         DrawMapOverlay();
     if (kept.markersDue)
@@ -363,212 +280,19 @@ TFNav::~TFNav()
     saveSettings();
 }
 
+// The OSD panel above the map, with the track and zoom buttons.
 void TFNav::buildOsdPanel()
 {
-    // On a screen narrower than the values with their captions the panel
-    // scrolls sideways; the window keeps its minimum width.
-    auto *scroll = new QScrollArea(PTop);
-    scroll->setObjectName("POSDScroll");
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setBackground(scroll->viewport(), kBlack);
-    POSD = new QWidget;
-    POSD->setObjectName("POSD");
-    POSD->installEventFilter(this);
-    setBackground(POSD, kBlack);
-    scroll->setWidget(POSD);
-    auto *fill = new QHBoxLayout(PTop);
-    fill->setContentsMargins(0, 0, 0, 0);
-    fill->addWidget(scroll);
-    auto *row = new QHBoxLayout(POSD);
-    row->setContentsMargins(4, 2, 4, 2);
-    row->setSpacing(6);
-
-    auto group = [&](std::initializer_list<QWidget *> widgets) {
-        auto *col = new QVBoxLayout;
-        col->setSpacing(1);
-        for (QWidget *w : widgets)
-            col->addWidget(w);
-        col->addStretch();
-        row->addLayout(col);
-    };
-
-    // Link, flight mode and satellites
-    LDataLink = osdLabel(POSD, "LDataLink", QStringLiteral("Data Link: WAIT"));
-    LedDataLink = new platform::TLed(POSD);
-    LedDataLink->setObjectName("LedDataLink");
-    LedDataLink->setFixedSize(16, 16);
-    LFlightMode = osdLabel(POSD, "LFlightMode", QStringLiteral("---"));
-    QFont big = LFlightMode->font();
-    big.setPointSize(big.pointSize() + 4);
-    big.setBold(true);
-    LFlightMode->setFont(big);
-    LedGPSFix = new platform::TLed(POSD);
-    LedGPSFix->setObjectName("LedGPSFix");
-    LedGPSFix->setFixedSize(16, 16);
-    LNrSat = osdLabel(POSD, "LNrSat", QStringLiteral("#Sat -"));
-    LSatFixInfo = osdLabel(POSD, "LSatFixInfo");
-    auto *linkRow = new QWidget(POSD);
-    auto *lr = new QHBoxLayout(linkRow);
-    lr->setContentsMargins(0, 0, 0, 0);
-    lr->addWidget(LedDataLink);
-    lr->addWidget(LDataLink);
-    auto *gpsRow = new QWidget(POSD);
-    auto *gr = new QHBoxLayout(gpsRow);
-    gr->setContentsMargins(0, 0, 0, 0);
-    gr->addWidget(LedGPSFix);
-    gr->addWidget(LNrSat);
-    gr->addWidget(LSatFixInfo);
-    Label7 = osdLabel(POSD, "Label7", QStringLiteral("Mode:"));
-    BClearTrack = panelButton(POSD, "BClearTrack", QStringLiteral("Clear"), QStringLiteral("Clear SV Track"));
-    BToogleMapView = panelButton(POSD, "BToogleMapView", QStringLiteral("Zoom"), QStringLiteral("Toogle Zoom"));
+    BClearTrack = panelButton(PTop, "BClearTrack", QStringLiteral("Clear"), QStringLiteral("Clear SV Track"));
+    BToogleMapView = panelButton(PTop, "BToogleMapView", QStringLiteral("Zoom"), QStringLiteral("Toogle Zoom"));
     BToogleMapView->hide();
     connect(BClearTrack, &QToolButton::clicked, this, [this] { BClearTrackClick(); });
     connect(BToogleMapView, &QToolButton::clicked, this, [this] { BToogleMapViewClick(); });
-    auto *buttons = new QWidget(POSD);
-    auto *br = new QHBoxLayout(buttons);
-    br->setContentsMargins(0, 0, 0, 0);
-    br->addWidget(BClearTrack);
-    br->addWidget(BToogleMapView);
-    br->addStretch();
-    group({linkRow, captioned(POSD, Label7, LFlightMode), gpsRow, buttons});
-
-    // Altitude and speed
-    LLAltitude = osdLabel(POSD, "LLAltitude", QStringLiteral("Altitude:"));
-    LAltitude = osdLabel(POSD, "LAltitude", QStringLiteral("0m"));
-    LSetAltitude = osdLabel(POSD, "LSetAltitude", QStringLiteral("0m"));
-    LSpeed = osdLabel(POSD, "LSpeed", QStringLiteral("0.0"));
-    HoeheAnzeige = new platform::TVrGauge(Qt::Vertical, POSD);
-    HoeheAnzeige->setObjectName("HoeheAnzeige");
-    HoeheAnzeige->SetRange(-50, 50);
-    HoeheAnzeige->setFixedSize(12, 60);
-    VarioFlag = new platform::TVrArrows(POSD);
-    VarioFlag->setObjectName("VarioFlag");
-    VarioFlag->setFixedSize(14, 30);
-    group({captioned(POSD, caption(POSD, "LLHeight", QStringLiteral("Height:")), LAltitude),
-           captioned(POSD, LLAltitude, LSetAltitude),
-           captioned(POSD, caption(POSD, "LLSpeed", QStringLiteral("Speed (m/s):")), LSpeed)});
-    {
-        auto *col = new QVBoxLayout;
-        col->setSpacing(1);
-        auto *bars = new QHBoxLayout;
-        bars->addWidget(HoeheAnzeige);
-        bars->addWidget(VarioFlag);
-        col->addLayout(bars);
-        col->addWidget(caption(POSD, "LLVario", QStringLiteral("Vario")), 0, Qt::AlignHCenter);
-        col->addStretch();
-        row->addLayout(col);
-    }
-
-    // Home and target
-    DirToHome = new platform::TVrDirection(POSD);
-    DirToHome->setObjectName("DirToHome");
-    DirToHome->setFixedSize(44, 44);
-    LHomeDistance = osdLabel(POSD, "LHomeDistance", QStringLiteral("0m"));
-    group({DirToHome, captioned(POSD, caption(POSD, "LLHome", QStringLiteral("Home:")), LHomeDistance)});
-    DirToTarget = new platform::TVrDirection(POSD);
-    DirToTarget->setObjectName("DirToTarget");
-    DirToTarget->setFixedSize(44, 44);
-    LTargetDistance = osdLabel(POSD, "LTargetDistance", QStringLiteral("0m"));
-    group({DirToTarget, captioned(POSD, caption(POSD, "LLTarget", QStringLiteral("Target:")), LTargetDistance)});
-
-    // Waypoint
-    LInfoWaypoint = osdLabel(POSD, "LInfoWaypoint", QStringLiteral("0/0"));
-    LWaypointName = osdLabel(POSD, "LWaypointName");
-    LWaypointSpeed = osdLabel(POSD, "LWaypointSpeed");
-    LWaypointAltitude = osdLabel(POSD, "LWaypointAltitude");
-    LWaypointClimbrate = osdLabel(POSD, "LWaypointClimbrate");
-    LWaypointTime = osdLabel(POSD, "LWaypointTime", QStringLiteral("0:00"));
-    Label5 = caption(POSD, "Label5", QStringLiteral("Waypoint:"));
-    group({captioned(POSD, Label5, LInfoWaypoint), LWaypointName,
-           captioned(POSD, caption(POSD, "LLWaypointSpeed", QStringLiteral("WP speed (m/s):")), LWaypointSpeed),
-           captioned(POSD, caption(POSD, "LLWaypointAltitude", QStringLiteral("WP alt. (m):")), LWaypointAltitude),
-           captioned(POSD, caption(POSD, "LLWaypointClimbrate", QStringLiteral("WP climb (m/s):")), LWaypointClimbrate),
-           captioned(POSD, caption(POSD, "LLWaypointTime", QStringLiteral("Hold time:")), LWaypointTime)});
-
-    // Battery
-    Spannung = new platform::TVrGauge(Qt::Horizontal, POSD);
-    Spannung->setObjectName("Spannung");
-    Spannung->setFixedSize(110, 22);
-    Spannung->SetRange(87, 126);
-    Spannung->SetColors(kVoltageFill, kBlack, kSilver);
-    Spannung->SetText(QStringLiteral("0.0V"));
-    LCurrent = osdLabel(POSD, "LCurrent", QStringLiteral("0.0A"));
-    LActPower = osdLabel(POSD, "LActPower", QStringLiteral("0W"));
-    LCapacity = osdLabel(POSD, "LCapacity", QStringLiteral("0mAh"));
-    Label2 = caption(POSD, "Label2", QStringLiteral("Current:"));
-    Label3 = caption(POSD, "Label3", QStringLiteral("Power:"));
-    Label4 = caption(POSD, "Label4", QStringLiteral("Used:"));
-    Label6 = caption(POSD, "Label6", QStringLiteral("GPX-Log:"));
-    QLabel *LGPXStatus = osdLabel(POSD, "LGPXStatus", QStringLiteral("waiting"));
-    m_gpx->ShowStatusOn(LGPXStatus);
-    group({captioned(POSD, caption(POSD, "LLBattery", QStringLiteral("Battery:")), Spannung),
-           captioned(POSD, Label2, LCurrent), captioned(POSD, Label3, LActPower), captioned(POSD, Label4, LCapacity),
-           captioned(POSD, Label6, LGPXStatus)});
-
-    // Time, camera, outputs, thrust and receiver
-    LFlytime = osdLabel(POSD, "LFlytime", QStringLiteral("0:00"));
-    LShutterCounter = osdLabel(POSD, "LShutterCounter", QStringLiteral("0"));
-    LLensBoardData = osdLabel(POSD, "LLensBoardData", QStringLiteral(" "));
-    LCareFree = osdLabel(POSD, "LCareFree", QStringLiteral("CareFree"));
-    setFontColor(LCareFree, kGray);
-    LOut1 = osdLabel(POSD, "LOut1", QStringLiteral("OUT1"));
-    LOut2 = osdLabel(POSD, "LOut2", QStringLiteral("OUT2"));
-    for (QLabel *out : {LOut1, LOut2}) {
-        setFontColor(out, kBlack);
-        setBackground(out, kGray);
-    }
-    auto *outputs = new QWidget(POSD);
-    auto *oh = new QHBoxLayout(outputs);
-    oh->setContentsMargins(0, 0, 0, 0);
-    oh->addWidget(LOut1);
-    oh->addWidget(LOut2);
-    group({captioned(POSD, caption(POSD, "LLFlytime", QStringLiteral("Flight time:")), LFlytime),
-           captioned(POSD, caption(POSD, "LLShutter", QStringLiteral("Shutter:")), LShutterCounter),
-           captioned(POSD, caption(POSD, "LLLensBoard", QStringLiteral("Camera:")), LLensBoardData), LCareFree,
-           outputs});
-    BarThrust = new platform::TVrGauge(Qt::Vertical, POSD);
-    BarThrust->setObjectName("BarThrust");
-    BarThrust->SetRange(0, 255);
-    BarThrust->setFixedSize(12, 60);
-    LevelRxQuality = new platform::TVrGauge(Qt::Vertical, POSD);
-    LevelRxQuality->setObjectName("LevelRxQuality");
-    LevelRxQuality->SetRange(0, 255);
-    LevelRxQuality->setFixedSize(12, 60);
-    // The bars with their captions underneath.
-    auto bar = [&](QWidget *gauge, const char *name, const QString &text) {
-        auto *col = new QVBoxLayout;
-        col->setSpacing(1);
-        col->addWidget(gauge, 0, Qt::AlignHCenter);
-        col->addWidget(caption(POSD, name, text), 0, Qt::AlignHCenter);
-        col->addStretch();
-        row->addLayout(col);
-    };
-    bar(BarThrust, "LLThrust", QStringLiteral("Thrust"));
-    bar(LevelRxQuality, "LLRxQuality", QStringLiteral("RC"));
-
-    ChartAltitude = new QCustomPlot(POSD);
-    ChartAltitude->setObjectName("ChartAltitude");
-    ChartAltitude->addGraph();
-    ChartAltitude->setBackground(QBrush(kBlack));
-    ChartAltitude->graph(0)->setPen(QPen(kYellow));
-    for (QCPAxis *axis : {ChartAltitude->xAxis, ChartAltitude->yAxis}) {
-        axis->setBasePen(QPen(kGray));
-        axis->setTickPen(QPen(kGray));
-        axis->setTickLabelColor(kSilver);
-    }
-    ChartAltitude->xAxis->setRange(1, nav::kAltitudeChartWidth);
-    // As many numbers as the least width holds apart.
-    ChartAltitude->xAxis->ticker()->setTickCount(3);
-    ChartAltitude->yAxis->ticker()->setTickCount(3);
-    // The chart takes the room the values leave, at least its least width;
-    // POSDResize hides it where the panel has no such room.
-    ChartAltitude->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    ChartAltitude->setMinimumWidth(kChartMinWidth);
-    row->addWidget(ChartAltitude, 1);
-    scroll->viewport()->installEventFilter(this);
+    m_osd = new TNavOsdPanel(PTop, Panel1, {BClearTrack, BToogleMapView});
+    m_osd->OnLabelRelease = [this](Qt::MouseButton b) { Label7MouseUp(b); };
+    m_osd->OnOut1Click = [this] { LOut1Click(); };
+    m_osd->MapWidth = [this] { return Image1->width(); };
+    m_gpx->ShowStatusOn(m_osd->GpxStatusLabel());
 }
 
 void TFNav::buildMapArea()
@@ -576,7 +300,7 @@ void TFNav::buildMapArea()
     Panel1Caption = new QLabel(Panel1);
     Panel1Caption->setObjectName("Panel1Caption");
     Panel1Caption->setAlignment(Qt::AlignCenter);
-    setFontColor(Panel1Caption, kSilver);
+    nav::SetFontColor(Panel1Caption, kSilver);
     Image1 = new QLabel(Panel1);
     Image1->setObjectName("Image1");
     Image1->setScaledContents(true);
@@ -618,22 +342,6 @@ void TFNav::buildMapArea()
         Image3->hide();
     }
 
-    for (int i = 0; i < nav::kMotorCount; ++i) {
-        QLabel *l = osdLabel(Panel1, "", QStringLiteral("SB%1: ??").arg(i + 1) + QChar(0xB0) + QStringLiteral("C ??A"));
-        l->setObjectName(QStringLiteral("LSB%1").arg(i + 1));
-        l->setAutoFillBackground(false);
-        l->setGeometry(0, 4 + i * 16, 96, 15);
-        l->hide();
-        LSB[std::size_t(i)] = l;
-    }
-    LNaviErrorCode = new QLabel(Panel1);
-    LNaviErrorCode->setObjectName("LNaviErrorCode");
-    QFont f = LNaviErrorCode->font();
-    f.setPointSize(f.pointSize() + 10);
-    f.setBold(true);
-    LNaviErrorCode->setFont(f);
-    setFontColor(LNaviErrorCode, kRed);
-    LNaviErrorCode->hide();
 }
 
 void TFNav::buildMenus()
@@ -699,18 +407,17 @@ void TFNav::buildMenus()
         if (on)
             return;
         m_kept.osd.HideMotors();
-        for (QLabel *l : LSB)
-            if (l)
-                l->hide();
+        if (m_osd)
+            m_osd->HideMotors();
     });
     // The first show sets the outputs' labels from the items too.
     connect(Showoutputstate1, &QAction::toggled, this, [this](bool on) {
-        if (LOut1)
-            LOut1->setVisible(on);
+        if (m_osd)
+            m_osd->ShowOutput(1, on);
     });
     connect(Showoutputstate2, &QAction::toggled, this, [this](bool on) {
-        if (LOut2)
-            LOut2->setVisible(on);
+        if (m_osd)
+            m_osd->ShowOutput(2, on);
     });
 }
 
@@ -759,10 +466,9 @@ void TFNav::FormShow()
     if (!FirstShow)
         return;
     FirstShow = false;
-    ChartAltitude->xAxis->setRange(1, nav::kAltitudeChartWidth);
-    LWaypointName->clear();
-    LOut1->setVisible(Showoutputstate1->isChecked());
-    LOut2->setVisible(Showoutputstate2->isChecked());
+    m_osd->FirstShow();
+    m_osd->ShowOutput(1, Showoutputstate1->isChecked());
+    m_osd->ShowOutput(2, Showoutputstate2->isChecked());
     const QString map = defaultMapFile();
     if (!map.isEmpty() && !OpenMapFile(map) && map == OpenPictureDialog.FileName) {
         // Reported once: the next start begins from the default maps.
@@ -796,9 +502,6 @@ bool TFNav::eventFilter(QObject *o, QEvent *e)
         return true;
     if (o == Panel1 && e->type() == QEvent::Resize)
         FormResize();
-    else if ((o == POSD && (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest))
-             || (POSD && o == POSD->parentWidget() && e->type() == QEvent::Resize))
-        POSDResize();
     else if (o == ImageGrid && e->type() == QEvent::MouseMove)
         Image1MouseMove(static_cast<QMouseEvent *>(e)->position().toPoint());
     else if (o == ImageGrid && e->type() == QEvent::MouseButtonRelease) {
@@ -826,10 +529,7 @@ void TFNav::Panel1Resize()
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const int screenWidth = screen ? screen->availableGeometry().width() : 790;
     setMinimumWidth(std::max(790, std::min(pictureWidth, screenWidth)));
-    for (QLabel *l : LSB)
-        l->move(Image1->width() - 100, l->y());
-    LNaviErrorCode->adjustSize();
-    LNaviErrorCode->move(Image1->width() / 2 - LNaviErrorCode->width() / 2, Image1->height() / 3);
+    m_osd->PlaceOverMap(Image1->size());
     m_sources->FitEmbeddedMap();
 }
 
@@ -849,21 +549,6 @@ void TFNav::Label7MouseUp(Qt::MouseButton button)
 {
     if (button == Qt::RightButton)
         nav::Needs().ShowWBParam();
-}
-
-// The room is what the panel's scroll area shows of it. Also run when the
-// values beside the chart change their width (the zoom button shown): the
-// chart is shown only with its least width beside them, so it neither
-// shrinks until its numbers run together nor makes the panel scroll.
-void TFNav::POSDResize()
-{
-    const QWidget *view = POSD->parentWidget();
-    const int room = view ? view->width() : POSD->width();
-    const int chart = kChartMinWidth + POSD->layout()->spacing();
-    int values = POSD->layout()->minimumSize().width();
-    if (!ChartAltitude->isHidden())
-        values -= chart;
-    ChartAltitude->setVisible(room > 1000 && room - values >= chart);
 }
 
 void TFNav::Image1MouseMove(QPoint at)
@@ -920,31 +605,11 @@ void TFNav::placeMarker(QLabel *m, double lon, double lat)
     m->raise();
 }
 
-void TFNav::setDataLink(nav::LinkWatchdog::Show show)
-{
-    using Show = nav::LinkWatchdog::Show;
-    switch (show) {
-    case Show::Keep:
-        return;
-    case Show::Err:
-        LDataLink->setText(nav::Tr(QStringLiteral("Data Link: ERR")));
-        LedDataLink->SetActive(false);
-        return;
-    case Show::RxOnly:
-        LDataLink->setText(nav::Tr(QStringLiteral("Data Link: RX only")));
-        break;
-    case Show::Ok:
-        LDataLink->setText(nav::Tr(QStringLiteral("Data Link: OK")));
-        break;
-    }
-    LedDataLink->SetActive(true);
-}
-
 void TFNav::Timer1Timer()
 {
     if (!isVisible())
         return;
-    setDataLink(Watchdog.Tick(Osd.LastOsd.WB_Flags()));
+    m_osd->ShowDataLink(Watchdog.Tick(Osd.LastOsd.WB_Flags()));
     placeMarker(IWPFailsafe_active, FailsafeLon, FailsafeLat);
     placeMarker(ITarget, OsdTargetLon, OsdTargetLat);
     showWaypointLabels();
@@ -978,32 +643,16 @@ void TFNav::Timer1Timer()
 
 void TFNav::showWaypointLabels()
 {
-    LInfoWaypoint->setText(nav::WaypointInfoText(WaypointIndex, WaypointNumber));
+    m_osd->ShowWaypointCount(WaypointIndex, WaypointNumber);
     const nav::WaypointTracker::Change c = Waypoints.Update(WaypointIndex);
     if (!c.changed)
         return;
     if (c.beep && PlaySystemSound)
         PlaySystemSound(true);
-    QLabel *const labels[] = {LWaypointSpeed, LWaypointAltitude, LWaypointClimbrate, LWaypointName};
     std::optional<nav::WaypointCells> cells;
     if (WaypointIndex != 0)
         cells = nav::Needs().WaypointCellsOf(WaypointIndex);
-    if (!cells) {
-        for (QLabel *l : labels)
-            l->clear();
-        return;
-    }
-    // A cell that is no number leaves the rest of the labels as they were.
-    const std::optional<QString> speed = nav::WaypointSpeedText(cells->speed);
-    if (!speed)
-        return;
-    LWaypointSpeed->setText(*speed);
-    LWaypointName->setText(cells->name);
-    const std::optional<QString> climb = nav::WaypointClimbText(cells->climbRate);
-    if (!climb)
-        return;
-    LWaypointClimbrate->setText(*climb);
-    LWaypointAltitude->setText(climb->isEmpty() ? QString() : cells->altitude);
+    m_osd->ShowWaypointCells(cells);
 }
 
 void TFNav::DrawHeadingNeedle(int heading)
@@ -1024,11 +673,6 @@ void TFNav::DrawHeadingNeedle(int heading)
     NeedleEnd = end;
 }
 
-QColor TFNav::osdColor() const
-{
-    return POSD->palette().color(QPalette::Window);
-}
-
 void TFNav::DecodeOsdData(boardlink::FramePayload p)
 {
     nav::OsdView v;
@@ -1037,7 +681,7 @@ void TFNav::DecodeOsdData(boardlink::FramePayload p)
         return;
     case nav::OsdDecoder::Outcome::Incompatible:
         if (m_built)
-            LNrSat->setText(nav::Tr(QStringLiteral("OSD incomp.!")));
+            m_osd->ShowIncompatible(nav::Tr(QStringLiteral("OSD incomp.!")));
         else
             m_kept.osd.Incompatible(nav::Tr(QStringLiteral("OSD incomp.!")));
         return;
@@ -1068,9 +712,9 @@ nav::GpxPointSource TFNav::gpxPoint()
     s.lon = AircraftLon;
     // Before the first show the labels are what the last record set: the
     // waypoint's name is set only while the window is shown.
-    if (LFlytime) {
-        s.flightTime = LFlytime->text();
-        s.waypointName = LWaypointName->text();
+    if (m_osd) {
+        s.flightTime = m_osd->FlightTimeText();
+        s.waypointName = m_osd->WaypointNameText();
     } else {
         s.flightTime = m_kept.osd.view ? m_kept.osd.view->flyTimeText : QStringLiteral("0:00");
     }
@@ -1082,14 +726,15 @@ nav::GpxPointSource TFNav::gpxPoint()
 void TFNav::applyOsd(const nav::OsdView &v)
 {
     if (m_built) {
-        showOsd(v);
+        m_osd->ShowOsd(v);
+        DrawHeadingNeedle(v.compassHeading);
         // A shutter mark drawn before the first show would go with the
         // overlay that show draws afresh.
         if (v.shutterMark && ShowCameraShutter->isChecked()) {
             const QPoint at = Map.WholePixels(v.shutterMark->first, v.shutterMark->second);
             ImageGrid->Ellipse(QRect(at - QPoint(2, 2), at + QPoint(2, 2)), kYellow);
         }
-        addChartPoint(v);
+        m_osd->AddChartPoint(v);
     } else {
         m_kept.osd.Record(v);
         DrawHeadingNeedle(v.compassHeading);
@@ -1104,83 +749,6 @@ void TFNav::applyOsd(const nav::OsdView &v)
         ShowGpsPosition(v.gpsLatText, v.gpsLonText);
         nav::ProgramLastFix().Record({v.aircraftLat, v.aircraftLon, v.altitudeText.chopped(1).toInt()});
     }
-}
-
-void TFNav::addChartPoint(const nav::OsdView &v)
-{
-    if (!v.chartRecording)
-        return;
-    if (v.chartRestart)
-        ChartAltitude->graph(0)->data()->clear();
-    ChartAltitude->graph(0)->addData(v.chartX, v.chartY);
-    ChartAltitude->xAxis->setRange(v.chartAxisMin, v.chartAxisMax);
-    ChartAltitude->graph(0)->rescaleValueAxis();
-    ChartAltitude->replot(QCustomPlot::rpQueuedReplot);
-}
-
-// The record on the controls; the same record shown twice shows the same.
-void TFNav::showOsd(const nav::OsdView &v)
-{
-    LedDataLink->SetColor(v.dataLinkLit);
-    LFlightMode->setText(v.flightMode);
-    setFontColor(LFlightMode, v.flightModeManual ? kYellow : kWhite);
-    LedGPSFix->SetActive(v.gpsFix);
-    VarioFlag->setVisible(v.varioVisible);
-    VarioFlag->SetLit(v.varioUp, v.varioDown);
-    LNrSat->setText(v.satText);
-    Spannung->SetRange(v.voltageMin, v.voltageMax);
-    Spannung->SetPosition(v.voltage);
-    LLensBoardData->setText(v.lensText);
-    setFontColor(LLensBoardData, v.lensRed ? kRed : kWhite);
-    if (v.lowVoltage) {
-        Spannung->SetColors(kVoltageFill, kMaroon, kWhite);
-    } else {
-        Spannung->SetColors(kVoltageFill, kBlack, kSilver);
-    }
-    LSatFixInfo->setText(v.fixInfo);
-    LAltitude->setText(v.altitudeText);
-    LSetAltitude->setText(v.setAltitudeText);
-    DirToHome->SetAngle(v.dirToHome);
-    DirToTarget->SetAngle(v.dirToTarget);
-    Spannung->SetText(v.voltageText);
-    LHomeDistance->setText(v.homeDistanceText);
-    LTargetDistance->setText(v.targetDistanceText);
-    BarThrust->SetPosition(v.thrust);
-    DrawHeadingNeedle(v.compassHeading);
-    LevelRxQuality->SetPosition(v.rcQuality);
-    LCapacity->setText(v.capacityText);
-    LCurrent->setText(v.currentText);
-    LActPower->setText(v.powerText);
-    HoeheAnzeige->SetPosition(v.variometer);
-    setFontColor(LCareFree, v.careFree ? kYellow : kGray);
-    setFontColor(LOut1, v.out1 ? kYellow : kBlack);
-    setFontColor(LOut2, v.out2 ? kYellow : kBlack);
-
-    if (v.errorCode != 0) {
-        setBackground(POSD, kMaroon);
-        LNaviErrorCode->setText(nav::Tr(QStringLiteral("Error")) + QStringLiteral("(#") + QString::number(v.errorCode)
-                                + QStringLiteral(") ") + v.errorText);
-        LNaviErrorCode->adjustSize();
-        LNaviErrorCode->move(Image1->width() / 2 - LNaviErrorCode->width() / 2, LNaviErrorCode->y());
-        LNaviErrorCode->show();
-        LNaviErrorCode->raise();
-    } else {
-        setBackground(POSD, kBlack);
-        LNaviErrorCode->clear();
-        LNaviErrorCode->hide();
-    }
-    for (QLabel *l : {LAltitude, LSpeed, LTargetDistance, LWaypointTime, LInfoWaypoint, LWaypointSpeed, LWaypointAltitude,
-                      LWaypointClimbrate, LHomeDistance, LSetAltitude, LFlytime})
-        setBackground(l, osdColor());
-    setFontColor(LLAltitude, v.setpointActive ? kWhite : kGray);
-    LSetAltitude->setVisible(v.setpointActive);
-    LFlytime->setText(v.flyTimeText);
-    LWaypointTime->setText(v.waypointTimeText);
-    LShutterCounter->setText(v.shutterCounterText);
-    setFontColor(LShutterCounter, v.shutterExternal ? kWhite : kSilver);
-    LShutterCounter->setToolTip(nav::Tr(v.shutterExternal ? QStringLiteral("Shutter counter (external)")
-                                                          : QStringLiteral("Shutter counter (internal)")));
-    LSpeed->setText(v.speedText);
 }
 
 void TFNav::DecodeMotorStatus(boardlink::FramePayload p)
@@ -1206,14 +774,7 @@ void TFNav::DecodeMotorStatus(boardlink::FramePayload p)
         m_kept.osd.MotorStatus(*m, color);
         return;
     }
-    QLabel *l = LSB[std::size_t(m->index)];
-    l->setText(m->caption);
-    l->setToolTip(m->hint);
-    setFontColor(l, color);
-    if (m->show && l->isHidden()) {
-        l->show();
-        l->raise();
-    }
+    m_osd->ShowMotor(m->index, m->caption, m->hint, color, m->show);
 }
 
 // ---- Map pictures ------------------------------------------------------

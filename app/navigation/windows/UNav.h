@@ -25,9 +25,9 @@
 #include <memory>
 #include <optional>
 
-class QCustomPlot;
 class QLabel;
 class TNavGpx;
+class TNavOsdPanel;
 class TNavSources;
 namespace nav { struct GpxPointSource; }
 struct TNavMission;
@@ -35,11 +35,7 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 namespace platform {
-class TLed;
 class TOverlayImage;
-class TVrArrows;
-class TVrDirection;
-class TVrGauge;
 } // namespace platform
 
 // The map window "OSD Data": the WayBoard's OSD data and the motor status
@@ -87,28 +83,9 @@ public:
 
     // Upper panel
     QWidget *PTop = nullptr;
-    QWidget *POSD = nullptr;
-    QLabel *LDataLink = nullptr;
-    platform::TLed *LedDataLink = nullptr;
-    platform::TLed *LedGPSFix = nullptr;
-    QLabel *Label7 = nullptr;   // "Mode:"
-    QLabel *LFlightMode = nullptr, *LNrSat = nullptr, *LSatFixInfo = nullptr;
-    QLabel *LLAltitude = nullptr, *LAltitude = nullptr, *LSetAltitude = nullptr, *LSpeed = nullptr;
-    QLabel *LHomeDistance = nullptr, *LTargetDistance = nullptr, *LFlytime = nullptr, *LWaypointTime = nullptr;
-    QLabel *LCapacity = nullptr, *LCurrent = nullptr, *LActPower = nullptr, *LShutterCounter = nullptr;
-    QLabel *LLensBoardData = nullptr, *LCareFree = nullptr, *LOut1 = nullptr, *LOut2 = nullptr;
-    QLabel *LInfoWaypoint = nullptr, *LWaypointName = nullptr, *LWaypointSpeed = nullptr;
-    QLabel *LWaypointAltitude = nullptr, *LWaypointClimbrate = nullptr;
-    // Captions beside the values
-    QLabel *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr;
-    QLabel *Label6 = nullptr;   // "GPX-Log:"
     QToolButton *BClearTrack = nullptr;
     QToolButton *BToogleMapView = nullptr;   // "Toogle Zoom": the picture of a packed map
     int ToogleMapViewTag = 1;                // BToogleMapView's Tag: 0 the first picture, 1 the second
-    platform::TVrGauge *Spannung = nullptr, *BarThrust = nullptr, *LevelRxQuality = nullptr, *HoeheAnzeige = nullptr;
-    platform::TVrDirection *DirToHome = nullptr, *DirToTarget = nullptr;
-    platform::TVrArrows *VarioFlag = nullptr;
-    QCustomPlot *ChartAltitude = nullptr;
     // Map area
     QWidget *Panel1 = nullptr;
     QLabel *Panel1Caption = nullptr;
@@ -117,8 +94,6 @@ public:
     QLabel *ImgPos = nullptr, *ITarget = nullptr, *IHome = nullptr, *IWPFailsafe_active = nullptr;
     QLabel *Image3 = nullptr;              // the click marker at the target point
     QLabel *ImgAltitudeLadder = nullptr;   // passes its mouse events to the map
-    std::array<QLabel *, nav::kMotorCount> LSB{};
-    QLabel *LNaviErrorCode = nullptr;
     // Menus
     QAction *LoadPicture1 = nullptr, *GeoTag1 = nullptr;
     QAction *ChkReadOnly = nullptr;   // "RX only": while ticked nothing is written to the port
@@ -203,7 +178,6 @@ public:
     void Image1MouseDown(Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers = {});
     void Panel1Resize();
     void FormResize();
-    void POSDResize();
     // The pointer's position, and its distance and direction from the target
     // point, in the caption.
     void Image1MouseMove(QPoint at);
@@ -266,8 +240,6 @@ private:
     void finishWidgetTree();
     void showKeptState();
     void buildMissionMenu();
-    void showOsd(const nav::OsdView &v);
-    void addChartPoint(const nav::OsdView &v);
     void buildOsdPanel();
     void buildMapArea();
     void buildMenus();
@@ -277,9 +249,7 @@ private:
     void saveSettings();
     void placeMarker(QLabel *marker, double lon, double lat);
     void showWaypointLabels();
-    void setDataLink(nav::LinkWatchdog::Show show);
     void applyOsd(const nav::OsdView &v);
-    QColor osdColor() const;
     void showPicture(const QPixmap &picture, float aspect);
     void fitPicture();
     QPixmap fittedPicture(const QPixmap &picture, QSize size);
@@ -330,6 +300,7 @@ private:
     std::unique_ptr<TNavMission> m_mission;
     TNavGpx *m_gpx = nullptr;
     TNavSources *m_sources = nullptr;
+    TNavOsdPanel *m_osd = nullptr;   // with the controls
     boardlink::FrameSubscriptions m_handlers;
     platform::TFormStorage FormStorage1{QStringLiteral("OSD_Setup")};
     QPixmap m_aircraft;

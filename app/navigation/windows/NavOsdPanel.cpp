@@ -1,0 +1,527 @@
+#include "NavOsdPanel.h"
+#include "NavPaint.h"
+
+#include "platform/widgets/Gauges.h"
+#include "platform/widgets/LedMatrix.h"
+#include "platform/widgets/MouseUp.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <qcustomplot.h>
+
+using nav::SetBackground;
+using nav::SetFontColor;
+using namespace nav::colors;
+
+namespace {
+
+QLabel *osdLabel(QWidget *parent, const char *name, const QString &text = QString())
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    SetFontColor(l, kWhite);
+    SetBackground(l, kBlack);
+    return l;
+}
+
+// A caption beside an OSD value: silver, on whatever the panel shows
+// (black, or maroon while an error is reported), readable on both.
+QLabel *caption(QWidget *parent, const char *name, const QString &text)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    SetFontColor(l, kSilver);
+    return l;
+}
+
+// A caption and its value on one line.
+QWidget *captioned(QWidget *parent, QLabel *label, QWidget *value)
+{
+    auto *row = new QWidget(parent);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(4);
+    h->addWidget(label);
+    h->addWidget(value, 1);
+    return row;
+}
+
+// The meter's fill: dark enough for its silver (and white) text to read at
+// 4.5:1 or more.
+const QColor kVoltageFill(0, 80, 0);
+// The altitude chart's least width: its axes with their numbers apart.
+constexpr int kChartMinWidth = 180;
+
+} // namespace
+
+TNavOsdPanel::TNavOsdPanel(QWidget *top, QWidget *mapArea, std::initializer_list<QWidget *> buttons)
+    : QObject(top)
+    , m_mapArea(mapArea)
+{
+    setObjectName("NavOsdPanel");
+    build(top, buttons);
+    buildMapLabels(mapArea);
+    // Queued: the parameter window opens once the label has its release.
+    for (QLabel *l : {Label7, LCapacity, LCurrent, LActPower, Label2, Label3, Label4, Label5, LWaypointName, Label6})
+        platform::OnMouseUp(l, [this](Qt::MouseButton b, Qt::KeyboardModifiers) {
+            if (OnLabelRelease)
+                OnLabelRelease(b);
+        }, platform::MouseUpDelivery::Queued);
+    platform::OnMouseUp(LOut1, [this](Qt::MouseButton, Qt::KeyboardModifiers) {
+        if (OnOut1Click)
+            OnOut1Click();
+    });
+}
+
+void TNavOsdPanel::build(QWidget *top, std::initializer_list<QWidget *> buttons)
+{
+    // On a screen narrower than the values with their captions the panel
+    // scrolls sideways; the window keeps its minimum width.
+    auto *scroll = new QScrollArea(top);
+    scroll->setObjectName("POSDScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    SetBackground(scroll->viewport(), kBlack);
+    POSD = new QWidget;
+    POSD->setObjectName("POSD");
+    POSD->installEventFilter(this);
+    SetBackground(POSD, kBlack);
+    scroll->setWidget(POSD);
+    auto *fill = new QHBoxLayout(top);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(scroll);
+    auto *row = new QHBoxLayout(POSD);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(6);
+
+    auto group = [&](std::initializer_list<QWidget *> widgets) {
+        auto *col = new QVBoxLayout;
+        col->setSpacing(1);
+        for (QWidget *w : widgets)
+            col->addWidget(w);
+        col->addStretch();
+        row->addLayout(col);
+    };
+
+    // Link, flight mode and satellites
+    LDataLink = osdLabel(POSD, "LDataLink", QStringLiteral("Data Link: WAIT"));
+    LedDataLink = new platform::TLed(POSD);
+    LedDataLink->setObjectName("LedDataLink");
+    LedDataLink->setFixedSize(16, 16);
+    LFlightMode = osdLabel(POSD, "LFlightMode", QStringLiteral("---"));
+    QFont big = LFlightMode->font();
+    big.setPointSize(big.pointSize() + 4);
+    big.setBold(true);
+    LFlightMode->setFont(big);
+    LedGPSFix = new platform::TLed(POSD);
+    LedGPSFix->setObjectName("LedGPSFix");
+    LedGPSFix->setFixedSize(16, 16);
+    LNrSat = osdLabel(POSD, "LNrSat", QStringLiteral("#Sat -"));
+    LSatFixInfo = osdLabel(POSD, "LSatFixInfo");
+    auto *linkRow = new QWidget(POSD);
+    auto *lr = new QHBoxLayout(linkRow);
+    lr->setContentsMargins(0, 0, 0, 0);
+    lr->addWidget(LedDataLink);
+    lr->addWidget(LDataLink);
+    auto *gpsRow = new QWidget(POSD);
+    auto *gr = new QHBoxLayout(gpsRow);
+    gr->setContentsMargins(0, 0, 0, 0);
+    gr->addWidget(LedGPSFix);
+    gr->addWidget(LNrSat);
+    gr->addWidget(LSatFixInfo);
+    Label7 = osdLabel(POSD, "Label7", QStringLiteral("Mode:"));
+    auto *buttonsRow = new QWidget(POSD);
+    auto *br = new QHBoxLayout(buttonsRow);
+    br->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *b : buttons)
+        br->addWidget(b);
+    br->addStretch();
+    m_buttonRow = br;
+    group({linkRow, captioned(POSD, Label7, LFlightMode), gpsRow, buttonsRow});
+
+    // Altitude and speed
+    LLAltitude = osdLabel(POSD, "LLAltitude", QStringLiteral("Altitude:"));
+    LAltitude = osdLabel(POSD, "LAltitude", QStringLiteral("0m"));
+    LSetAltitude = osdLabel(POSD, "LSetAltitude", QStringLiteral("0m"));
+    LSpeed = osdLabel(POSD, "LSpeed", QStringLiteral("0.0"));
+    HoeheAnzeige = new platform::TVrGauge(Qt::Vertical, POSD);
+    HoeheAnzeige->setObjectName("HoeheAnzeige");
+    HoeheAnzeige->SetRange(-50, 50);
+    HoeheAnzeige->setFixedSize(12, 60);
+    VarioFlag = new platform::TVrArrows(POSD);
+    VarioFlag->setObjectName("VarioFlag");
+    VarioFlag->setFixedSize(14, 30);
+    group({captioned(POSD, caption(POSD, "LLHeight", QStringLiteral("Height:")), LAltitude),
+           captioned(POSD, LLAltitude, LSetAltitude),
+           captioned(POSD, caption(POSD, "LLSpeed", QStringLiteral("Speed (m/s):")), LSpeed)});
+    {
+        auto *col = new QVBoxLayout;
+        col->setSpacing(1);
+        auto *bars = new QHBoxLayout;
+        bars->addWidget(HoeheAnzeige);
+        bars->addWidget(VarioFlag);
+        col->addLayout(bars);
+        col->addWidget(caption(POSD, "LLVario", QStringLiteral("Vario")), 0, Qt::AlignHCenter);
+        col->addStretch();
+        row->addLayout(col);
+    }
+
+    // Home and target
+    DirToHome = new platform::TVrDirection(POSD);
+    DirToHome->setObjectName("DirToHome");
+    DirToHome->setFixedSize(44, 44);
+    LHomeDistance = osdLabel(POSD, "LHomeDistance", QStringLiteral("0m"));
+    group({DirToHome, captioned(POSD, caption(POSD, "LLHome", QStringLiteral("Home:")), LHomeDistance)});
+    DirToTarget = new platform::TVrDirection(POSD);
+    DirToTarget->setObjectName("DirToTarget");
+    DirToTarget->setFixedSize(44, 44);
+    LTargetDistance = osdLabel(POSD, "LTargetDistance", QStringLiteral("0m"));
+    group({DirToTarget, captioned(POSD, caption(POSD, "LLTarget", QStringLiteral("Target:")), LTargetDistance)});
+
+    // Waypoint
+    LInfoWaypoint = osdLabel(POSD, "LInfoWaypoint", QStringLiteral("0/0"));
+    LWaypointName = osdLabel(POSD, "LWaypointName");
+    LWaypointSpeed = osdLabel(POSD, "LWaypointSpeed");
+    LWaypointAltitude = osdLabel(POSD, "LWaypointAltitude");
+    LWaypointClimbrate = osdLabel(POSD, "LWaypointClimbrate");
+    LWaypointTime = osdLabel(POSD, "LWaypointTime", QStringLiteral("0:00"));
+    Label5 = caption(POSD, "Label5", QStringLiteral("Waypoint:"));
+    group({captioned(POSD, Label5, LInfoWaypoint), LWaypointName,
+           captioned(POSD, caption(POSD, "LLWaypointSpeed", QStringLiteral("WP speed (m/s):")), LWaypointSpeed),
+           captioned(POSD, caption(POSD, "LLWaypointAltitude", QStringLiteral("WP alt. (m):")), LWaypointAltitude),
+           captioned(POSD, caption(POSD, "LLWaypointClimbrate", QStringLiteral("WP climb (m/s):")), LWaypointClimbrate),
+           captioned(POSD, caption(POSD, "LLWaypointTime", QStringLiteral("Hold time:")), LWaypointTime)});
+
+    // Battery
+    Spannung = new platform::TVrGauge(Qt::Horizontal, POSD);
+    Spannung->setObjectName("Spannung");
+    Spannung->setFixedSize(110, 22);
+    Spannung->SetRange(87, 126);
+    Spannung->SetColors(kVoltageFill, kBlack, kSilver);
+    Spannung->SetText(QStringLiteral("0.0V"));
+    LCurrent = osdLabel(POSD, "LCurrent", QStringLiteral("0.0A"));
+    LActPower = osdLabel(POSD, "LActPower", QStringLiteral("0W"));
+    LCapacity = osdLabel(POSD, "LCapacity", QStringLiteral("0mAh"));
+    Label2 = caption(POSD, "Label2", QStringLiteral("Current:"));
+    Label3 = caption(POSD, "Label3", QStringLiteral("Power:"));
+    Label4 = caption(POSD, "Label4", QStringLiteral("Used:"));
+    Label6 = caption(POSD, "Label6", QStringLiteral("GPX-Log:"));
+    LGPXStatus = osdLabel(POSD, "LGPXStatus", QStringLiteral("waiting"));
+    group({captioned(POSD, caption(POSD, "LLBattery", QStringLiteral("Battery:")), Spannung),
+           captioned(POSD, Label2, LCurrent), captioned(POSD, Label3, LActPower), captioned(POSD, Label4, LCapacity),
+           captioned(POSD, Label6, LGPXStatus)});
+
+    // Time, camera, outputs, thrust and receiver
+    LFlytime = osdLabel(POSD, "LFlytime", QStringLiteral("0:00"));
+    LShutterCounter = osdLabel(POSD, "LShutterCounter", QStringLiteral("0"));
+    LLensBoardData = osdLabel(POSD, "LLensBoardData", QStringLiteral(" "));
+    LCareFree = osdLabel(POSD, "LCareFree", QStringLiteral("CareFree"));
+    SetFontColor(LCareFree, kGray);
+    LOut1 = osdLabel(POSD, "LOut1", QStringLiteral("OUT1"));
+    LOut2 = osdLabel(POSD, "LOut2", QStringLiteral("OUT2"));
+    for (QLabel *out : {LOut1, LOut2}) {
+        SetFontColor(out, kBlack);
+        SetBackground(out, kGray);
+    }
+    auto *outputs = new QWidget(POSD);
+    auto *oh = new QHBoxLayout(outputs);
+    oh->setContentsMargins(0, 0, 0, 0);
+    oh->addWidget(LOut1);
+    oh->addWidget(LOut2);
+    group({captioned(POSD, caption(POSD, "LLFlytime", QStringLiteral("Flight time:")), LFlytime),
+           captioned(POSD, caption(POSD, "LLShutter", QStringLiteral("Shutter:")), LShutterCounter),
+           captioned(POSD, caption(POSD, "LLLensBoard", QStringLiteral("Camera:")), LLensBoardData), LCareFree,
+           outputs});
+    BarThrust = new platform::TVrGauge(Qt::Vertical, POSD);
+    BarThrust->setObjectName("BarThrust");
+    BarThrust->SetRange(0, 255);
+    BarThrust->setFixedSize(12, 60);
+    LevelRxQuality = new platform::TVrGauge(Qt::Vertical, POSD);
+    LevelRxQuality->setObjectName("LevelRxQuality");
+    LevelRxQuality->SetRange(0, 255);
+    LevelRxQuality->setFixedSize(12, 60);
+    // The bars with their captions underneath.
+    auto bar = [&](QWidget *gauge, const char *name, const QString &text) {
+        auto *col = new QVBoxLayout;
+        col->setSpacing(1);
+        col->addWidget(gauge, 0, Qt::AlignHCenter);
+        col->addWidget(caption(POSD, name, text), 0, Qt::AlignHCenter);
+        col->addStretch();
+        row->addLayout(col);
+    };
+    bar(BarThrust, "LLThrust", QStringLiteral("Thrust"));
+    bar(LevelRxQuality, "LLRxQuality", QStringLiteral("RC"));
+
+    ChartAltitude = new QCustomPlot(POSD);
+    ChartAltitude->setObjectName("ChartAltitude");
+    ChartAltitude->addGraph();
+    ChartAltitude->setBackground(QBrush(kBlack));
+    ChartAltitude->graph(0)->setPen(QPen(kYellow));
+    for (QCPAxis *axis : {ChartAltitude->xAxis, ChartAltitude->yAxis}) {
+        axis->setBasePen(QPen(kGray));
+        axis->setTickPen(QPen(kGray));
+        axis->setTickLabelColor(kSilver);
+    }
+    ChartAltitude->xAxis->setRange(1, nav::kAltitudeChartWidth);
+    // As many numbers as the least width holds apart.
+    ChartAltitude->xAxis->ticker()->setTickCount(3);
+    ChartAltitude->yAxis->ticker()->setTickCount(3);
+    // The chart takes the room the values leave, at least its least width;
+    // fit() hides it where the panel has no such room.
+    ChartAltitude->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    ChartAltitude->setMinimumWidth(kChartMinWidth);
+    row->addWidget(ChartAltitude, 1);
+    scroll->viewport()->installEventFilter(this);
+}
+
+void TNavOsdPanel::buildMapLabels(QWidget *mapArea)
+{
+    for (int i = 0; i < nav::kMotorCount; ++i) {
+        QLabel *l = osdLabel(mapArea, "", QStringLiteral("SB%1: ??").arg(i + 1) + QChar(0xB0) + QStringLiteral("C ??A"));
+        l->setObjectName(QStringLiteral("LSB%1").arg(i + 1));
+        l->setAutoFillBackground(false);
+        l->setGeometry(0, 4 + i * 16, 96, 15);
+        l->hide();
+        LSB[std::size_t(i)] = l;
+    }
+    LNaviErrorCode = new QLabel(mapArea);
+    LNaviErrorCode->setObjectName("LNaviErrorCode");
+    QFont f = LNaviErrorCode->font();
+    f.setPointSize(f.pointSize() + 10);
+    f.setBold(true);
+    LNaviErrorCode->setFont(f);
+    SetFontColor(LNaviErrorCode, kRed);
+    LNaviErrorCode->hide();
+}
+
+void TNavOsdPanel::AfterTranslation()
+{
+    DirToHome->SetCaption(QString());
+    DirToTarget->SetCaption(QString());
+}
+
+void TNavOsdPanel::FirstShow()
+{
+    ChartAltitude->xAxis->setRange(1, nav::kAltitudeChartWidth);
+    LWaypointName->clear();
+}
+
+bool TNavOsdPanel::eventFilter(QObject *o, QEvent *e)
+{
+    if ((o == POSD && (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest))
+        || (o == POSD->parentWidget() && e->type() == QEvent::Resize))
+        fit();
+    return QObject::eventFilter(o, e);
+}
+
+// The room is what the panel's scroll area shows of it. Also run when the
+// values beside the chart change their width (the zoom button shown): the
+// chart is shown only with its least width beside them, so it neither
+// shrinks until its numbers run together nor makes the panel scroll.
+void TNavOsdPanel::fit()
+{
+    const QWidget *view = POSD->parentWidget();
+    const int room = view ? view->width() : POSD->width();
+    const int chart = kChartMinWidth + POSD->layout()->spacing();
+    int values = POSD->layout()->minimumSize().width();
+    if (!ChartAltitude->isHidden())
+        values -= chart;
+    ChartAltitude->setVisible(room > 1000 && room - values >= chart);
+}
+
+void TNavOsdPanel::ShowKept(const nav::KeptOsd &osd)
+{
+    if (osd.view)
+        ShowOsd(*osd.view);
+    if (osd.satText)
+        LNrSat->setText(*osd.satText);
+    if (!osd.chartX.isEmpty()) {
+        ChartAltitude->graph(0)->addData(osd.chartX, osd.chartY, true);
+        ChartAltitude->xAxis->setRange(osd.chartAxisMin, osd.chartAxisMax);
+        ChartAltitude->graph(0)->rescaleValueAxis();
+        ChartAltitude->replot(QCustomPlot::rpQueuedReplot);
+    }
+    for (std::size_t i = 0; i < osd.motors.size(); ++i) {
+        const nav::KeptOsd::Motor &m = osd.motors[i];
+        if (!m.reported)
+            continue;
+        QLabel *l = LSB[i];
+        l->setText(m.caption);
+        l->setToolTip(m.hint);
+        SetFontColor(l, m.color);
+        if (m.shown) {
+            l->show();
+            l->raise();
+        }
+    }
+}
+
+void TNavOsdPanel::ShowIncompatible(const QString &text) { LNrSat->setText(text); }
+
+void TNavOsdPanel::ShowDataLink(nav::LinkWatchdog::Show show)
+{
+    using Show = nav::LinkWatchdog::Show;
+    switch (show) {
+    case Show::Keep:
+        return;
+    case Show::Err:
+        LDataLink->setText(nav::Tr(QStringLiteral("Data Link: ERR")));
+        LedDataLink->SetActive(false);
+        return;
+    case Show::RxOnly:
+        LDataLink->setText(nav::Tr(QStringLiteral("Data Link: RX only")));
+        break;
+    case Show::Ok:
+        LDataLink->setText(nav::Tr(QStringLiteral("Data Link: OK")));
+        break;
+    }
+    LedDataLink->SetActive(true);
+}
+
+void TNavOsdPanel::ShowWaypointCount(int index, int number)
+{
+    LInfoWaypoint->setText(nav::WaypointInfoText(index, number));
+}
+
+void TNavOsdPanel::ShowWaypointCells(const std::optional<nav::WaypointCells> &cells)
+{
+    QLabel *const labels[] = {LWaypointSpeed, LWaypointAltitude, LWaypointClimbrate, LWaypointName};
+    if (!cells) {
+        for (QLabel *l : labels)
+            l->clear();
+        return;
+    }
+    // A cell that is no number leaves the rest of the labels as they were.
+    const std::optional<QString> speed = nav::WaypointSpeedText(cells->speed);
+    if (!speed)
+        return;
+    LWaypointSpeed->setText(*speed);
+    LWaypointName->setText(cells->name);
+    const std::optional<QString> climb = nav::WaypointClimbText(cells->climbRate);
+    if (!climb)
+        return;
+    LWaypointClimbrate->setText(*climb);
+    LWaypointAltitude->setText(climb->isEmpty() ? QString() : cells->altitude);
+}
+
+QColor TNavOsdPanel::Background() const
+{
+    return POSD->palette().color(QPalette::Window);
+}
+
+QString TNavOsdPanel::FlightTimeText() const { return LFlytime->text(); }
+QString TNavOsdPanel::WaypointNameText() const { return LWaypointName->text(); }
+
+void TNavOsdPanel::AddChartPoint(const nav::OsdView &v)
+{
+    if (!v.chartRecording)
+        return;
+    if (v.chartRestart)
+        ChartAltitude->graph(0)->data()->clear();
+    ChartAltitude->graph(0)->addData(v.chartX, v.chartY);
+    ChartAltitude->xAxis->setRange(v.chartAxisMin, v.chartAxisMax);
+    ChartAltitude->graph(0)->rescaleValueAxis();
+    ChartAltitude->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TNavOsdPanel::ShowOsd(const nav::OsdView &v)
+{
+    LedDataLink->SetColor(v.dataLinkLit);
+    LFlightMode->setText(v.flightMode);
+    SetFontColor(LFlightMode, v.flightModeManual ? kYellow : kWhite);
+    LedGPSFix->SetActive(v.gpsFix);
+    VarioFlag->setVisible(v.varioVisible);
+    VarioFlag->SetLit(v.varioUp, v.varioDown);
+    LNrSat->setText(v.satText);
+    Spannung->SetRange(v.voltageMin, v.voltageMax);
+    Spannung->SetPosition(v.voltage);
+    LLensBoardData->setText(v.lensText);
+    SetFontColor(LLensBoardData, v.lensRed ? kRed : kWhite);
+    if (v.lowVoltage) {
+        Spannung->SetColors(kVoltageFill, kMaroon, kWhite);
+    } else {
+        Spannung->SetColors(kVoltageFill, kBlack, kSilver);
+    }
+    LSatFixInfo->setText(v.fixInfo);
+    LAltitude->setText(v.altitudeText);
+    LSetAltitude->setText(v.setAltitudeText);
+    DirToHome->SetAngle(v.dirToHome);
+    DirToTarget->SetAngle(v.dirToTarget);
+    Spannung->SetText(v.voltageText);
+    LHomeDistance->setText(v.homeDistanceText);
+    LTargetDistance->setText(v.targetDistanceText);
+    BarThrust->SetPosition(v.thrust);
+    LevelRxQuality->SetPosition(v.rcQuality);
+    LCapacity->setText(v.capacityText);
+    LCurrent->setText(v.currentText);
+    LActPower->setText(v.powerText);
+    HoeheAnzeige->SetPosition(v.variometer);
+    SetFontColor(LCareFree, v.careFree ? kYellow : kGray);
+    SetFontColor(LOut1, v.out1 ? kYellow : kBlack);
+    SetFontColor(LOut2, v.out2 ? kYellow : kBlack);
+
+    if (v.errorCode != 0) {
+        SetBackground(POSD, kMaroon);
+        LNaviErrorCode->setText(nav::Tr(QStringLiteral("Error")) + QStringLiteral("(#") + QString::number(v.errorCode)
+                                + QStringLiteral(") ") + v.errorText);
+        LNaviErrorCode->adjustSize();
+        const int mapWidth = MapWidth ? MapWidth() : m_mapArea->width();
+        LNaviErrorCode->move(mapWidth / 2 - LNaviErrorCode->width() / 2, LNaviErrorCode->y());
+        LNaviErrorCode->show();
+        LNaviErrorCode->raise();
+    } else {
+        SetBackground(POSD, kBlack);
+        LNaviErrorCode->clear();
+        LNaviErrorCode->hide();
+    }
+    for (QLabel *l : {LAltitude, LSpeed, LTargetDistance, LWaypointTime, LInfoWaypoint, LWaypointSpeed, LWaypointAltitude,
+                      LWaypointClimbrate, LHomeDistance, LSetAltitude, LFlytime})
+        SetBackground(l, Background());
+    SetFontColor(LLAltitude, v.setpointActive ? kWhite : kGray);
+    LSetAltitude->setVisible(v.setpointActive);
+    LFlytime->setText(v.flyTimeText);
+    LWaypointTime->setText(v.waypointTimeText);
+    LShutterCounter->setText(v.shutterCounterText);
+    SetFontColor(LShutterCounter, v.shutterExternal ? kWhite : kSilver);
+    LShutterCounter->setToolTip(nav::Tr(v.shutterExternal ? QStringLiteral("Shutter counter (external)")
+                                                          : QStringLiteral("Shutter counter (internal)")));
+    LSpeed->setText(v.speedText);
+}
+
+void TNavOsdPanel::ShowMotor(int index, const QString &caption, const QString &hint, const QColor &color, bool show)
+{
+    QLabel *l = LSB[std::size_t(index)];
+    l->setText(caption);
+    l->setToolTip(hint);
+    SetFontColor(l, color);
+    if (show && l->isHidden()) {
+        l->show();
+        l->raise();
+    }
+}
+
+void TNavOsdPanel::HideMotors()
+{
+    for (QLabel *l : LSB)
+        l->hide();
+}
+
+void TNavOsdPanel::ShowOutput(int output, bool shown)
+{
+    (output == 1 ? LOut1 : LOut2)->setVisible(shown);
+}
+
+void TNavOsdPanel::PlaceOverMap(QSize map)
+{
+    for (QLabel *l : LSB)
+        l->move(map.width() - 100, l->y());
+    LNaviErrorCode->adjustSize();
+    LNaviErrorCode->move(map.width() / 2 - LNaviErrorCode->width() / 2, map.height() / 3);
+}
