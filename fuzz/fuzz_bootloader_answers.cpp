@@ -19,6 +19,7 @@
 #include "link/protocol/FrameLink.h"
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "../tests/support/ScriptedDialogs.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

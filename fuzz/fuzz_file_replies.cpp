@@ -15,6 +15,7 @@
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "../tests/support/ScriptedDialogs.h"
 
 #include <QCoreApplication>
 

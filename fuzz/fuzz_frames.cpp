@@ -24,6 +24,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "../tests/support/ScriptedDialogs.h"
 #include "settings/model/LiveChannels.h"
 #include "settings/model/ParamEditorModel.h"
 #include "settings/model/SBConfigRecord.h"

@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include <QStringList>
+
 #include <cstdio>
 
 namespace platform {
@@ -28,15 +30,6 @@ UnattendedDialogs g_unattended;
 DialogProvider *g_default = &g_unattended;
 DialogProvider *g_provider = nullptr;
 
-// The next scripted file name; empty (cancelled) when none is left.
-QString takeName(std::deque<QString> &names)
-{
-    if (names.empty())
-        return {};
-    QString n = std::move(names.front());
-    names.pop_front();
-    return n;
-}
 } // namespace
 
 QString QtFileFilter(const QString &classic)
@@ -70,32 +63,6 @@ void ShowTimedMessage(QWidget *owner, const QString &text, const QString &captio
     m.icon = MsgIcon::Information;
     m.autoCloseMs = ms > 0 ? ms : 0;
     Dialogs().MessageBox(owner, m);
-}
-
-int ScriptedDialogs::MessageBox(QWidget *, const ShownMessage &msg)
-{
-    messages.push_back(msg);
-    if (answers.empty())
-        return IDOK;
-    const int a = answers.front();
-    answers.pop_front();
-    return a;
-}
-
-QString ScriptedDialogs::OpenFileName(QWidget *, const QString &, const QString &, const QString &)
-{
-    return takeName(openNames);
-}
-
-QString ScriptedDialogs::SaveFileName(QWidget *, const QString &, const QString &, const QString &)
-{
-    return takeName(saveNames);
-}
-
-bool ScriptedDialogs::OpenUrl(const QString &url)
-{
-    openedUrls << url;
-    return true;
 }
 
 } // namespace platform

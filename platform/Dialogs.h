@@ -2,7 +2,7 @@
 
 #include <QString>
 #include <QStringList>
-#include <deque>
+
 #include <vector>
 
 class QWidget;
@@ -54,30 +54,5 @@ QString QtFileFilter(const QString &classic);
 int ShowMessage(QWidget *owner, const QString &text, const QString &caption, MsgIcon icon, int buttons = MB_OK);
 // A short information that closes itself after `ms` milliseconds.
 void ShowTimedMessage(QWidget *owner, const QString &text, const QString &caption, int ms);
-
-// Scripted answers for tests: records every message and answers from queues
-// (IDOK / empty file name when a queue is empty).
-class ScriptedDialogs : public DialogProvider {
-public:
-    std::vector<ShownMessage> messages;
-    std::deque<int> answers;
-    std::deque<QString> openNames;
-    std::deque<QString> saveNames;
-    QStringList openedUrls;
-
-    int MessageBox(QWidget *, const ShownMessage &msg) override;
-    QString OpenFileName(QWidget *, const QString &, const QString &, const QString &) override;
-    QString SaveFileName(QWidget *, const QString &, const QString &, const QString &) override;
-    bool OpenUrl(const QString &url) override;
-
-    const ShownMessage *last() const { return messages.empty() ? nullptr : &messages.back(); }
-};
-
-// Installs a ScriptedDialogs for the lifetime of the object.
-class ScopedScriptedDialogs : public ScriptedDialogs {
-public:
-    ScopedScriptedDialogs() { SetDialogProvider(this); }
-    ~ScopedScriptedDialogs() override { SetDialogProvider(nullptr); }
-};
 
 } // namespace platform

@@ -11,6 +11,7 @@
 #include "SimBootloader.h"
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "../support/ScriptedDialogs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -16,6 +16,7 @@
 #include "navigation/windows/UNav.h"
 
 #include "platform/Dialogs.h"
+#include "../support/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QFile>

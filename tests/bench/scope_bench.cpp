@@ -19,6 +19,7 @@
 #include "link/protocol/FrameLink.h"
 
 #include "platform/Dialogs.h"
+#include "../support/ScriptedDialogs.h"
 #include "platform/widgets/FormStorage.h"
 #include "../support/PrivateUserFolders.h"
 

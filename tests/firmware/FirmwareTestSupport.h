@@ -10,6 +10,7 @@
 #include "SimBootloader.h"
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "../support/ScriptedDialogs.h"
 
 #include <QFile>
 #include <QProcess>

@@ -5,6 +5,7 @@
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "../support/ScriptedDialogs.h"
 #include "platform/widgets/FormStorage.h"
 #include "platform/ProgramFolder.h"
 #include "../support/PrivateUserFolders.h"

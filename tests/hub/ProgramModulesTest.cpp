@@ -6,6 +6,7 @@
 
 #include "hub/model/HubNeeds.h"
 #include "platform/Dialogs.h"
+#include "../support/ScriptedDialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,6 +4,7 @@
 
 #include "hub/view3d/View3DBinding.h"
 #include "platform/Dialogs.h"
+#include "../support/ScriptedDialogs.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -6,6 +6,7 @@
 #include "hub/windows/RevisionWarning.h"
 #include "settings/model/ParamEditorModel.h"
 #include "platform/Dialogs.h"
+#include "../support/ScriptedDialogs.h"
 
 #include <QDir>
 #include <QFile>

@@ -15,6 +15,7 @@
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "../support/ScriptedDialogs.h"
 #include "platform/widgets/QtDialogs.h"
 
 #include <QAction>

@@ -12,6 +12,7 @@
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "../support/ScriptedDialogs.h"
 #include "platform/ProgramFolder.h"
 
 #include <QCheckBox>

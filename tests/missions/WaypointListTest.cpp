@@ -8,6 +8,7 @@
 #include "../support/WaitUntil.h"
 
 #include "platform/Dialogs.h"
+#include "../support/ScriptedDialogs.h"
 #include "platform/ProgramFolder.h"
 #include "platform/widgets/FormStorage.h"
 

@@ -16,6 +16,7 @@
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "../support/ScriptedDialogs.h"
 #include "platform/widgets/LedMatrix.h"
 
 #include <QElapsedTimer>

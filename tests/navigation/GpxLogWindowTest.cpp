@@ -14,6 +14,7 @@
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "../support/ScriptedDialogs.h"
 #include "platform/ProgramFolder.h"
 
 #include <QDir>

@@ -9,6 +9,7 @@
 #include "navigation/windows/UNav.h"
 
 #include "platform/Dialogs.h"
+#include "../support/ScriptedDialogs.h"
 #include "platform/ProgramFolder.h"
 #include "platform/widgets/Gauges.h"
 

@@ -10,6 +10,7 @@
 #include "navigation/windows/UNav.h"
 
 #include "platform/Dialogs.h"
+#include "../support/ScriptedDialogs.h"
 #include "platform/widgets/FormStorage.h"
 #include "platform/widgets/Gauges.h"
 

@@ -11,6 +11,7 @@
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "../support/ScriptedDialogs.h"
 #include "platform/ProgramFolder.h"
 #include "platform/widgets/FormStorage.h"
 #include "platform/widgets/Gauges.h"

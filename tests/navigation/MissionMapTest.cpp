@@ -13,6 +13,7 @@
 #include "navigation/windows/UNavMission.h"
 
 #include "platform/Dialogs.h"
+#include "../support/ScriptedDialogs.h"
 #include "platform/widgets/Gauges.h"
 
 #include "../sim/SimOsd.h"

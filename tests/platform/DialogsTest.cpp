@@ -1,6 +1,7 @@
 // Message boxes: the self-closing information keeps to its time, in the
 // windowed boxes and in the script that tests read back.
 #include "platform/Dialogs.h"
+#include "../support/ScriptedDialogs.h"
 #include "../support/WaitUntil.h"
 
 #include <QApplication>

@@ -3,6 +3,7 @@
 #include "navigation/routedesk/RoutedeskBinding.h"
 
 #include "platform/Dialogs.h"
+#include "../support/ScriptedDialogs.h"
 #include "platform/ProgramFolder.h"
 
 #include <QFile>

@@ -7,6 +7,7 @@
 #include "navigation/windows/UNav.h"
 
 #include "platform/Dialogs.h"
+#include "../support/ScriptedDialogs.h"
 #include "platform/ProgramFolder.h"
 
 #include "../support/Named.h"

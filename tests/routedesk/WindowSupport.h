@@ -10,6 +10,7 @@
 #include "routedesk/windows/UMain.h"
 
 #include "platform/Dialogs.h"
+#include "../support/ScriptedDialogs.h"
 #include "../support/WaitUntil.h"
 
 #include <QClipboard>

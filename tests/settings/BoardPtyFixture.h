@@ -9,6 +9,7 @@
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "../support/ScriptedDialogs.h"
 
 #include <vector>
 

@@ -6,6 +6,7 @@
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "../support/ScriptedDialogs.h"
 
 #include <QByteArray>
 #include <QProcess>

@@ -12,6 +12,7 @@
 #include "common/translation/MultiLang.h"
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "../support/ScriptedDialogs.h"
 #include "platform/widgets/FormStorage.h"
 #include "platform/ProgramFolder.h"
 
