@@ -1,5 +1,7 @@
 #include "PtyPeer.h"
 
+#include "../support/WaitUntil.h"
+
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -102,8 +104,8 @@ void PtyPeer::releaseDue()
         m_paced.pop_front();
         if (!p.inbound)
             writeNow(p.bytes);
-        else if (OnBytes)
-            OnBytes(p.bytes);
+        else
+            arrived(std::move(p.bytes));
     }
     if (!m_paced.empty() && m_paceTimer)
         m_paceTimer->start(int(std::max<qint64>(0, (m_paced.front().dueNs - m_clock.nsecsElapsed()) / 1000000)));
@@ -150,8 +152,48 @@ void PtyPeer::onReadable()
     const QByteArray data = ReadAvailable();
     if (!data.isEmpty() && m_pacing > 0)
         pace(data, true);
-    else if (!data.isEmpty() && OnBytes)
-        OnBytes(data);
+    else if (!data.isEmpty())
+        arrived(data);
+}
+
+namespace {
+// Bytes no program writes in this order.
+const QByteArray kWrittenMark = QByteArray::fromHex("00ff5a17e3c4ff0081a5");
+} // namespace
+
+void PtyPeer::arrived(QByteArray bytes)
+{
+    if (m_marksUnderway > 0) {
+        bytes.prepend(m_heldBack);
+        m_heldBack.clear();
+        for (qsizetype at; m_marksUnderway > 0 && (at = bytes.indexOf(kWrittenMark)) >= 0;) {
+            bytes.remove(at, kWrittenMark.size());
+            --m_marksUnderway;
+        }
+        // A mark cut between two reads: its start waits for the rest.
+        for (qsizetype k = std::min(kWrittenMark.size() - 1, bytes.size()); m_marksUnderway > 0 && k > 0; --k) {
+            if (kWrittenMark.startsWith(bytes.right(k))) {
+                m_heldBack = bytes.right(k);
+                bytes.chop(k);
+                break;
+            }
+        }
+    }
+    if (!bytes.isEmpty() && OnBytes)
+        OnBytes(bytes);
+}
+
+bool PtyPeer::ReadAllWritten(int ms)
+{
+    if (m_slaveKeep < 0)
+        return false;
+    ++m_marksUnderway;
+    if (::write(m_slaveKeep, kWrittenMark.constData(), size_t(kWrittenMark.size())) != kWrittenMark.size()) {
+        --m_marksUnderway;
+        return false;
+    }
+    const int before = m_marksUnderway;
+    return waitUntil([&] { return m_marksUnderway < before; }, ms);
 }
 
 int ReadPtySpeed(int fd, int *stopBits);

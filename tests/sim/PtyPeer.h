@@ -39,6 +39,11 @@ public:
     // Reads what is waiting now (for tests that poll without an event loop).
     QByteArray ReadAvailable();
 
+    // Lets the events run until everything the program wrote to the line so
+    // far has arrived (false after `ms`): a mark written on the program's side
+    // of the line behind it comes out after it. The mark reaches no one.
+    bool ReadAllWritten(int ms = 5000);
+
     std::function<void(const QByteArray &)> OnBytes;
 
     // Paces both directions as a serial line of this many bytes a second
@@ -53,6 +58,7 @@ private:
         bool inbound = false;
     };
     void onReadable();
+    void arrived(QByteArray bytes);
     bool writeNow(const QByteArray &bytes);
     void pace(const QByteArray &bytes, bool inbound);
     void releaseDue();
@@ -67,6 +73,8 @@ private:
     std::deque<Paced> m_paced;
     QElapsedTimer m_clock;
     QTimer *m_paceTimer = nullptr;
+    int m_marksUnderway = 0;
+    QByteArray m_heldBack;   // the start of a mark, perhaps
 };
 
 } // namespace sim

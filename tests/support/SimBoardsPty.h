@@ -4,7 +4,9 @@
 // it: the start of every end-to-end test.
 #include "link/protocol/FrameLink.h"
 
+#include "FakeLinkEnvironment.h"
 #include "SimBoards.h"
+#include "WaitUntil.h"
 
 #include <QTemporaryDir>
 
@@ -40,4 +42,35 @@ inline ::testing::AssertionResult OpenOnSimBoards(const QTemporaryDir &dir, std:
     if (!link.ComPort1.Open())
         return ::testing::AssertionFailure() << link.ComPort1.ErrorString().toStdString();
     return ::testing::AssertionSuccess();
+}
+
+// Lets the events run until the link has read and handled everything the
+// simulated boards sent so far (false after `ms`): a frame of a letter no one
+// handles, sent behind it, reaches the link after it. "Nothing happened" is
+// checked from then on. While it waits, the packet texts go to it alone.
+inline bool LinkReadAllSent(boardlink::FrameLink &link, sim::SimBoards &boards, int ms = 5000)
+{
+    constexpr char kMarkLetter = 'z';
+    auto seen = std::make_shared<bool>(false);
+    const auto texts = link.Subscribe(boardlink::kEveryPacketText, [seen](boardlink::FramePayload text) {
+        if (text.size >= 2 && text[1] == kMarkLetter)
+            *seen = true;
+    });
+    boards.Send(kMarkLetter, boardlink::AnyBoard, QByteArray(3, '\0'));
+    return waitUntil([seen] { return *seen; }, ms);
+}
+
+// Lets the calls queued so far run, then the boards read everything written
+// until then (false after `ms`): "nothing was sent" is checked from then on.
+template <class Boards>
+bool BoardsReadAllWritten(Boards &boards, int ms = 5000)
+{
+    return waitForQueuedCalls(ms) && boards.Pty.ReadAllWritten(ms);
+}
+
+// Both ways: the boards read what the link wrote (and answered it at once),
+// then the link read what the boards sent.
+inline bool LineReadBothWays(boardlink::FrameLink &link, sim::SimBoards &boards, int ms = 5000)
+{
+    return BoardsReadAllWritten(boards, ms) && LinkReadAllSent(link, boards, ms);
 }

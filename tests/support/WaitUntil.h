@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 // Runs the event loop until something happened or `ms` passed. It sleeps
 // while nothing happens: a wait that spins takes a core from the peers,
@@ -30,6 +31,15 @@ inline bool waitUntil(const std::function<bool()> &done, int ms = 5000)
         letEventsRun();
     }
     return true;
+}
+
+// Lets every call queued so far run (false after `ms`): a call queued now
+// runs after them. What they would have done is done once it returns.
+inline bool waitForQueuedCalls(int ms = 5000)
+{
+    auto ran = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [ran] { *ran = true; }, Qt::QueuedConnection);
+    return waitUntil([ran] { return *ran; }, ms);
 }
 
 // Lets `ms` pass with the event loop running.
