@@ -2,6 +2,8 @@
 // splitter detached with packets still queued, frames that arrive faster than
 // their handlers return.
 #include "LinkPtyFixture.h"
+#include "../support/SlowBoxes.h"
+#include "../support/PortWatchClock.h"
 
 #include "hub/windows/RevisionWarning.h"
 #include "settings/model/ParamEditorModel.h"
@@ -38,17 +40,6 @@ protected:
     int readErrors = 0;
 };
 
-// A box that stays open a while, as a modal box does, counting how many are open at once.
-struct SlowBoxes : platform::ScriptedDialogs {
-    int open = 0, maxOpen = 0;
-    int MessageBox(QWidget *owner, const platform::ShownMessage &msg) override
-    {
-        maxOpen = std::max(maxOpen, ++open);
-        platform::Delay(200);
-        --open;
-        return ScriptedDialogs::MessageBox(owner, msg);
-    }
-};
 
 } // namespace
 
@@ -63,17 +54,17 @@ TEST_F(LinkFaults, ALostLineStopsReadingAndReconnectsOnce)
     EXPECT_EQ(env.display, QStringList({"--= Skyvane      =--", "", "[  Reconnecting... ]", "[HW connection lost]"}));
     EXPECT_EQ(env.terminalText.count("Reconnecting comport..."), 1);
 
-    settle(200);
-    EXPECT_EQ(opens, 1);
-    EXPECT_LE(readErrors, 3) << "the port went on reading a dead line";
-    EXPECT_TRUE(dialogs.messages.empty());
-
     // The new peer hears the link and answers it.
     QByteArray version;
     const auto versions = link->Subscribe({'V'}, [&](FramePayload p) { version = QByteArray(reinterpret_cast<const char *>(p.data), 10); });
     link->SendFrame('v', HelmBoard);
     ASSERT_TRUE(waitUntil([&] { return !version.isEmpty(); }, 2000));
     EXPECT_EQ(version, sim->Helm.version);
+
+    // Until then, no second reconnect and no more reading of the dead line.
+    EXPECT_EQ(opens, 1);
+    EXPECT_LE(readErrors, 3) << "the port went on reading a dead line";
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(LinkFaults, ALostLineThatStaysLostIsWatchedForAndReopenedWhenItIsBack)
@@ -115,9 +106,11 @@ TEST_F(LinkFaults, ALostPortTheUserClosedIsNotReopened)
     EXPECT_FALSE(link->WatchingPort());
     // The hub runs on as with any closed port.
     EXPECT_EQ(env.hubTimer, (std::vector<bool>{false, true}));
+    PortWatchClock clock;
+    ASSERT_TRUE(clock.Start());
     ASSERT_TRUE(sim->Start());
     const int looks = link->PortWatchLooks;
-    settle(int(20 * FrameLink::kPortWatchIntervalMs * platform::DelayScale()));
+    ASSERT_TRUE(clock.WaitForAnInterval());
     EXPECT_EQ(link->PortWatchLooks, looks);
     EXPECT_FALSE(link->ComPort1.Connected());
     EXPECT_EQ(opens, 0);
@@ -159,14 +152,14 @@ TEST_F(LinkFaults, DetachingTheSplitterDropsWhatItHadCut)
     receive(v1 + v2 + v3.left(9));
     ASSERT_EQ(link->ComDataPacket1.PendingPackets(), 2);
     link->ComDataPacket1.SetComPort(nullptr);
-    settle(50);
+    ASSERT_TRUE(waitForQueuedCalls());
     EXPECT_TRUE(routed.isEmpty());
     EXPECT_EQ(link->ComDataPacket1.PendingPackets(), 0);
 
     // Given back: the rest of the begun packet is no packet.
     link->ComDataPacket1.SetComPort(&link->ComPort1);
     receive(v3.mid(9));
-    settle(50);
+    ASSERT_TRUE(waitForQueuedCalls());
     EXPECT_TRUE(routed.isEmpty());
     receive(v3);
     ASSERT_TRUE(waitUntil([&] { return !routed.isEmpty(); }, 1000));
@@ -307,7 +300,8 @@ TEST_F(LinkFaults, AStreamOfParameterSetsWaitsForTheMixerOnce)
 
 TEST_F(LinkFaults, ARevisionWarningIsShownOneAtATime)
 {
-    SlowBoxes boxes;
+    // Open until the splitter has handed every frame on.
+    SlowBoxes boxes([&] { return link->ComDataPacket1.PendingPackets() == 0; });
     platform::SetDialogProvider(&boxes);
     // As the parameter editor refuses a set of another revision.
     int cleared = 0, after = 0;

@@ -5,7 +5,7 @@
 #include "link/model/LinkNeeds.h"
 #include "link/protocol/FrameLink.h"
 
-#include "../support/SimBoardsPty.h"
+#include "../support/BoardOnPty.h"
 #include "../support/WaitUntil.h"
 
 #include "platform/Delay.h"
@@ -18,15 +18,12 @@
 #include <memory>
 #include <vector>
 
-struct PtyLinkEnv : boardlink::LinkEnvironment {
-    QString port;
+struct PtyLinkEnv : FakeLinkEnvironment {
     bool readOnly = false;
     QStringList display;
-    QByteArray terminalText;
     bool hubVisible = false;
     std::vector<bool> hubTimer;
     int hubShows = 0;
-    QString PortChoice() const override { return port; }
     // The hub's and the map's rows of LinkNeeds, answered by the fields above.
     void FillNeeds()
     {
@@ -39,28 +36,20 @@ struct PtyLinkEnv : boardlink::LinkEnvironment {
             display = {a, b, c, d};
         };
     }
-    void TerminalWrite(const QByteArray &text, const QColor &) override { terminalText += text; }
 };
 
-class LinkPtyFixture : public ::testing::Test {
+class LinkPtyFixture : public BoardOnPtyOf<PtyLinkEnv> {
 protected:
     void SetUp() override
     {
         platform::SetDelayScale(0.05);
-        ASSERT_TRUE(dir.isValid());
         env.FillNeeds();
-        link = std::make_unique<boardlink::FrameLink>(&env);
-        ASSERT_TRUE(OpenOnSimBoards(dir, sim, *link, env.port));
+        BoardOnPtyOf::SetUp();
     }
     void TearDown() override
     {
-        link.reset();
-        sim.reset();
+        BoardOnPtyOf::TearDown();
         boardlink::Needs() = boardlink::LinkNeeds{};
         platform::SetDelayScale(1.0);
     }
-    QTemporaryDir dir;
-    PtyLinkEnv env;
-    std::unique_ptr<sim::SimBoards> sim;
-    std::unique_ptr<boardlink::FrameLink> link;
 };

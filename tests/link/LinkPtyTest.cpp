@@ -42,8 +42,7 @@ TEST_F(LinkPty, AHandlerThatWaitsReceivesTheNextFrameAndKeepsItsPayload)
         setBefore = QByteArray(reinterpret_cast<const char *>(p.data), 179);
         // Ask for the mixer and wait for it inside this handler.
         link->SendFrame('n', HelmBoard);
-        for (int i = 0; i < 50 && !mixerArrived; ++i)
-            platform::Delay(100);
+        platform::DelayUntil(5000, [&] { return mixerArrived; });
         setAfter = QByteArray(reinterpret_cast<const char *>(p.data), 179);
         --depth;
     });
@@ -129,7 +128,7 @@ TEST_F(LinkPty, RxOnlyAndNoPortWriteNothing)
     link->SendFrame('d', 0);
     EXPECT_EQ(link->RawRxCount, 5u);
     EXPECT_EQ(link->LastBuiltFrame().left(3), QByteArray("#av")); // 'd' was not even built
-    platform::Delay(100);
+    ASSERT_TRUE(sim->Pty.ReadAllWritten());
     EXPECT_TRUE(sim->RawLog.isEmpty());
 }
 
@@ -137,7 +136,7 @@ TEST_F(LinkPty, RawBytesCollectOnlyWhileNothingIsBound)
 {
     // Bound splitter: bytes go to it, not to the raw buffer.
     sim->SendRaw("abc");
-    platform::Delay(100);
+    ASSERT_TRUE(LinkReadAllSent(*link, *sim));
     EXPECT_EQ(link->RawRxCount, 0u);
 
     link->ComDataPacket1.SetComPort(nullptr);

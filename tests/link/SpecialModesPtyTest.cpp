@@ -57,10 +57,10 @@ protected:
         FMain->ComLed1Click();
         ASSERT_TRUE(FMain->ComPort1.Connected());
     }
-    // What reached the boards once the writes have had time to arrive.
+    // Everything the program wrote to the boards so far.
     QByteArray written()
     {
-        settle(100);
+        EXPECT_TRUE(sim->Pty.ReadAllWritten());
         return sim->TimedBytesSoFar();
     }
     void clearLog()
@@ -118,7 +118,7 @@ TEST_F(SpecialModes, JetiBoxHandOverWaitsThenTheWindowOwnsThePortUntilItCloses)
         jeti->SendScreen(QByteArray(32, 'x'));
         EXPECT_TRUE(jeti->WaitForAnswers(int(answersBefore) + 2, 3000));
         answered = jeti->Answers.mid(answersBefore);
-        platform::Delay(50);
+        EXPECT_TRUE(waitForQueuedCalls());
         EXPECT_EQ(framesRouted, routedBefore);
         EXPECT_EQ(FJetiBox->LCD_Zeile1->Text(), QString(16, 'x'));
         FJetiBox->show();
