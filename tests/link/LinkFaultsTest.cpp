@@ -106,10 +106,10 @@ TEST_F(LinkFaults, ALostPortTheUserClosedIsNotReopened)
     EXPECT_FALSE(link->WatchingPort());
     // The hub runs on as with any closed port.
     EXPECT_EQ(env.hubTimer, (std::vector<bool>{false, true}));
+    const int looks = link->PortWatchLooks;
     PortWatchClock clock;
     ASSERT_TRUE(clock.Start());
     ASSERT_TRUE(sim->Start());
-    const int looks = link->PortWatchLooks;
     ASSERT_TRUE(clock.WaitForAnInterval());
     EXPECT_EQ(link->PortWatchLooks, looks);
     EXPECT_FALSE(link->ComPort1.Connected());
