@@ -31,9 +31,9 @@ TEST_F(FlashFixture, ResetsWakesAndIdentifiesTheController)
     EXPECT_EQ(boot->DeviceType, 7);
     EXPECT_EQ(boot->BlockSize, 256);
     // One dot of the first attempt, one after the pass, one after the loop.
-    EXPECT_TRUE(linkEnv.terminal.contains("(try to reset hardware and start bootloader)....OK")) << linkEnv.terminal.toStdString();
-    EXPECT_TRUE(linkEnv.terminal.contains("\n\rController: MEGA1284 (HelmBoard)\n\rBootloader V1.2:1234\n\rBuffer: 256 Bytes"))
-        << linkEnv.terminal.toStdString();
+    EXPECT_TRUE(linkEnv.terminalText.contains("(try to reset hardware and start bootloader)....OK")) << linkEnv.terminalText.toStdString();
+    EXPECT_TRUE(linkEnv.terminalText.contains("\n\rController: MEGA1284 (HelmBoard)\n\rBootloader V1.2:1234\n\rBuffer: 256 Bytes"))
+        << linkEnv.terminalText.toStdString();
     EXPECT_EQ(sim->Pty.LineSpeed(), 57600);
     EXPECT_EQ(flashEnv.lines[3], "Connecting...");
     // The port stays taken until the caller leaves.
@@ -97,11 +97,11 @@ TEST_F(FlashFixture, QueriesTheControllerUpToFiveTimes)
         attach(2);
         sim->Faults = c.faults;
         sim->Commands.clear();
-        linkEnv.terminal.clear();
+        linkEnv.terminalText.clear();
         dialogs.messages.clear();
         boot->FirmwareFileName = path("MEGA644.hex");
         EXPECT_EQ(boot->ConnectBootloader(true), c.ok);
-        EXPECT_TRUE(linkEnv.terminal.contains(c.text)) << linkEnv.terminal.toStdString();
+        EXPECT_TRUE(linkEnv.terminalText.contains(c.text)) << linkEnv.terminalText.toStdString();
         EXPECT_EQ(letters(), c.commands);
         EXPECT_EQ(messageShown("Update failed."), !c.ok);
         EXPECT_EQ(boot->DeviceType, c.ok ? 2 : 0);
@@ -127,11 +127,11 @@ TEST_F(FlashFixture, AsksForTheWordFromLoaderVersionFiveAndShowsOnlyATwoByteAnsw
         attach(7).version = c.version;
         sim->Faults = c.faults;
         sim->Commands.clear();
-        linkEnv.terminal.clear();
+        linkEnv.terminalText.clear();
         boot->FirmwareFileName = path("MEGA1284.hex");
         ASSERT_TRUE(boot->ConnectBootloader(true));
         EXPECT_EQ(letters(), c.commands);
-        EXPECT_TRUE(linkEnv.terminal.contains(c.text)) << linkEnv.terminal.toStdString();
+        EXPECT_TRUE(linkEnv.terminalText.contains(c.text)) << linkEnv.terminalText.toStdString();
         boot->LeaveBootloader();
     }
 }
@@ -158,13 +158,13 @@ TEST_F(FlashFixture, ChecksSizeLimitAndFileName)
         SCOPED_TRACE(c.name);
         attach(c.type);
         sim->Commands.clear();
-        linkEnv.terminal.clear();
+        linkEnv.terminalText.clear();
         dialogs.messages.clear();
         boot->FirmwareFileName = fwtest::objcopyHex(dir.path(), c.name, fwtest::randomBytes(c.size));
         ASSERT_TRUE(boot->ReadHexFile(boot->FirmwareFileName));
         EXPECT_EQ(boot->ProgramSize, std::uint32_t(c.size));
         EXPECT_EQ(boot->ConnectBootloader(true), c.ok);
-        EXPECT_TRUE(linkEnv.terminal.contains(c.text)) << linkEnv.terminal.toStdString();
+        EXPECT_TRUE(linkEnv.terminalText.contains(c.text)) << linkEnv.terminalText.toStdString();
         EXPECT_EQ(messageShown("Update failed."), !c.ok);
         if (!c.ok) {
             EXPECT_EQ(boot->DeviceType, 0);
@@ -199,13 +199,13 @@ TEST_F(FlashFixture, SwitchesToTheHigherSpeedTheBootloaderAllows)
         dev.version = c.version;
         dev.speedH = c.speedH;
         sim->Commands.clear();
-        linkEnv.terminal.clear();
+        linkEnv.terminalText.clear();
         boot->FirmwareFileName = path("Way-Board_MEGA1284.hex");
-        ASSERT_TRUE(boot->ConnectBootloader(true)) << linkEnv.terminal.toStdString();
+        ASSERT_TRUE(boot->ConnectBootloader(true)) << linkEnv.terminalText.toStdString();
         EXPECT_EQ(letters(), c.commands) << sim->BootLog.toHex(' ').toStdString();
         EXPECT_EQ(sim->LastOf('b')->lineSpeed, c.speedBeforeB);
         EXPECT_EQ(sim->Pty.LineSpeed(), c.speedBeforeB);
-        EXPECT_TRUE(linkEnv.terminal.contains(c.text)) << linkEnv.terminal.toStdString();
+        EXPECT_TRUE(linkEnv.terminalText.contains(c.text)) << linkEnv.terminalText.toStdString();
         boot->LeaveBootloader();
         EXPECT_EQ(sim->Pty.LineSpeed(), 57600);
     }
@@ -238,13 +238,13 @@ TEST_F(FlashFixture, RefusesBlockSizesItCannotUseAndNeverReadsStaleAnswers)
         SCOPED_TRACE(c.name);
         attach(7).blockSize = c.blockSize;
         sim->Faults = {c.fault};
-        linkEnv.terminal.clear();
+        linkEnv.terminalText.clear();
         dialogs.messages.clear();
         boot->FirmwareFileName = path("MEGA1284.hex");
         // Stale bytes that a careless reader would take for the answer.
         std::memcpy(link->RawRxBuffer, "Y\x01\x00" "12", 5);
         EXPECT_FALSE(boot->ConnectBootloader(true));
-        EXPECT_TRUE(linkEnv.terminal.contains(c.text)) << linkEnv.terminal.toStdString();
+        EXPECT_TRUE(linkEnv.terminalText.contains(c.text)) << linkEnv.terminalText.toStdString();
         EXPECT_TRUE(messageShown("Update failed."));
         EXPECT_EQ(boot->BlockSize, 0);
         boot->LeaveBootloader();
@@ -318,12 +318,12 @@ TEST_F(FlashFixture, BlocksCarryTheCrcTrailerAndA22AbortsTheTransfer)
     attach(7);
     sim->Faults = {{'B', 2, Fault::CrcError}};
     boot->FirmwareFileName = path("MEGA1284.hex");
-    linkEnv.terminal.clear();
+    linkEnv.terminalText.clear();
     ASSERT_TRUE(boot->ConnectBootloader(true));
     sim->Commands.clear();
     EXPECT_FALSE(boot->ProgramFlash(1024));
     EXPECT_EQ(letters(), "ABB");
-    EXPECT_TRUE(linkEnv.terminal.contains(".CRC-ERROR.")) << linkEnv.terminal.toStdString();
+    EXPECT_TRUE(linkEnv.terminalText.contains(".CRC-ERROR.")) << linkEnv.terminalText.toStdString();
     boot->LeaveBootloader();
 }
 
@@ -376,17 +376,17 @@ TEST_F(FlashFixture, VerifiesByReadBackAndNamesTheFirstDifference)
 
     auto &d = sim->Devices[255];
     d.flash[256 + 9] = char(~content[256 + 9]);
-    linkEnv.terminal.clear();
+    linkEnv.terminalText.clear();
     EXPECT_FALSE(boot->VerifyFlash(700));
     const QString expected = QString::asprintf(" Pos 9: %02X != %02X ", std::uint8_t(content[265]), std::uint8_t(d.flash[265]));
-    EXPECT_TRUE(linkEnv.terminal.contains(expected.toLatin1())) << linkEnv.terminal.toStdString();
+    EXPECT_TRUE(linkEnv.terminalText.contains(expected.toLatin1())) << linkEnv.terminalText.toStdString();
 
     // A short read-back is a time-out, never a comparison with old bytes.
     d.flash[265] = content[265];
     sim->Faults = {{'g', 0, Fault::Short}};
-    linkEnv.terminal.clear();
+    linkEnv.terminalText.clear();
     EXPECT_FALSE(boot->VerifyFlash(700));
-    EXPECT_TRUE(linkEnv.terminal.contains("TIMEOUT"));
+    EXPECT_TRUE(linkEnv.terminalText.contains("TIMEOUT"));
     boot->LeaveBootloader();
 }
 
@@ -413,10 +413,10 @@ TEST_F(FlashFixture, SendsContainerRecordsAndRepeatsARecordOnce)
     // Twice in a row: the file is damaged.
     attach(9);
     sim->Faults = {{'r', 0, Fault::CrcError}};
-    linkEnv.terminal.clear();
+    linkEnv.terminalText.clear();
     ASSERT_TRUE(boot->ConnectBootloader(true));
     EXPECT_FALSE(boot->ProgramFlash(boot->ProgramSize));
-    EXPECT_TRUE(linkEnv.terminal.contains("\n\rCRC error. File damaged.\n"));
+    EXPECT_TRUE(linkEnv.terminalText.contains("\n\rCRC error. File damaged.\n"));
     boot->LeaveBootloader();
 }
 
@@ -443,8 +443,8 @@ TEST_F(FlashFixture, NoAnswerTimesOutAndAClosingProgramEndsTheWakeUpAtOnce)
     boot->FirmwareFileName = path("fw.hex");
     EXPECT_FALSE(boot->ConnectBootloader(true));
     EXPECT_EQ(sim->RawLog.count(QByteArray("\x1B\xAA")), 101);
-    EXPECT_TRUE(linkEnv.terminal.contains("(try to reset hardware and start bootloader)..............\n\rTIMEOUT!"))
-        << linkEnv.terminal.toStdString();
+    EXPECT_TRUE(linkEnv.terminalText.contains("(try to reset hardware and start bootloader)..............\n\rTIMEOUT!"))
+        << linkEnv.terminalText.toStdString();
     EXPECT_TRUE(messageShown("Update failed."));
     boot->LeaveBootloader();
 
@@ -471,7 +471,7 @@ TEST_F(FlashFixture, RxOnlyWritesNothingAndFails)
     boot->FirmwareFileName = path("MEGA1284.hex");
     EXPECT_FALSE(boot->ConnectBootloader(true));
     boot->LeaveBootloader();
-    platform::Delay(50);
+    ASSERT_TRUE(BoardsReadAllWritten(*sim));
     EXPECT_TRUE(sim->RawLog.isEmpty()) << sim->RawLog.toHex().toStdString();
     EXPECT_TRUE(messageShown("Update failed."));
 }
@@ -504,5 +504,5 @@ TEST_F(FlashFixture, TheAcknowledgementWaitEndsAsSoonAsTheAnswerIsThere)
         EXPECT_LT(t.elapsed(), 5000) << int(answer);
     }
     // The CRC error is named.
-    EXPECT_TRUE(linkEnv.terminal.contains(".CRC-ERROR."));
+    EXPECT_TRUE(linkEnv.terminalText.contains(".CRC-ERROR."));
 }

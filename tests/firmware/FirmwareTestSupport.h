@@ -8,6 +8,7 @@
 #include "link/protocol/FrameLink.h"
 
 #include "SimBootloader.h"
+#include "../support/SimBoardsPty.h"
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
 #include "../support/ScriptedDialogs.h"
@@ -24,14 +25,11 @@
 
 namespace fwtest {
 
-struct LinkEnv : boardlink::LinkEnvironment {
-    QString port;
+// The link's environment, with what the hub and the map answer it.
+struct LinkEnv : FakeLinkEnvironment {
     bool readOnly = false;
     bool hubVisible = false;
     bool hubTimer = false;
-    QByteArray terminal;
-    QString PortChoice() const override { return port; }
-    void TerminalWrite(const QByteArray &text, const QColor &) override { terminal += text; }
 };
 
 struct FlashEnv : boardlink::FlashEnvironment {

@@ -53,7 +53,7 @@ protected:
     void expectLeftTwice()
     {
         EXPECT_TRUE(sim->RawLog.endsWith("EE")) << sim->RawLog.right(8).toHex().toStdString();
-        EXPECT_TRUE(linkEnv.terminal.contains("\n\rReset..."));
+        EXPECT_TRUE(linkEnv.terminalText.contains("\n\rReset..."));
         EXPECT_TRUE(link->ComPort1.HasLink(&link->ComDataPacket1));
         EXPECT_TRUE(flashEnv.terminalBound);
         EXPECT_TRUE(flashEnv.buttons);
@@ -74,8 +74,8 @@ TEST_F(LensBoard, ExportReadsEightEepromBlocksIntoTheFile)
     QFile f(path("lens.cid"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), board().eeprom);
-    EXPECT_TRUE(linkEnv.terminal.startsWith("Reading Beam-Board data")) << linkEnv.terminal.toStdString();
-    EXPECT_TRUE(linkEnv.terminal.contains("\n\rFile saved: " + path("lens.cid").toUtf8()));
+    EXPECT_TRUE(linkEnv.terminalText.startsWith("Reading Beam-Board data")) << linkEnv.terminalText.toStdString();
+    EXPECT_TRUE(linkEnv.terminalText.contains("\n\rFile saved: " + path("lens.cid").toUtf8()));
     expectLeftTwice();
 }
 
@@ -96,7 +96,7 @@ TEST_F(LensBoard, ImportWritesEightEepromBlocksInOrderWithTheirCrc)
     const qsizetype at = sim->BootLog.indexOf(firstBlock);
     ASSERT_GE(at, 0);
     EXPECT_EQ(sim->BootLog.mid(at + firstBlock.size() + 2, 4), QByteArray::fromHex("42008045"));
-    EXPECT_TRUE(linkEnv.terminal.startsWith("Writing Beam-Board data"));
+    EXPECT_TRUE(linkEnv.terminalText.startsWith("Writing Beam-Board data"));
     expectLeftTwice();
 }
 
@@ -141,7 +141,7 @@ TEST_F(LensBoard, WhatCannotMoveTheWholeDataTouchesNothing)
         sim->RawLog.clear();
         dialogs.messages.clear();
         dialogs.saveNames = {path("out.cid")};
-        linkEnv.terminal.clear();
+        linkEnv.terminalText.clear();
         std::fill(boot->FlashImage.begin(), boot->FlashImage.begin() + 1024, 0x33);
         const int resets = sim->Resets;
         if (c.import)
@@ -162,7 +162,7 @@ TEST_F(LensBoard, WhatCannotMoveTheWholeDataTouchesNothing)
                 << "nothing of the file was taken";
             EXPECT_TRUE(sim->RawLog.isEmpty());
         } else {
-            EXPECT_TRUE(linkEnv.terminal.contains(c.terminal)) << linkEnv.terminal.toStdString();
+            EXPECT_TRUE(linkEnv.terminalText.contains(c.terminal)) << linkEnv.terminalText.toStdString();
             expectLeftTwice();
         }
         EXPECT_FALSE(RawDialogueActive());
@@ -185,8 +185,8 @@ TEST_F(LensBoard, AFileThatCannotBeWrittenIsReported)
 {
     dialogs.saveNames = {dir.path()};   // a folder
     ExportLensBoardData(*boot);
-    EXPECT_TRUE(linkEnv.terminal.contains("\n\rFile not saved: " + dir.path().toUtf8())) << linkEnv.terminal.toStdString();
-    EXPECT_FALSE(linkEnv.terminal.contains("File saved"));
+    EXPECT_TRUE(linkEnv.terminalText.contains("\n\rFile not saved: " + dir.path().toUtf8())) << linkEnv.terminalText.toStdString();
+    EXPECT_FALSE(linkEnv.terminalText.contains("File saved"));
     expectLeftTwice();
 }
 

@@ -73,7 +73,7 @@ TEST_F(UpdateCommand, FlashesTheHelmBoardBehindTheWayBoard)
     EXPECT_GE(sim->FrameTimes[0] - sim->MagicTime, 250 * platform::DelayScale() - 50);
     EXPECT_EQ(sim->Frames[2].letter, 'R');
 
-    const QByteArray t = linkEnv.terminal;
+    const QByteArray t = linkEnv.terminalText;
     EXPECT_TRUE(t.contains("Flashprogramm - Update\n\r============================")) << t.toStdString();
     EXPECT_TRUE(t.contains("\n\rProgramsize: 100000 Bytes"));
     EXPECT_TRUE(t.contains("\n\rErasing flash...OK"));
@@ -111,7 +111,7 @@ TEST_F(UpdateCommand, VerifiesAvrBoardsByReadBack)
     boot->BFirmwareupdateClick();
     EXPECT_EQ(sim->Devices[255].flash.left(content.size()), content);
     EXPECT_EQ(sim->CountOf('g'), 20);
-    EXPECT_TRUE(linkEnv.terminal.contains("\n\rVerifying data"));
+    EXPECT_TRUE(linkEnv.terminalText.contains("\n\rVerifying data"));
     EXPECT_TRUE(boot->UpdateSucceeded);
 
     // "AVR Program Verify" unticked: no read-back.
@@ -150,7 +150,7 @@ TEST_F(UpdateCommand, EveryFailureEndsWithItsMessageAndAUsableProgram)
         sim->Faults = c.faults;
         const int resets = sim->Resets;
         dialogs.messages.clear();
-        linkEnv.terminal.clear();
+        linkEnv.terminalText.clear();
         boot->UpdateSucceeded = false;
         QString file;
         if (c.file == "-") {
@@ -166,7 +166,7 @@ TEST_F(UpdateCommand, EveryFailureEndsWithItsMessageAndAUsableProgram)
         platform::SetDelayScale(c.bootloaderPresent ? 0.2 : 0.02);
         boot->BFirmwareupdateClick();
         platform::SetDelayScale(0.2);
-        EXPECT_TRUE(linkEnv.terminal.contains(c.terminalText)) << linkEnv.terminal.toStdString();
+        EXPECT_TRUE(linkEnv.terminalText.contains(c.terminalText)) << linkEnv.terminalText.toStdString();
         if (c.message) {
             EXPECT_TRUE(messageShown(QString::fromUtf8(c.message)));
         }
@@ -261,13 +261,13 @@ TEST_F(UpdateCommand, TheWatchFlashesAChangedFileAgain)
     linkEnv.hubVisible = true;
     linkEnv.hubTimer = true;
     flashEnv.hubEnabledLog.clear();
-    linkEnv.terminal.clear();
+    linkEnv.terminalText.clear();
     boot->Timer1Timer();
     EXPECT_EQ(sim->Resets, resets + 1);
     EXPECT_EQ(sim->Devices[255].flash.left(1000), next);
     EXPECT_EQ(flashEnv.hubEnabledLog, (QList<bool>{false, true}));
     EXPECT_EQ(flashEnv.lines[1], "--= Skyvane      =--");
-    EXPECT_TRUE(linkEnv.terminal.startsWith("\n\rStarting firmware update.....\n\r")) << linkEnv.terminal.toStdString();
+    EXPECT_TRUE(linkEnv.terminalText.startsWith("\n\rStarting firmware update.....\n\r")) << linkEnv.terminalText.toStdString();
     EXPECT_TRUE(linkEnv.hubTimer);
     expectReleased();
 }
@@ -295,15 +295,15 @@ TEST_F(UpdateCommand, APortThatWillNotOpenOrALostLineEndsInAFreePort)
         }
     });
     watch.start(1);
-    linkEnv.terminal.clear();
+    linkEnv.terminalText.clear();
     dialogs.openNames.push_back(hexFile("MEGA1284_big.hex", fwtest::randomBytes(60000)));
     boot->BFirmwareupdateClick();
-    EXPECT_TRUE(linkEnv.terminal.contains("Reconnecting comport...")) << linkEnv.terminal.toStdString();
+    EXPECT_TRUE(linkEnv.terminalText.contains("Reconnecting comport...")) << linkEnv.terminalText.toStdString();
     // The closing reset line comes in any case. Whether the loss shows at a
     // block (the port closed, no "ERROR") or only at the closing 'E' (after
     // "ERROR" and "Reset...") depends on when the write finds the line gone.
-    EXPECT_TRUE(linkEnv.terminal.contains("\n\rReset...")) << linkEnv.terminal.toStdString();
-    EXPECT_FALSE(linkEnv.terminal.contains("Transmitting data........"));
+    EXPECT_TRUE(linkEnv.terminalText.contains("\n\rReset...")) << linkEnv.terminalText.toStdString();
+    EXPECT_FALSE(linkEnv.terminalText.contains("Transmitting data........"));
     EXPECT_FALSE(boot->UpdateSucceeded);
     EXPECT_FALSE(link->PortFault);
     expectReleased();
