@@ -47,7 +47,7 @@ protected:
 
 // Runs a test's step as the link writes its next bytes (once): the link asks
 // the map's "RX only" before each write.
-struct WatchedEnv : HubTestEnv {
+struct WatchedEnv : FakeLinkEnvironment {
     std::function<void()> beforeWrite;
     void Watch()
     {
@@ -145,7 +145,7 @@ TEST_F(HubClosePty, TheLastMotorFrameIsAllZeroAndNothingFollowsTheShutdown)
         const std::size_t before = sim->Received.size();
         c.close(h);
         ASSERT_TRUE(sim->WaitFor('d', 2000, before));
-        settle(250);   // anything sent late arrives too
+        ASSERT_TRUE(BoardsReadAllWritten(*sim));   // anything sent late arrives too
         EXPECT_EQ(sentSince(before), (std::vector<Sent>{motorsOff, dataOff}));
         EXPECT_FALSE(h.ChkMotorTest->isChecked()) << "a later show must not start the motors";
         EXPECT_FALSE(h.Timer1->isActive());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hub/windows/UDebug.h"
+#include "../support/FakeLinkEnvironment.h"
 #include "link/protocol/FrameLink.h"
 
 #include "platform/Delay.h"
@@ -19,11 +20,6 @@
 
 // A hub on a link whose environment the test controls; settings, program
 // folder and dialogs are the test's own.
-struct HubTestEnv : boardlink::LinkEnvironment {
-    QString port = QStringLiteral("none");
-    QString PortChoice() const override { return port; }
-};
-
 class HubFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -33,6 +29,7 @@ protected:
         programFolder.emplace(dir.path());
         platform::SetDelayScale(0.02);
         hub::Needs() = hub::HubNeeds{};
+        env.port = QStringLiteral("none");
         link = std::make_unique<boardlink::FrameLink>(&env);
     }
     void TearDown() override
@@ -55,7 +52,7 @@ protected:
     std::optional<PrivateUserFolders> userFolders;
     std::optional<platform::ScopedProgramFolder> programFolder;
     platform::ScopedScriptedDialogs dialogs;
-    HubTestEnv env;
+    FakeLinkEnvironment env;
     std::unique_ptr<boardlink::FrameLink> link;
     std::unique_ptr<TFDebug> hubWindow;
 };

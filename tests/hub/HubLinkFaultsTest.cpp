@@ -2,6 +2,7 @@
 // bursts and streams, incompatible boards, and the schedule while the version
 // decoder waits.
 #include "HubPtyFixture.h"
+#include "../support/SlowBoxes.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -12,17 +13,6 @@
 
 namespace {
 
-// A box that stays open a while, as a modal box does, counting how many are open at once.
-struct SlowBoxes : platform::ScriptedDialogs {
-    int open = 0, maxOpen = 0;
-    int MessageBox(QWidget *owner, const platform::ShownMessage &msg) override
-    {
-        maxOpen = std::max(maxOpen, ++open);
-        platform::Delay(200);
-        --open;
-        return ScriptedDialogs::MessageBox(owner, msg);
-    }
-};
 
 // A hub that lets the test act at the start of the next tick, where the
 // scheduler processes events.
@@ -147,7 +137,8 @@ TEST_F(HubFaults, AVersionStreamLeavesLiveDataFlowingAndTheLinkFreeSoonAfter)
 
 TEST_F(HubFaults, IncompatibleBoardsShowOneWarningAtATime)
 {
-    SlowBoxes boxes;
+    // Open until the splitter has handed every frame on.
+    SlowBoxes boxes([&] { return link->ComDataPacket1.PendingPackets() == 0; });
     platform::SetDialogProvider(&boxes);
     TFDebug &h = startHub();
     QByteArray old = sim->Helm.version;

@@ -1,6 +1,7 @@
 // The started program losing its line while the hub polls: the far end of the
 // pseudo-terminal closes, a new peer appears on the same path.
 #include "HubOnBoardsFixture.h"
+#include "../support/PortWatchClock.h"
 
 #include <QSerialPort>
 
@@ -84,9 +85,11 @@ TEST_F(LostLine, APortTheUserClosedWhileItWasLostStaysClosed)
     // The hub runs on as with any closed port.
     EXPECT_TRUE(FDebug->Timer1->isActive());
 
-    ASSERT_TRUE(sim->Start());
     const int looks = FMain->Link.PortWatchLooks;
-    settle(int(10 * boardlink::FrameLink::kPortWatchIntervalMs * platform::DelayScale()));
+    PortWatchClock clock;
+    ASSERT_TRUE(clock.Start());
+    ASSERT_TRUE(sim->Start());
+    ASSERT_TRUE(clock.WaitForAnInterval());
     EXPECT_EQ(FMain->Link.PortWatchLooks, looks);
     EXPECT_FALSE(FMain->ComPort1.Connected());
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().caption.toStdString();

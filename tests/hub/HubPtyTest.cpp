@@ -86,7 +86,7 @@ TEST_F(HubPty, LabelCacheSparesTheNameFetchOfTheNextConnection)
     h.close();
     // What the first hub wrote last may still be on its way to the board: the
     // line keeps the order, so once the close's 't' and 'd' are in, all that
-    // came before them is too; then whatever followed has time to settle.
+    // came before them is too; then the line is read to its end.
     ASSERT_TRUE(waitUntil([&] {
         bool motorsOff = false;
         for (std::size_t i = closedAt; i < sim->Received.size(); ++i) {
@@ -97,7 +97,7 @@ TEST_F(HubPty, LabelCacheSparesTheNameFetchOfTheNextConnection)
         }
         return false;
     }, 10000));
-    settleUntilQuiet([&] { return sim->Received.size(); }, 500);
+    ASSERT_TRUE(BoardsReadAllWritten(*sim));
     const std::size_t before = sim->Received.size();
     hubWindow.reset();
     TFDebug &again = startHub();

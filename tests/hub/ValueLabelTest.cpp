@@ -318,14 +318,14 @@ TEST(ValueLabel, ANewValueRepaintsTheLabel)
     fast.installEventFilter(&count);
     fast.show();
     ASSERT_TRUE(waitUntil([&] { return count.paints > 0; }));
-    settle(100);
+    ASSERT_TRUE(waitForQueuedCalls());
     for (const char *text : {"1", "-2", "-2", "30000", "30000", "??"}) {
         SCOPED_TRACE(text);
         const bool changes = fast.Value() != QLatin1String(text);
         const int before = count.paints;
         fast.SetValue(QString::fromLatin1(text));
         EXPECT_TRUE(waitUntil([&] { return count.paints >= before + (changes ? 1 : 0); }));
-        settle(20);
+        ASSERT_TRUE(waitForQueuedCalls());   // a second repaint would have been asked for by then
         EXPECT_EQ(count.paints, before + (changes ? 1 : 0));
         EXPECT_EQ(count.last, fast.contentsRect());
     }
