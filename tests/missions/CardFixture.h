@@ -2,7 +2,7 @@
 
 // The memory card and its FTP server against the simulated WayBoard on a
 // pseudo-terminal, through the real port and frame link.
-#include "../support/SimBoardsPty.h"
+#include "../support/BoardOnPty.h"
 #include "../support/WaitUntil.h"
 
 #include "missions/model/CardServer.h"
@@ -20,23 +20,16 @@
 
 namespace missionstest {
 
-struct PortChoiceEnv : boardlink::LinkEnvironment {
-    QString port;
-    QString PortChoice() const override { return port; }
-};
-
 // Ticks of 100 ms: an unanswered request gives up after half a second.
 constexpr int kTestTickMs = 100;
 
-class CardFixture : public ::testing::Test {
+class CardFixture : public BoardOnPty {
 protected:
     void SetUp() override
     {
         platform::SetDelayScale(1.0);
-        ASSERT_TRUE(dir.isValid());
         missions::Needs() = missions::MissionsNeeds{};
-        link = std::make_unique<boardlink::FrameLink>(&env);
-        ASSERT_TRUE(OpenOnSimBoards(dir, sim, *link, env.port));
+        ASSERT_NO_FATAL_FAILURE(BoardOnPty::SetUp());
         server = std::make_unique<missions::CardServer>();
         card().Link = link.get();
         card().TickTimer.setInterval(kTestTickMs);
@@ -46,8 +39,7 @@ protected:
     void TearDown() override
     {
         server.reset();
-        link.reset();
-        sim.reset();
+        BoardOnPty::TearDown();
         missions::Needs() = missions::MissionsNeeds{};
     }
 
@@ -117,11 +109,7 @@ protected:
         f.write(data);
     }
 
-    QTemporaryDir dir;
-    PortChoiceEnv env;
     platform::ScopedScriptedDialogs dialogs;
-    std::unique_ptr<sim::SimBoards> sim;
-    std::unique_ptr<boardlink::FrameLink> link;
     boardlink::FrameSubscription fileReplies;
     std::unique_ptr<missions::CardServer> server;
     QStringList info;

@@ -696,7 +696,7 @@ TEST_F(FtpServer, ControlLinesAreTakenWholeAndRepliesCarryNoInjectedLines)
             raw.write(longLine.mid(at, piece));
             raw.flush();
             if (piece < longLine.size() && at % 1024 == 0)
-                settle(1);
+                ASSERT_TRUE(waitForQueuedCalls());   // the server reads what came so far
         }
         raw.write("NOOP\r\n");
         const QStringList lines = readLines(raw, [](const QString &l) { return l.startsWith("200"); });
@@ -845,7 +845,7 @@ TEST_F(FtpServer, AborAndAClosedDataConnectionStopTheBoardTransfer)
             EXPECT_EQ(lines.last(), "226 ABOR command successful.");
         }
         EXPECT_TRUE(waitUntil([&] { return requestsOf(missions::CloseFile) > closes; }));
-        settle(300);
+        ASSERT_TRUE(BoardsReadAllWritten(*sim));
         EXPECT_EQ(blocks, 41u);
         sim->OnFrame = nullptr;
         // The session goes on.
@@ -864,7 +864,7 @@ TEST_F(FtpServer, BrokenCompressedBlockEndsTheDownloadOnce)
     curl({url(port, "/LOGS/BAD.GPX"), "-o", dir.filePath("bad")}, &code);
     EXPECT_NE(code, 0);
     EXPECT_TRUE(waitUntil([&] { return dialogs.messages.size() >= 1; }));
-    settle(200);
+    ASSERT_TRUE(BoardsReadAllWritten(*sim));   // a further try would have gone out
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, "Compress-Index out of range");
 }

@@ -118,7 +118,7 @@ TEST_F(MemoryCardPty, ErrorsEndTheWaitAndSilenceTimesOut)
     const std::size_t before = simCard().Requests.size();
     EXPECT_FALSE(request(NameRequest(DeleteFile, QByteArray(kMaxNameBytes + 1, 'A'))));
     EXPECT_EQ(card().FtpReplyArea.Status, 0);
-    settle(50);
+    ASSERT_TRUE(BoardsReadAllWritten(*sim));
     EXPECT_EQ(simCard().Requests.size(), before);
 }
 
@@ -177,7 +177,7 @@ TEST_F(MemoryCardPty, AnswerOfAnOwnerThatWentReachesNobody)
         EXPECT_EQ(card().FtpReplyArea.BlockEcho, 7);
     });
     const std::size_t sent = simCard().Requests.size();
-    settle(150);
+    ASSERT_TRUE(BoardsReadAllWritten(*sim));
     EXPECT_EQ(simCard().Requests.size(), sent) << "sent while the request of the owner that went was out";
     simCard().SendHeld();   // the late answer to block 1
     ASSERT_TRUE(waitUntil([&] { return nextEnd.has_value(); }));

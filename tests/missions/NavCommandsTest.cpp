@@ -4,7 +4,7 @@
 #include "../support/CloseBox.h"
 #include "../support/Contrast.h"
 #include "../support/PrivateUserFolders.h"
-#include "../support/SimBoardsPty.h"
+#include "../support/BoardOnPty.h"
 #include "../support/WaitUntil.h"
 
 #include "missions/model/MissionsNeeds.h"
@@ -139,21 +139,14 @@ TEST(NavCommandValues, SaveReplies)
 
 // ------------------------------------------------------------ on the line
 
-struct PortChoiceEnv : boardlink::LinkEnvironment {
-    QString port;
-    QString PortChoice() const override { return port; }
-};
-
-class NavCommandsPty : public ::testing::Test {
+class NavCommandsPty : public BoardOnPty {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
         folders = std::make_unique<PrivateUserFolders>(dir.path());
         platform::SetDelayScale(1.0);
         Needs() = MissionsNeeds{};
-        link = std::make_unique<boardlink::FrameLink>(&env);
-        ASSERT_TRUE(OpenOnSimBoards(dir, sim, *link, env.port));
+        ASSERT_NO_FATAL_FAILURE(BoardOnPty::SetUp());
         sim->WayPoints.Points = {QByteArray(30, '\x01')};
         sim->NavCommands.TimeFactor = 40;
         MissionsNeeds &n = Needs();
@@ -191,8 +184,7 @@ protected:
         flyTo.reset();
         save.reset();
         simulator.reset();
-        link.reset();
-        sim.reset();
+        BoardOnPty::TearDown();
         Needs() = MissionsNeeds{};
         platform::SetDelayScale(1.0);
         EXPECT_EQ(PollPause::Holders(), 0);
@@ -241,12 +233,8 @@ protected:
         return dialogs.messages.empty() ? nullptr : &dialogs.messages.front();
     }
 
-    QTemporaryDir dir;
     std::unique_ptr<PrivateUserFolders> folders;
     platform::ScopedScriptedDialogs dialogs;
-    PortChoiceEnv env;
-    std::unique_ptr<boardlink::FrameLink> link;
-    std::unique_ptr<sim::SimBoards> sim;
     std::unique_ptr<TFFlyTo> flyTo;
     std::unique_ptr<TFSaveToSDcard> save;
     std::unique_ptr<TFSimulator> simulator;
@@ -359,7 +347,7 @@ TEST_F(NavCommandsPty, RefusedCommandsSendNothing)
     const platform::ShownMessage *m = onlyMessage();
     ASSERT_TRUE(m);
     EXPECT_EQ(m->caption, "ERROR");
-    settleUntilQuiet([&] { return sim->Received.size(); });
+    ASSERT_TRUE(BoardsReadAllWritten(*sim));
     EXPECT_EQ(letters(), "");
     EXPECT_TRUE(steps.isEmpty());
     EXPECT_TRUE(pollLog.empty());
@@ -399,7 +387,7 @@ TEST_F(NavCommandsPty, AutoLandAtTheLastFixWithTheChosenDescentRate)
     const std::size_t before = sim->Received.size();
     w.BAutoLand->click();
     EXPECT_FALSE(w.Commands.Busy());
-    settleUntilQuiet([&] { return sim->Received.size(); });
+    ASSERT_TRUE(BoardsReadAllWritten(*sim));
     EXPECT_EQ(sim->Received.size(), before);
 }
 
@@ -441,7 +429,7 @@ TEST_F(NavCommandsPty, SimulatorOnAndOffOnClose)
     EXPECT_TRUE(pollOn);
     simulator->show();
     simulator->hide();
-    settleUntilQuiet([&] { return sim->Received.size(); });
+    ASSERT_TRUE(BoardsReadAllWritten(*sim));
     EXPECT_EQ(sim->CountOf('s'), 4);
     // Esc closes as the close box does.
     simulator->show();
@@ -541,7 +529,7 @@ TEST_F(NavCommandsPty, SaveAfterAFailedSendOrWithoutAnAnswer)
         EXPECT_EQ(m->text, c.text);
         EXPECT_TRUE(pollOn);
     }
-    settleUntilQuiet([&] { return sim->Received.size(); });
+    ASSERT_TRUE(BoardsReadAllWritten(*sim));
     EXPECT_EQ(sim->CountOf('i'), 0);
 
     // A board that never answers 'i': one message, and a late answer reaches nobody.
@@ -555,7 +543,7 @@ TEST_F(NavCommandsPty, SaveAfterAFailedSendOrWithoutAnAnswer)
     ASSERT_TRUE(m);
     EXPECT_EQ(m->text, "Communication timout. Command not successful!");
     sim->Send('I', 2, hex("0101"));
-    settle(300);
+    ASSERT_TRUE(LinkReadAllSent(*link, *sim));
     EXPECT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(save->isVisible());
 }
@@ -570,14 +558,14 @@ TEST_F(NavCommandsPty, ACommandWaitsForTheTurnOfAnother)
     w.AskBeforeFlyTo->setChecked(false);
     w.BFlyTo->click();
     EXPECT_TRUE(w.Commands.Busy());
-    settleUntilQuiet([&] { return sim->Received.size(); }, 500);
+    ASSERT_TRUE(BoardsReadAllWritten(*sim));
     EXPECT_EQ(letters(), "");
     // A second click while it waits queues nothing more.
     w.BFlyTo->click();
     WayBoardQueue().Release(&other);
     ASSERT_TRUE(waitForCount('x', 1));
     ASSERT_TRUE(waitIdle(w.Commands));
-    settleUntilQuiet([&] { return sim->Received.size(); });
+    ASSERT_TRUE(BoardsReadAllWritten(*sim));
     EXPECT_EQ(letters(), "wssx");
     EXPECT_TRUE(WayBoardQueue().Idle());
 }

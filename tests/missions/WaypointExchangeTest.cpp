@@ -32,11 +32,6 @@ using namespace missions;
 constexpr std::uint8_t WP = 1, POI = 2, FS = 3, LAND = 4, ZONE = 5;
 constexpr int kJobMs = 60000;   // an exchange ends well within this, however busy the machine
 
-struct PortChoiceEnv : boardlink::LinkEnvironment {
-    QString port;
-    QString PortChoice() const override { return port; }
-};
-
 class WaypointExchangePty : public ::testing::Test {
 protected:
     void SetUp() override
@@ -101,7 +96,7 @@ protected:
     void finish()
     {
         ASSERT_TRUE(waitUntil([this] { return !window->Exchange.Busy(); }, kJobMs));
-        settleUntilQuiet([this] { return sim->Received.size(); });
+        ASSERT_TRUE(BoardsReadAllWritten(*sim));
     }
     // The 'w' payloads the board received (30 bytes each).
     std::vector<QByteArray> points() const
@@ -139,7 +134,7 @@ protected:
     std::optional<PrivateUserFolders> userFolders;
     std::optional<platform::ScopedProgramFolder> programFolder;
     platform::ScopedScriptedDialogs dialogs;
-    PortChoiceEnv env;
+    FakeLinkEnvironment env;
     std::unique_ptr<boardlink::FrameLink> link;
     std::unique_ptr<sim::SimBoards> sim;
     std::unique_ptr<TFWaypointList> window;
@@ -321,7 +316,7 @@ TEST_F(WaypointExchangePty, APointTheBoardSendsUnaskedLeavesTheListAlone)
     sim->Send('X', 2, answer);
     sim->Send('X', 3, answer);
     ASSERT_TRUE(waitUntil([&] { return provedLink >= proved + 2; }));
-    settle(100);
+    ASSERT_TRUE(waitForQueuedCalls());
     EXPECT_EQ(cells(), before);
 
     // No port chosen: nothing is sent, and the poll timer is on again.
