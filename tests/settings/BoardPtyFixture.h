@@ -2,7 +2,7 @@
 
 // The board settings windows against the simulated boards on a
 // pseudo-terminal, through the real port and frame link.
-#include "../support/SimBoardsPty.h"
+#include "../support/BoardOnPty.h"
 #include "../support/WaitUntil.h"
 
 #include "settings/model/SettingsNeeds.h"
@@ -15,26 +15,18 @@
 
 namespace settingstest {
 
-struct PortChoiceEnv : boardlink::LinkEnvironment {
-    QString port;
-    QString PortChoice() const override { return port; }
-};
-
-class BoardPty : public ::testing::Test {
+class BoardPty : public BoardOnPty {
 protected:
     void SetUp() override
     {
         platform::SetDelayScale(1.0);
-        ASSERT_TRUE(dir.isValid());
-        link = std::make_unique<boardlink::FrameLink>(&env);
-        ASSERT_TRUE(OpenOnSimBoards(dir, sim, *link, env.port));
+        ASSERT_NO_FATAL_FAILURE(BoardOnPty::SetUp());
         settings::Needs() = settings::SettingsNeeds{};
         settings::Needs().SetHubPollTimer = [this](bool on) { pollTimer.push_back(on); };
     }
     void TearDown() override
     {
-        link.reset();
-        sim.reset();
+        BoardOnPty::TearDown();
         settings::Needs() = settings::SettingsNeeds{};
     }
 
@@ -49,11 +41,7 @@ protected:
         return out;
     }
 
-    QTemporaryDir dir;
-    PortChoiceEnv env;
     platform::ScopedScriptedDialogs dialogs;
-    std::unique_ptr<sim::SimBoards> sim;
-    std::unique_ptr<boardlink::FrameLink> link;
     std::vector<bool> pollTimer;
 };
 

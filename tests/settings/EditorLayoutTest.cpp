@@ -61,10 +61,11 @@ QStringList cutTexts(const QWidget *window, const QWidget *root)
     return cut;
 }
 
-void settle()
+// Runs the layouts and repaints the last change asked for, and those they ask for.
+void runPostedEvents()
 {
     for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
 }
 
 class EditorLayout : public EditorOnBoard {};
@@ -94,12 +95,12 @@ TEST_F(EditorLayout, EveryTextIsWholeOnEveryPageAtTheDefaultAndTheSmallestSize)
     for (const QSize size : {defaultSize, w->minimumSize()}) {
         SCOPED_TRACE(QString("%1x%2").arg(size.width()).arg(size.height()).toStdString());
         w->resize(size);
-        settle();
+        runPostedEvents();
         ASSERT_EQ(w->size(), size);
         ASSERT_EQ(w->LBTabs->count(), 15);
         for (int row = 0; row < w->LBTabs->count(); ++row) {
             w->LBTabs->setCurrentRow(row);
-            settle();
+            runPostedEvents();
             const QPixmap grab = w->grab();
             ASSERT_FALSE(grab.isNull());
             const QString page = w->LBTabs->item(row)->text();
@@ -133,7 +134,7 @@ TEST_F(EditorLayout, TheMotorControllerWindowShowsItsTextsWhole)
     TFSB_Config window(nullptr, link.get());
     window.show();
     window.GBConfig->setFixedHeight(TFSB_Config::kConfigFullHeight);   // every row of the group
-    settle();
+    runPostedEvents();
     const QStringList cut = cutTexts(&window, &window);
     EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
     // The two frequencies side by side.

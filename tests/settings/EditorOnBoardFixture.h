@@ -3,6 +3,7 @@
 // The editor on its real widgets, its sets and mixer coming from the simulated
 // HelmBoard on a pseudo-terminal.
 #include "EditorFixture.h"
+#include "../support/FakeLinkEnvironment.h"
 #include "../support/WaitUntil.h"
 
 #include "SimBoards.h"
@@ -19,11 +20,6 @@ namespace settingstest {
 
 class EditorOnBoard : public EditorTest {
 protected:
-    struct PortEnv : boardlink::LinkEnvironment {
-        QString port;
-        QString PortChoice() const override { return port; }
-    };
-
     void SetUp() override
     {
         EditorTest::SetUp();
@@ -100,7 +96,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    PortEnv env;
+    FakeLinkEnvironment env;
     std::unique_ptr<sim::SimBoards> sim;
     std::unique_ptr<boardlink::FrameLink> link;
 };

@@ -1,6 +1,7 @@
 // Reading and writing sets and the mixer against the simulated HelmBoard on a
 // pseudo-terminal, through the real port and frame link.
 #include "SettingsFixture.h"
+#include "../support/BoardOnPty.h"
 #include "../support/WaitUntil.h"
 
 #include "SimBoards.h"
@@ -17,23 +18,12 @@ using settings::ParamEditorModel;
 
 namespace {
 
-struct PortEnv : boardlink::LinkEnvironment {
-    QString port;
-    QString PortChoice() const override { return port; }
-};
-
-class Exchange : public ::testing::Test {
+class Exchange : public BoardOnPty {
 protected:
     void SetUp() override
     {
         platform::SetDelayScale(1.0);
-        ASSERT_TRUE(dir.isValid());
-        sim = std::make_unique<sim::SimBoards>(dir.filePath("tty"));
-        ASSERT_TRUE(sim->Start());
-        env.port = sim->DevicePath();
-        link = std::make_unique<boardlink::FrameLink>(&env);
-        link->ComPort1.SetPort(env.port);
-        ASSERT_TRUE(link->ComPort1.Open()) << link->ComPort1.ErrorString().toStdString();
+        ASSERT_NO_FATAL_FAILURE(BoardOnPty::SetUp());
 
         settings::Needs() = settings::SettingsNeeds{};
         settings::Needs().SetHubPollTimer = [this](bool on) { pollTimer.push_back(on); };
@@ -66,8 +56,7 @@ protected:
     void TearDown() override
     {
         model.reset();
-        link.reset();
-        sim.reset();
+        BoardOnPty::TearDown();
         platform::SetDelayScale(1.0);
         settings::Needs() = settings::SettingsNeeds{};
     }
@@ -94,19 +83,7 @@ protected:
                 out.push_back(std::uint8_t(s[0]));
         return out;
     }
-    void settle(int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms)
-            letEventsRun();
-    }
-
-    QTemporaryDir dir;
-    PortEnv env;
     platform::ScopedScriptedDialogs dialogs;
-    std::unique_ptr<sim::SimBoards> sim;
-    std::unique_ptr<boardlink::FrameLink> link;
     std::unique_ptr<ParamEditorModel> model;
     std::vector<bool> pollTimer;
     std::vector<bool> button;
@@ -175,7 +152,7 @@ TEST_F(Exchange, AnAnswerDuringThePollsBringsASecondRequestWhoseAnswerChangesNot
     const settings::ParamSet first = boardSet(2);
     model->SE_ParamSet2.Select(1);
     model->SV_ReadParamClick();
-    settle(50);
+    ASSERT_TRUE(LineReadBothWays(*link, *sim));
 
     EXPECT_EQ(answers, 2);
     EXPECT_EQ(sim->HelmParams.Order, std::vector<char>({'q', 'n', 'q'}));
@@ -210,7 +187,7 @@ TEST_F(Exchange, AnIncompatibleMixerIsReportedPerAnswerThenTheTimeoutAndTheSetSt
     sim->HelmParams.MixerRevision = 2;
     model->MixerEdits.fill(7);
     readSet(4);
-    settle(50);
+    ASSERT_TRUE(LineReadBothWays(*link, *sim));
     EXPECT_EQ(sim->HelmParams.MixerRequests, 10);
     QStringList expected;
     for (int i = 0; i < 10; ++i)
@@ -295,7 +272,7 @@ TEST_F(Exchange, ARefusedMixerIsReportedOnceAndNoSetGoesOut)
     sim->HelmParams.MixerWrittenByte = 0;
     button.clear();
     model->SV_WriteParamClick();
-    settle(50);
+    ASSERT_TRUE(LineReadBothWays(*link, *sim));
     EXPECT_EQ(sim->HelmParams.MixerWrites.size(), 5u);
     EXPECT_TRUE(sim->HelmParams.SetWrites.empty());
     // Five refusals and the timeout after them: one message for the write.
@@ -360,7 +337,7 @@ TEST_F(Exchange, ASetOfAnotherRevisionIsRefusedByTheReceiver)
     sim->HelmParams.SetRevision = 114;
     model->SE_ParamSet2.Select(2);
     model->SV_ReadParamClick();
-    settle(50);
+    ASSERT_TRUE(LineReadBothWays(*link, *sim));
     EXPECT_EQ(model->ParamSetValid, 0);
     EXPECT_GE(hidden, 1);
     EXPECT_EQ(bytesOf(model->ParamSetBuffer), bytesOf(before));

@@ -190,7 +190,7 @@ TEST_F(SpinBoard, OnlyAWriteAnswerFromAnotherBoardThanTheWayBoardIsTaken)
     w->setWindowTitle("Spin-Board settings");
     sim->Send('W', 2, bytes({1, 0}));
     sim->Send('W', 2, bytes({0, 3}));
-    settle(200);
+    ASSERT_TRUE(LinkReadAllSent(*link, *sim));
     EXPECT_EQ(w->windowTitle(), "Spin-Board settings");
     EXPECT_EQ(w->SBWriteDone, 0);
     EXPECT_TRUE(dialogs.messages.empty());

@@ -89,7 +89,7 @@ TEST_F(WBParam, CaptionsFollowTheRequestsUntilAnAnswerComes)
     EXPECT_TRUE(w->BRead->isEnabled());
     w->BWrite->click();
     EXPECT_EQ(w->windowTitle(), "Writing...");
-    settle(100);
+    ASSERT_TRUE(LineReadBothWays(*link, *sim));
     EXPECT_EQ(w->windowTitle(), "Writing...");
 
     // Any 'J' is taken, asked for or not, shown or hidden.
@@ -132,7 +132,7 @@ TEST_F(WBParam, TemperatureIsWrittenOnlyAfterTheBoardReportedItAndTheUserSaidYes
     ASSERT_EQ(sim->WayParams.Requests.size(), 1u);
     EXPECT_EQ(lastRequest(), bytes({0, 255, 0, 0}));
     EXPECT_EQ(pollTimer, std::vector<bool>({false, true}));
-    settle(150);
+    ASSERT_TRUE(LineReadBothWays(*link, *sim));
     EXPECT_FALSE(temp->BWrite->isEnabled());
 
     sim->Send('J', 2, bytes({255, 0x23, 0x00}));
@@ -156,7 +156,7 @@ TEST_F(WBParam, TemperatureIsWrittenOnlyAfterTheBoardReportedItAndTheUserSaidYes
     EXPECT_EQ(lastRequest(), bytes({1, 255, 0x78, 0x00}));
     EXPECT_EQ(sim->WayParams.Values[255], 120);
     // The dialog leaves its caption on the answer.
-    settle(100);
+    ASSERT_TRUE(LineReadBothWays(*link, *sim));
     EXPECT_EQ(temp->windowTitle(), "Writing...");
 
     // Each showing asks again and waits for the answer before writing.
