@@ -6,6 +6,7 @@
 // Prints for each: file bytes / (line capacity x time).
 // Usage: card_bench [KiB]   (default 1024)
 #include "missions/model/CardServer.h"
+#include "../support/FakeLinkEnvironment.h"
 
 #include "link/protocol/FrameLink.h"
 
@@ -26,11 +27,6 @@ namespace {
 
 constexpr int kBaud = 1000000;
 constexpr double kLineBytesPerSecond = kBaud / 11.0;
-
-struct ChosenPort : boardlink::LinkEnvironment {
-    QString port;
-    QString PortChoice() const override { return port; }
-};
 
 double ratio(qint64 bytes, qint64 ms) { return ms > 0 ? bytes / (kLineBytesPerSecond * ms / 1000.0) : 0; }
 
@@ -82,7 +78,7 @@ int main(int argc, char **argv)
         c = char(gen.bounded(256));
     sim.Card.AddFile("/BIG.BIN", file);
 
-    ChosenPort env;
+    FakeLinkEnvironment env;
     boardlink::FrameLink link(&env);
     env.port = sim.DevicePath();
     link.ComPort1.SetPort(env.port);
