@@ -186,7 +186,7 @@ void PtyPeer::arrived(QByteArray bytes)
 bool PtyPeer::ReadAllWritten(int ms)
 {
     if (m_slaveKeep < 0)
-        return false;
+        return true;   // a closed line carries nothing more
     ++m_marksUnderway;
     if (::write(m_slaveKeep, kWrittenMark.constData(), size_t(kWrittenMark.size())) != kWrittenMark.size()) {
         --m_marksUnderway;

@@ -41,7 +41,8 @@ public:
 
     // Lets the events run until everything the program wrote to the line so
     // far has arrived (false after `ms`): a mark written on the program's side
-    // of the line behind it comes out after it. The mark reaches no one.
+    // of the line behind it comes out after it. The mark reaches no one. True
+    // at once while the line is closed.
     bool ReadAllWritten(int ms = 5000);
 
     std::function<void(const QByteArray &)> OnBytes;
