@@ -1,6 +1,7 @@
 // The online map's tiles against a local tile server: which tiles a view
 // asks for and shows, the disk cache, tiles that fail, and the saved map's
 // geo comment.
+#include "TileFetcher.h"
 #include "TileMapView.h"
 
 #include "common/mappicture/GeoComment.h"
@@ -58,6 +59,11 @@ protected:
         v->show();
         return v;
     }
+    // No fetch is asked for or under way: a request the view made has reached the server's log.
+    static bool fetchesDone(const TileMapView &v)
+    {
+        return waitForQueuedCalls() && waitUntil([&] { return v.Fetcher()->PendingCount() == 0; }, 30000);
+    }
     static bool allShown(const TileMapView &v)
     {
         for (const TileKey &k : v.VisibleTiles())
@@ -104,7 +110,7 @@ TEST_F(TileMap, TheViewShowsItsTilesAndAsksForNoOther)
     EXPECT_GE(visible.size(), 6);   // 640 x 480: at least 3 columns and 2 rows
 
     // Every tile asked for once, none outside the view, with our name.
-    settle(300);
+    ASSERT_TRUE(fetchesDone(*v));
     const QStringList asked = requested("ok");
     EXPECT_EQ(asked.size(), visible.size());
     EXPECT_EQ(QSet<QString>(asked.begin(), asked.end()), visible);
@@ -128,7 +134,7 @@ TEST_F(TileMap, ASecondLookComesFromTheDiskCacheWhenTheServerAllows)
         // A new map (a new run of the program) looks at the same place.
         auto second = view(server.Template(c.mode));
         ASSERT_TRUE(waitUntil([&] { return allShown(*second); }, 30000)) << c.mode;
-        settle(300);
+        ASSERT_TRUE(fetchesDone(*second));
         EXPECT_EQ(requested(c.mode).size(), c.fromCache ? before : 2 * before) << c.mode;
     }
 }

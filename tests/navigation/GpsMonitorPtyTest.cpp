@@ -33,11 +33,6 @@ using sim::SimUbxReceiver;
 
 namespace {
 
-struct PortChoiceEnv : boardlink::LinkEnvironment {
-    QString port;
-    QString PortChoice() const override { return port; }
-};
-
 const QByteArray kEscape = QByteArray::fromHex("1b1b55aa00");
 const QByteArray kSvInfoOff = QByteArray::fromHex("b562060106000130000000003e6b");
 const QByteArray kPoll = QByteArray::fromHex("b5620a0400000e34");
@@ -108,7 +103,7 @@ protected:
 
     QTemporaryDir dir;
     std::optional<PrivateUserFolders> userFolders;
-    PortChoiceEnv env;
+    FakeLinkEnvironment env;
     platform::ScopedScriptedDialogs dialogs;
     std::unique_ptr<sim::SimBoards> sim;
     std::unique_ptr<sim::SimPassThrough> pass;
@@ -274,9 +269,14 @@ TEST_F(GpsMonitor, VersionIsPolledOnlyWhileUnknown)
     ASSERT_TRUE(waitUntil([&] { return info(TFGPS::RowSwVersion) == "7.03"; }));
     EXPECT_EQ(info(TFGPS::RowHwVersion), "00040007");
     EXPECT_GE(receiver->MonVerPolls, 1);
-    settleUntilQuiet([&] { return std::size_t(sim->TimedBytesSoFar().size()); });
+    ASSERT_TRUE(BoardsReadAllWritten(*sim));
     const int polls = int(bytesSince(from).count(kPoll));
-    settle(500);
+    // Three more ticks of the monitor, each of which would poll.
+    int ticks = 0;
+    const QMetaObject::Connection counting = QObject::connect(w->Timer1, &QTimer::timeout, [&] { ++ticks; });
+    ASSERT_TRUE(waitUntil([&] { return ticks >= 3; }));
+    QObject::disconnect(counting);
+    ASSERT_TRUE(BoardsReadAllWritten(*sim));
     EXPECT_EQ(int(bytesSince(from).count(kPoll)), polls);
     EXPECT_GE(polls, 1);
 }
@@ -313,7 +313,7 @@ TEST_F(GpsMonitor, ClosingSwitchesTheReceiverOffAndEndsThePassThrough)
         EXPECT_FALSE(w->isVisible());
         // The window goes only after its three waits.
         EXPECT_GE(closing.elapsed(), 600);
-        settleUntilQuiet([&] { return std::size_t(sim->TimedBytesSoFar().size()); });
+        ASSERT_TRUE(BoardsReadAllWritten(*sim));
         const QByteArray sent = bytesSince(from);
         const qsizetype off = sent.indexOf(kSvInfoOff);
         ASSERT_GE(off, 0);
@@ -347,7 +347,7 @@ TEST_F(GpsMonitor, AltExitKeepsThePassThrough)
     EXPECT_TRUE(dialogs.messages[0].text.startsWith("Ublox module and WayBoard are still in gps debug mode. \n\r"));
     w->show();
     w->close();
-    settle(300);
+    ASSERT_TRUE(BoardsReadAllWritten(*sim));
     EXPECT_EQ(dialogs.messages.size(), 2u);
     EXPECT_TRUE(withoutPolls(bytesSince(from)).isEmpty());
     EXPECT_EQ(pass->Reached(), sim::SimPassThrough::Target::Gps);
@@ -366,7 +366,8 @@ TEST_F(GpsMonitor, LostLineGivesOneMessageAndTheWindowStaysUsable)
     ASSERT_TRUE(waitUntil([&] { return !dialogs.messages.empty(); }));
     EXPECT_EQ(dialogs.messages[0].caption, "ERROR");
     EXPECT_TRUE(dialogs.messages[0].text.contains("lost"));
-    settle(800);
+    // The link's tries to reconnect end in the watch for the port.
+    ASSERT_TRUE(waitUntil([&] { return link->WatchingPort(); }));
     EXPECT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(info(TFGPS::RowSatellites), "7");

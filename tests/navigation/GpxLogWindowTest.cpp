@@ -282,11 +282,7 @@ TEST_F(GpxWindow, RawLogKeepsEveryPacketAndPlaysALogBack)
 
 TEST_F(GpxWindow, SimulatedFlightOnAPseudoTerminalBecomesAClosedFile)
 {
-    struct Env : boardlink::LinkEnvironment {
-        QString port;
-        QString PortChoice() const override { return port; }
-    };
-    Env env;
+    FakeLinkEnvironment env;
     link = std::make_unique<boardlink::FrameLink>(&env);
     ASSERT_TRUE(OpenOnSimBoards(dir, sim, *link, env.port, [](sim::SimBoards &b) { b.Osd.SetStartFlag(true); }));
     makeWindow(link.get());

@@ -107,7 +107,7 @@ protected:
     {
         dialogs.openNames.push_back(file);
         w->LoadPicture1->trigger();
-        return waitUntil([&] { return dialogs.openNames.empty(); }) && (settle(20), true);
+        return waitUntil([&] { return dialogs.openNames.empty(); }) && waitForQueuedCalls();
     }
     // Answers the corner dialog once it shows: edges, then "Save to file".
     // (A polling timer: the dialog runs its own loop, which a wait here would block.)
@@ -275,7 +275,7 @@ TEST_F(MapPictures, AnUntaggedPictureIsTaggedInPlaceOrLeftEmpty)
     answerGeoTag(1, 0, 0, 1, false);
     w->GeoTag1->trigger();
     ASSERT_TRUE(waitUntil([&] { return !FGeoTag->isVisible(); }));
-    settle(20);
+    ASSERT_TRUE(waitForQueuedCalls());
     QFile again(file);
     again.open(QIODevice::ReadOnly);
     EXPECT_EQ(again.readAll(), written);
@@ -524,7 +524,7 @@ TEST_F(MapPictures, AStoredPictureThatCannotBeReadIsReportedOnce)
         w = std::make_unique<TFNav>();
         for (int show = 0; show < 2; ++show) {
             w->show();
-            settle(20);
+            ASSERT_TRUE(waitForQueuedCalls());
             w->close();
         }
         w.reset();

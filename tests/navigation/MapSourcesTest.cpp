@@ -106,7 +106,7 @@ protected:
     {
         dialogs.openNames.push_back(file);
         w->LoadPicture1->trigger();
-        return waitUntil([&] { return dialogs.openNames.empty(); }) && (settle(20), true);
+        return waitUntil([&] { return dialogs.openNames.empty(); }) && waitForQueuedCalls();
     }
 
     QTemporaryDir dir;

@@ -31,11 +31,6 @@
 
 namespace {
 
-struct PortChoiceEnv : boardlink::LinkEnvironment {
-    QString port;
-    QString PortChoice() const override { return port; }
-};
-
 class MapWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -78,7 +73,7 @@ protected:
     QTemporaryDir dir;
     std::optional<PrivateUserFolders> userFolders;
     std::optional<platform::ScopedProgramFolder> programFolder;
-    PortChoiceEnv env;
+    FakeLinkEnvironment env;
     platform::ScopedScriptedDialogs dialogs;
     std::unique_ptr<sim::SimBoards> sim;
     std::unique_ptr<boardlink::FrameLink> link;
@@ -167,7 +162,7 @@ TEST_F(MapWindow, MotorStatusShowsOnlyWhileShowSBInfoIsTicked)
     const int before = sim->CountOf('k');
     requestMotors();
     ASSERT_TRUE(sim->WaitFor('k', 2000, std::size_t(before)));
-    settle(200);
+    ASSERT_TRUE(LinkReadAllSent(*link, *sim));   // the answer too
     EXPECT_TRUE(Named<QLabel>(w, "LSB1")->isHidden());
     EXPECT_EQ(w->Osd.MotorTemperatureTexts[0], "30");
 }
@@ -182,7 +177,7 @@ TEST_F(MapWindow, WatchdogReportsTheLinkLostWhenRecordsStopAndGoodWhenTheyResume
     sim->Osd.Silent = true;
     ASSERT_TRUE(waitUntil([&] { return Named<QLabel>(w, "LDataLink")->text() == "Data Link: ERR"; }));
     EXPECT_FALSE(Named<platform::TLed>(w, "LedDataLink")->Active());
-    settle(100);
+    ASSERT_TRUE(LinkReadAllSent(*link, *sim));
     EXPECT_EQ(Named<QLabel>(w, "LDataLink")->text(), "Data Link: ERR");
 
     // The WayBoard reports its link as receive-only.
@@ -202,14 +197,14 @@ TEST_F(MapWindow, WatchdogReportsTheLinkLostWhenRecordsStopAndGoodWhenTheyResume
     sim->Osd.Silent = true;
     w->hide();
     const std::uint32_t count = w->Watchdog.Count;
-    settle(100);
+    ASSERT_TRUE(LinkReadAllSent(*link, *sim));
     EXPECT_EQ(w->Watchdog.Count, count);
 }
 
 TEST_F(MapWindow, TheAircraftMovesOverTheMapAndLeavesItsTrack)
 {
     w->resize(1056, 667);
-    settle(50);
+    ASSERT_TRUE(waitForQueuedCalls());
     const int width = w->Image1->width(), height = w->Image1->height();
     ASSERT_GT(width, 100);
     // A map one hundredth of a degree square round home.
@@ -219,10 +214,10 @@ TEST_F(MapWindow, TheAircraftMovesOverTheMapAndLeavesItsTrack)
     sim->Osd.Moving = true;
     requestOsd();
     ASSERT_TRUE(waitForRecords(3));
-    settle(50);
+    ASSERT_TRUE(waitForQueuedCalls());
     const QPoint first = w->ImgPos->pos();
     ASSERT_TRUE(waitForRecords(5));
-    settle(50);
+    ASSERT_TRUE(waitForQueuedCalls());
     EXPECT_NE(w->ImgPos->pos(), first);
     EXPECT_TRUE(QRect(QPoint(0, 0), w->Image1->size()).contains(w->ImgPos->geometry().center()));
     EXPECT_FALSE(w->TrackRestart);
@@ -252,7 +247,7 @@ TEST_F(MapWindow, TheAircraftMovesOverTheMapAndLeavesItsTrack)
     const int values = Named<QWidget>(w, "POSD")->layout()->minimumSize().width();
     w->resize(std::max(1001, values + 200), w->height());
     ASSERT_TRUE(waitUntil([&] { return !Named<QCustomPlot>(w, "ChartAltitude")->isHidden(); }));
-    settle(20);
+    ASSERT_TRUE(waitForQueuedCalls());
     EXPECT_GE(Named<QCustomPlot>(w, "ChartAltitude")->width(), 180);
     EXPECT_EQ(Named<QWidget>(w, "POSD")->width(), Named<QWidget>(w, "POSD")->parentWidget()->width());   // the panel does not scroll
 
@@ -306,7 +301,7 @@ TEST_F(MapWindow, WaypointLabelsFollowTheBoardFromPointToPoint)
     // A cell that is no number leaves the labels as they were.
     f.waypointIndex = 3;
     ASSERT_TRUE(waitUntil([&] { return Named<QLabel>(w, "LInfoWaypoint")->text() == "3/4"; }));
-    settle(100);
+    ASSERT_TRUE(waitForRecords(1));   // a later record leaves them too
     EXPECT_EQ(Named<QLabel>(w, "LWaypointName")->text(), "P2");
     EXPECT_EQ(sounds.size(), 2u);
 
@@ -346,7 +341,7 @@ TEST_F(MapWindow, ARightReleaseOverTheOsdLabelsShowsTheWayBoardParameters)
         const QPointF at(2, 2);
         QMouseEvent up(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), button, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &up);
-        platform::Delay(20);
+        EXPECT_TRUE(waitForQueuedCalls());
     };
     for (QWidget *label : std::initializer_list<QWidget *>{Named<QLabel>(w, "Label7"), Named<QLabel>(w, "LCapacity"), Named<QLabel>(w, "LCurrent"), Named<QLabel>(w, "LActPower"), Named<QLabel>(w, "LWaypointName")}) {
         SCOPED_TRACE(label->objectName().toStdString());

@@ -102,7 +102,7 @@ protected:
         map->resize(1000, 700);
         map->show();
         ASSERT_TRUE(waitUntil([&] { return map->Image1->width() > 100; }));
-        settle(50);
+        ASSERT_TRUE(waitForQueuedCalls());
         // A picture as large as the map shows it: picture pixels are screen pixels.
         const QSize size = map->Image1->size();
         file = dir.filePath("map.jpg");
@@ -459,7 +459,7 @@ TEST_F(MissionMap, TheMissionButtonsAndMenuItemsReachTheirWindowsAndDoNothingWhi
     for (QToolButton *b : buttons)
         b->click();   // nothing filled: nothing happens
     map->Generator1->trigger();
-    settle(20);
+    ASSERT_TRUE(waitForQueuedCalls());
     QStringList calls;
     nav::NavNeeds &n = nav::Needs();
     n.SendToWayBoard = [&] { calls << "send"; };

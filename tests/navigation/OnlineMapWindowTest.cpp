@@ -107,7 +107,7 @@ protected:
     void clickGetMap()
     {
         Named<QToolButton>(w.get(), "BGetMap")->click();
-        settle(50);
+        ASSERT_TRUE(waitForQueuedCalls());
     }
 
     QTemporaryDir dir;
