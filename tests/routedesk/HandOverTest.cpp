@@ -257,7 +257,7 @@ TEST_F(RealLibrary, ALineLostMidDownloadEndsInOneMessage)
     Open(ROUTEDESK_LIBRARY);
     Named<QAction>(w.get(), "Routedeskinterface")->trigger();
     ASSERT_TRUE(waitUntil([&] { return usable && !Shown<QDialog>("FRoutedesk"); }, 60000));
-    settle(200);
+    ASSERT_TRUE(waitForQueuedCalls());   // a second box would be on its way
     EXPECT_EQ(messages, 1);
     EXPECT_TRUE(loaded.isEmpty());
     EXPECT_TRUE(QDir(missions).entryList(QDir::Files).isEmpty());

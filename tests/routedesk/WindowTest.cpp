@@ -381,7 +381,7 @@ TEST_F(WindowTest, TheSelectedRowReadsFocusedOrNot)
     w.activateWindow();
     for (QWidget *focus : {static_cast<QWidget *>(w.ListView), static_cast<QWidget *>(w.BLogin)}) {
         focus->setFocus();
-        settle(50);
+        ASSERT_TRUE(waitForQueuedCalls());   // the repaint the focus asked for
         const QRect r = w.ListView->visualItemRect(w.ListView->currentItem()).adjusted(2, 2, -2, -2);
         const double c = DrawnTextContrast(w.ListView->viewport()->grab(r).toImage());
         EXPECT_GE(c, 4.5) << focus->objectName().toStdString();
