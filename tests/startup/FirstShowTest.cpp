@@ -1,6 +1,7 @@
 // The main window's first show: terms of use, restart on a changed language,
 // opening the port, the banner and the hand-over to the hub.
 #include "StartupFixture.h"
+#include "../support/WaitUntil.h"
 
 #include "PtyPeer.h"
 #include "hub/windows/UDebug.h"
@@ -132,8 +133,7 @@ TEST_F(FirstShow, OpensTheStoredPortWritesTheBannerAndHandsOverToTheHub)
     EXPECT_EQ(FMain->ComTerminal1->CellColor(0, 0), QColor(0, 255, 0));
     // The start timer opens the hub once the first show is done.
     ASSERT_TRUE(FMain->TimerStartDebug->isActive());
-    for (int i = 0; i < 50 && !modalShown.contains("FDebug"); ++i)
-        platform::Delay(100);
+    EXPECT_TRUE(waitUntil([&] { return modalShown.contains("FDebug"); }));
     EXPECT_EQ(modalShown, QStringList{"FDebug"});
     EXPECT_TRUE(mainHiddenDuringHub);
     EXPECT_TRUE(FMain->isVisible());
@@ -180,7 +180,7 @@ TEST_F(FirstShow, AnExposeBeforeTheStartTimerOpensTheHubUnpainted)
     // Back from the hub the window is shown as ever, and the timer's turn
     // opens nothing more.
     EXPECT_TRUE(FMain->isVisible());
-    platform::Delay(200);
+    EXPECT_TRUE(waitForQueuedCalls());
     EXPECT_EQ(modalShown.size(), 1);
 }
 

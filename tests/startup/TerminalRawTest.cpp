@@ -2,6 +2,7 @@
 // like any other, the emulation never answers a board by itself, and the
 // screen is white on black.
 #include "StartupFixture.h"
+#include "../support/WaitUntil.h"
 
 #include "PtyPeer.h"
 
@@ -36,11 +37,11 @@ protected:
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
         QCoreApplication::sendEvent(FMain->ComTerminal1, &press);
     }
-    // What the peer received after the line had time to carry it.
-    QByteArray received(int settleMs = 150)
+    // Everything the peer received until now.
+    QByteArray received()
     {
-        platform::Delay(settleMs);
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(waitForQueuedCalls());
+        EXPECT_TRUE(peer.ReadAllWritten());
         return got;
     }
 
@@ -83,9 +84,7 @@ TEST_F(TerminalRaw, QueriesFromTheBoardShowButGetNoAnswer)
     // Device attributes, cursor position and status: an emulation answers
     // them; the board would take the answer for typed input.
     ASSERT_TRUE(peer.Write("Ready\x1b[c\x1b[6n\x1b[5n\x1b[>c\r\n"));
-    for (int i = 0; i < 50 && !FMain->ComTerminal1->ScreenText().contains("Ready"); ++i)
-        platform::Delay(10);
-    EXPECT_TRUE(FMain->ComTerminal1->ScreenText().contains("Ready"));
+    EXPECT_TRUE(waitUntil([&] { return FMain->ComTerminal1->ScreenText().contains("Ready"); }));
     EXPECT_EQ(received(), QByteArray());
 }
 

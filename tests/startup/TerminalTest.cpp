@@ -1,6 +1,7 @@
 // The terminal: ANSI streams, colours, line feeds, size, and typed keys on a
 // pseudo-terminal.
 #include "PtyPeer.h"
+#include "../support/WaitUntil.h"
 
 #include "link/protocol/FrameLink.h"
 #include "platform/widgets/ComTerminal.h"
@@ -103,15 +104,13 @@ TEST(Terminal, TypedKeysReachThePeerRawWithoutEcho)
     type(Qt::Key_Return, "\r");
     type(Qt::Key_Up, QString());
     type(Qt::Key_Backspace, "\b");
-    for (int i = 0; i < 50 && got.size() < 7; ++i)
-        platform::Delay(10);
+    EXPECT_TRUE(waitUntil([&] { return got.size() >= 7; }));
     EXPECT_EQ(got, QByteArray("AT\r\x1b[A\b"));
     EXPECT_EQ(t.ScreenText(), "") << "no local echo";
 
     // What the peer sends shows on the screen.
     peer.Write("OK\r\n");
-    for (int i = 0; i < 50 && t.ScreenText().isEmpty(); ++i)
-        platform::Delay(10);
+    EXPECT_TRUE(waitUntil([&] { return !t.ScreenText().isEmpty(); }));
     EXPECT_EQ(t.ScreenText(), "OK");
     t.SetComPort(nullptr);
 }

@@ -249,7 +249,7 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
              const QPoint at = list->pos();
              list->activateWindow();
              ASSERT_TRUE(waitUntil([&] { return list->isActiveWindow(); }, 3000));
-             settle(50);
+             ASSERT_TRUE(waitForQueuedCalls());
              EXPECT_EQ(list->pos(), at);
              // Clear of the readouts above the map.
              EXPECT_GE(list->y(), Named<QWidget>(FNav, "POSD")->mapToGlobal(QPoint(0, Named<QWidget>(FNav, "POSD")->height())).y());
@@ -282,7 +282,7 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
              // Shown with its first corners, then the pilot types longer ones.
              TFGeoTag *geo = startup::Built(FGeoTag);
              geo->show();
-             settle(20);
+             EXPECT_TRUE(waitForQueuedCalls());
              geo->SetEdges(48.140123, 48.130123, 11.565123, 11.575123);
              return geo;
          },
@@ -297,7 +297,7 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
         QWidget *w = c.open();
         ASSERT_TRUE(w);
         // Queued layouts and shows have run.
-        settle(50);
+        ASSERT_TRUE(waitForQueuedCalls());
         const QRect frame = w->frameGeometry();
         EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
         EXPECT_EQ(cutLabels(w), QStringList());
