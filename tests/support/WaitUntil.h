@@ -6,7 +6,6 @@
 #include <QDeadlineTimer>
 #include <QTimer>
 
-#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -40,28 +39,4 @@ inline bool waitForQueuedCalls(int ms = 5000)
     auto ran = std::make_shared<bool>(false);
     QMetaObject::invokeMethod(QCoreApplication::instance(), [ran] { *ran = true; }, Qt::QueuedConnection);
     return waitUntil([ran] { return *ran; }, ms);
-}
-
-// Lets `ms` pass with the event loop running.
-inline void settle(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        letEventsRun();
-}
-
-// Lets the event loop run until `count` has not changed for `quietMs` (or
-// `ms` passed): bytes still on their way through a busy machine arrive.
-inline void settleUntilQuiet(const std::function<std::size_t()> &count, int quietMs = 200, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    std::size_t seen = count();
-    QDeadlineTimer quiet(quietMs);
-    while (!quiet.hasExpired() && !deadline.hasExpired()) {
-        letEventsRun();
-        if (count() != seen) {
-            seen = count();
-            quiet.setRemainingTime(quietMs);
-        }
-    }
 }
