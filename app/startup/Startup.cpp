@@ -1,4 +1,6 @@
 #include "Startup.h"
+#include "ConstructWindow.h"
+#include "WindowModels.h"
 
 #include "link/windows/UAcceptLicense.h"
 #include "link/windows/UDialUp.h"
@@ -31,6 +33,8 @@
 #include "settings/windows/USV_Config.h"
 #include "settings/windows/USettingTemperature.h"
 #include "settings/windows/UWBParam.h"
+#include "settings/model/WBParamRecords.h"
+#include "link/protocol/FrameSubscriptions.h"
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
@@ -46,7 +50,7 @@
 #include <QProcess>
 
 #include <cstdio>
-#include <new>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -55,11 +59,13 @@ namespace {
 
 
 struct Created {
-    QWidget *window;      // null while a window made on first use is not built
-    void (*clear)();      // sets the window's global to nullptr
-    const void *global;   // the address of the window's global
-    QWidget *(*build)();  // builds a window made on first use; null for the others
-    void (*endUnbuilt)(); // ends what the start did for a window never built (may be null)
+    QWidget *window;                   // null while a window made on first use is not built
+    std::function<void()> clear;       // sets the window's global to nullptr
+    const void *global;                // the address of the window's global
+    std::function<QWidget *()> build;  // builds a window made on first use; empty for the others
+    // The board answers of a window made on first use, until it is built.
+    std::unique_ptr<boardlink::FrameSubscriptions> routes;
+    std::function<void()> atEnd;       // undoes what the start did for a window never built (may be empty)
 };
 std::vector<Created> g_windows;
 QStringList g_order;
@@ -69,45 +75,41 @@ int g_barBeforeEnd = -1;
 std::optional<program::ScopedEnvironment> g_run;
 std::function<void(const QString &)> g_beforeWindow;
 bool g_buildEveryWindow = false;
+std::unique_ptr<WindowModels> g_models;
 
-// Creates a window the way the class library does: the global refers to the
-// window before its constructor runs; a constructor that throws leaves the
-// global cleared.
+// Every window the start makes goes through here: the test's hook first.
 template <class T>
 void ConstructForm(T *&global)
 {
-    void *memory = ::operator new(sizeof(T));
-    global = static_cast<T *>(memory);
-    try {
-        if (g_beforeWindow)
-            g_beforeWindow(QString::fromLatin1(T::staticMetaObject.className()));
-        new (memory) T(nullptr);
-    } catch (...) {
-        global = nullptr;
-        ::operator delete(memory);
-        throw;
-    }
+    if (g_beforeWindow)
+        g_beforeWindow(QString::fromLatin1(T::staticMetaObject.className()));
+    ConstructWindow(global, nullptr);
 }
 
 template <class T>
-void CreateForm(T *&global, void (*clear)())
+void CreateForm(T *&global)
 {
     ConstructForm(global);
     g_order << QString::fromLatin1(T::staticMetaObject.className());
-    g_windows.push_back({global, clear, &global, nullptr, nullptr});
+    g_windows.push_back({global, [&global] { global = nullptr; }, &global, {}, nullptr, {}});
 }
 
+// The board answers a window made on first use takes: until it is built, the
+// start holds these routes; an answer builds the window and reaches it, and
+// the window takes its own routes as it is built.
+using Routes = void (*)(boardlink::FrameSubscriptions &routes);
+
 // A window that nothing shows at start takes its place in the order, its
-// splash step and what it does at start beside its widgets (`atStart`, may be
-// null) now, and is built when it is first needed (platform::Built): its
-// widget tree is most of the start-up's work. `atEnd` (may be null) undoes
-// `atStart` when the window was never built.
+// splash step and its routes now, and is built when it is first needed
+// (platform::Built): its widget tree is most of the start-up's work.
+// `atStart` (may be empty) is what the start does for it beside that, `atEnd`
+// (may be empty) undoes it when the window was never built.
 template <class T>
-void CreateOnFirstUse(T *&global, void (*clear)(), QWidget *(*build)(), const char *splashStep, void (*atStart)(),
-                      void (*atEnd)() = nullptr)
+void CreateOnFirstUse(T *&global, const char *splashStep, Routes routes = nullptr,
+                      std::function<void()> atStart = {}, std::function<void()> atEnd = {})
 {
     if (g_buildEveryWindow) {
-        CreateForm(global, clear);
+        CreateForm(global);
         return;
     }
     if (g_beforeWindow)
@@ -117,23 +119,74 @@ void CreateOnFirstUse(T *&global, void (*clear)(), QWidget *(*build)(), const ch
     if (atStart)
         atStart();
     g_order << QString::fromLatin1(T::staticMetaObject.className());
-    g_windows.push_back({nullptr, clear, &global, build, atEnd});
+    Created c{nullptr, [&global] { global = nullptr; }, &global, [&global]() -> QWidget * {
+                  ConstructForm(global);
+                  return global;
+              }, nullptr, std::move(atEnd)};
+    if (routes) {
+        c.routes = std::make_unique<boardlink::FrameSubscriptions>(FMain ? &FMain->Link : nullptr);
+        routes(*c.routes);
+    }
+    g_windows.push_back(std::move(c));
     platform::SetFirstUseBuilder(&global, [address = static_cast<const void *>(&global)] {
         for (Created &c : g_windows)
             if (c.global == address && !c.window && c.build) {
                 c.window = c.build();
-                KeptWhileUnbuilt(address);
+                c.routes.reset();
+                ConnectWindows();
                 return;
             }
     });
 }
 
-#define CREATE(cls, global) CreateForm<cls>(global, [] { global = nullptr; })
-#define CREATE_ON_FIRST_USE(cls, global, splashStep, atStart) \
-    CreateOnFirstUse<cls>(global, [] { global = nullptr; }, []() -> QWidget * { ConstructForm<cls>(global); return global; }, splashStep, atStart)
-#define CREATE_ON_FIRST_USE_UNTIL(cls, global, splashStep, atStart, atEnd) \
-    CreateOnFirstUse<cls>(global, [] { global = nullptr; }, []() -> QWidget * { ConstructForm<cls>(global); return global; }, splashStep, atStart, atEnd)
+// What the windows made on first use hear of the boards before they are built.
+void motorSettingsRoutes(boardlink::FrameSubscriptions &r)
+{
+    r.Subscribe({'U'}, [](boardlink::FramePayload p) {
+        if (Built(FSB_Config))
+            FSB_Config->HandleReadReply(p);
+    });
+    r.Subscribe({'W', boardlink::Sender::OtherBoard}, [](boardlink::FramePayload p) {
+        if (Built(FSB_Config))
+            FSB_Config->HandleWriteReply(p);
+    });
+}
 
+void wayBoardParameterRoutes(boardlink::FrameSubscriptions &r)
+{
+    r.Subscribe({'J', boardlink::Sender::Any, boardlink::kOtherFirstByte}, [](boardlink::FramePayload p) {
+        if (Built(FWBParam))
+            FWBParam->OnParameterReply(p);
+    });
+}
+
+void temperatureRoutes(boardlink::FrameSubscriptions &r)
+{
+    r.Subscribe({'J', boardlink::Sender::Any, 0xFF}, [](boardlink::FramePayload p) {
+        if (Built(FSettingTemperature))
+            FSettingTemperature->HandleTempReply(p);
+    });
+}
+
+void telemetryMenuRoutes(boardlink::FrameSubscriptions &r)
+{
+    using boardlink::FramePayload;
+    using boardlink::Sender;
+    r.Subscribe({'N', Sender::WayBoard, 0}, [](FramePayload p) {
+        if (Built(FTelemetryDisplay))
+            FTelemetryDisplay->HandleMenuInfo(p);
+    });
+    r.Subscribe({'N', Sender::WayBoard, 1}, [](FramePayload p) {
+        if (Built(FTelemetryDisplay))
+            FTelemetryDisplay->HandleMenuDisplay(p);
+    });
+    r.Subscribe({'N', Sender::WayBoard, 2}, [](FramePayload p) {
+        if (Built(FTelemetryDisplay))
+            FTelemetryDisplay->HandleMenuCount(p);
+    });
+}
+
+#define CREATE(cls, global) CreateForm<cls>(global)
 
 } // namespace
 
@@ -149,6 +202,7 @@ bool CreateWindows(const ProgramStart &start)
     g_order.clear();
     g_reports.clear();
     g_barBeforeEnd = -1;
+    EndModels();
     StartupPending = true;
     WireAreas();
     // The main window fills its port list from this at its first show.
@@ -158,44 +212,42 @@ bool CreateWindows(const ProgramStart &start)
     try {
         CREATE(TFMain, FMain);
         CREATE(TFSplashScreen, FSplashScreen);
-        CREATE_ON_FIRST_USE_UNTIL(TFWaypointList, FWaypointList, "Waypointlists", &TFWaypointList::StartUnbuilt,
-                                  &TFWaypointList::EndUnbuilt);
-        CREATE_ON_FIRST_USE_UNTIL(TFSB_Config, FSB_Config, "SB Config", &TFSB_Config::StartUnbuilt,
-                                  &TFSB_Config::EndUnbuilt);
-        CREATE_ON_FIRST_USE_UNTIL(TFNickRoll, FNickRoll, "Nick/Roll", &TFNickRoll::EndUnbuilt, &TFNickRoll::EndUnbuilt);
+        CreateOnFirstUse(FWaypointList, "Waypointlists", nullptr, &TFWaypointList::StartUnbuilt,
+                         &TFWaypointList::EndUnbuilt);
+        CreateOnFirstUse(FSB_Config, "SB Config", motorSettingsRoutes);
+        CreateOnFirstUse(FNickRoll, "Nick/Roll");
         CREATE(TFDebugOutput, FDebugOutput);
         // A joystick there at start is read from the start on.
         if (TFSerChannel::NeededAtStart())
             CREATE(TFSerChannel, FSerChannel);
         else
-            CREATE_ON_FIRST_USE_UNTIL(TFSerChannel, FSerChannel, "SerialChannels", &TFSerChannel::StartUnbuilt,
-                                      &TFSerChannel::EndUnbuilt);
-        CREATE_ON_FIRST_USE(TFWPGenerator, FWPGenerator, "WP Generator", &TFWPGenerator::StartUnbuilt);
-        CREATE_ON_FIRST_USE_UNTIL(TFUpdate, FUpdate, "Update", &TFUpdate::StartUnbuilt, &TFUpdate::EndUnbuilt);
-        CREATE_ON_FIRST_USE(TFGPS, FGPS, "GPS", nullptr);
-        CREATE_ON_FIRST_USE(TFFlyTo, FFlyTo, "FlyTo", nullptr);
-        CREATE_ON_FIRST_USE(TFGeoTag, FGeoTag, "GeoTag", nullptr);
-        CREATE_ON_FIRST_USE(TFSV_Config, FSV_Config, "Settings", nullptr);
-        CREATE_ON_FIRST_USE(TFSaveToSDcard, FSaveToSDcard, "SaveToSD", nullptr);
-        CREATE_ON_FIRST_USE(TFSimulator, FSimulator, "Simulator", nullptr);
-        CREATE_ON_FIRST_USE(TFAcceptLicense, FAcceptLicense, nullptr, &TFAcceptLicense::StartUnbuilt);
-        CREATE_ON_FIRST_USE_UNTIL(TFWBParam, FWBParam, "WB Params", &TFWBParam::StartUnbuilt, &TFWBParam::EndUnbuilt);
-        CREATE_ON_FIRST_USE(TFJoystick, FJoystick, "Joystick", nullptr);
-        CREATE_ON_FIRST_USE_UNTIL(TFStatusInfo, FStatusInfo, nullptr, &TFStatusInfo::EndUnbuilt,
-                                  &TFStatusInfo::EndUnbuilt);
-        CREATE_ON_FIRST_USE(TFJetiBox, FJetiBox, "Jeti", nullptr);
+            CreateOnFirstUse(FSerChannel, "SerialChannels", nullptr, &TFSerChannel::StartUnbuilt,
+                             &TFSerChannel::EndUnbuilt);
+        CreateOnFirstUse(FWPGenerator, "WP Generator", nullptr, &TFWPGenerator::StartUnbuilt);
+        CreateOnFirstUse(FUpdate, "Update", nullptr, &TFUpdate::StartUnbuilt, &TFUpdate::EndUnbuilt);
+        CreateOnFirstUse(FGPS, "GPS");
+        CreateOnFirstUse(FFlyTo, "FlyTo");
+        CreateOnFirstUse(FGeoTag, "GeoTag");
+        CreateOnFirstUse(FSV_Config, "Settings");
+        CreateOnFirstUse(FSaveToSDcard, "SaveToSD");
+        CreateOnFirstUse(FSimulator, "Simulator");
+        Models().termsWait.start();
+        CreateOnFirstUse(FAcceptLicense, nullptr);
+        Models().wbParameterNames = settings::LoadWBParameterNames();
+        CreateOnFirstUse(FWBParam, "WB Params", wayBoardParameterRoutes);
+        CreateOnFirstUse(FJoystick, "Joystick");
+        CreateOnFirstUse(FStatusInfo, nullptr);
+        CreateOnFirstUse(FJetiBox, "Jeti");
         CREATE(TFDebug, FDebug);
-        CREATE_ON_FIRST_USE(TFFTPServer, FFTPServer, "FTP", nullptr);
-        CREATE_ON_FIRST_USE_UNTIL(TFSendPoints, FSendPoints, nullptr, &TFSendPoints::EndUnbuilt, &TFSendPoints::EndUnbuilt);
+        CreateOnFirstUse(FFTPServer, "FTP");
+        CreateOnFirstUse(FSendPoints, nullptr);
         CREATE(TFDevMap, FDevMap);
         CREATE(TFSVToolConfig, FSVToolConfig);
-        CREATE_ON_FIRST_USE(TFCameraTool, FCameraTool, "CameraTool", nullptr);
+        CreateOnFirstUse(FCameraTool, "CameraTool");
         CREATE(TFHottSpeak, FHottSpeak);
-        CREATE_ON_FIRST_USE_UNTIL(TFSettingTemperature, FSettingTemperature, nullptr,
-                                  &TFSettingTemperature::StartUnbuilt, &TFSettingTemperature::EndUnbuilt);
+        CreateOnFirstUse(FSettingTemperature, nullptr, temperatureRoutes);
         CREATE(TFDialUp, FDialUp);
-        CREATE_ON_FIRST_USE_UNTIL(TFTelemetryDisplay, FTelemetryDisplay, nullptr, &TFTelemetryDisplay::StartUnbuilt,
-                                  &TFTelemetryDisplay::EndUnbuilt);
+        CreateOnFirstUse(FTelemetryDisplay, nullptr, telemetryMenuRoutes);
         ConnectWindows();
     } catch (const std::exception &e) {
         program::ShowException(QString::fromLocal8Bit(e.what()));
@@ -230,19 +282,30 @@ bool CreateWindows(const ProgramStart &start)
 void DestroyWindows()
 {
     while (!g_windows.empty()) {
-        Created c = g_windows.back();
+        Created c = std::move(g_windows.back());
         g_windows.pop_back();
         platform::SetFirstUseBuilder(c.global, nullptr);
-        if (!c.window && c.endUnbuilt)
-            c.endUnbuilt();
+        c.routes.reset();
+        if (!c.window && c.atEnd)
+            c.atEnd();
         delete c.window;
         c.clear();
     }
+    EndModels();
     g_beforeWindow = nullptr;
     g_run.reset();
 }
 
 bool BuildingEveryWindowAtStart() { return g_buildEveryWindow; }
+
+WindowModels &Models()
+{
+    if (!g_models)
+        g_models = std::make_unique<WindowModels>();
+    return *g_models;
+}
+
+void EndModels() { g_models.reset(); }
 
 QStringList CreationOrder() { return g_order; }
 int SplashBarBeforeEnd() { return g_barBeforeEnd; }

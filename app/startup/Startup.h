@@ -29,8 +29,9 @@ struct AreaTable {
 };
 std::vector<AreaTable> AreaTables();
 
-// Gives the windows of one area their handles on each other once all of
-// them exist (the window creation does it last).
+// Gives the windows their handles on each other and what they were told
+// before they were built: once all windows the start makes exist, and again
+// after each window made on its first use is built.
 void ConnectWindows();
 
 // What the entry hands to the program start: the environment the windows
@@ -58,9 +59,6 @@ bool CreateWindows(const ProgramStart &start = ProgramStart());
 void DestroyWindows();
 // A window made on its first use, built now if it is not yet.
 using platform::Built;
-// Hands a window made on its first use what other windows told it while it
-// was not built (the map's first click), right after it is built.
-void KeptWhileUnbuilt(const void *global);
 // Class names of the windows in the order they were created (a window made
 // on first use at its place in the order).
 QStringList CreationOrder();

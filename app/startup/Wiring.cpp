@@ -3,6 +3,8 @@
 // MissionsNeeds); here every row is filled with the real windows. Rows look
 // the window up when they run, so they may be filled before the windows exist.
 #include "Startup.h"
+#include "ConstructWindow.h"
+#include "WindowModels.h"
 
 #include "hub/model/HubNeeds.h"
 #include "hub/windows/RevisionWarning.h"
@@ -25,6 +27,7 @@
 #include "missions/windows/UFTPServer.h"
 #include "missions/windows/UFlyTo.h"
 #include "missions/windows/USaveToSDcard.h"
+#include "missions/windows/USendPoints.h"
 #include "missions/windows/USimulator.h"
 #include "missions/windows/UWPGenerator.h"
 #include "missions/windows/UWaypointList.h"
@@ -53,7 +56,6 @@
 #include <QMetaObject>
 #include <QTimer>
 
-#include <new>
 
 namespace startup {
 
@@ -96,7 +98,7 @@ void pauseHubPoll(bool paused)
 
 // The map's first click enables the commands of the generator, fly-to and
 // simulator windows; one made on its first use after that click takes it
-// when it is built (KeptWhileUnbuilt).
+// when it is built (ConnectWindows).
 bool g_targetPointChosen = false;
 
 void wireLink()
@@ -159,22 +161,15 @@ void wireLink()
     // The map window's global refers to it before its constructor runs, as
     // every window's does. Its controls come with its first show.
     n.CreateMapWindow = [](QWidget *owner) {
-        void *memory = ::operator new(sizeof(TFNav));
-        FNav = static_cast<TFNav *>(memory);
-        try {
-            new (memory) TFNav(owner, nullptr,
-                               BuildingEveryWindowAtStart() ? TFNav::Build::AtCreation : TFNav::Build::OnFirstShow);
-        } catch (...) {
-            FNav = nullptr;
-            ::operator delete(memory);
-            throw;
-        }
+        ConstructWindow(FNav, owner, nullptr,
+                        BuildingEveryWindowAtStart() ? TFNav::Build::AtCreation : TFNav::Build::OnFirstShow);
     };
     n.DestroyMapWindow = [] {
         delete FNav;
         FNav = nullptr;
     };
     n.ReadOnly = [] { return FNav && FNav->ReadOnly(); };
+    n.TermsWaited = [] { return Models().termsWait.isValid() ? Models().termsWait.elapsed() : qint64(0); };
     n.StopMapTimer = [] {
         if (FNav)
             FNav->StopWatchdog();
@@ -362,12 +357,7 @@ void wireMissionEditing(nav::NavNeeds &n)
     };
     n.EnableTargetCommands = [] {
         g_targetPointChosen = true;
-        if (FWPGenerator)
-            FWPGenerator->MapClicked();
-        if (FFlyTo)
-            FFlyTo->TargetPointChosen();
-        if (FSimulator)
-            FSimulator->TargetPointChosen();
+        ConnectWindows();
     };
 }
 
@@ -499,21 +489,12 @@ void wireHubWindows()
         FSerChannel->show();
         FSerChannel->raise();
     };
-    // The balance and stick window is made on its first use; until then it
-    // keeps what the attitude frames tell it.
+    // The balance and stick window shows what the attitude frames tell its model.
     s.ShowBalance = [](const QString &caption, int yaw, int row, int column, std::uint32_t rgb) {
-        if (FNickRoll)
-            FNickRoll->ShowBalance(caption, yaw, row, column, rgb);
-        else
-            TFNickRoll::ShowBalanceUnbuilt(caption, yaw, row, column, rgb);
+        Models().attitude.ShowBalance({caption, yaw, row, column, rgb});
     };
     s.ShowSticks = [](int gas, int yaw, int nick, int roll) {
-        if (!FNickRoll) {
-            TFNickRoll::ShowSticksUnbuilt(std::int8_t(gas), std::int8_t(yaw), std::int8_t(roll), std::int8_t(nick));
-            return;
-        }
-        FNickRoll->setWindowTitle(QStringLiteral("Sticks"));
-        FNickRoll->ShowSticks(std::int8_t(gas), std::int8_t(yaw), std::int8_t(roll), std::int8_t(nick));
+        Models().attitude.ShowSticks({std::int8_t(gas), std::int8_t(yaw), std::int8_t(roll), std::int8_t(nick)});
     };
     s.ShowNickRoll = [](bool balancePage) {
         if (Built(FNickRoll))
@@ -536,14 +517,8 @@ void wireHubWindows()
         if (Built(FSV_Config))
             program::ShowModal(FSV_Config);
     };
-    // The motor controllers' window is made on its first use; until then it
-    // keeps what the hub tells its motor selector.
-    s.SetMotorSelectorEnabled = [](bool on) {
-        if (FSB_Config)
-            FSB_Config->SetMotorSelectorEnabled(on);
-        else
-            TFSB_Config::SetMotorSelectorEnabledUnbuilt(on);
-    };
+    // The motor controllers' window follows the hub's switch of its selector.
+    s.SetMotorSelectorEnabled = [](bool on) { Models().motorSelector.SetEnabled(on); };
     s.ShowMotorSettings = [] {
         if (Built(FSB_Config))
             program::ShowModal(FSB_Config);
@@ -609,6 +584,7 @@ void wireSettings()
             FMain->StopAutoUpdateTimer();
         return hub::WarnIncompatibleRevision(FMain, boardRevision, expected, programText);
     };
+    n.WBParameterNames = [] { return Models().wbParameterNames; };
 }
 
 void wireMissions()
@@ -698,40 +674,6 @@ void wireMissions()
 
 } // namespace
 
-void KeptWhileUnbuilt(const void *global)
-{
-    if (global == &FAcceptLicense && FAcceptLicense) {
-        FAcceptLicense->Main = FMain;
-        if (FMain)
-            FMain->AcceptLicense = FAcceptLicense;
-    }
-    if (global == &FUpdate && FUpdate) {
-        FUpdate->Main = FMain;
-        if (FMain)
-            FMain->Update = FUpdate;
-    }
-    if (global == &FStatusInfo && FStatusInfo && FDebug)
-        FDebug->StatusInfo = FStatusInfo;
-    if (global == &FJoystick && FJoystick) {
-        FJoystick->SerChannel = FSerChannel;
-        if (FSerChannel)
-            FSerChannel->Joystick = FJoystick;
-    }
-    if (global == &FSerChannel && FSerChannel) {
-        FSerChannel->Joystick = FJoystick;
-        if (FJoystick)
-            FJoystick->SerChannel = FSerChannel;
-    }
-    if (!g_targetPointChosen)
-        return;
-    if (global == &FWPGenerator && FWPGenerator)
-        FWPGenerator->MapClicked();
-    else if (global == &FFlyTo && FFlyTo)
-        FFlyTo->TargetPointChosen();
-    else if (global == &FSimulator && FSimulator)
-        FSimulator->TargetPointChosen();
-}
-
 void WireAreas()
 {
     g_targetPointChosen = false;
@@ -754,6 +696,7 @@ std::vector<AreaTable> AreaTables()
 
 void ConnectWindows()
 {
+    WindowModels &m = Models();
     if (FMain) {
         FMain->AcceptLicense = FAcceptLicense;
         FMain->Update = FUpdate;
@@ -766,12 +709,33 @@ void ConnectWindows()
         FUpdate->Main = FMain;
     if (FSVToolConfig)
         FSVToolConfig->Main = FMain;
-    if (FDebug)
+    if (FDebug) {
         FDebug->StatusInfo = FStatusInfo;
+        FDebug->StatusChoice = &m.statusChoice;
+    }
+    if (FStatusInfo)
+        FStatusInfo->Follow(m.statusChoice);
+    if (FNickRoll)
+        FNickRoll->Follow(m.attitude);
+    if (FSB_Config)
+        FSB_Config->FollowSelector(m.motorSelector);
+    if (FWaypointList)
+        FWaypointList->SendRange = &m.sendRange;
+    if (FSendPoints)
+        FSendPoints->FollowRange(m.sendRange);
     if (FSerChannel)
         FSerChannel->Joystick = FJoystick;
     if (FJoystick)
         FJoystick->SerChannel = FSerChannel;
+    // A window built after the map's first click finds its commands enabled.
+    if (!g_targetPointChosen)
+        return;
+    if (FWPGenerator)
+        FWPGenerator->MapClicked();
+    if (FFlyTo)
+        FFlyTo->TargetPointChosen();
+    if (FSimulator)
+        FSimulator->TargetPointChosen();
 }
 
 } // namespace startup

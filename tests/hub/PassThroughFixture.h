@@ -78,8 +78,11 @@ protected:
     {
         status = std::make_unique<TFStatusInfo>();
         status->AttachLink(link.get());
-        if (hubWindow)
+        if (hubWindow) {
             hubWindow->StatusInfo = status.get();
+            hubWindow->StatusChoice = &statusChoice;
+            status->Follow(statusChoice);
+        }
         return *status;
     }
     int framesSince(char letter, std::size_t since) const { return countSince(letter, since); }
@@ -87,6 +90,7 @@ protected:
     OwnerRecordingDialogs shown;
     std::unique_ptr<sim::SimPassThrough> pass;
     std::unique_ptr<TFStatusInfo> status;
+    hub::StatusChoice statusChoice;
     std::function<int(QDialog *)> onModal;
     // Modal windows are caught, not run.
     std::optional<program::ScopedEnvironment> environment;

@@ -8,6 +8,7 @@
 #include "hub/model/PollTimer.h"
 #include "hub/model/ScopeFiles.h"
 #include "hub/model/ScopeStore.h"
+#include "hub/model/StatusChoice.h"
 #include "hub/model/View3D.h"
 #include "hub/view3d/View3DBinding.h"
 #include "hub/windows/ValueLabel.h"
@@ -87,8 +88,9 @@ public:
     std::uint8_t ShowMapAtStart = 0;
     bool ScopeRunning = false;
 
-    // The status window the status details open.
+    // The status window the status details open, and the board they chose.
     QPointer<TFStatusInfo> StatusInfo;
+    hub::StatusChoice *StatusChoice = nullptr;
 
     std::array<std::uint8_t, 10> LastVersionInfo{};
     std::array<std::uint8_t, 10> VersionKey{};

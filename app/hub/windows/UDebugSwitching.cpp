@@ -242,10 +242,8 @@ void TFDebug::TemperatureSettings1Click()
 void TFDebug::BStatusDetails1Click(int tag)
 {
     const std::uint8_t target = std::uint8_t(tag);
-    if (StatusInfo)
-        StatusInfo->StatusTarget = target;
-    else
-        TFStatusInfo::SetStatusTargetUnbuilt(target);
+    if (StatusChoice)
+        StatusChoice->Choose(target);
     const QString text = tr_("Switching to") + QStringLiteral(" ") + hub::StatusBoardName(target)
                          + tr_(" to read status information...");
     if (lastFrameAddress() != target) {

@@ -1,9 +1,9 @@
 #include "UNickRoll.h"
 
+#include "hub/model/AttitudeDisplay.h"
 #include "hub/model/SerialChannels.h"
 
 #include "common/translation/MultiLang.h"
-#include "platform/FirstUse.h"
 #include "platform/InitSteps.h"
 #include "platform/widgets/FormStorage.h"
 #include "platform/widgets/LedMatrix.h"
@@ -17,9 +17,6 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-#include <optional>
-#include <utility>
 
 TFNickRoll *FNickRoll = nullptr;
 
@@ -47,37 +44,7 @@ QSlider *stickSlider(QWidget *parent, const char *name)
     s->setEnabled(false);   // display only
     return s;
 }
-// The window's side while it is not built: the last balance and stick
-// values, and which of them came last (its caption is the window's).
-struct Unbuilt {
-    struct Balance {
-        QString caption;
-        int yaw, row, column;
-        std::uint32_t rgb;
-    };
-    struct Sticks {
-        std::int8_t gas, yaw, roll, nick;
-    };
-    std::optional<Balance> balance;
-    std::optional<Sticks> sticks;
-    bool sticksLast = false;
-};
-Unbuilt g_unbuilt;
 } // namespace
-
-void TFNickRoll::ShowBalanceUnbuilt(const QString &caption, int yaw, int row, int column, std::uint32_t rgb)
-{
-    g_unbuilt.balance = Unbuilt::Balance{caption, yaw, row, column, rgb};
-    g_unbuilt.sticksLast = false;
-}
-
-void TFNickRoll::ShowSticksUnbuilt(std::int8_t gas, std::int8_t yaw, std::int8_t roll, std::int8_t nick)
-{
-    g_unbuilt.sticks = Unbuilt::Sticks{gas, yaw, roll, nick};
-    g_unbuilt.sticksLast = true;
-}
-
-void TFNickRoll::EndUnbuilt() { g_unbuilt = Unbuilt(); }
 
 TFNickRoll::TFNickRoll(QWidget *parent)
     : QDialog(parent)
@@ -149,29 +116,39 @@ TFNickRoll::TFNickRoll(QWidget *parent)
     store.RestorePlacement(this);
     if (!store.Contains(QStringLiteral("Width")))
         platform::CentreOnScreen(this);
+}
 
-    if (platform::BuildingOnFirstUse()) {
-        // Built late: what the frames told it, in the order they told it.
-        const Unbuilt kept = std::exchange(g_unbuilt, Unbuilt());
-        auto showSticks = [this, &kept] {
-            if (!kept.sticks)
-                return;
-            setWindowTitle(QStringLiteral("Sticks"));
-            ShowSticks(kept.sticks->gas, kept.sticks->yaw, kept.sticks->roll, kept.sticks->nick);
-        };
-        auto showBalance = [this, &kept] {
-            if (kept.balance)
-                ShowBalance(kept.balance->caption, kept.balance->yaw, kept.balance->row, kept.balance->column,
-                            kept.balance->rgb);
-        };
-        if (kept.sticksLast) {
-            showBalance();
-            showSticks();
-        } else {
-            showSticks();
-            showBalance();
-        }
+void TFNickRoll::Follow(const hub::AttitudeDisplay &display)
+{
+    if (m_display == &display)
+        return;
+    m_display = &display;
+    // What the frames told it so far, in the order they told it.
+    auto showSticks = [this, &display] {
+        if (display.LastSticks())
+            showSticksTitled(*display.LastSticks());
+    };
+    auto showBalance = [this, &display] {
+        if (const std::optional<hub::BalanceView> &b = display.LastBalance())
+            ShowBalance(b->caption, b->yaw, b->row, b->column, b->rgb);
+    };
+    if (display.SticksLast()) {
+        showBalance();
+        showSticks();
+    } else {
+        showSticks();
+        showBalance();
     }
+    connect(&display, &hub::AttitudeDisplay::BalanceShown, this, [this](const hub::BalanceView &b) {
+        ShowBalance(b.caption, b.yaw, b.row, b.column, b.rgb);
+    });
+    connect(&display, &hub::AttitudeDisplay::SticksShown, this, &TFNickRoll::showSticksTitled);
+}
+
+void TFNickRoll::showSticksTitled(const hub::SticksView &sticks)
+{
+    setWindowTitle(QStringLiteral("Sticks"));
+    ShowSticks(sticks.gas, sticks.yaw, sticks.roll, sticks.nick);
 }
 
 void TFNickRoll::ShowSticks(std::int8_t gas, std::int8_t yaw, std::int8_t roll, std::int8_t nick)

@@ -8,6 +8,7 @@ class QComboBox;
 class QSlider;
 class QStackedWidget;
 class QWidget;
+namespace hub { class AttitudeDisplay; struct SticksView; }
 namespace platform { class TLedRaster; }
 
 // The balance page (HelmBoard attitude) and the stick page (WayBoard sticks
@@ -32,12 +33,9 @@ public:
     void ShowPage(bool balancePage);
     int ModeTag() const { return m_modeTag; }
 
-    // Made on its first use: what the attitude frames tell it before that is
-    // kept and shown once it is built. The stick page's caption comes with
-    // its values.
-    static void ShowBalanceUnbuilt(const QString &caption, int yaw, int row, int column, std::uint32_t rgb);
-    static void ShowSticksUnbuilt(std::int8_t gas, std::int8_t yaw, std::int8_t roll, std::int8_t nick);
-    static void EndUnbuilt();
+    // Shows what the attitude frames gave `display` so far and follows it
+    // from now on. The stick page's caption comes with its values.
+    void Follow(const hub::AttitudeDisplay &display);
 
     void FormShow();
     void CBModeChange();
@@ -47,6 +45,9 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    void showSticksTitled(const hub::SticksView &sticks);
+
+    const hub::AttitudeDisplay *m_display = nullptr;
     int m_modeTag = 1;   // "Mode 2" at first start
     bool m_firstShow = true;
 };

@@ -3,9 +3,9 @@
 #include "hub/model/HubNeeds.h"
 #include "hub/model/BoardSwitching.h"
 #include "hub/model/BoardVersions.h"
+#include "hub/model/StatusChoice.h"
 
 #include "common/translation/MultiLang.h"
-#include "platform/FirstUse.h"
 #include "platform/widgets/HelpPages.h"
 #include "platform/widgets/OnScreen.h"
 
@@ -14,8 +14,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
-
-#include <utility>
 
 TFStatusInfo *FStatusInfo = nullptr;
 
@@ -32,20 +30,11 @@ namespace {
 constexpr int kClientWidth = 436;
 constexpr int kClientHeight = 400;
 const QString kErrorCodesPage = QStringLiteral("ErrorCodes/");
-
-// The board chosen while the window is not built.
-std::uint8_t g_unbuiltTarget = 0;
 } // namespace
-
-void TFStatusInfo::SetStatusTargetUnbuilt(std::uint8_t target) { g_unbuiltTarget = target; }
-
-void TFStatusInfo::EndUnbuilt() { g_unbuiltTarget = 0; }
 
 TFStatusInfo::TFStatusInfo(QWidget *parent)
     : QDialog(parent, Qt::Tool)
 {
-    if (platform::BuildingOnFirstUse())
-        StatusTarget = std::exchange(g_unbuiltTarget, 0);
     setObjectName("FStatusInfo");
     setWindowTitle("Status-Information");
     auto *root = new QVBoxLayout(this);
@@ -90,6 +79,15 @@ void TFStatusInfo::AttachLink(boardlink::FrameLink *link)
     m_link = link;
     m_handlers.Attach(link);
     SetAwaitingVersion(AwaitingVersion);
+}
+
+void TFStatusInfo::Follow(const hub::StatusChoice &choice)
+{
+    if (m_choice == &choice)
+        return;
+    m_choice = &choice;
+    StatusTarget = choice.Board();
+    connect(&choice, &hub::StatusChoice::Chosen, this, [this](std::uint8_t board) { StatusTarget = board; });
 }
 
 void TFStatusInfo::SetAwaitingVersion(bool on)

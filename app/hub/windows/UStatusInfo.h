@@ -13,6 +13,7 @@
 
 class QPlainTextEdit;
 class QPushButton;
+namespace hub { class StatusChoice; }
 
 // The board names of the status window, by address 0..5; untranslated.
 extern const QStringList StatusBoardNames;
@@ -35,11 +36,8 @@ public:
     bool AwaitingVersion = false;
     void SetAwaitingVersion(bool on);
     std::uint8_t StatusTarget = 0;   // board address to ask: 1, 5, 2 or 3
-
-    // Made on its first use: until then the board the hub chose is kept for
-    // it (the window takes it when built).
-    static void SetStatusTargetUnbuilt(std::uint8_t target);
-    static void EndUnbuilt();
+    // Takes the board the hub chose and follows its choice.
+    void Follow(const hub::StatusChoice &choice);
 
     // Starts a request (on every show, and "Refresh").
     void FormShow();
@@ -62,6 +60,7 @@ private:
 
     QPointer<boardlink::FrameLink> m_link;
     boardlink::FrameSubscriptions m_handlers;
+    const hub::StatusChoice *m_choice = nullptr;
 };
 
 extern TFStatusInfo *FStatusInfo;

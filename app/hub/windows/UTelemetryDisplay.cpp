@@ -3,7 +3,6 @@
 #include "hub/model/HubNeeds.h"
 
 #include "common/translation/MultiLang.h"
-#include "platform/FirstUse.h"
 #include "platform/widgets/LedMatrix.h"
 
 #include <QDial>
@@ -29,34 +28,7 @@ TFTelemetryDisplay *FTelemetryDisplay = nullptr;
 namespace {
 // The editors' range before a menu's bounds are set.
 constexpr int kWideRange = 99999;
-
-// The window's side while it is not built (see StartUnbuilt).
-std::unique_ptr<boardlink::FrameSubscriptions> g_unbuiltHandlers;
 } // namespace
-
-void TFTelemetryDisplay::StartUnbuilt()
-{
-    using boardlink::FramePayload;
-    using boardlink::Sender;
-    g_unbuiltHandlers = std::make_unique<boardlink::FrameSubscriptions>(hub::Needs().Link());
-    g_unbuiltHandlers->Subscribe({'N', Sender::WayBoard, 0}, [](FramePayload p) {
-        if (platform::Built(FTelemetryDisplay))
-            FTelemetryDisplay->HandleMenuInfo(p);
-    });
-    g_unbuiltHandlers->Subscribe({'N', Sender::WayBoard, 1}, [](FramePayload p) {
-        if (platform::Built(FTelemetryDisplay))
-            FTelemetryDisplay->HandleMenuDisplay(p);
-    });
-    g_unbuiltHandlers->Subscribe({'N', Sender::WayBoard, 2}, [](FramePayload p) {
-        if (platform::Built(FTelemetryDisplay))
-            FTelemetryDisplay->HandleMenuCount(p);
-    });
-}
-
-void TFTelemetryDisplay::EndUnbuilt()
-{
-    g_unbuiltHandlers.reset();
-}
 
 TFTelemetryDisplay::TFTelemetryDisplay(QWidget *parent)
     : QDialog(parent)
@@ -81,9 +53,6 @@ TFTelemetryDisplay::TFTelemetryDisplay(QWidget *parent)
     Timer1->setInterval(hub::kMenuPollIntervalMs);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 
-    // Built late: the window takes its answers from here on.
-    if (platform::BuildingOnFirstUse())
-        EndUnbuilt();
     if (boardlink::FrameLink *link = hub::Needs().Link())
         AttachLink(link);
     TranslateWindow(this);

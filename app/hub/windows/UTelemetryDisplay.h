@@ -32,10 +32,6 @@ public:
     // Sends through `link` and takes its 'N' rows from the WayBoard; the rows
     // are emptied again when the window goes.
     void AttachLink(boardlink::FrameLink *link);
-    // Made on its first use: until then the start's side takes the
-    // WayBoard's menu answers (an answer builds the window and hands it over).
-    static void StartUnbuilt();
-    static void EndUnbuilt();
 
     hub::TelemetryMenuExchange Menu;
 

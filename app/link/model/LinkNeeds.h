@@ -40,6 +40,9 @@ struct LinkNeeds : platform::RowTable {
     Row<void(QWidget *owner)> CreateMapWindow{*this, "CreateMapWindow", platform::Nothing};
     Row<void()> DestroyMapWindow{*this, "DestroyMapWindow", platform::Nothing};
     Row<bool()> ReadOnly{*this, "ReadOnly", platform::Returns(false)};   // "RX only"
+    // How long the terms window's Accept has waited, in ms: it waits from the
+    // program's start, not from its own build (none: 0, it waits from now).
+    Row<qint64()> TermsWaited{*this, "TermsWaited", platform::Returns(qint64(0))};
     Row<void()> StopMapTimer{*this, "StopMapTimer", platform::Nothing};
 };
 

@@ -8,7 +8,7 @@
 #include "platform/widgets/PortChooser.h"
 #include "platform/widgets/SetFromCode.h"
 
-#include "platform/FirstUse.h"
+#include "link/model/LinkNeeds.h"
 
 #include <QElapsedTimer>
 #include <QGridLayout>
@@ -28,14 +28,6 @@ const char *const kBuiltInTerms =
     "Terms of use\n\n"
     "This software is provided without any warranty. You use it at your own risk. Operating aircraft is subject "
     "to the law; the user alone is responsible for operating safely.\n";
-
-// When the start left the window unbuilt.
-QElapsedTimer g_unbuiltSince;
-}
-
-void TFAcceptLicense::StartUnbuilt()
-{
-    g_unbuiltSince.start();
 }
 
 TFAcceptLicense::TFAcceptLicense(QWidget *parent)
@@ -93,8 +85,11 @@ TFAcceptLicense::TFAcceptLicense(QWidget *parent)
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-    if (platform::BuildingOnFirstUse() && g_unbuiltSince.isValid())
-        Timer1->start(int(std::max<qint64>(0, kAcceptDelayMs - g_unbuiltSince.elapsed())));
+    // Accept waits its delay from the program's start, also when the window
+    // is built later (the first start of a version shows it).
+    const qint64 waited = boardlink::Needs().TermsWaited();
+    if (waited > 0)
+        Timer1->start(int(std::max<qint64>(0, kAcceptDelayMs - waited)));
     else
         Timer1->start();
 }

@@ -40,10 +40,6 @@ public:
 
     static constexpr int kAcceptDelayMs = 3000;
 
-    // Made on its first use (the first start of a version shows it): Accept
-    // still waits its delay from the program's start, not from the build.
-    static void StartUnbuilt();
-
     void FormShow() override;
     // False keeps the window open (never, here).
     bool FormCloseQuery();

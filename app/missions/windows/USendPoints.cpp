@@ -5,7 +5,7 @@
 #include "UWaypointList.h"
 
 #include "common/translation/MultiLang.h"
-#include "platform/FirstUse.h"
+#include "missions/model/SendRange.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -26,9 +26,6 @@ TFSendPoints *FSendPoints = nullptr;
 namespace {
 
 constexpr int kFrontMs = 1000;
-
-// The window's side while it is not built: the list's last count.
-std::optional<int> g_unbuiltCount;
 
 // A value typed beyond the edit's range becomes its bound.
 void keepInRange(QSpinBox *edit)
@@ -85,15 +82,17 @@ TFSendPoints::TFSendPoints(QWidget *parent)
     missions::ApplyDarkLook(this);
     if (TMultiLang *tr = ProgramTranslator())
         tr->TranslateForm(this);
-    if (platform::BuildingOnFirstUse()) {
-        if (const std::optional<int> count = std::exchange(g_unbuiltCount, std::nullopt))
-            SetRangeToAll(*count);
-    }
 }
 
-void TFSendPoints::SetRangeToAllUnbuilt(int count) { g_unbuiltCount = count; }
-
-void TFSendPoints::EndUnbuilt() { g_unbuiltCount.reset(); }
+void TFSendPoints::FollowRange(const missions::SendRange &range)
+{
+    if (m_range == &range)
+        return;
+    m_range = &range;
+    if (range.LastCount())
+        SetRangeToAll(*range.LastCount());
+    connect(&range, &missions::SendRange::SetAll, this, &TFSendPoints::SetRangeToAll);
+}
 
 void TFSendPoints::SetRangeToAll(int count)
 {

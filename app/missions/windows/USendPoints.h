@@ -5,6 +5,7 @@
 class QPushButton;
 class QSpinBox;
 class QTimer;
+namespace missions { class SendRange; }
 
 // Chooses the rows of the mission list that go to the WayBoard: from
 // EStartPoint to EEndPoint. Shown modally by the list; stays on top.
@@ -20,10 +21,8 @@ public:
 
     // The range set to every row of a list of `count` points.
     void SetRangeToAll(int count);
-    // Made on its first use: the last range the list set before that is set
-    // when it is built.
-    static void SetRangeToAllUnbuilt(int count);
-    static void EndUnbuilt();
+    // Takes the range the list set last and follows it.
+    void FollowRange(const missions::SendRange &range);
 
     void EStartPointError();
     void EEndPointError();
@@ -34,6 +33,9 @@ protected:
     void showEvent(QShowEvent *event) override;   // FormShow
     void closeEvent(QCloseEvent *event) override; // FormClose
     void hideEvent(QHideEvent *event) override;
+
+private:
+    const missions::SendRange *m_range = nullptr;
 };
 
 extern TFSendPoints *FSendPoints;

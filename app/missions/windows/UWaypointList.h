@@ -26,6 +26,7 @@ class QTableWidget;
 class QTableWidgetItem;
 class QTimer;
 class QToolButton;
+namespace missions { class SendRange; }
 
 // One entry of the route and zone tables: a point's position in the map
 // picture's pixels and its point index; x = -1 marks a free entry, and the
@@ -108,6 +109,8 @@ public:
 
     // The exchange with the WayBoard's point list (UWaypointListExchange.cpp).
     missions::WaypointExchange Exchange;
+    // The send window's range, which every change of the list sets to all points.
+    missions::SendRange *SendRange = nullptr;
     int FMaxPoints = missions::kMaxPoints;
     std::array<TRowType, missions::kMaxPoints> FRowTypes{};
     std::vector<int> FFlyableRows;

@@ -5,6 +5,7 @@
 #include "USendPoints.h"
 
 #include "missions/model/MissionsNeeds.h"
+#include "missions/model/SendRange.h"
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
@@ -328,10 +329,8 @@ void TFWaypointList::reportBadCell(const mp::CellFault &fault)
 
 void TFWaypointList::setSendRangeToAll()
 {
-    if (FSendPoints)
-        FSendPoints->SetRangeToAll(PointCount());
-    else
-        TFSendPoints::SetRangeToAllUnbuilt(PointCount());
+    if (SendRange)
+        SendRange->SetToAll(PointCount());
 }
 
 void TFWaypointList::closeEvent(QCloseEvent *event)

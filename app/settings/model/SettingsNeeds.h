@@ -3,8 +3,10 @@
 #include "platform/Row.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace boardlink { class FrameLink; }
+namespace settings { QStringList LoadWBParameterNames(); }
 
 // What the parameter settings need of the other areas. app/startup fills the
 // rows with the real windows, tests with their own; a row nobody filled
@@ -28,6 +30,8 @@ struct SettingsNeeds : platform::RowTable {
     // (no warning: true at once).
     Row<bool(int boardRevision, int expected)> WarnIncompatibleRevision{*this, "WarnIncompatibleRevision",
                                                                         platform::Returns(true)};
+    // The WayBoard's parameter names (none: those of the file beside the program).
+    Row<QStringList()> WBParameterNames{*this, "WBParameterNames", [] { return LoadWBParameterNames(); }};
 };
 
 SettingsNeeds &Needs();

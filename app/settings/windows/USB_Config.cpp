@@ -1,10 +1,10 @@
 #include "USB_Config.h"
 
+#include "settings/model/MotorSelectorSwitch.h"
 #include "settings/model/SettingsNeeds.h"
 
 #include "common/translation/MultiLang.h"
 #include "platform/Delay.h"
-#include "platform/FirstUse.h"
 #include "platform/InitSteps.h"
 #include "platform/widgets/SetFromCode.h"
 
@@ -89,42 +89,7 @@ private:
     QGroupBox *m_group;
     QCheckBox *m_box;
 };
-
-// The window's side while it is not built (see StartUnbuilt).
-struct Unbuilt {
-    std::unique_ptr<boardlink::FrameSubscriptions> handlers;
-    bool selectorEnabled = true;
-    bool selectorOnAll = false;
-};
-Unbuilt g_unbuilt;
 } // namespace
-
-void TFSB_Config::StartUnbuilt()
-{
-    EndUnbuilt();
-    using boardlink::FramePayload;
-    g_unbuilt.handlers = std::make_unique<boardlink::FrameSubscriptions>(settings::Needs().Link());
-    g_unbuilt.handlers->Subscribe({'U'}, [](FramePayload p) {
-        if (platform::Built(FSB_Config))
-            FSB_Config->HandleReadReply(p);
-    });
-    g_unbuilt.handlers->Subscribe({'W', boardlink::Sender::OtherBoard}, [](FramePayload p) {
-        if (platform::Built(FSB_Config))
-            FSB_Config->HandleWriteReply(p);
-    });
-}
-
-void TFSB_Config::EndUnbuilt()
-{
-    g_unbuilt = Unbuilt();
-}
-
-void TFSB_Config::SetMotorSelectorEnabledUnbuilt(bool on)
-{
-    g_unbuilt.selectorEnabled = on;
-    if (!on)
-        g_unbuilt.selectorOnAll = true;
-}
 
 void TFSB_Config::SetMotorSelectorEnabled(bool on)
 {
@@ -132,6 +97,17 @@ void TFSB_Config::SetMotorSelectorEnabled(bool on)
     if (!on)
         platform::SetComboIndex(CBMotorAddress, 0);
     LAddress->setEnabled(on);
+}
+
+void TFSB_Config::FollowSelector(const settings::MotorSelectorSwitch &selector)
+{
+    if (m_selector == &selector)
+        return;
+    m_selector = &selector;
+    if (selector.AllSelected())
+        SetMotorSelectorEnabled(false);
+    SetMotorSelectorEnabled(selector.Enabled());
+    connect(&selector, &settings::MotorSelectorSwitch::Switched, this, &TFSB_Config::SetMotorSelectorEnabled);
 }
 
 TFSB_Config::TFSB_Config(QWidget *parent, boardlink::FrameLink *link)
@@ -147,15 +123,6 @@ TFSB_Config::TFSB_Config(QWidget *parent, boardlink::FrameLink *link)
         motors << QString::number(m);
     platform::SetComboItems(CBMotorAddress, motors);
     platform::SetComboIndex(CBMotorAddress, 1);
-
-    if (platform::BuildingOnFirstUse()) {
-        // Built late: the selector as the hub left it; the window takes its
-        // answers from here on.
-        const Unbuilt kept = std::exchange(g_unbuilt, Unbuilt());
-        if (kept.selectorOnAll)
-            SetMotorSelectorEnabled(false);
-        SetMotorSelectorEnabled(kept.selectorEnabled);
-    }
     AttachLink(link ? link : settings::Needs().Link());
     FormCreate();
 }

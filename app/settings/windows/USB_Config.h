@@ -15,6 +15,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+namespace settings { class MotorSelectorSwitch; }
 
 // "Spin-Board settings": reads the settings of one motor controller through
 // the HelmBoard and writes them to one or all motors, or restores their
@@ -28,14 +29,10 @@ public:
     // Takes the link's answers 'U' and 'W' (not the WayBoard's 'W').
     void AttachLink(boardlink::FrameLink *link);
 
-    // Made on its first use: until then the start's side takes the window's
-    // answers (an answer builds the window and hands it over) and keeps what
-    // the hub tells the motor selector.
-    static void StartUnbuilt();
-    static void EndUnbuilt();
-    // The hub's switch of the motor selector (off also selects "ALL").
+    // The motor selector on or off (off also selects "ALL").
     void SetMotorSelectorEnabled(bool on);
-    static void SetMotorSelectorEnabledUnbuilt(bool on);
+    // Takes the selector as the hub's switch left it and follows it.
+    void FollowSelector(const settings::MotorSelectorSwitch &selector);
 
     void FormCreate();
     void FormShow();
@@ -91,6 +88,7 @@ protected:
 private:
     void buildForm();
     void placeConfigRows();
+    const settings::MotorSelectorSwitch *m_selector = nullptr;
     std::uint8_t motorIndex() const;
     std::uint8_t lastFrameAddress() const;
     void send(char letter, const std::uint8_t *payload, unsigned length);

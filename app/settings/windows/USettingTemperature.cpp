@@ -4,7 +4,6 @@
 
 #include "common/translation/MultiLang.h"
 #include "platform/Dialogs.h"
-#include "platform/FirstUse.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,22 +15,6 @@
 #include <memory>
 
 TFSettingTemperature *FSettingTemperature = nullptr;
-
-namespace {
-// The window's side while it is not built (see StartUnbuilt).
-std::unique_ptr<boardlink::FrameSubscriptions> g_unbuiltHandlers;
-} // namespace
-
-void TFSettingTemperature::StartUnbuilt()
-{
-    g_unbuiltHandlers = std::make_unique<boardlink::FrameSubscriptions>(settings::Needs().Link());
-    g_unbuiltHandlers->Subscribe({'J', boardlink::Sender::Any, 0xFF}, [](boardlink::FramePayload p) {
-        if (platform::Built(FSettingTemperature))
-            FSettingTemperature->HandleTempReply(p);
-    });
-}
-
-void TFSettingTemperature::EndUnbuilt() { g_unbuiltHandlers.reset(); }
 
 using settings::Tr;
 
@@ -74,9 +57,6 @@ TFSettingTemperature::TFSettingTemperature(QWidget *parent, boardlink::FrameLink
     connect(BWrite, &QPushButton::clicked, this, [this] { BWriteClick(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 
-    // Built late: the window takes its answers from here on.
-    if (platform::BuildingOnFirstUse())
-        EndUnbuilt();
     AttachLink(link ? link : settings::Needs().Link());
     FormCreate();
 }

@@ -22,11 +22,6 @@ public:
     // Takes the link's answers 'J' for parameter 255.
     void AttachLink(boardlink::FrameLink *link);
 
-    // Made on its first use: until then the start's side takes the board's
-    // answers (an answer builds the window and hands it over).
-    static void StartUnbuilt();
-    static void EndUnbuilt();
-
     void FormCreate();
     void FormShow();
     void BWriteClick();

@@ -2,7 +2,6 @@
 
 #include "settings/model/SettingsNeeds.h"
 
-#include "platform/FirstUse.h"
 #include "platform/InitSteps.h"
 #include "platform/widgets/SetFromCode.h"
 
@@ -14,33 +13,7 @@
 #include <QShowEvent>
 #include <QSpinBox>
 
-#include <memory>
-#include <utility>
-
 TFWBParam *FWBParam = nullptr;
-
-namespace {
-// The window's side while it is not built (see StartUnbuilt).
-struct Unbuilt {
-    QStringList names;
-    std::unique_ptr<boardlink::FrameSubscriptions> handlers;
-};
-Unbuilt g_unbuilt;
-} // namespace
-
-void TFWBParam::StartUnbuilt()
-{
-    EndUnbuilt();
-    g_unbuilt.names = settings::LoadWBParameterNames();
-    g_unbuilt.handlers = std::make_unique<boardlink::FrameSubscriptions>(settings::Needs().Link());
-    g_unbuilt.handlers->Subscribe({'J', boardlink::Sender::Any, boardlink::kOtherFirstByte},
-                                  [](boardlink::FramePayload p) {
-                                      if (platform::Built(FWBParam))
-                                          FWBParam->OnParameterReply(p);
-                                  });
-}
-
-void TFWBParam::EndUnbuilt() { g_unbuilt = Unbuilt(); }
 
 TFWBParam::TFWBParam(QWidget *parent, boardlink::FrameLink *link)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
@@ -87,10 +60,7 @@ TFWBParam::TFWBParam(QWidget *parent, boardlink::FrameLink *link)
 
     resize(kClientWidth, kClientHeight);
 
-    // Built late: the names as the start read them; the window takes its
-    // answers from here on.
-    const QStringList names = platform::BuildingOnFirstUse() ? std::exchange(g_unbuilt, Unbuilt()).names
-                                                             : settings::LoadWBParameterNames();
+    const QStringList names = settings::Needs().WBParameterNames();
     if (!names.isEmpty()) {
         platform::SetComboItems(CBParameter, names);
         platform::SetComboIndex(CBParameter, 0);

@@ -24,12 +24,6 @@ public:
     // Takes the link's answers 'J' other than the temperature compensation.
     void AttachLink(boardlink::FrameLink *link);
 
-    // Made on its first use: the start reads the parameter names and takes
-    // the board's answers until then (an answer builds the window and hands
-    // it over).
-    static void StartUnbuilt();
-    static void EndUnbuilt();
-
     void BReadClick();
     void BWriteClick();
     void CBParameterChange(int index);

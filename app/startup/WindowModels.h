@@ -1,0 +1,31 @@
+#pragma once
+
+#include "hub/model/AttitudeDisplay.h"
+#include "hub/model/StatusChoice.h"
+#include "missions/model/SendRange.h"
+#include "settings/model/MotorSelectorSwitch.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+
+namespace startup {
+
+// What the windows made on their first use show, and what the other windows
+// and the areas' rows read of them. The start owns it from its first window
+// to its last and hands it to each window as it is built (ConnectWindows),
+// so every answer is the same whether a window exists or not.
+struct WindowModels {
+    hub::StatusChoice statusChoice;                // the status window's board
+    hub::AttitudeDisplay attitude;                 // the balance and stick window
+    settings::MotorSelectorSwitch motorSelector;   // the motor controllers' window
+    missions::SendRange sendRange;                 // the send window's range
+    QStringList wbParameterNames;                  // read at the WayBoard parameters' place in the order
+    QElapsedTimer termsWait;                       // the terms window's Accept waits from here
+};
+
+// The models of this run (made when first asked for).
+WindowModels &Models();
+// Ends them, after the windows that follow them.
+void EndModels();
+
+} // namespace startup
