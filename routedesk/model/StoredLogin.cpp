@@ -1,10 +1,7 @@
 #include "StoredLogin.h"
 
-#include "platform/Delay.h"
+#include "common/keychain/KeychainJob.h"
 
-#include <qt6keychain/keychain.h>
-
-#include <QDeadlineTimer>
 #include <QSettings>
 
 namespace routedesk {
@@ -16,9 +13,8 @@ bool g_haveMemorySecret = false;
 
 constexpr const char *kKeychainService = "Skyvane-Tool Routedesk";
 constexpr const char *kKeychainKey = "Secret";
-// The keychain answers over D-Bus; a bus that never answers must not hang us.
+// A keychain that does not answer within this time counts as none.
 constexpr int kKeychainWaitMs = 10000;
-constexpr int kKeychainStepMs = 10;
 
 constexpr const char *kUserIdKey = "EUserID.Text";
 constexpr const char *kAutoOpenKey = "ChkAutoOpen.Checked";
@@ -31,19 +27,11 @@ QSettings settings()
                      QLatin1String(kSettingsApplication));
 }
 
-// Runs a job to its end through short waits, never a nested event loop.
+// Runs a job on the library's one entry.
 QKeychain::Error runJob(QKeychain::Job &job)
 {
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
     job.setKey(QLatin1String(kKeychainKey));
-    bool finished = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &job, [&finished] { finished = true; });
-    job.start();
-    const QDeadlineTimer deadline(kKeychainWaitMs);
-    while (!finished && !deadline.hasExpired() && !platform::Terminating())
-        platform::Delay(kKeychainStepMs);
-    return finished ? job.error() : QKeychain::OtherError;
+    return keychain::RunJob(job, kKeychainWaitMs);
 }
 
 } // namespace

@@ -1,10 +1,6 @@
 #include "PasswordStore.h"
 
-#include <qt6keychain/keychain.h>
-
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
+#include "common/keychain/KeychainJob.h"
 
 namespace online {
 
@@ -16,35 +12,13 @@ KeychainStore::KeychainStore(QString service)
 namespace {
 // A keychain that does not answer within this time counts as none.
 constexpr int kKeychainDeadlineMs = 5000;
-
-// Runs a job to its end or its deadline; the keychain answers over D-Bus.
-QKeychain::Error RunJob(QKeychain::Job &job)
-{
-    job.setAutoDelete(false);
-    bool finished = false;
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    job.start();
-    if (!finished) {
-        deadline.start(kKeychainDeadlineMs);
-        loop.exec();
-    }
-    return finished ? job.error() : QKeychain::OtherError;
-}
 } // namespace
 
 std::optional<QString> KeychainStore::Read(const QString &key)
 {
     QKeychain::ReadPasswordJob job(m_service);
-    job.setInsecureFallback(false);
     job.setKey(key);
-    if (RunJob(job) != QKeychain::NoError)
+    if (keychain::RunJob(job, kKeychainDeadlineMs) != QKeychain::NoError)
         return std::nullopt;
     return job.textData();
 }
@@ -52,10 +26,9 @@ std::optional<QString> KeychainStore::Read(const QString &key)
 bool KeychainStore::Write(const QString &key, const QString &value)
 {
     QKeychain::WritePasswordJob job(m_service);
-    job.setInsecureFallback(false);
     job.setKey(key);
     job.setTextData(value);
-    if (RunJob(job) != QKeychain::NoError)
+    if (keychain::RunJob(job, kKeychainDeadlineMs) != QKeychain::NoError)
         return false;
     // Written is not enough: only a value that reads back counts as kept.
     return Read(key) == value;
@@ -65,9 +38,8 @@ bool KeychainStore::Available()
 {
     // A missing entry is an answer; no backend or a locked store is not.
     QKeychain::ReadPasswordJob job(m_service);
-    job.setInsecureFallback(false);
     job.setKey(QStringLiteral("availability-probe"));
-    const QKeychain::Error e = RunJob(job);
+    const QKeychain::Error e = keychain::RunJob(job, kKeychainDeadlineMs);
     return e == QKeychain::NoError || e == QKeychain::EntryNotFound;
 }
 
