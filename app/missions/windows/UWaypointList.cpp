@@ -38,8 +38,6 @@
 #include <QVBoxLayout>
 
 TFWaypointList *FWaypointList = nullptr;
-TPointTable RouteTable;
-TPointTable ZoneTable;
 int LastBlinkRow = 0;
 
 using missions::Tr;
@@ -114,8 +112,6 @@ Unbuilt g_unbuilt;
 void TFWaypointList::StartUnbuilt()
 {
     EndUnbuilt();
-    RouteTable.fill(TTableEntry{});
-    ZoneTable.fill(TTableEntry{});
     const platform::TFormStorage storage(QStringLiteral("PointList"));
     g_unbuilt.labelColor = QColor::fromRgb(QRgb(storage.ReadInteger(kLabelColorKey, kDefaultLabelColor)));
     g_unbuilt.exchange = new mp::WaypointExchange;
@@ -144,12 +140,6 @@ TFWaypointList::TFWaypointList(QWidget *parent)
 {
     setObjectName("FWaypointList");
     platform::ShowInitStep(4, "Waypointlists");
-    // Built on its first use, the start has emptied the tables already and
-    // the map may have drawn the empty list since.
-    if (!platform::BuildingOnFirstUse()) {
-        RouteTable.fill(TTableEntry{});
-        ZoneTable.fill(TTableEntry{});
-    }
     // A tool window on top of the others.
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
     buildWindow();
@@ -685,7 +675,7 @@ void TFWaypointList::appendRow(const mp::MissionPoint &point)
     for (int c = 0; c < mp::kColumnCount; ++c)
         WPList->setItem(r, c, new QTableWidgetItem(point.cells[c]));
     m_writing = false;
-    FRowTypes[r] = TRowType{point.type, 0};
+    FRowTypes[r] = TRowType{point.type};
     normaliseRow(r + 1);
     Changes.Changed();
 }

@@ -28,18 +28,6 @@ class QTimer;
 class QToolButton;
 namespace missions { class SendRange; }
 
-// One entry of the route and zone tables: a point's position in the map
-// picture's pixels and its point index; x = -1 marks a free entry, and the
-// first free entry ends the table.
-struct TTableEntry {
-    int x = -1, y = -1, index = -1;
-};
-using TPointTable = std::array<TTableEntry, missions::kMaxPoints>;
-
-// The lines drawn into the map picture: Waypoint and Landing points, and the
-// fly zone's corners.
-extern TPointTable RouteTable;
-extern TPointTable ZoneTable;
 // The row whose map label the blink last changed.
 extern int LastBlinkRow;
 
@@ -64,10 +52,9 @@ public:
     // What the list's RefreshMapMarkers does while it is empty and unbuilt.
     static void RefreshMapMarkersUnbuilt();
 
-    // A point row's type and its index in the route or zone table.
+    // A point row's type.
     struct TRowType {
         std::uint8_t type = std::uint8_t(missions::PointType::Waypoint);
-        int tableIndex = 0;
     };
 
     // Left panel.
