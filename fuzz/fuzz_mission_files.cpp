@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(map.isEmpty() || QFileInfo(map).absolutePath() == QFileInfo(path).absolutePath());
 
     // The list puts every row right as it takes it in; once is enough.
-    Mission rows = c.points;
+    MissionPoints rows = c.points;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         NormalisePoint(rows[i], int(i) + 1);
         MissionPoint again = rows[i];
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     FUZZ_CHECK(CsvText(c.points).count("\r\n") == qsizetype(c.points.size()) + 1);
     EstimateFlight(c.points, [](double, double, double, double) { return 1.0; });
-    Mission moved = c.points;
+    MissionPoints moved = c.points;
     FUZZ_CHECK(ShiftMission(moved, 10, 20));
     return 0;
 }

@@ -136,7 +136,7 @@ TEST(FlightEstimate, SumsLegsHoldsAndClimbs)
 {
     struct Case {
         const char *name;
-        Mission mission;
+        MissionPoints mission;
         const char *length, *time;
     };
     const Case cases[] = {
@@ -185,7 +185,7 @@ TEST(FlightEstimate, PositionsNoPlaceHasAreLeftOutWithAMark)
     };
     struct Case {
         const char *name;
-        Mission mission;
+        MissionPoints mission;
         const char *length, *time;
         std::vector<int> skipped;
     };
@@ -220,7 +220,7 @@ MissionPoint filePoint(int n, std::uint8_t type, const char *lat, const char *lo
     return p;
 }
 
-Mission twoPoints()
+MissionPoints twoPoints()
 {
     return {filePoint(1, WP, "52.5123457", "13.4012345", "P"), filePoint(2, POI, "52.5133", "13.4022", "A")};
 }
@@ -261,7 +261,7 @@ TEST_F(MissionFile, WplMatchesTheGoldenFile)
 // is written in quotes and reads back as it was.
 TEST_F(MissionFile, APrefixWithEdgeBlanksComesBackWhole)
 {
-    Mission m = twoPoints();
+    MissionPoints m = twoPoints();
     m[0].cells[ColPrefix] = QStringLiteral(" 1");
     m[1].cells[ColPrefix] = QStringLiteral("\"A\"");
     ASSERT_TRUE(WriteWpl(path("m.wpl"), m, QString()));
@@ -478,7 +478,7 @@ TEST_F(MissionFile, TheMapIsOnlyTheFileBesideTheMission)
 
 TEST_F(MissionFile, ATemplateMovesEveryPointByTheSameOffset)
 {
-    Mission m = {filePoint(1, WP, "52.5", "13.41", "P"), filePoint(2, WP, "52.6", "13.5", "P")};
+    MissionPoints m = {filePoint(1, WP, "52.5", "13.41", "P"), filePoint(2, WP, "52.6", "13.5", "P")};
     // The first point lies 0.01 degrees east of the target.
     ASSERT_TRUE(ShiftMission(m, 52.5, 13.4));
     EXPECT_EQ(m[0].cells[ColLongitude], "13.4");

@@ -163,7 +163,7 @@ TEST(WaypointRecord, EveryRowOfTheRangeIsCheckedBeforeSending)
         {"speed 255, climb rate 255", WP, ColSpeed, "255", -1, false},
     };
     for (const Case &c : cases) {
-        Mission rows(8, examplePoint());
+        MissionPoints rows(8, examplePoint());
         rows[5].type = c.type;
         rows[5].cells[c.column] = c.text;
         const RangeCheck check = CheckRowsToSend(rows, 5, 8);
@@ -177,7 +177,7 @@ TEST(WaypointRecord, EveryRowOfTheRangeIsCheckedBeforeSending)
 
     // Rows outside the range are not looked at; a heading that is no number
     // becomes "0" and goes out as 0.
-    Mission rows(8, examplePoint());
+    MissionPoints rows(8, examplePoint());
     rows[0].cells[ColRadius] = "999";
     rows[6].cells[ColHeading] = "north";
     EXPECT_TRUE(CheckRowsToSend(rows, 5, 8).ok());

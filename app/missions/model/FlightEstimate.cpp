@@ -70,7 +70,7 @@ QString FlightEstimate::TimeText() const
     return QStringLiteral("%1:%2 min").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-FlightEstimate EstimateFlight(const Mission &mission, const DistanceFunction &distance)
+FlightEstimate EstimateFlight(const MissionPoints &mission, const DistanceFunction &distance)
 {
     FlightEstimate e;
     const long long waypoints = std::count_if(mission.begin(), mission.end(),

@@ -28,7 +28,7 @@ struct FlightEstimate {
 // 7 s for every hold, over the Waypoint rows. A cell that is not a number
 // ends the sums where they stand; a point outside +-90 / +-180 degrees is
 // left out (the legs join its neighbours) and named in `skipped`.
-FlightEstimate EstimateFlight(const Mission &mission, const DistanceFunction &distance);
+FlightEstimate EstimateFlight(const MissionPoints &mission, const DistanceFunction &distance);
 
 // A latitude within +-90 and a longitude within +-180 degrees.
 bool ValidPosition(double lat, double lon);

@@ -159,7 +159,7 @@ QString WplReadText(const WplContent &c)
     return text;
 }
 
-bool WriteWpl(const QString &path, const Mission &mission, const QString &mapFile)
+bool WriteWpl(const QString &path, const MissionPoints &mission, const QString &mapFile)
 {
     // A new file: nothing of an old file of that name stays.
     platform::TIniFile ini(path, platform::TIniFile::Fresh);
@@ -173,7 +173,7 @@ bool WriteWpl(const QString &path, const Mission &mission, const QString &mapFil
     return ini.EndUpdate();
 }
 
-QByteArray CsvText(const Mission &mission)
+QByteArray CsvText(const MissionPoints &mission)
 {
     auto line = [](const QStringList &values) {
         QStringList quoted;
@@ -194,7 +194,7 @@ QByteArray CsvText(const Mission &mission)
     return text;
 }
 
-bool WriteCsv(const QString &path, const Mission &mission)
+bool WriteCsv(const QString &path, const MissionPoints &mission)
 {
     const QByteArray text = CsvText(mission);
     QSaveFile f(path);
@@ -222,7 +222,7 @@ QString MapFileBeside(const QString &wplPath, const QString &mapFile)
     return QDir::cleanPath(QFileInfo(wplPath).absolutePath() + QLatin1Char('/') + bare);
 }
 
-bool ShiftMission(Mission &mission, double targetLat, double targetLon)
+bool ShiftMission(MissionPoints &mission, double targetLat, double targetLon)
 {
     if (mission.empty())
         return true;

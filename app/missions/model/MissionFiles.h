@@ -18,7 +18,7 @@ struct WplContent {
     // position, or a point the file announced but does not hold.
     enum class Fault { None, NotANumber, NoPosition, NoPoint } fault = Fault::None;
     QString mapFile;          // "Mapfile" as the file holds it
-    Mission points;           // every point read; empty unless the file is Ok
+    MissionPoints points;     // every point read; empty unless the file is Ok
     int badPoint = 0;         // number of the point that failed (from 1)
     QString badKey;           // its key ("Altitude"), or its section for a missing point
     QString badValue;         // the value that is no number
@@ -38,12 +38,12 @@ QString WplReadText(const WplContent &content);
 
 // Writes a WPL file in place of any file of that name; the old file stays
 // whole when the write fails. `mapFile` is stored without its folder.
-bool WriteWpl(const QString &path, const Mission &mission, const QString &mapFile);
+bool WriteWpl(const QString &path, const MissionPoints &mission, const QString &mapFile);
 
 // The CSV export: a header line and one line per point, every value quoted,
 // CR LF line ends.
-QByteArray CsvText(const Mission &mission);
-bool WriteCsv(const QString &path, const Mission &mission);
+QByteArray CsvText(const MissionPoints &mission);
+bool WriteCsv(const QString &path, const MissionPoints &mission);
 
 // The file-name part of a stored map name ("maps\\x.jpg", "../x.jpg" and
 // "/tmp/x.jpg" all give "x.jpg"; empty when no name is left).
@@ -54,6 +54,6 @@ QString MapFileBeside(const QString &wplPath, const QString &mapFile);
 
 // Moves every point by the same offset in degrees so that the first point
 // lies on the target. False when a position cell is not a number.
-bool ShiftMission(Mission &mission, double targetLat, double targetLon);
+bool ShiftMission(MissionPoints &mission, double targetLat, double targetLon);
 
 } // namespace missions

@@ -206,7 +206,7 @@ std::array<QString, kColumnCount> NormalisePoint(MissionPoint &point, int row)
     return shown;
 }
 
-std::vector<int> FlyableRows(const Mission &mission)
+std::vector<int> FlyableRows(const MissionPoints &mission)
 {
     std::vector<int> rows;
     for (int i = 0; i < int(mission.size()); ++i)

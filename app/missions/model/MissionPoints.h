@@ -39,7 +39,7 @@ struct MissionPoint {
     std::array<QString, kColumnCount> cells;
     std::uint8_t type = std::uint8_t(PointType::Waypoint);
 };
-using Mission = std::vector<MissionPoint>;
+using MissionPoints = std::vector<MissionPoint>;
 
 // Whole numbers and decimal numbers as the cells hold them (point as the
 // decimal separator, whatever the locale).
@@ -71,6 +71,6 @@ std::array<QString, kColumnCount> NormalisePoint(MissionPoint &point, int row);
 
 // The point indices (row - 1) of the Waypoint and Landing points in list
 // order: the points the aircraft flies through.
-std::vector<int> FlyableRows(const Mission &mission);
+std::vector<int> FlyableRows(const MissionPoints &mission);
 
 } // namespace missions

@@ -223,7 +223,7 @@ ExchangeEnd WaypointExchange::ClearBoardList()
     return ExchangeEnd::Done;
 }
 
-ExchangeEnd WaypointExchange::SendRows(const Mission &rows, int first, int last, const std::function<void(int)> &select)
+ExchangeEnd WaypointExchange::SendRows(const MissionPoints &rows, int first, int last, const std::function<void(int)> &select)
 {
     if (!PortChosen())
         return ExchangeEnd::NoPort;

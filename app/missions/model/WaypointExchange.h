@@ -120,7 +120,7 @@ public:
     ExchangeEnd ClearBoardList();
     // Sends the checked rows first..last of `rows` (list rows from 1) as points
     // 1, 2, ...; `select` shows the row going out.
-    ExchangeEnd SendRows(const Mission &rows, int first, int last, const std::function<void(int row)> &select);
+    ExchangeEnd SendRows(const MissionPoints &rows, int first, int last, const std::function<void(int row)> &select);
     // Reads the board's list point by point into `sink`. `complete`: the last
     // answer's index reached its count.
     ExchangeEnd ReadBoardList(const ReadBackSink &sink, bool *complete = nullptr);

@@ -234,7 +234,7 @@ std::optional<CellFault> CheckTargetRow(const MissionPoint &point, int row)
     return std::nullopt;
 }
 
-RangeCheck CheckRowsToSend(Mission &rows, int first, int last)
+RangeCheck CheckRowsToSend(MissionPoints &rows, int first, int last)
 {
     RangeCheck result;
     for (int r = first; r <= last && r >= 1 && r <= int(rows.size()); ++r) {

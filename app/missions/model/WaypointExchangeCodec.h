@@ -69,7 +69,7 @@ struct RangeCheck {
     int headingRow = 0;   // a Waypoint row looking at a point outside the range
     bool ok() const { return !fault && headingRow == 0; }
 };
-RangeCheck CheckRowsToSend(Mission &rows, int first, int last);
+RangeCheck CheckRowsToSend(MissionPoints &rows, int first, int last);
 
 // A single target row (the list's hidden fly-to): its position, radius and
 // hold time, the cells such a command sends.

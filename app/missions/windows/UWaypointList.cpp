@@ -623,9 +623,9 @@ void TFWaypointList::SetPointType(int row, std::uint8_t type)
     WPList->viewport()->update();
 }
 
-mp::Mission TFWaypointList::Points() const
+mp::MissionPoints TFWaypointList::Points() const
 {
-    mp::Mission points(PointCount());
+    mp::MissionPoints points(PointCount());
     for (int i = 0; i < PointCount(); ++i) {
         for (int c = 0; c < mp::kColumnCount; ++c)
             points[i].cells[c] = Cell(i + 1, c);

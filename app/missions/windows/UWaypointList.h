@@ -131,7 +131,7 @@ public:
 
     // The points as the grid holds them.
     int PointCount() const;
-    missions::Mission Points() const;
+    missions::MissionPoints Points() const;
     QString Cell(int row, int column) const;   // point row from 1
     // Writes a cell and puts its row right.
     void SetCell(int row, int column, const QString &text);

@@ -167,7 +167,7 @@ ExchangeEnd TFWaypointList::SendToWayBoard(int first, int last)
         return ExchangeEnd::Done;
 
     // Every row of the range is checked before the board's list is touched.
-    mp::Mission rows = Points();
+    mp::MissionPoints rows = Points();
     const mp::RangeCheck check = mp::CheckRowsToSend(rows, first, last);
     for (int r = first; r <= last; ++r)
         if (rows[std::size_t(r - 1)].cells[mp::ColHeading] != Cell(r, mp::ColHeading))
