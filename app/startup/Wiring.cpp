@@ -23,6 +23,7 @@
 #include "link/windows/UMain.h"
 #include "link/windows/USVToolConfig.h"
 #include "link/windows/UUpdate.h"
+#include "missions/model/Mission.h"
 #include "missions/model/MissionsNeeds.h"
 #include "missions/windows/UFTPServer.h"
 #include "missions/windows/UFlyTo.h"
@@ -236,13 +237,19 @@ void wireHub()
     };
 }
 
-// The mission list's points as the map draws them.
+// The mission the list shows and the map draws, one for the program; each
+// wiring starts it empty.
+missions::Mission &programMission()
+{
+    static missions::Mission mission;
+    return mission;
+}
+
+// The mission's points as the map draws them.
 nav::MissionMapPoints missionMapPoints()
 {
     nav::MissionMapPoints points;
-    if (!FWaypointList)
-        return points;
-    for (const missions::MissionPoint &p : FWaypointList->Points()) {
+    for (const missions::MissionPoint &p : programMission().Points()) {
         nav::MissionMapPoint m;
         m.type = p.type;
         m.time = p.cells[missions::ColTime];
@@ -590,6 +597,7 @@ void wireSettings()
 void wireMissions()
 {
     missions::MissionsNeeds &n = missions::Needs();
+    n.ProgramMission = [] { return &programMission(); };
     n.Link = programLink;
     n.SetHubPollTimer = setHubPollTimer;
     n.PauseHubPoll = pauseHubPoll;
@@ -677,6 +685,7 @@ void wireMissions()
 void WireAreas()
 {
     g_targetPointChosen = false;
+    programMission().Clear();
     wireLink();
     wireHub();
     wireHubWindows();

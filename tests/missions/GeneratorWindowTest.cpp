@@ -214,7 +214,7 @@ TEST_F(Generator, CircleLooksAtItsPointOfInterest)
     gen().EAutoTrigger->setValue(5);
     generateOn(gen().TabCircle);
     ASSERT_EQ(list().PointCount(), 6);
-    EXPECT_EQ(list().FRowTypes[0].type, 2);
+    EXPECT_EQ(list().PointModel().Type(1), 2);
     EXPECT_TRUE(list().ChkPOI->isChecked());
     EXPECT_EQ(column(ColHeading).mid(1), QStringList({"-1", "-1", "-1", "-1", "-1"}));
     EXPECT_EQ(cell(2, ColCamNick), "121");

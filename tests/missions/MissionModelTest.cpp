@@ -1,7 +1,8 @@
-// The mission list's rules without its window: the cell rules, the flight
-// estimate and the mission files (WPL read back by Python's configparser,
-// CSV byte for byte).
+// The mission list's rules without its window: the cell rules, the mission
+// the grid shows, the flight estimate and the mission files (WPL read back by
+// Python's configparser, CSV byte for byte).
 #include "missions/model/FlightEstimate.h"
+#include "missions/model/Mission.h"
 #include "missions/model/MissionFiles.h"
 
 #include "platform/IniFile.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QBrush>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -112,6 +114,132 @@ TEST(CellRules, PositionsRoundUpToSevenDecimals)
     EXPECT_EQ(GeneralText(RoundUpToE7(-0.12345678)), "-0.1234567");
     EXPECT_EQ(GeneralText(RoundUpToE7(52.12345671)), "52.1234568");
     EXPECT_EQ(GeneralText(RoundUpToE7(10.5)), "10.5");
+}
+
+// ---------------------------------------------------------------- the mission
+
+MissionPoint typed(std::uint8_t type)
+{
+    MissionPoint p;
+    p.type = type;
+    p.cells = {"9", "5", "20", "30", "0", "10", "15", "0", "30", "-120", "P", "52.5", "13.4"};
+    return p;
+}
+
+QString edited(Mission &m, int row, int column, int role)
+{
+    return m.data(m.index(row - 1, column), role).toString();
+}
+
+struct EditCase {
+    std::uint8_t type;
+    int column;
+    const char *typed;
+    const char *kept, *shown;
+    bool edited;   // the pilot's edit is reported
+};
+
+// What the grid hands the mission is put right by the rules; the grid shows
+// the shown text, its editor the kept one.
+TEST(MissionModel, EditsThroughTheGridFollowTheCellRules)
+{
+    const EditCase cases[] = {
+        {WP, ColSpeed, "poti3", "253", " POTI3", true},
+        {WP, ColHeading, "fdir", "361", "FDIR", true},
+        {WP, ColHeading, "p12", "-12", " P12", true},
+        {WP, ColNr, "7", "1", "1", true},
+        {WP, ColAltitude, "4000", "3200", "3200", true},
+        {WP, ColPrefix, "xy", "X", "X", true},
+        {POI, ColSpeed, "abc", "0", " --", true},
+        {ZONE, ColLatitude, "48.1", "48.1", "48.1", true},
+        {WP, ColRadius, "20", "20", "20", false},   // unchanged: no edit to report
+    };
+    for (const EditCase &c : cases) {
+        Mission m;
+        ASSERT_TRUE(m.Append(typed(c.type)));
+        int reported = 0;
+        QObject::connect(&m, &Mission::CellEdited, [&](int row, int column) {
+            EXPECT_EQ(row, 1);
+            EXPECT_EQ(column, c.column);
+            ++reported;
+        });
+        m.MarkSaved();
+        EXPECT_TRUE(m.setData(m.index(0, c.column), QString::fromUtf8(c.typed)));
+        const std::string what = std::to_string(c.type) + "/" + std::to_string(c.column) + " " + c.typed;
+        EXPECT_EQ(m.Text(1, c.column), c.kept) << what;
+        EXPECT_EQ(edited(m, 1, c.column, Qt::EditRole), c.kept) << what;
+        EXPECT_EQ(edited(m, 1, c.column, Qt::DisplayRole), QString::fromUtf8(c.shown)) << what;
+        EXPECT_EQ(edited(m, 1, c.column, Mission::ShownRole), QString::fromUtf8(c.shown)) << what;
+        EXPECT_EQ(reported, c.edited ? 1 : 0) << what;
+        EXPECT_EQ(m.WouldLoseChanges(), c.edited) << what;
+    }
+}
+
+TEST(MissionModel, HandsOutTheValuesAsNumbers)
+{
+    Mission m;
+    m.Append(typed(WP));
+    m.SetText(1, ColLatitude, "abc");
+    m.SetPosition(1, 52.12345671, -0.12345678);
+    EXPECT_EQ(m.Decimal(1, ColLatitude), 52.1234568);
+    EXPECT_EQ(m.Text(1, ColLongitude), "-0.1234567");
+    EXPECT_EQ(m.Whole(1, ColCamNick), -120);
+    m.SetText(1, ColTime, "five");   // the time keeps what was typed: no number
+    EXPECT_EQ(m.Whole(1, ColTime), std::nullopt);
+    EXPECT_EQ(m.Text(1, ColTime), "five");
+    EXPECT_EQ(m.Whole(2, ColTime), std::nullopt);   // no such point
+    EXPECT_EQ(m.Text(0, ColTime), QString());
+}
+
+TEST(MissionModel, RowsKeepTheirNumbersTypesAndColours)
+{
+    Mission m;
+    for (std::uint8_t t : {WP, LAND, ZONE, POI, FS})
+        ASSERT_TRUE(m.Append(typed(t)));
+    m.Swap(1, 2);
+    m.Remove(3);
+    QStringList numbers;
+    std::vector<int> types;
+    for (int r = 1; r <= m.Count(); ++r) {
+        numbers << m.Text(r, ColNr);
+        types.push_back(m.Type(r));
+    }
+    EXPECT_EQ(numbers, (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(types, (std::vector<int>{LAND, WP, POI, FS}));
+    auto background = [&](int row) { return qvariant_cast<QBrush>(m.index(row - 1, ColRadius).data(Qt::BackgroundRole)); };
+    EXPECT_EQ(background(1).color(), QColor(132, 66, 0));
+    EXPECT_EQ(background(2).style(), Qt::NoBrush);
+    EXPECT_EQ(background(3).color(), QColor(39, 80, 80));
+    EXPECT_EQ(background(4).color(), QColor(155, 0, 0));
+    m.SetType(2, ZONE);
+    EXPECT_EQ(background(2).color(), QColor(0, 108, 54));
+    EXPECT_EQ(m.Shown(2, ColSpeed), " --");
+    // A position no place on earth has shows red.
+    m.SetText(1, ColLatitude, "95");
+    EXPECT_EQ(qvariant_cast<QBrush>(m.index(0, ColLatitude).data(Qt::ForegroundRole)).color(), QColor(Qt::red));
+    EXPECT_FALSE(m.index(1, ColLatitude).data(Qt::ForegroundRole).isValid());
+    // Full at 201 points.
+    while (m.Count() < kMaxPoints)
+        ASSERT_TRUE(m.Append(typed(WP)));
+    EXPECT_FALSE(m.Append(typed(WP)));
+    EXPECT_EQ(m.rowCount(), kMaxPoints);
+    m.Clear();
+    EXPECT_EQ(m.rowCount(), 0);
+    EXPECT_FALSE(m.WouldLoseChanges());   // nothing left to lose
+}
+
+TEST(MissionModel, KeysACellTakes)
+{
+    const struct {
+        int column;
+        const char *key;
+        bool taken;
+    } cases[] = {
+        {ColAltitude, ".", true}, {ColLatitude, ".", true}, {ColLongitude, ".", true}, {ColSpeed, ".", false},
+        {ColTime, ".", false},    {ColAltitude, ",", false}, {ColPrefix, "p", true},   {ColHeading, "-", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Mission::TakesKey(c.column, QString::fromLatin1(c.key)), c.taken) << c.column << " " << c.key;
 }
 
 // ---------------------------------------------------------------- estimate

@@ -19,7 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -237,7 +237,7 @@ TEST_F(WaypointExchangePty, ReadBackRebuildsTypesAndPoiTicksOncePerPoint)
     ASSERT_EQ(window->PointCount(), 6);
     std::vector<int> got;
     for (int r = 1; r <= 6; ++r)
-        got.push_back(window->FRowTypes[r - 1].type);
+        got.push_back(window->PointModel().Type(r));
     EXPECT_EQ(got, (std::vector<int>{WP, POI, FS, LAND, ZONE, WP}));
     EXPECT_TRUE(window->ChkPOI->isChecked());
     EXPECT_TRUE(window->ChkPOICamNick->isChecked());
@@ -284,8 +284,9 @@ TEST_F(WaypointExchangePty, ABadCellLeavesTheBoardsListUntouched)
         pollTimer.clear();
         const QString before = window->Cell(c.row, c.column);
         // Typed into the cell's editor, still open when the send starts.
-        window->WPList->setCurrentCell(c.row - 1, c.column);
-        window->WPList->editItem(window->WPList->item(c.row - 1, c.column));
+        const QModelIndex index = window->WPList->model()->index(c.row - 1, c.column);
+        window->WPList->setCurrentIndex(index);
+        window->WPList->edit(index);
         QLineEdit *editor = nullptr;
         for (QLineEdit *e : window->WPList->viewport()->findChildren<QLineEdit *>())
             if (e->isVisible())
@@ -297,8 +298,8 @@ TEST_F(WaypointExchangePty, ABadCellLeavesTheBoardsListUntouched)
         EXPECT_EQ(messages(), QStringList{c.message}) << c.text;
         EXPECT_TRUE(board().Requests.empty()) << c.text;
         EXPECT_EQ(board().Points, std::vector<QByteArray>{kept}) << c.text;
-        EXPECT_EQ(window->WPList->currentRow(), c.row - 1) << c.text;
-        EXPECT_EQ(window->WPList->currentColumn(), c.column) << c.text;
+        EXPECT_EQ(window->WPList->currentIndex().row(), c.row - 1) << c.text;
+        EXPECT_EQ(window->WPList->currentIndex().column(), c.column) << c.text;
         EXPECT_TRUE(pollTimerBackOn()) << c.text;
         window->SetCell(c.row, c.column, before);
     }

@@ -27,7 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -63,7 +63,11 @@ protected:
     QString cell(int row, int column) const { return window->Cell(row, column); }
     QString shown(int row, int column) const
     {
-        return window->WPList->item(row - 1, column)->data(Qt::UserRole + 1).toString();
+        return window->WPList->model()->index(row - 1, column).data(Qt::UserRole + 1).toString();
+    }
+    QBrush background(int tableRow, int column) const
+    {
+        return qvariant_cast<QBrush>(window->WPList->model()->index(tableRow, column).data(Qt::BackgroundRole));
     }
     QStringList numbers() const
     {
@@ -76,7 +80,7 @@ protected:
     {
         std::vector<int> out;
         for (int r = 1; r <= rows(); ++r)
-            out.push_back(window->FRowTypes[r - 1].type);
+            out.push_back(window->PointModel().Type(r));
         return out;
     }
     void addAt(double lat, std::uint8_t type = 1)
@@ -92,7 +96,7 @@ protected:
     // F2 on a cell: its editor, emptied.
     QLineEdit *openEditor(int tableRow, int column)
     {
-        window->WPList->setCurrentCell(tableRow, column);
+        window->WPList->setCurrentIndex(window->WPList->model()->index(tableRow, column));
         QTest::keyClick(window->WPList, Qt::Key_F2);
         for (QLineEdit *e : window->WPList->viewport()->findChildren<QLineEdit *>())
             if (e->isVisible()) {
@@ -183,8 +187,8 @@ TEST_F(WaypointList, DeleteAndMoveKeepNumbersAndTypesInStep)
     window->MoveDownClick();
     EXPECT_EQ(types(), (std::vector<int>{4, 1, 5}));
     // The rows take their new type's colour.
-    EXPECT_EQ(window->WPList->item(0, ColRadius)->background().color(), QColor(132, 66, 0));
-    EXPECT_EQ(window->WPList->item(1, ColRadius)->background().style(), Qt::NoBrush);
+    EXPECT_EQ(background(0, ColRadius).color(), QColor(132, 66, 0));
+    EXPECT_EQ(background(1, ColRadius).style(), Qt::NoBrush);
 
     // "Delete (local)" asks; No keeps the list.
     dialogs.answers = {platform::IDNO, platform::IDYES};
@@ -235,7 +239,7 @@ TEST_F(WaypointList, TypedCellsArePutRightOnEnter)
     EXPECT_EQ(shown(1, ColHeading), " P12");
 
     // Column 0 goes back to the row number.
-    window->WPList->item(0, ColNr)->setText("7");
+    window->WPList->model()->setData(window->WPList->model()->index(0, ColNr), "7");
     EXPECT_EQ(cell(1, ColNr), "1");
     // A climb rate of 0 hides the altitude, written in code as a read-back does.
     window->SetCell(1, ColClimbRate, "10");
@@ -415,7 +419,7 @@ TEST_F(WaypointList, RowsShowTheirTypesColours)
     window->show();
     for (std::uint8_t t : {1, 2, 3, 4, 5})
         addAt(t, t);
-    window->WPList->setCurrentCell(-1, -1);
+    window->WPList->setCurrentIndex(QModelIndex());
     window->WPList->clearSelection();
     QApplication::processEvents();
     const QImage picture = window->grab().toImage();

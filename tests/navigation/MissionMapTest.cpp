@@ -154,7 +154,7 @@ protected:
         dragged = map->MissionCanvas();
         mouse(m, QEvent::MouseButtonRelease, to + map->Image1->pos() - m->pos(), button, Qt::NoButton);
     }
-    std::uint8_t typeOf(int row) const { return list->FRowTypes[std::size_t(row - 1)].type; }
+    std::uint8_t typeOf(int row) const { return list->PointModel().Type(row); }
 
     QTemporaryDir dir;
     std::optional<PrivateUserFolders> userFolders;

@@ -13,6 +13,7 @@
 
 class QObject;
 namespace boardlink { class FrameLink; }
+namespace missions { class Mission; }
 
 // What the missions area needs of the other areas. app/startup fills the
 // rows with the real windows, tests with their own; a row nobody filled
@@ -49,6 +50,8 @@ struct MissionsNeeds : platform::RowTable {
     Row<void()> RestoreLinkSpeed{*this, "RestoreLinkSpeed", platform::Nothing};
 
     // The mission list and the map window.
+    // The program's mission, which the start owns (none: a list made alone keeps its own).
+    Row<Mission *()> ProgramMission{*this, "ProgramMission", platform::Returns(static_cast<Mission *>(nullptr))};
     // The map's target point, where points are added (latitude, longitude).
     Row<double()> TargetPointLat{*this, "TargetPointLat", platform::Returns(0.0)};
     Row<double()> TargetPointLon{*this, "TargetPointLon", platform::Returns(0.0)};

@@ -32,7 +32,7 @@
 #include <QScopedValueRollback>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -47,16 +47,12 @@ using missions::CellDelegate;
 using missions::Glyph;
 using missions::GlyphIcon;
 using missions::kPresetStripWidth;
-using missions::kShownRole;
 using missions::PictureButton;
 using missions::TypeButton;
 
 namespace {
 
 constexpr int kColumnWidths[mp::kColumnCount] = {30, 40, 55, 60, 65, 65, 55, 65, 65, 65, 40, 75, 75};
-const char *const kColumnCaptions[mp::kColumnCount] = {"Nr.", "Time", "Radius", "WP-Event", "AutoTrigger", "Climb rate",
-                                                      "Altitude", "Heading", "Speed", "CAM-Nick", "Prefix", "Latitude",
-                                                      "Longitude"};
 constexpr int kLeftPanelWidth = 50;
 // The header's text inset and its section's border.
 constexpr int kHeaderPadding = 2 + 1 + 4;
@@ -77,17 +73,6 @@ const StoredDefault kGeneratorValues[] = {
     {"GridCenterX", 0},  {"GridCenterY", 0},   {"DrawGrid", true},  {"DrawRadius", true}, {"Radius1", 100},
     {"Radius2", 250},    {"GridWidth", 100},   {"GridHeight", 100}, {"ColorGrid", 8421504}, {"ColorRadius", 12632256},
 };
-
-QColor rowColour(std::uint8_t type)
-{
-    switch (mp::PointType(type)) {
-    case mp::PointType::Landing: return QColor(132, 66, 0);
-    case mp::PointType::FlyZone: return QColor(0, 108, 54);
-    case mp::PointType::POI: return QColor(39, 80, 80);
-    case mp::PointType::Failsafe: return QColor(155, 0, 0);
-    default: return QColor();   // the grid's own
-    }
-}
 
 int showError(QWidget *owner, const QString &text, platform::MsgIcon icon = platform::MsgIcon::Error)
 {
@@ -140,6 +125,9 @@ TFWaypointList::TFWaypointList(QWidget *parent)
 {
     setObjectName("FWaypointList");
     platform::ShowInitStep(4, "Waypointlists");
+    m_mission = mp::Needs().ProgramMission();
+    if (!m_mission)
+        m_mission = new mp::Mission(this);
     // A tool window on top of the others.
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
     buildWindow();
@@ -190,7 +178,8 @@ void TFWaypointList::buildWindow()
     outer->addLayout(row, 1);
     row->addWidget(buildLeftPanel());
 
-    WPList = new QTableWidget(0, mp::kColumnCount, this);
+    WPList = new QTableView(this);
+    WPList->setModel(m_mission);
     WPList->setObjectName("WPList");
     WPList->setToolTip(Tr(QStringLiteral("Use F2 to edit, Enter to apply changes")));
     WPList->verticalHeader()->hide();
@@ -206,29 +195,30 @@ void TFWaypointList::buildWindow()
     WPList->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
                             | QAbstractItemView::DoubleClicked);
     WPList->setStyleSheet(QStringLiteral(
-        "QTableWidget { background: black; color: silver; font-weight: bold; font-size: 8pt; gridline-color: #404040; }"
+        "QTableView { background: black; color: silver; font-weight: bold; font-size: 8pt; gridline-color: #404040; }"
         "QHeaderView::section { background: navy; color: silver; font-weight: bold; font-size: 8pt; padding-left: 2px;"
         " border: 0px; border-right: 1px solid #404040; }"));
     int gridWidth = 20;
-    QStringList captions;
     // A column is at least as wide as its caption in the header's bold font.
     QFont headerFont = font();
     headerFont.setBold(true);
     const QFontMetrics header(headerFont);
     for (int c = 0; c < mp::kColumnCount; ++c) {
-        const QString caption = QLatin1String(kColumnCaptions[c]);
-        // Number, prefix and position are the same in every language.
-        captions << (c >= 1 && c <= 9 ? Tr(caption) : caption);
-        const int width = std::max(kColumnWidths[c], header.horizontalAdvance(captions.back()) + kHeaderPadding);
+        const QString caption = m_mission->headerData(c, Qt::Horizontal).toString();
+        const int width = std::max(kColumnWidths[c], header.horizontalAdvance(caption) + kHeaderPadding);
         WPList->setColumnWidth(c, width);
         gridWidth += width;
     }
-    WPList->setHorizontalHeaderLabels(captions);
     auto *delegate = new CellDelegate(WPList);
     delegate->onEnter = [this] { RefreshMap(); };
     WPList->setItemDelegate(delegate);
     WPList->installEventFilter(this);
-    connect(WPList, &QTableWidget::itemChanged, this, &TFWaypointList::WPListSetEditText);
+    connect(m_mission, &mp::Mission::CellEdited, this, &TFWaypointList::WPListSetEditText);
+    // What the grid shows follows the mission, whoever changed it.
+    connect(m_mission, &mp::Mission::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { tickPoiIn(first + 1, last + 1); });
+    connect(m_mission, &mp::Mission::dataChanged, this,
+            [this](const QModelIndex &from, const QModelIndex &to) { tickPoiIn(from.row() + 1, to.row() + 1); });
     row->addWidget(WPList, 1);
     row->addWidget(buildPresetPanel());
 
@@ -586,117 +576,64 @@ QVariant TFWaypointList::StoredValue(const QString &name) const
 
 // ---------------------------------------------------------------- cells
 
-int TFWaypointList::PointCount() const { return WPList->rowCount(); }
+int TFWaypointList::PointCount() const { return m_mission->Count(); }
 
 QString TFWaypointList::Cell(int row, int column) const
 {
-    const QTableWidgetItem *item = WPList->item(row - 1, column);
-    return item ? item->text() : QString();
+    return m_mission->Text(row, column);
 }
 
 void TFWaypointList::SetCell(int row, int column, const QString &text)
 {
-    if (row < 1 || row > PointCount() || column < 0 || column >= mp::kColumnCount)
-        return;
-    if (Cell(row, column) != text)
-        Changes.Changed();
-    m_writing = true;
-    WPList->item(row - 1, column)->setText(text);
-    m_writing = false;
-    normaliseRow(row);
+    m_mission->SetText(row, column, text);
 }
 
 void TFWaypointList::SetPointPosition(int row, double lat, double lon)
 {
-    SetCell(row, mp::ColLatitude, mp::GeneralText(mp::RoundUpToE7(lat)));
-    SetCell(row, mp::ColLongitude, mp::GeneralText(mp::RoundUpToE7(lon)));
+    m_mission->SetPosition(row, lat, lon);
 }
 
 void TFWaypointList::SetPointType(int row, std::uint8_t type)
 {
-    if (row < 1 || row > PointCount())
-        return;
-    if (FRowTypes[row - 1].type != type)
-        Changes.Changed();
-    FRowTypes[row - 1].type = type;
-    normaliseRow(row);
-    WPList->viewport()->update();
+    m_mission->SetType(row, type);
 }
 
-mp::MissionPoints TFWaypointList::Points() const
+const mp::MissionPoints &TFWaypointList::Points() const
 {
-    mp::MissionPoints points(PointCount());
-    for (int i = 0; i < PointCount(); ++i) {
-        for (int c = 0; c < mp::kColumnCount; ++c)
-            points[i].cells[c] = Cell(i + 1, c);
-        points[i].type = FRowTypes[i].type;
-    }
-    return points;
+    return m_mission->Points();
 }
 
 int TFWaypointList::CurrentRow() const
 {
-    return WPList->currentRow() + 1;
+    return WPList->currentIndex().row() + 1;
 }
 
 void TFWaypointList::SetCurrentRow(int row)
 {
     if (row < 1 || row > PointCount())
         return;
-    WPList->setCurrentCell(row - 1, std::max(0, WPList->currentColumn()));
+    selectCell(row, std::max(0, WPList->currentIndex().column()));
 }
 
-void TFWaypointList::normaliseRow(int row)
+void TFWaypointList::selectCell(int row, int column)
 {
-    mp::MissionPoint p;
-    for (int c = 0; c < mp::kColumnCount; ++c)
-        p.cells[c] = Cell(row, c);
-    p.type = FRowTypes[row - 1].type;
-    const std::array<QString, mp::kColumnCount> shown = mp::NormalisePoint(p, row);
-    const QColor colour = rowColour(p.type);
-    m_writing = true;
-    for (int c = 0; c < mp::kColumnCount; ++c) {
-        QTableWidgetItem *item = WPList->item(row - 1, c);
-        if (item->text() != p.cells[c])
-            item->setText(p.cells[c]);
-        item->setData(kShownRole, shown[c]);
-        item->setBackground(colour.isValid() ? QBrush(colour) : QBrush());
-    }
-    m_writing = false;
-    if (p.type == std::uint8_t(mp::PointType::POI) && !ChkPOI->isChecked())
-        ChkPOI->setChecked(true);
+    WPList->setCurrentIndex(m_mission->index(row - 1, column));
+}
+
+void TFWaypointList::tickPoiIn(int first, int last)
+{
+    for (int row = std::max(first, 1); row <= std::min(last, PointCount()); ++row)
+        if (m_mission->Type(row) == std::uint8_t(mp::PointType::POI) && !ChkPOI->isChecked())
+            ChkPOI->setChecked(true);
 }
 
 void TFWaypointList::appendRow(const mp::MissionPoint &point)
 {
-    const int r = PointCount();
-    m_writing = true;
-    WPList->insertRow(r);
-    for (int c = 0; c < mp::kColumnCount; ++c)
-        WPList->setItem(r, c, new QTableWidgetItem(point.cells[c]));
-    m_writing = false;
-    FRowTypes[r] = TRowType{point.type};
-    normaliseRow(r + 1);
-    Changes.Changed();
+    m_mission->Append(point);
 }
 
-void TFWaypointList::renumber()
+void TFWaypointList::WPListSetEditText(int, int)
 {
-    m_writing = true;
-    for (int r = 1; r <= PointCount(); ++r) {
-        WPList->item(r - 1, mp::ColNr)->setText(QString::number(r));
-        WPList->item(r - 1, mp::ColNr)->setData(kShownRole, QString::number(r));
-    }
-    m_writing = false;
-}
-
-void TFWaypointList::WPListSetEditText(QTableWidgetItem *item)
-{
-    if (m_writing || !item)
-        return;
-    Changes.Changed();
-    // The whole row: the altitude's display follows the climb rate.
-    normaliseRow(item->row() + 1);
     RefreshMap();
 }
 
@@ -771,36 +708,10 @@ void TFWaypointList::AddButtonClick()
 void TFWaypointList::DeleteButtonClick()
 {
     const int row = CurrentRow();
-    if (PointCount() > 0 && row >= 1) {
-        for (int i = row - 1; i + 1 < PointCount(); ++i)
-            FRowTypes[i] = FRowTypes[i + 1];
-        FRowTypes[PointCount() - 1] = TRowType{};
-        m_writing = true;
-        WPList->removeRow(row - 1);
-        m_writing = false;
-        Changes.Changed();
-    }
-    renumber();
+    if (PointCount() > 0 && row >= 1)
+        m_mission->Remove(row);
     UpdateMissionInfo();
     RefreshMap();
-}
-
-void TFWaypointList::swapRows(int a, int b)
-{
-    m_writing = true;
-    // The numbers stay in order: everything but column 0 changes places.
-    for (int c = 1; c < mp::kColumnCount; ++c) {
-        QTableWidgetItem *ia = WPList->item(a - 1, c);
-        QTableWidgetItem *ib = WPList->item(b - 1, c);
-        const QString t = ia->text();
-        ia->setText(ib->text());
-        ib->setText(t);
-    }
-    m_writing = false;
-    std::swap(FRowTypes[a - 1], FRowTypes[b - 1]);
-    Changes.Changed();
-    normaliseRow(a);
-    normaliseRow(b);
 }
 
 void TFWaypointList::MoveUpClick()
@@ -808,7 +719,7 @@ void TFWaypointList::MoveUpClick()
     const int row = CurrentRow();
     if (row < 2)
         return;
-    swapRows(row, row - 1);
+    m_mission->Swap(row, row - 1);
     SetCurrentRow(row - 1);
     RefreshMap();
 }
@@ -818,7 +729,7 @@ void TFWaypointList::MoveDownClick()
     const int row = CurrentRow();
     if (row < 1 || row >= PointCount())
         return;
-    swapRows(row, row + 1);
+    m_mission->Swap(row, row + 1);
     SetCurrentRow(row + 1);
     RefreshMap();
 }
@@ -838,17 +749,14 @@ void TFWaypointList::CountWaypoints(std::uint8_t n)
 {
     int count = 0;
     for (int i = 0; i < std::min<int>(n, PointCount()); ++i)
-        if (FRowTypes[i].type == std::uint8_t(mp::PointType::Waypoint))
+        if (m_mission->Type(i + 1) == std::uint8_t(mp::PointType::Waypoint))
             ++count;
     FWaypointsBefore = std::uint8_t(count);
 }
 
 void TFWaypointList::ClearList()
 {
-    m_writing = true;
-    WPList->setRowCount(0);
-    m_writing = false;
-    FRowTypes.fill(TRowType{});
+    m_mission->Clear();
     RefreshMap();
 }
 
@@ -1041,13 +949,13 @@ bool TFWaypointList::SaveMission()
         showError(this, platform::FormatText(Tr(QStringLiteral("Could not write file (%s)")), {name}));
         return false;
     }
-    Changes.Saved();
+    m_mission->MarkSaved();
     return true;
 }
 
 bool TFWaypointList::MayClearForNewMap()
 {
-    if (!Changes.WouldLose(PointCount()))
+    if (!m_mission->WouldLoseChanges())
         return true;
     const int answer = platform::ShowMessage(
         this, Tr(QStringLiteral("The new map empties the mission list, whose points are not saved.\n\nSave them first?")),
@@ -1142,7 +1050,7 @@ void TFWaypointList::LoadFromFile(const QString &fileName)
                                             QStringLiteral("Lon: ") + Cell(1, mp::ColLongitude));
     }
     // As the file holds it: nothing to save until it changes.
-    Changes.Saved();
+    m_mission->MarkSaved();
     finishLoading(content);
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "missions/model/Mission.h"
 #include "missions/model/MissionFiles.h"
-#include "missions/model/MissionPoints.h"
-#include "missions/model/PlanChanges.h"
 #include "missions/model/WaypointExchange.h"
 
 #include "platform/widgets/FormStorage.h"
@@ -22,8 +21,7 @@ class QLabel;
 class QLineEdit;
 class QMenuBar;
 class QSpinBox;
-class QTableWidget;
-class QTableWidgetItem;
+class QTableView;
 class QTimer;
 class QToolButton;
 namespace missions { class SendRange; }
@@ -52,16 +50,11 @@ public:
     // What the list's RefreshMapMarkers does while it is empty and unbuilt.
     static void RefreshMapMarkersUnbuilt();
 
-    // A point row's type.
-    struct TRowType {
-        std::uint8_t type = std::uint8_t(missions::PointType::Waypoint);
-    };
-
     // Left panel.
     QToolButton *MoveUp = nullptr, *MoveDown = nullptr, *AddButton = nullptr, *DeleteButton = nullptr;
     QToolButton *BSendToWb = nullptr, *VrBitmapButton1 = nullptr, *BReceiveFromWB = nullptr, *BSaveToSD = nullptr;
-    // The points; the header is the grid's row 0, so point row n is table row n - 1.
-    QTableWidget *WPList = nullptr;
+    // The grid over the mission's points; point row n is the view's row n - 1.
+    QTableView *WPList = nullptr;
     // Preset panel.
     QWidget *PEdit = nullptr;
     QWidget *ShowLabel = nullptr;
@@ -99,12 +92,10 @@ public:
     // The send window's range, which every change of the list sets to all points.
     missions::SendRange *SendRange = nullptr;
     int FMaxPoints = missions::kMaxPoints;
-    std::array<TRowType, missions::kMaxPoints> FRowTypes{};
     std::vector<int> FFlyableRows;
     std::uint8_t FNoMapRefresh = 0;
     std::uint8_t FWaypointsBefore = 0;
     QString FMapFileName;   // the map picture shown, written by the map window
-    missions::PlanChanges Changes;   // points not saved since their last change
 
     // Operations other windows call.
     void AddWaypoint(std::uint8_t type, int heading, double altitude);
@@ -129,9 +120,11 @@ public:
     // Reveals the memory-card items (WayBoard software 2.03 or later).
     void ShowSaveToSdItems();
 
-    // The points as the grid holds them.
+    // The mission the list shows: the start's, or one of its own when the
+    // start has none (a list made alone).
+    missions::Mission &PointModel() const { return *m_mission; }
     int PointCount() const;
-    missions::MissionPoints Points() const;
+    const missions::MissionPoints &Points() const;
     QString Cell(int row, int column) const;   // point row from 1
     // Writes a cell and puts its row right.
     void SetCell(int row, int column, const QString &text);
@@ -179,7 +172,7 @@ public:
     void Test1Click();
     void ShowLabelClick();
     void RxSpeedButton3Click();
-    void WPListSetEditText(QTableWidgetItem *item);
+    void WPListSetEditText(int row, int column);
     void WPListExit();
     void Timer1Timer();
     void Timer2Timer();
@@ -202,10 +195,10 @@ private:
     std::array<QSpinBox *, 8> storedSpins() const;
     void restoreSettings();
     void saveSettings();
-    void normaliseRow(int row);
     void appendRow(const missions::MissionPoint &point);
-    void renumber();
-    void swapRows(int a, int b);
+    // A POI among the rows first..last (from 1) ticks "Use POI".
+    void tickPoiIn(int first, int last);
+    void selectCell(int row, int column);   // point row from 1
     // Runs a file dialog with this window hidden; the window shows again afterwards.
     QString chooseFile(bool save, const QString &caption, const QString &filter, const QString &suffix);
     // The end of every load: caption, map, first row, the count read.
@@ -221,7 +214,7 @@ private:
     // A point read back from the board: the presets take its values and it is added.
     void addReadBackPoint(const missions::WaypointRecord &record);
 
-    bool m_writing = false;     // cells are being written from code
+    missions::Mission *m_mission = nullptr;
     bool m_activated = false;
     bool m_showAfterDialog = true;   // a file dialog shows the list again when it closes
     bool m_placed = false;

@@ -20,7 +20,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace mp = missions;
 using missions::ExchangeEnd;
@@ -97,7 +97,7 @@ void TFWaypointList::FlyTo1Click()
     Exchange.RunJob(this, [this, row] {
         if (!Exchange.PortChosen() || row > PointCount())
             return;
-        mp::MissionPoint point = Points()[std::size_t(row - 1)];
+        const mp::MissionPoint &point = Points()[std::size_t(row - 1)];
         if (const std::optional<mp::CellFault> fault = mp::CheckTargetRow(point, row)) {
             reportBadCell(*fault);
             return;
@@ -177,7 +177,7 @@ ExchangeEnd TFWaypointList::SendToWayBoard(int first, int last)
         return ExchangeEnd::Refused;
     }
     if (check.headingRow) {
-        WPList->setCurrentCell(check.headingRow - 1, mp::ColHeading);
+        selectCell(check.headingRow, mp::ColHeading);
         platform::ShowMessage(this,
                               platform::FormatText(Tr(QStringLiteral("Heading of point P%d out of range !\n\nAllowed range: P%d - P%d.")),
                                                    {(long long)check.headingRow, (long long)first, (long long)last}),
@@ -318,9 +318,8 @@ void TFWaypointList::reportEnd(ExchangeEnd end)
 
 void TFWaypointList::reportBadCell(const mp::CellFault &fault)
 {
-    WPList->setCurrentCell(fault.row - 1, fault.column);
-    const QTableWidgetItem *header = WPList->horizontalHeaderItem(fault.column);
-    const QString column = header ? header->text() : QString::number(fault.column);
+    selectCell(fault.row, fault.column);
+    const QString column = PointModel().headerData(fault.column, Qt::Horizontal).toString();
     platform::ShowMessage(this,
                           platform::FormatText(Tr(QStringLiteral("Invalid value in point P%d, column \"%s\": \"%s\"\n\nAllowed: %s.")),
                                                {(long long)fault.row, column, fault.text, fault.allowed}),

@@ -1,7 +1,6 @@
 #include "WaypointListParts.h"
 
-#include "missions/model/FlightEstimate.h"
-#include "missions/model/MissionPoints.h"
+#include "missions/model/Mission.h"
 
 #include <algorithm>
 
@@ -11,20 +10,6 @@
 #include <QToolButton>
 
 namespace missions {
-
-void CellDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
-{
-    QStyledItemDelegate::initStyleOption(option, index);
-    const QVariant shown = index.data(kShownRole);
-    if (shown.isValid())
-        option->text = shown.toString();
-    // A position no place on earth has shows red (the totals leave it out).
-    if (index.column() == ColLatitude || index.column() == ColLongitude) {
-        const std::optional<double> v = DecimalNumber(index.data().toString());
-        if (v && !(index.column() == ColLatitude ? ValidPosition(*v, 0) : ValidPosition(0, *v)))
-            option->palette.setColor(QPalette::Text, Qt::red);
-    }
-}
 
 QWidget *CellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
@@ -37,11 +22,7 @@ bool CellDelegate::eventFilter(QObject *editor, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        const QString text = key->text();
-        // Decimals belong to the altitude and the position; every other cell holds a whole number or a word.
-        const int column = editor->property("column").toInt();
-        const bool decimals = column == ColAltitude || column == ColLatitude || column == ColLongitude;
-        if (text == QLatin1String(",") || (text == QLatin1String(".") && !decimals))
+        if (!Mission::TakesKey(editor->property("column").toInt(), key->text()))
             return true;
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             // The commit is queued by the base class; the map follows it.

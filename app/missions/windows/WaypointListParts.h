@@ -12,19 +12,16 @@ class QToolButton;
 // caption strip and the button pictures, drawn in code.
 namespace missions {
 
-// What a list cell displays, beside the text it holds.
-constexpr int kShownRole = Qt::UserRole + 1;
 constexpr int kPresetStripWidth = 17;
 
-// Paints what a cell shows; edits a cell's text, committing on Enter. Only
-// the altitude, latitude and longitude take a '.', and no cell a ','.
+// Edits a cell's text, committing on Enter; keys a cell does not take are
+// swallowed.
 class CellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     std::function<void()> onEnter;   // after an Enter's commit
 
 protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool eventFilter(QObject *editor, QEvent *event) override;
 };
