@@ -234,6 +234,14 @@ std::optional<CellFault> CheckTargetRow(const MissionPoint &point, int row)
     return std::nullopt;
 }
 
+void WriteTargetToRecord(WaypointRecord &record, const MissionPoint &point)
+{
+    record.Longitude = std::int32_t(ScaledDecimal(point.cells[ColLongitude], 7).value_or(0));
+    record.Latitude = std::int32_t(ScaledDecimal(point.cells[ColLatitude], 7).value_or(0));
+    record.Radius = std::uint8_t(WholeNumber(point.cells[ColRadius]).value_or(0));
+    record.HoldTime = std::uint8_t(WholeNumber(point.cells[ColTime]).value_or(0));
+}
+
 RangeCheck CheckRowsToSend(MissionPoints &rows, int first, int last)
 {
     RangeCheck result;

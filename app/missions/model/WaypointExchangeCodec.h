@@ -74,6 +74,8 @@ RangeCheck CheckRowsToSend(MissionPoints &rows, int first, int last);
 // A single target row (the list's hidden fly-to): its position, radius and
 // hold time, the cells such a command sends.
 std::optional<CellFault> CheckTargetRow(const MissionPoint &point, int row);
+// Writes a checked target row's position, radius and hold time into `record`.
+void WriteTargetToRecord(WaypointRecord &record, const MissionPoint &point);
 
 // A negative heading -n as the board numbers the sent points: -(n - first + 1).
 int RenumberedHeading(int heading, int first);

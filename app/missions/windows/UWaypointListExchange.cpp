@@ -103,14 +103,11 @@ void TFWaypointList::FlyTo1Click()
             return;
         }
         mp::WaypointRecord &b = Exchange.PointSendBuffer;
-        b.Longitude = std::int32_t(*mp::ScaledDecimal(point.cells[mp::ColLongitude], 7));
-        b.Latitude = std::int32_t(*mp::ScaledDecimal(point.cells[mp::ColLatitude], 7));
+        mp::WriteTargetToRecord(b, point);
         b.Altitude = 0;
         b.Index = 1;
         b.Status = 1;
         b.Heading = 0;
-        b.Radius = std::uint8_t(*mp::WholeNumber(point.cells[mp::ColRadius]));
-        b.HoldTime = std::uint8_t(*mp::WholeNumber(point.cells[mp::ColTime]));
         b.EventFlag = 0;
         b.AutoTrigger = 0;
         if (Exchange.Wait(kFlyToWaitMs)) {
