@@ -669,9 +669,25 @@ void wireMissions()
             FNav->ProveLink();
     };
     n.GsmLink = [] { return FMain && FMain->GSMcommunication1 && FMain->GSMcommunication1->isChecked(); };
-    // The navigation commands' exchange steps, and the aircraft's last fix.
-    // They run inside turns of the point list's queue, as its own exchanges do.
-    UseWaypointListForCommands(n);
+    // The navigation commands take their turns in the exchange queue of the
+    // mission list and use its clear, read-back and send as their steps; the
+    // list is built for its queue when it is made on its first use.
+    n.RunWayBoardJob = [](QObject *owner, std::function<void()> job) {
+        if (Built(FWaypointList))
+            FWaypointList->Exchange.RunJob(owner, std::move(job));
+    };
+    auto step = [](missions::ExchangeEnd (TFWaypointList::*exchange)()) {
+        return [exchange](QObject *, missions::StepDone done) {
+            const missions::ExchangeEnd end =
+                Built(FWaypointList) ? (FWaypointList->*exchange)() : missions::ExchangeEnd::NoPort;
+            if (done)
+                done(missions::StepEndOf(end));
+        };
+    };
+    n.ClearWayBoardList = step(&TFWaypointList::ClearWayBoard);
+    n.ReadBackWayBoardList = step(&TFWaypointList::ReceiveFromWayBoard);
+    n.SendAllPointsToWayBoard = step(&TFWaypointList::SendAllToWayBoard);
+    // The aircraft's last fix.
     n.LastOsdFix = []() -> std::optional<missions::GeoFix> {
         const std::optional<nav::Fix> &fix = nav::ProgramLastFix().Get();
         if (!fix)

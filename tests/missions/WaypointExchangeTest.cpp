@@ -454,7 +454,18 @@ TEST_F(WaypointExchangePty, EscOrCloseStopsATransferCleanly)
 // which a send asked for earlier finishes first.
 TEST_F(WaypointExchangePty, FlyToClearsAndReadsBackThroughTheListsQueue)
 {
-    UseWaypointListForCommands(Needs());
+    // The commands' rows on this list, as the start fills them.
+    Needs().RunWayBoardJob = [this](QObject *owner, std::function<void()> job) { window->Exchange.RunJob(owner, std::move(job)); };
+    auto step = [this](ExchangeEnd (TFWaypointList::*exchange)()) {
+        return [this, exchange](QObject *, StepDone done) {
+            const StepEnd end = StepEndOf((window.get()->*exchange)());
+            if (done)
+                done(end);
+        };
+    };
+    Needs().ClearWayBoardList = step(&TFWaypointList::ClearWayBoard);
+    Needs().ReadBackWayBoardList = step(&TFWaypointList::ReceiveFromWayBoard);
+    Needs().SendAllPointsToWayBoard = step(&TFWaypointList::SendAllToWayBoard);
     addMission();
     targetLat = 48.2;
     targetLon = 11.6;

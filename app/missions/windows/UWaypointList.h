@@ -222,7 +222,3 @@ private:
 };
 
 extern TFWaypointList *FWaypointList;
-
-// The navigation commands take their turns in the exchange queue of the list
-// FWaypointList names and use its clear, read-back and send as their steps.
-void UseWaypointListForCommands(missions::MissionsNeeds &needs);

@@ -347,22 +347,3 @@ void TFWaypointList::keyPressEvent(QKeyEvent *event)
     }
     QDialog::keyPressEvent(event);
 }
-
-void UseWaypointListForCommands(mp::MissionsNeeds &needs)
-{
-    // The list is built for its queue when it is made on its first use.
-    needs.RunWayBoardJob = [](QObject *owner, std::function<void()> job) {
-        if (platform::Built(FWaypointList))
-            FWaypointList->Exchange.RunJob(owner, std::move(job));
-    };
-    auto step = [](ExchangeEnd (TFWaypointList::*exchange)()) {
-        return [exchange](QObject *, mp::StepDone done) {
-            const ExchangeEnd end = platform::Built(FWaypointList) ? (FWaypointList->*exchange)() : ExchangeEnd::NoPort;
-            if (done)
-                done(mp::StepEndOf(end));
-        };
-    };
-    needs.ClearWayBoardList = step(&TFWaypointList::ClearWayBoard);
-    needs.ReadBackWayBoardList = step(&TFWaypointList::ReceiveFromWayBoard);
-    needs.SendAllPointsToWayBoard = step(&TFWaypointList::SendAllToWayBoard);
-}
