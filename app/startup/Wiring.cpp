@@ -270,10 +270,7 @@ nav::MissionMapPoints missionMapPoints()
 void wireMissionEditing(nav::NavNeeds &n)
 {
     n.MissionPoints = missionMapPoints;
-    n.SetPointPosition = [](int row, double lat, double lon) {
-        if (FWaypointList)
-            FWaypointList->SetPointPosition(row, lat, lon);
-    };
+    n.SetPointPosition = [](int row, double lat, double lon) { programMission().SetPosition(row, lat, lon); };
     n.SelectPointRow = [](int row) {
         if (FWaypointList && FWaypointList->CurrentRow() != row)
             FWaypointList->SetCurrentRow(row);
@@ -284,10 +281,7 @@ void wireMissionEditing(nav::NavNeeds &n)
         else if (!on && FWaypointList)
             FWaypointList->Timer1->stop();
     };
-    n.SetPointType = [](int row, std::uint8_t type) {
-        if (FWaypointList)
-            FWaypointList->SetPointType(row, type);
-    };
+    n.SetPointType = [](int row, std::uint8_t type) { programMission().SetType(row, type); };
     n.TickPOI = [] {
         if (Built(FWaypointList))
             FWaypointList->ChkPOI->setChecked(true);
