@@ -61,7 +61,7 @@ TEST_F(UpdateCommand, FlashesTheHelmBoardBehindTheWayBoard)
     EXPECT_EQ(boot->FirmwareInitialDir, dir.path());
 
     // The redirect bytes, then, 250 ms later, two 'u' frames with 0 to the WayBoard.
-    EXPECT_TRUE(sim->RawLog.startsWith(Bootloader::UartRedirectMagic));
+    EXPECT_TRUE(sim->RawLog.startsWith(QByteArray::fromHex("1b1b55aa000d")));
     ASSERT_GE(sim->Frames.size(), 3u);
     for (int k = 0; k < 2; ++k) {
         EXPECT_EQ(sim->Frames[k].letter, 'u');

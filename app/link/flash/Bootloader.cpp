@@ -2,6 +2,7 @@
 
 #include "link/model/LinkNeeds.h"
 #include "link/protocol/Crc16.h"
+#include "link/protocol/SpecialModes.h"
 #include "platform/TextFormat.h"
 
 #include "platform/Cp1252.h"
@@ -46,8 +47,6 @@ QString FlashEnvironment::ChooseLensBoardFile()
     return platform::Dialogs().SaveFileName(nullptr, QStringLiteral("Save Lens Board data file..."), QString(),
                                             platform::QtFileFilter(QStringLiteral("Lens Board data file (*.cid)|*.cid")));
 }
-
-const QByteArray Bootloader::UartRedirectMagic = bytes({0x1B, 0x1B, 0x55, 0xAA, 0x00, 0x0D});
 
 Bootloader::Bootloader(FrameLink &link, FlashEnvironment *env)
     : Link(link)
@@ -713,7 +712,7 @@ void Bootloader::runUpdate()
         m_env->AddRecentFile(file);
 
         auto uartSwitch = [this](int waitMs, std::uint8_t target, bool forgetAddress, bool forgetFirst) {
-            WriteRawBytes(UartRedirectMagic);
+            WriteRawBytes(UartRedirectMagic());
             Delay(waitMs);
             if (forgetFirst && forgetAddress)
                 Link.LastFrameAddress = 255;

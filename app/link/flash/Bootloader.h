@@ -75,9 +75,6 @@ public:
     QString FirmwareFileName;              // the update dialog's chosen file
     QString FirmwareInitialDir;            // ... and its start folder
 
-    // The bytes that make the WayBoard listen for a UART switch.
-    static const QByteArray UartRedirectMagic;
-
     // Raw writes: nothing while "RX only" is ticked, the port is closed or a
     // write failure is pending; a failed write reconnects. True when written.
     bool WriteRawByte(std::uint8_t byte);
