@@ -153,12 +153,28 @@ TEST_F(HubClosePty, TheLastMotorFrameIsAllZeroAndNothingFollowsTheShutdown)
     }
 }
 
-TEST_F(HubClose, EscClosesNothingAndStopsOnlyTheMotorTest)
+TEST_F(HubClosePty, EscClosesNothingAndStopsOnlyTheMotorTest)
 {
+    // The hub comes up with the port closed, as one that never reached a
+    // board; the boards then take whatever the keys send.
+    link->ComPort1.Close();
     TFDebug &h = makeHub();
     h.show();
     h.Timer1->stop();
-    const QByteArray frameBefore = link->LastBuiltFrame();
+    ASSERT_TRUE(link->ComPort1.Open());
+    // A request no board answers marks a point in what the boards took.
+    const auto mark = [this] {
+        const std::size_t since = sim->Received.size();
+        link->SendFrame('v', 9);
+        return waitUntil([&] {
+            for (std::size_t i = since; i < sim->Received.size(); ++i)
+                if (sim->Received[i].letter == 'v' && sim->Received[i].address == 9)
+                    return true;
+            return false;
+        });
+    };
+    ASSERT_TRUE(mark());
+    const std::size_t before = sim->Received.size();
     struct Case {
         const char *name;
         QWidget *target;
@@ -180,7 +196,8 @@ TEST_F(HubClose, EscClosesNothingAndStopsOnlyTheMotorTest)
         EXPECT_NE(h.ChkMotorTest->isChecked(), c.stopsMotorTest);
     }
     EXPECT_EQ(mainCloses, 0);
-    EXPECT_EQ(link->LastBuiltFrame(), frameBefore) << "no shutdown frames";
+    ASSERT_TRUE(mark());
+    EXPECT_EQ(sentSince(before), (std::vector<Sent>{{'v', 9, {}}})) << "no shutdown frames";
 }
 
 TEST_F(HubClose, TheCaptionIsTheMainWindowsWhileTheNamesAreStillComing)

@@ -13,6 +13,19 @@ namespace {
 
 class LinkPty : public LinkPtyFixture {};
 
+// Whether `send` went on to build and write its frame: a frame is followed by
+// the event processing that a send without a port chosen leaves out.
+template <class Send>
+bool BuildsAFrame(Send send)
+{
+    bool eventsRan = false;
+    // Goes with this call, and with it a call not yet run.
+    QObject context;
+    QTimer::singleShot(0, &context, [&eventsRan] { eventsRan = true; });
+    send();
+    return eventsRan;
+}
+
 } // namespace
 
 TEST_F(LinkPty, WritesFramesAt57600WithTwoStopBits)
@@ -112,8 +125,8 @@ TEST_F(LinkPty, GivesUpAfterFiveTriesWithThePortClosed)
     EXPECT_FALSE(link->ComPort1.Connected());
     EXPECT_EQ(env.terminalText.count("Reconnecting comport..."), 5);
     // The next frame is built but nothing is written.
-    link->SendFrame('v', 0);
-    EXPECT_EQ(link->LastBuiltFrame().left(3), QByteArray("#av"));
+    EXPECT_TRUE(BuildsAFrame([&] { link->SendFrame('v', 0); }));
+    EXPECT_FALSE(link->PortFault);
 }
 
 TEST_F(LinkPty, RxOnlyAndNoPortWriteNothing)
@@ -125,9 +138,8 @@ TEST_F(LinkPty, RxOnlyAndNoPortWriteNothing)
     env.readOnly = false;
     env.port.clear();
     link->RawRxCount = 5;
-    link->SendFrame('d', 0);
+    EXPECT_FALSE(BuildsAFrame([&] { link->SendFrame('d', 0); })) << "'d' was not even built";
     EXPECT_EQ(link->RawRxCount, 5u);
-    EXPECT_EQ(link->LastBuiltFrame().left(3), QByteArray("#av")); // 'd' was not even built
     ASSERT_TRUE(sim->Pty.ReadAllWritten());
     EXPECT_TRUE(sim->RawLog.isEmpty());
 }

@@ -91,11 +91,10 @@ void FrameLink::WriteFrameWithChecksum(unsigned count)
     buf[count + 2] = '\r';
     buf[count + 3] = '\r';
     buf[count + 4] = '\r';
-    m_sendLength = int(count + 5);
     // Frames keep the raw buffer while the port is closed or a write failure
     // is pending; otherwise they follow the rules of every raw writer.
     if (!PortFault && ComPort1.Connected())
-        WriteRawBytes(QByteArray::fromRawData(buf, m_sendLength));
+        WriteRawBytes(QByteArray::fromRawData(buf, int(count + 5)));
     platform::ProcessMessages();
 }
 

@@ -229,10 +229,6 @@ signals:
     // The watch for a lost port began or ended (the port lamp shows it).
     void PortWatchChanged(bool watching);
 
-public:
-    // Writes attempted by SendFrame (frames built, whether written or not): for tests.
-    QByteArray LastBuiltFrame() const { return m_sendBuffer.left(m_sendLength); }
-
 private:
     friend class FrameSubscription;
     struct Subscriber {
@@ -271,7 +267,6 @@ private:
     // One buffer for every frame; it grows only for a payload larger than any
     // seen before, so sending allocates nothing in the steady state.
     QByteArray m_sendBuffer;
-    int m_sendLength = 0;
     // Oldest first; the last of a route owns it.
     std::vector<Subscriber> m_subscribers;
     std::uint64_t m_nextSubscriptionId = 1;
