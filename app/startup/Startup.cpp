@@ -36,6 +36,9 @@
 #include "settings/model/WBParamRecords.h"
 #include "link/protocol/FrameSubscriptions.h"
 
+#include "link/flash/Bootloader.h"
+#include "link/protocol/FrameLink.h"
+
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
 #include "platform/FirstUse.h"
@@ -52,6 +55,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace startup {
@@ -73,23 +77,29 @@ QStringList g_reports;
 int g_barBeforeEnd = -1;
 // The run from CreateWindows to DestroyWindows.
 std::optional<program::ScopedEnvironment> g_run;
+// The link and the bootloader dialogue of that run.
+struct LinkParts {
+    boardlink::FrameLink link;
+    boardlink::Bootloader flash{link};
+};
+std::unique_ptr<LinkParts> g_link;
 std::function<void(const QString &)> g_beforeWindow;
 bool g_buildEveryWindow = false;
 std::unique_ptr<WindowModels> g_models;
 
 // Every window the start makes goes through here: the test's hook first.
-template <class T>
-void ConstructForm(T *&global)
+template <class T, class... Args>
+void ConstructForm(T *&global, Args &&...args)
 {
     if (g_beforeWindow)
         g_beforeWindow(QString::fromLatin1(T::staticMetaObject.className()));
-    ConstructWindow(global, nullptr);
+    ConstructWindow(global, std::forward<Args>(args)..., nullptr);
 }
 
-template <class T>
-void CreateForm(T *&global)
+template <class T, class... Args>
+void CreateForm(T *&global, Args &&...args)
 {
-    ConstructForm(global);
+    ConstructForm(global, std::forward<Args>(args)...);
     g_order << QString::fromLatin1(T::staticMetaObject.className());
     g_windows.push_back({global, [&global] { global = nullptr; }, &global, {}, nullptr, {}});
 }
@@ -204,13 +214,15 @@ bool CreateWindows(const ProgramStart &start)
     g_barBeforeEnd = -1;
     EndModels();
     StartupPending = true;
+    g_link = std::make_unique<LinkParts>();
+    ConnectLink(g_link->link, g_link->flash);
     WireAreas();
     // The main window fills its port list from this at its first show.
     program::StartListingSerialPorts();
     // Stored positions and designed sizes come from other screens.
     platform::KeepWindowsOnScreen();
     try {
-        CREATE(TFMain, FMain);
+        CreateForm<TFMain>(FMain, g_link->link, g_link->flash);
         CREATE(TFSplashScreen, FSplashScreen);
         CreateOnFirstUse(FWaypointList, "Waypointlists", nullptr, &TFWaypointList::StartUnbuilt,
                          &TFWaypointList::EndUnbuilt);
@@ -292,9 +304,12 @@ void DestroyWindows()
         c.clear();
     }
     EndModels();
+    g_link.reset();
     g_beforeWindow = nullptr;
     g_run.reset();
 }
+
+boardlink::FrameLink *ProgramLink() { return g_link ? &g_link->link : nullptr; }
 
 bool BuildingEveryWindowAtStart() { return g_buildEveryWindow; }
 

@@ -12,6 +12,10 @@
 class QDialog;
 class QWidget;
 namespace platform { class RowTable; }
+namespace boardlink {
+class Bootloader;
+class FrameLink;
+}
 
 // The program start: the creation of every window in its fixed order while
 // the splash window shows the progress, the wiring between the areas, the
@@ -33,6 +37,14 @@ std::vector<AreaTable> AreaTables();
 // before they were built: once all windows the start makes exist, and again
 // after each window made on its first use is built.
 void ConnectWindows();
+
+// The one link to the boards: the start makes it, and the bootloader
+// dialogue on it, before the first window and ends them after the last (null
+// outside that run).
+boardlink::FrameLink *ProgramLink();
+// Connects what the link and the bootloader dialogue report to the windows
+// that show it (the window creation does it when it makes them).
+void ConnectLink(boardlink::FrameLink &link, boardlink::Bootloader &flash);
 
 // What the entry hands to the program start: the environment the windows
 // meet the system through, for the run from CreateWindows to DestroyWindows.

@@ -17,6 +17,7 @@
 #include "hub/windows/USerChannel.h"
 #include "hub/windows/UStatusInfo.h"
 #include "hub/windows/UTelemetryDisplay.h"
+#include "link/flash/Bootloader.h"
 #include "link/model/LinkNeeds.h"
 #include "link/windows/UAcceptLicense.h"
 #include "link/windows/UDialUp.h"
@@ -46,7 +47,6 @@
 
 #include "common/translation/MultiLang.h"
 
-#include "platform/widgets/LedMatrix.h"
 #include "platform/widgets/ProgramControl.h"
 #include "platform/widgets/SetFromCode.h"
 
@@ -62,12 +62,8 @@ namespace startup {
 
 namespace {
 
-// Rows every area's needs share: the program's link and its translation.
-boardlink::FrameLink *programLink()
-{
-    return FMain ? &FMain->Link : nullptr;
-}
-
+// Rows every area's needs share: the program's link (ProgramLink) and its
+// translation.
 QString programText(const QString &text)
 {
     TMultiLang *tr = ProgramTranslator();
@@ -108,21 +104,6 @@ void wireLink()
     n.HubVisible = [] { return FDebug && FDebug->isVisible(); };
     n.SetHubTimer = setHubPollTimer;
     n.HubTimerRunning = [] { return FDebug && FDebug->Timer1 && FDebug->Timer1->isActive(); };
-    n.HubLineBack = [] {
-        if (FDebug)
-            FDebug->LineBack();
-    };
-    n.SetDisplayLines = [](const QString &l1, const QString &l2, const QString &l3, const QString &l4) {
-        if (FDebug)
-            FDebug->SetDisplayLines(l1, l2, l3, l4);
-    };
-    n.SetDisplayLine = [](int line, const QString &text) {
-        if (!FDebug)
-            return;
-        platform::TVrMatrix *lines[] = {FDebug->LCD_Zeile1, FDebug->LCD_Zeile2, FDebug->LCD_Zeile3, FDebug->LCD_Zeile4};
-        if (line >= 1 && line <= 4 && lines[line - 1])
-            lines[line - 1]->SetText(text);
-    };
     n.SetHubMinimumIntervals = [](int debugMin, int remoteDisplayMin) {
         if (!FDebug)
             return;
@@ -180,7 +161,7 @@ void wireLink()
 void wireHub()
 {
     hub::HubNeeds &s = hub::Needs();
-    s.Link = programLink;
+    s.Link = ProgramLink;
     s.SetTerminalConnected = [](bool on) {
         if (FMain && FMain->ComTerminal1)
             FMain->ComTerminal1->SetConnected(on);
@@ -366,7 +347,7 @@ void wireMissionEditing(nav::NavNeeds &n)
 void wireNavigation()
 {
     nav::NavNeeds &n = nav::Needs();
-    n.Link = programLink;
+    n.Link = ProgramLink;
     n.GetText = programText;
     n.SetHubPollTimer = setHubPollTimer;
     n.Announce = [](std::uint8_t index) {
@@ -573,7 +554,7 @@ void wireHubWindows()
 void wireSettings()
 {
     settings::SettingsNeeds &n = settings::Needs();
-    n.Link = programLink;
+    n.Link = ProgramLink;
     n.SetHubPollTimer = setHubPollTimer;
     n.SetAlwaysExtendedSettings = [](bool on) {
         if (FMain)
@@ -592,7 +573,7 @@ void wireMissions()
 {
     missions::MissionsNeeds &n = missions::Needs();
     n.ProgramMission = [] { return &programMission(); };
-    n.Link = programLink;
+    n.Link = ProgramLink;
     n.SetHubPollTimer = setHubPollTimer;
     n.PauseHubPoll = pauseHubPoll;
     n.GetText = programText;
@@ -690,7 +671,33 @@ void wireMissions()
     };
 }
 
+// The hub's display shows four lines the link or the dialogue names.
+void showOnHubDisplay(const QStringList &lines)
+{
+    if (FDebug)
+        FDebug->SetDisplayLines(lines.value(0), lines.value(1), lines.value(2), lines.value(3));
+}
+
 } // namespace
+
+void ConnectLink(boardlink::FrameLink &link, boardlink::Bootloader &flash)
+{
+    link.SetTranslator(programText);
+    QObject::connect(&link, &boardlink::FrameLink::LineLost, &link, showOnHubDisplay);
+    QObject::connect(&link, &boardlink::FrameLink::LineBack, &link, [](bool hubWasVisible) {
+        if (hubWasVisible && FDebug)
+            FDebug->LineBack();
+    });
+    QObject::connect(&flash, &boardlink::Bootloader::FlashStep, &flash, [](const QString &step) {
+        if (FDebug)
+            FDebug->SetDisplayLine(3, step);
+    });
+    QObject::connect(&flash, &boardlink::Bootloader::FlashProgress, &flash, [](int, const QString &shown) {
+        if (FDebug)
+            FDebug->SetDisplayLine(4, shown);
+    });
+    QObject::connect(&flash, &boardlink::Bootloader::ReflashStarts, &flash, showOnHubDisplay);
+}
 
 void WireAreas()
 {

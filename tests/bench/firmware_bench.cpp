@@ -74,14 +74,14 @@ static void BM_FullUpdate128KiB(benchmark::State &state)
         linkEnv.port = sim.DevicePath();
         BenchFlashEnv flashEnv;
         flashEnv.highest = speed != 57600;
-        Needs().SetDisplayLine = [&flashEnv](int line, const QString &text) {
-            if (line == 3 && flashEnv.onLine3)
-                flashEnv.onLine3(text);
-        };
         FrameLink link(&linkEnv);
         link.ComPort1.SetPort(linkEnv.port);
         link.ComPort1.Open();
         Bootloader boot(link, &flashEnv);
+        QObject::connect(&boot, &Bootloader::FlashStep, &boot, [&flashEnv](const QString &step) {
+            if (flashEnv.onLine3)
+                flashEnv.onLine3(step);
+        });
         platform::ScopedScriptedDialogs dialogs;
         dialogs.openNames.push_back(hex);
 
@@ -115,7 +115,6 @@ static void BM_FullUpdate128KiB(benchmark::State &state)
         state.counters["ratio_total"] = wall / sim.WireSeconds;
         state.counters["ratio_transfer"] = ((programEnd - eraseStart) / 1e9) / (wireAtEnd - wireAtErase);
         state.counters["line_bps"] = sim.LastOf('B') ? sim.LastOf('B')->lineSpeed : 0;
-        Needs().SetDisplayLine = nullptr;
     }
 }
 BENCHMARK(BM_FullUpdate128KiB)->Arg(57600)->Arg(115200)->Arg(256000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace fwtest {
@@ -106,8 +107,8 @@ protected:
         link = std::make_unique<boardlink::FrameLink>(&linkEnv);
         link->ComPort1.SetPort(linkEnv.port);
         ASSERT_TRUE(link->ComPort1.Open()) << link->ComPort1.ErrorString().toStdString();
-        FillNeeds();
         boot = std::make_unique<boardlink::Bootloader>(*link, &flashEnv);
+        FillNeeds();
     }
     void TearDown() override
     {
@@ -118,7 +119,7 @@ protected:
         platform::SetDelayScale(1.0);
     }
     // The hub's and the map's rows of LinkNeeds, answered by the two
-    // environments' fields.
+    // environments' fields, and the hub's display lines the dialogue names.
     void FillNeeds()
     {
         boardlink::LinkNeeds &n = boardlink::Needs();
@@ -126,7 +127,14 @@ protected:
         n.HubVisible = [this] { return linkEnv.hubVisible; };
         n.SetHubTimer = [this](bool on) { linkEnv.hubTimer = on; };
         n.HubTimerRunning = [this] { return linkEnv.hubTimer; };
-        n.SetDisplayLine = [this](int line, const QString &text) { flashEnv.lines[line] = text; };
+        QObject::connect(boot.get(), &boardlink::Bootloader::FlashStep, boot.get(),
+                         [this](const QString &step) { showLine(3, step); });
+        QObject::connect(boot.get(), &boardlink::Bootloader::FlashProgress, boot.get(),
+                         [this](int, const QString &shown) { showLine(4, shown); });
+        QObject::connect(boot.get(), &boardlink::Bootloader::ReflashStarts, boot.get(), [this](const QStringList &lines) {
+            for (int k = 0; k < 4; ++k)
+                showLine(k + 1, lines.value(k));
+        });
         n.FlashInProgress = [this] { return flashEnv.flashInProgress; };
         n.SetFlashInProgress = [this](bool on) { flashEnv.flashInProgress = on; };
         n.SetHubEnabled = [this](bool on) {
@@ -134,6 +142,10 @@ protected:
             flashEnv.hubEnabledLog.append(on);
         };
     }
+    // The hub's display line `line` (1 to 4) shows `text`.
+    std::function<void(int line, const QString &text)> showLine = [this](int line, const QString &text) {
+        flashEnv.lines[line] = text;
+    };
     sim::SimBootloader::Device &attach(int deviceType, int target = 255)
     {
         sim->Devices[target] = sim::SimBootloader::MakeDevice(deviceType);

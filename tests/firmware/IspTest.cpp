@@ -362,14 +362,14 @@ TEST_F(IspRun, StartingTheCommandDisarmsTheAutoUpdateWatch)
 {
     const QString firmware = file("fw/Helm-Board_MEGA1284.hex");
     FMain->OpenDialog2.FileName = firmware;
-    FMain->Flash->FirmwareFileName = firmware;
-    FMain->Flash->FlashFileAge = 1; // any other time: a change
-    FMain->Flash->UpdateSucceeded = true;
+    FMain->Flash.FirmwareFileName = firmware;
+    FMain->Flash.FlashFileAge = 1; // any other time: a change
+    FMain->Flash.UpdateSucceeded = true;
     FMain->ComTerminal1->WriteStr("before");
 
     // Cancelled: the terminal is cleared, the watch disarmed, the port untouched.
     FMain->Button1->click();
-    EXPECT_FALSE(FMain->Flash->UpdateSucceeded);
+    EXPECT_FALSE(FMain->Flash.UpdateSucceeded);
     EXPECT_EQ(screen(), "");
     EXPECT_TRUE(FMain->ComPort1.Connected());
     EXPECT_TRUE(runs().empty());

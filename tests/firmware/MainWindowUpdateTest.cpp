@@ -45,6 +45,18 @@ TEST_F(MainWindowUpdate, TheButtonFlashesTheHelmBoardAndTheRecentListTheWayBoard
     EXPECT_EQ(dialogs.last()->text, "File does not exists anymore. Filename removed from list...");
 }
 
+TEST_F(MainWindowUpdate, TheHubsDisplayShowsTheStepAndTheProgress)
+{
+    const QByteArray helm = fwtest::randomBytes(20000, 23);
+    dialogs.openNames.push_back(fwtest::objcopyHex(dir.path(), "Helm-Board_MEGA1284.hex", helm));
+    FMain->Button2->click();
+    ASSERT_EQ(sim->Devices[0].flash.left(helm.size()), helm);
+    // The last step of a good update, and how far its last pass came.
+    EXPECT_TRUE(QStringList({"Programming...", "Verifying..."}).contains(FDebug->LCD_Zeile3->Text()))
+        << FDebug->LCD_Zeile3->Text().toStdString();
+    EXPECT_TRUE(FDebug->LCD_Zeile4->Text().startsWith("Progress: ")) << FDebug->LCD_Zeile4->Text().toStdString();
+}
+
 TEST_F(MainWindowUpdate, AFailedUpdateLeavesTheProgramUsable)
 {
     sim->Devices.clear(); // nobody answers

@@ -312,7 +312,7 @@ TEST_F(UpdateCommand, APortThatWillNotOpenOrALostLineEndsInAFreePort)
 TEST_F(UpdateCommand, AnExceptionStillLeavesTheBootloaderAtTheUsersSpeed)
 {
     // The hub's display fails in the middle of the dialogue, at the raised speed.
-    boardlink::Needs().SetDisplayLine = [this](int line, const QString &text) {
+    showLine = [this](int line, const QString &text) {
         flashEnv.lines[line] = text;
         if (text == "Programming...")
             throw std::runtime_error("out of memory");

@@ -24,17 +24,19 @@ struct PtyLinkEnv : FakeLinkEnvironment {
     bool hubVisible = false;
     std::vector<bool> hubTimer;
     int hubShows = 0;
-    // The hub's and the map's rows of LinkNeeds, answered by the fields above.
-    void FillNeeds()
+    // The hub's and the map's rows of LinkNeeds, answered by the fields
+    // above, and what the link reports to the hub, kept in them.
+    void FillNeeds(boardlink::FrameLink &link)
     {
         boardlink::LinkNeeds &n = boardlink::Needs();
         n.HubVisible = [this] { return hubVisible; };
         n.SetHubTimer = [this](bool on) { hubTimer.push_back(on); };
-        n.HubLineBack = [this] { ++hubShows; };
         n.ReadOnly = [this] { return readOnly; };
-        n.SetDisplayLines = [this](const QString &a, const QString &b, const QString &c, const QString &d) {
-            display = {a, b, c, d};
-        };
+        QObject::connect(&link, &boardlink::FrameLink::LineLost, &link, [this](const QStringList &lines) { display = lines; });
+        QObject::connect(&link, &boardlink::FrameLink::LineBack, &link, [this](bool hubWasVisible) {
+            if (hubWasVisible)
+                ++hubShows;
+        });
     }
 };
 
@@ -43,8 +45,9 @@ protected:
     void SetUp() override
     {
         platform::SetDelayScale(0.05);
-        env.FillNeeds();
         BoardOnPtyOf::SetUp();
+        if (link)
+            env.FillNeeds(*link);
     }
     void TearDown() override
     {

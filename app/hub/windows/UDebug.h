@@ -103,6 +103,8 @@ public:
     void FormShow();
     // The line came back: the hub restarts and asks the boards' version again.
     void LineBack();
+    // One line (1 to 4) of the remote display, the others as they are.
+    void SetDisplayLine(int line, const QString &text);
     void FormPaint();
     void FormCloseQuery();
     void FormClose();

@@ -49,6 +49,13 @@ void TFDebug::SetDisplayLines(const QString &l1, const QString &l2, const QStrin
     LCD_Zeile4->SetText(l4);
 }
 
+void TFDebug::SetDisplayLine(int line, const QString &text)
+{
+    platform::TVrMatrix *lines[] = {LCD_Zeile1, LCD_Zeile2, LCD_Zeile3, LCD_Zeile4};
+    if (line >= 1 && line <= 4)
+        lines[line - 1]->SetText(text);
+}
+
 void TFDebug::ShowDisplayText(boardlink::FramePayload p)
 {
     if (p.size < hub::kDisplayPageSize)

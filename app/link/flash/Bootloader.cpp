@@ -48,14 +48,20 @@ QString FlashEnvironment::ChooseLensBoardFile()
                                             platform::QtFileFilter(QStringLiteral("Lens Board data file (*.cid)|*.cid")));
 }
 
-Bootloader::Bootloader(FrameLink &link, FlashEnvironment *env)
-    : Link(link)
+Bootloader::Bootloader(FrameLink &link, FlashEnvironment *env, QObject *parent)
+    : QObject(parent)
+    , Link(link)
     , FlashImage(kFlashImageSize, 0)
     , m_env(env ? env : &m_defaultEnv)
 {
 }
 
 // ---------------------------------------------------------------- terminal
+
+void Bootloader::progress(long long percent, const QString &format)
+{
+    emit FlashProgress(int(percent), FormatText(format, {percent}));
+}
 
 void Bootloader::say(const QByteArray &text, const QColor &color)
 {
@@ -101,7 +107,7 @@ bool Bootloader::WaitBootloaderAck()
         if (platform::Terminating())
             break;
         if (Link.RawRxBuffer[0] == 0x22) {
-            say(tr(".CRC-ERROR."), kLime);
+            say(Tr(".CRC-ERROR."), kLime);
             break;
         }
         if (polls % kAckDotPolls == 0)
@@ -128,7 +134,7 @@ bool Bootloader::failConnect()
 {
     // While the program closes nobody is there to read the message.
     if (!platform::Terminating())
-        platform::ShowMessage(Link.Env().MessageOwner(), tr("Update failed."), tr("ERROR"), platform::MsgIcon::Error);
+        platform::ShowMessage(Link.Env().MessageOwner(), Tr("Update failed."), Tr("ERROR"), platform::MsgIcon::Error);
     return false;
 }
 
@@ -181,8 +187,8 @@ bool Bootloader::resetIntoBootloader()
     Link.SendFrame('R', std::uint8_t(m_env->TargetAddress()), 0, nullptr);
     Delay(kResetFramePauseMs);
     m_env->BindTerminal(false);
-    Needs().SetDisplayLine(3, tr("Connecting..."));
-    say(tr("\r\nConnecting (try to reset hardware and start bootloader)."), kLime);
+    emit FlashStep(Tr("Connecting..."));
+    say(Tr("\r\nConnecting (try to reset hardware and start bootloader)."), kLime);
     if (!reopenAt(BaudRate::br57600)) {
         say(QByteArray("\n\r") + port.ErrorString().toLocal8Bit(), kLightRed);
         return false;
@@ -284,13 +290,13 @@ bool Bootloader::identifyDevice(bool CheckFileName, std::uint8_t &code)
         }
     }
     if (DeviceType == 0) {
-        reportFailure(FormatText(tr("\n\rController: %02X %02X unknown - ABORT"), {(long long)code, (long long)variant}));
+        reportFailure(FormatText(Tr("\n\rController: %02X %02X unknown - ABORT"), {(long long)code, (long long)variant}));
     } else if (ProgramSize > device->MaxProgramSize) {
-        reportFailure(FormatText(tr("\n\rERROR: Programsize > %d Bytes !!!"), {(long long)device->MaxProgramSize}));
+        reportFailure(FormatText(Tr("\n\rERROR: Programsize > %d Bytes !!!"), {(long long)device->MaxProgramSize}));
         DeviceType = 0;
     } else if (CheckFileName && !FileNameFitsDevice(*device, FirmwareFileName)) {
         DeviceType = 0;
-        reportFailure(tr("\n\rERROR: Controllertype mismatch !"));
+        reportFailure(Tr("\n\rERROR: Controllertype mismatch !"));
     }
     return DeviceType != 0;
 }
@@ -310,7 +316,7 @@ bool Bootloader::selectAndReadVersion()
     WriteRawByte('V');
     Link.WaitRawBytes(2, kAnswerTries);
     if (Link.RawRxCount < 2) {
-        say(tr("\n\rBootloader version: no answer - ABORT"), kLime);
+        say(Tr("\n\rBootloader version: no answer - ABORT"), kLime);
         return false;
     }
     const std::uint8_t v0 = Link.RawRxBuffer[0];
@@ -353,7 +359,7 @@ bool Bootloader::readBlockSize()
         }
     }
     BlockSize = 0;
-    say(tr("\n\rTransmit-Buffer: not supportet - ABORT"), kLime);
+    say(Tr("\n\rTransmit-Buffer: not supportet - ABORT"), kLime);
     return false;
 }
 
@@ -361,7 +367,7 @@ bool Bootloader::readBlockSize()
 void Bootloader::switchSpeed(char command, BaudRate speed)
 {
     platform::TComPort &port = Link.ComPort1;
-    say(tr("\n\rSwitching to higher baudrate..."), kLime);
+    say(Tr("\n\rSwitching to higher baudrate..."), kLime);
     port.ClearBuffer(true, false);
     Delay(kCommandPauseMs);
     WriteRawByte(std::uint8_t(command));
@@ -435,8 +441,8 @@ bool Bootloader::ProgramFlash(std::uint32_t size)
         return false;
     const std::uint32_t bs = std::uint32_t(BlockSize);
     const std::uint32_t blocks = size / bs;
-    const QString progressText = tr("\r                              \rTransmitting data... %d%%");
-    const QString displayText = tr("Progress: %3d%%");
+    const QString progressText = Tr("\r                              \rTransmitting data... %d%%");
+    const QString displayText = Tr("Progress: %3d%%");
 
     const std::uint32_t start = EepromMode ? 0 : bs;
     WriteRawBytes(bytes({'A', int(start >> 8), int(start)}));
@@ -451,7 +457,7 @@ bool Bootloader::ProgramFlash(std::uint32_t size)
             return false;
         if (i % kBlockDotEvery == 0)
             say(QByteArray("."), kLime);
-        Needs().SetDisplayLine(4, FormatText(displayText, {percent}));
+        progress(percent, displayText);
     }
     if (std::uint64_t(i) * bs < size) {
         if (!sendBlock(i))
@@ -470,7 +476,7 @@ bool Bootloader::ProgramFlash(std::uint32_t size)
     if (!sendBlock(0))
         return false;
     say(QByteArray("."), kLime);
-    Needs().SetDisplayLine(4, FormatText(displayText, {0LL}));
+    progress(0, displayText);
     return true;
 }
 
@@ -482,7 +488,7 @@ bool Bootloader::SendContainerImage(std::uint32_t size)
         return false;
     Link.ComPort1.ClearBuffer(true, false);
     Delay(kCommandPauseMs);
-    const QString progressText = tr("\r                              \rTransmitting data... %d%%");
+    const QString progressText = Tr("\r                              \rTransmitting data... %d%%");
     std::uint32_t offset = 0, acknowledged = 0;
     int failures = 0;
     while (offset < size) {
@@ -498,7 +504,7 @@ bool Bootloader::SendContainerImage(std::uint32_t size)
             failures = 0;
             offset += length;
         } else if (++failures >= 2) {
-            say(tr("\n\rCRC error. File damaged.\n"), kLime);
+            say(Tr("\n\rCRC error. File damaged.\n"), kLime);
             return false;
         }
     }
@@ -547,8 +553,8 @@ bool Bootloader::VerifyFlash(std::uint32_t size)
     WriteRawBytes(bytes({'A', 0, 0}));
     if (!WaitBootloaderAck())
         return false;
-    say(tr("\n\rVerifying data"), kLime);
-    const QString displayText = tr("Progress: %3d%%");
+    say(Tr("\n\rVerifying data"), kLime);
+    const QString displayText = Tr("Progress: %3d%%");
     const QByteArray read = bytes({'g', int(bs >> 8), int(bs), 'F'});
     std::uint32_t i = 0;
     for (; i < blocks; ++i) {
@@ -557,7 +563,7 @@ bool Bootloader::VerifyFlash(std::uint32_t size)
             say(QByteArray("."), kLime);
         if (!CompareReadback(FlashImage.data() + std::size_t(i) * bs, Link.RawRxBuffer, bs))
             return false;
-        Needs().SetDisplayLine(4, FormatText(displayText, {(long long)i * 100 / blocks}));
+        progress((long long)i * 100 / blocks, displayText);
     }
     if (std::uint64_t(i) * bs < size) {
         WriteRawBytes(read);
@@ -581,8 +587,8 @@ bool Bootloader::ReadFlashToFile(std::uint32_t size)
     WriteRawBytes(bytes({'A', 0, 0}));
     if (!WaitBootloaderAck())
         return false;
-    say(tr("\n\rReading data"), kLime);
-    const QString displayText = tr("Progress: %3d%%");
+    say(Tr("\n\rReading data"), kLime);
+    const QString displayText = Tr("Progress: %3d%%");
     const QByteArray read = bytes({'g', int(bs >> 8), int(bs), 'E'});
     for (std::uint32_t i = 0; i < blocks; ++i) {
         WriteRawBytes(read);
@@ -594,7 +600,7 @@ bool Bootloader::ReadFlashToFile(std::uint32_t size)
         if (polls > kReadbackTimeoutPolls || Link.RawRxCount < bs)
             return false;
         std::memcpy(FlashImage.data() + std::size_t(i) * bs, Link.RawRxBuffer, bs);
-        Needs().SetDisplayLine(4, FormatText(displayText, {(long long)i * 100 / blocks}));
+        progress((long long)i * 100 / blocks, displayText);
     }
     const QString name = m_env->ChooseLensBoardFile();
     if (!name.isEmpty()) {
@@ -602,9 +608,9 @@ bool Bootloader::ReadFlashToFile(std::uint32_t size)
         QSaveFile f(name);
         if (f.open(QIODevice::WriteOnly)
             && f.write(reinterpret_cast<const char *>(FlashImage.data()), qint64(size)) == qint64(size) && f.commit())
-            say(tr("\n\rFile saved: ") + name, kLime);
+            say(Tr("\n\rFile saved: ") + name, kLime);
         else
-            say(tr("\n\rFile not saved: ") + name + QStringLiteral(" (") + f.errorString() + ')', kLightRed);
+            say(Tr("\n\rFile not saved: ") + name + QStringLiteral(" (") + f.errorString() + ')', kLightRed);
     }
     return true;
 }
@@ -633,7 +639,7 @@ bool Bootloader::ReadHexFile(const QString &fileName)
 {
     HexReport report;
     report.Write = [this](const QByteArray &text, const QColor &c) { say(text, c); };
-    report.Tr = [this](const QString &t) { return tr(t); };
+    report.Tr = [this](const QString &t) { return Tr(t); };
     report.CanReport = [this] { return portUsable(); };
     return boardlink::ReadHexFile(fileName, FlashImage.data(), std::uint32_t(FlashImage.size()), ProgramSize, report);
 }
@@ -703,8 +709,8 @@ void Bootloader::runUpdate()
     try {
         const QString file = FirmwareFileName;
         if (file.contains(QLatin1String("Boot"))) {
-            platform::ShowMessage(Link.Env().MessageOwner(), tr("Ein Bootloader muss mit einem ISP-Programm übertragen werden!"),
-                                  tr("FEHLER"), platform::MsgIcon::Error);
+            platform::ShowMessage(Link.Env().MessageOwner(), Tr("Ein Bootloader muss mit einem ISP-Programm übertragen werden!"),
+                                  Tr("FEHLER"), platform::MsgIcon::Error);
             releaseHub();
             restoreSavedBaud();
             return;
@@ -746,24 +752,24 @@ void Bootloader::runUpdate()
             restoreSavedBaud();
             return;
         }
-        say(FormatText(tr("\n\rProgramsize: %d Bytes"), {(long long)ProgramSize}), kLime);
+        say(FormatText(Tr("\n\rProgramsize: %d Bytes"), {(long long)ProgramSize}), kLime);
 
         if (ConnectBootloader(true)) {
-            say(tr("\n\rErasing flash..."), kLime);
-            Needs().SetDisplayLine(3, tr("Erasing..."));
+            say(Tr("\n\rErasing flash..."), kLime);
+            emit FlashStep(Tr("Erasing..."));
             if (!EraseFlash()) {
                 sayIfPort("ERROR", kLightRed);
             } else {
                 sayIfPort("OK", kYellow);
-                Needs().SetDisplayLine(3, tr("Programming..."));
+                emit FlashStep(Tr("Programming..."));
                 if (!ProgramFlash(ProgramSize)) {
                     sayIfPort("ERROR", kLightRed);
                 } else {
-                    say(tr("\rTransmitting data........"), kLime);
+                    say(Tr("\rTransmitting data........"), kLime);
                     sayIfPort("OK", kYellow);
                     bool verified = true;
                     if (m_env->AvrProgramVerify() && VerifiesByReadback(DeviceType)) {
-                        Needs().SetDisplayLine(3, tr("Verifying..."));
+                        emit FlashStep(Tr("Verifying..."));
                         verified = VerifyFlash(ProgramSize);
                         sayIfPort(verified ? "OK" : "ERROR", verified ? kYellow : kLightRed);
                     }
@@ -796,8 +802,8 @@ void Bootloader::MRUManager1Click(const QString &fileName)
         BFirmwareupdateClick();
         return;
     }
-    platform::ShowMessage(Link.Env().MessageOwner(), tr("File does not exists anymore. Filename removed from list..."),
-                          tr("ERROR"), platform::MsgIcon::Error);
+    platform::ShowMessage(Link.Env().MessageOwner(), Tr("File does not exists anymore. Filename removed from list..."),
+                          Tr("ERROR"), platform::MsgIcon::Error);
     m_env->RemoveRecentFile(fileName);
 }
 
@@ -821,13 +827,11 @@ void Bootloader::Timer1Timer()
         Needs().SetHubTimer(false);
         Delay(kHubStopPauseMs);
         Needs().SetHubEnabled(false);
-        Needs().SetDisplayLine(1, QStringLiteral("--= Skyvane      =--"));
-        Needs().SetDisplayLine(2, QString());
-        Needs().SetDisplayLine(3, QStringLiteral("[Firmware-Update...]"));
-        Needs().SetDisplayLine(4, QString());
+        emit ReflashStarts({QStringLiteral("--= Skyvane      =--"), QString(), QStringLiteral("[Firmware-Update...]"),
+                            QString()});
     }
     try {
-        say(tr("\n\rStarting firmware update.....\n\r"), kLime);
+        say(Tr("\n\rStarting firmware update.....\n\r"), kLime);
     } catch (...) {
     }
     Delay(kReflashStartPauseMs);

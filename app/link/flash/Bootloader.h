@@ -9,7 +9,9 @@
 #include "platform/ComPort.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -52,9 +54,10 @@ public:
 // built on it: connection (reset, wake-up, identification, speed switch,
 // block size), erase, block transfer with CRC-16, container transfer,
 // read-back verification, reading EEPROM to a file and leaving.
-class Bootloader {
+class Bootloader : public QObject {
+    Q_OBJECT
 public:
-    explicit Bootloader(FrameLink &link, FlashEnvironment *env = nullptr);
+    explicit Bootloader(FrameLink &link, FlashEnvironment *env = nullptr, QObject *parent = nullptr);
     Bootloader(const Bootloader &) = delete;
     Bootloader &operator=(const Bootloader &) = delete;
 
@@ -133,11 +136,23 @@ public:
     static constexpr int kHubStopPauseMs = 400;       // the watch, after stopping the hub
     static constexpr int kReflashStartPauseMs = 150;  // the watch, before the update
 
+signals:
+    // The dialogue's step as the hub's display shows it ("Connecting...",
+    // "Erasing...", "Programming...", "Verifying...").
+    void FlashStep(const QString &step);
+    // How far a transfer, a verification or a read has come, and the text
+    // the hub's display shows for it ("Progress:  40%").
+    void FlashProgress(int percent, const QString &shown);
+    // The automatic re-flash paused the running hub, whose display shows
+    // `hubLines` (four lines) until the update begins.
+    void ReflashStarts(const QStringList &hubLines);
+
 private:
+    void progress(long long percent, const QString &format);
     void say(const QByteArray &text, const QColor &color);
     void say(const QString &text, const QColor &color);
     void sayIfPort(const QByteArray &text, const QColor &color);
-    QString tr(const QString &text) const { return Link.Tr(text); }
+    QString Tr(const QString &text) const { return Link.Tr(text); }
     bool portUsable() const { return Link.ComPort1.Connected() && !Link.PortFault; }
     // The phases of ConnectBootloader, in their order; false ends it.
     std::uint8_t chipHint() const;   // the chip a firmware file names (0: none)

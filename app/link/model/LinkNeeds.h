@@ -20,10 +20,6 @@ struct LinkNeeds : platform::RowTable {
     Row<bool()> HubVisible{*this, "HubVisible", platform::Returns(false)};
     Row<void(bool on)> SetHubTimer{*this, "SetHubTimer", platform::Nothing};
     Row<bool()> HubTimerRunning{*this, "HubTimerRunning", platform::Returns(false)};
-    Row<void()> HubLineBack{*this, "HubLineBack", platform::Nothing};
-    Row<void(const QString &, const QString &, const QString &, const QString &)> SetDisplayLines{
-        *this, "SetDisplayLines", platform::Nothing};
-    Row<void(int line, const QString &text)> SetDisplayLine{*this, "SetDisplayLine", platform::Nothing};
     Row<void(int debugMin, int remoteDisplayMin)> SetHubMinimumIntervals{*this, "SetHubMinimumIntervals", platform::Nothing};
     Row<void()> ShowMapAtStart{*this, "ShowMapAtStart", platform::Nothing};
     Row<int()> ShowHubModal{*this, "ShowHubModal", platform::Returns(0)};   // 0: no hub

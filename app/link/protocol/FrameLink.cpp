@@ -440,7 +440,8 @@ void FrameLink::ReconnectComPort()
     if (platform::Terminating())
         return;
     ComPort1.Close();
-    Needs().SetDisplayLines("--= Skyvane      =--", "", "[  Reconnecting... ]", "[HW connection lost]");
+    emit LineLost({QStringLiteral("--= Skyvane      =--"), QString(), QStringLiteral("[  Reconnecting... ]"),
+                   QStringLiteral("[HW connection lost]")});
     int failures = 0;
     while (failures < kReconnectTries && !ComPort1.Connected()) {
         m_env->TerminalSay("\n\rReconnecting comport...", kLime);
@@ -464,8 +465,7 @@ void FrameLink::ReconnectComPort()
 void FrameLink::restartHub(bool hubVisible)
 {
     Needs().SetHubTimer(hubVisible);
-    if (hubVisible)
-        Needs().HubLineBack();
+    emit LineBack(hubVisible);
 }
 
 void FrameLink::NotePortOpened()

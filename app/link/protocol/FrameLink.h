@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdint>
@@ -228,6 +229,12 @@ public:
 signals:
     // The watch for a lost port began or ended (the port lamp shows it).
     void PortWatchChanged(bool watching);
+    // A failed write closed the port; the hub's display shows `hubLines`
+    // (four lines) while the reconnect tries to open it again.
+    void LineLost(const QStringList &hubLines);
+    // The port is open again after a reconnect or the watch (or the user
+    // ended the watch): the hub, when it was visible, starts again.
+    void LineBack(bool hubWasVisible);
 
 private:
     friend class FrameSubscription;

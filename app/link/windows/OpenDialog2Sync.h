@@ -8,12 +8,12 @@ struct TFMain::OpenDialog2Sync {
     TFMain &m;
     explicit OpenDialog2Sync(TFMain &main) : m(main)
     {
-        m.Flash->FirmwareFileName = m.OpenDialog2.FileName;
-        m.Flash->FirmwareInitialDir = m.OpenDialog2.InitialDir;
+        m.Flash.FirmwareFileName = m.OpenDialog2.FileName;
+        m.Flash.FirmwareInitialDir = m.OpenDialog2.InitialDir;
     }
     ~OpenDialog2Sync()
     {
-        m.OpenDialog2.FileName = m.Flash->FirmwareFileName;
-        m.OpenDialog2.InitialDir = m.Flash->FirmwareInitialDir;
+        m.OpenDialog2.FileName = m.Flash.FirmwareFileName;
+        m.OpenDialog2.InitialDir = m.Flash.FirmwareInitialDir;
     }
 };

@@ -128,8 +128,10 @@ TFMain::SpeedEntry TFMain::SpeedForIndex(int index)
     }
 }
 
-TFMain::TFMain(QWidget *parent)
+TFMain::TFMain(boardlink::FrameLink &link, boardlink::Bootloader &flash, QWidget *parent)
     : QMainWindow(parent)
+    , Link(link)
+    , Flash(flash)
 {
     // 1. The window and its components.
     setObjectName("FMain");
@@ -140,7 +142,6 @@ TFMain::TFMain(QWidget *parent)
     MultiLang->SetLogTextOnly(false);
     MultiLang->SetStrings({"Caption", "Hint", "Lines", "Items", "Text"});
     Link.SetEnvironment(this);
-    Link.SetTranslator([this](const QString &text) { return MultiLang ? MultiLang->GetText(text) : text; });
     ComPort1.SetPort(kDefaultPort);
     ComPort1.SetStopBits(2);
     ComPort1.OnBeforeOpen = [this] { ComPort1BeforeOpen(); };
@@ -397,11 +398,15 @@ TFMain::~TFMain()
     if (m_settingsRestored && !m_settingsSaved)
         SaveStoredProperties();
     ComTerminal1->SetComPort(nullptr);
+    ComPort1.OnBeforeOpen = nullptr;
     ComPort1.OnAfterOpen = nullptr;
     ComPort1.OnAfterClose = nullptr;
     ComPort1.OnError = nullptr;
     if (!Link.PortFault)
         ComPort1.Close();
+    // The link and the dialogue outlive this window.
+    Flash.SetEnvironment(nullptr);
+    Link.SetEnvironment(nullptr);
     // The map window goes with the main window, the translator (and its log) last.
     boardlink::Needs().DestroyMapWindow();
     delete MultiLang;

@@ -41,14 +41,16 @@ struct TFileDialog {
 };
 
 // The main window: the terminal on the one port, the port chooser and speed,
-// and the buttons to the other windows. Its closing ends the program.
+// and the buttons to the other windows. Its closing ends the program. The
+// link and the bootloader dialogue it works with belong to the start.
 class TFMain : public QMainWindow, public boardlink::LinkEnvironment {
     Q_OBJECT
 public:
-    explicit TFMain(QWidget *parent = nullptr);
+    TFMain(boardlink::FrameLink &link, boardlink::Bootloader &flash, QWidget *parent = nullptr);
     ~TFMain() override;
 
-    boardlink::FrameLink Link;
+    boardlink::FrameLink &Link;
+    boardlink::Bootloader &Flash;
     platform::TComPort &ComPort1 = Link.ComPort1;
     platform::TComDataPacket &ComDataPacket1 = Link.ComDataPacket1;
 
@@ -205,7 +207,7 @@ public:
     // ---- in-system programming (UMainIsp.cpp) ----
     // "FLASH Bootloader (ISP)..." on Button1, FLASHBootloaderISP1 and F10.
     // It holds the raw-dialogue mark for its whole run, and it clears
-    // Flash->UpdateSucceeded as it starts: the auto-update watch then does
+    // Flash.UpdateSucceeded as it starts: the auto-update watch then does
     // nothing until an update through the bootloader succeeds again.
     QShortcut *ShortcutF10 = nullptr;
     void InitIsp();
@@ -215,9 +217,9 @@ public:
     void RunConsoleTool(const QString &program, const QStringList &arguments, const QString &folder);
 
     // ---- firmware update (added by its own unit) ----
-    // The bootloader dialogue and the update command (UMainFlash.cpp).
+    // The main window as the bootloader dialogue sees it, and the update
+    // command (UMainFlash.cpp).
     std::unique_ptr<boardlink::FlashEnvironment> FlashEnv;
-    std::unique_ptr<boardlink::Bootloader> Flash;
     void InitFirmwareUpdate();
     bool ConnectBootloader(bool CheckFileName);
     void LeaveBootloader();
@@ -226,7 +228,7 @@ public:
 
     // ---- automatic re-flash (UMainReflash.cpp) ----
     // Timer1's tick: the file of the last good update changed on disk, so it
-    // is flashed again ("Auto Update"). Flash->UpdateSucceeded arms it.
+    // is flashed again ("Auto Update"). Flash.UpdateSucceeded arms it.
     void InitReflash();
     void Timer1Timer();
 

@@ -61,7 +61,7 @@ private:
 void TFMain::InitFirmwareUpdate()
 {
     FlashEnv = std::make_unique<MainFlashEnvironment>(*this);
-    Flash = std::make_unique<boardlink::Bootloader>(Link, FlashEnv.get());
+    Flash.SetEnvironment(FlashEnv.get());
     connect(Button2, &QPushButton::clicked, this, [this] { BFirmwareupdateClick(); });
     InitReflash();
     InitLensBoard();
@@ -78,19 +78,19 @@ void TFMain::InitFirmwareUpdate()
 bool TFMain::ConnectBootloader(bool CheckFileName)
 {
     const OpenDialog2Sync sync(*this);
-    return Flash->ConnectBootloader(CheckFileName);
+    return Flash.ConnectBootloader(CheckFileName);
 }
 
-void TFMain::LeaveBootloader() { Flash->LeaveBootloader(); }
+void TFMain::LeaveBootloader() { Flash.LeaveBootloader(); }
 
 void TFMain::BFirmwareupdateClick()
 {
     const OpenDialog2Sync sync(*this);
-    Flash->BFirmwareupdateClick();
+    Flash.BFirmwareupdateClick();
 }
 
 void TFMain::MRUManager1Click(const QString &fileName)
 {
     const OpenDialog2Sync sync(*this);
-    Flash->MRUManager1Click(fileName);
+    Flash.MRUManager1Click(fileName);
 }

@@ -50,7 +50,7 @@ void TFMain::Button1Click()
     OpenDialog1.Filter = "HEX-Dateien|*.hex";
     // The auto-update watch stays idle until an update through the
     // bootloader succeeds again.
-    Flash->UpdateSucceeded = false;
+    Flash.UpdateSucceeded = false;
     if (!OpenDialog1.ExecuteOpen(this))
         return;
     OpenDialog1.InitialDir = QFileInfo(OpenDialog1.FileName).absolutePath() + '/';

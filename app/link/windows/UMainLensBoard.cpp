@@ -17,11 +17,11 @@ void TFMain::ReadLensBoardDataClick()
 {
     // The connection takes its target hint from the last firmware file.
     const OpenDialog2Sync sync(*this);
-    boardlink::ExportLensBoardData(*Flash);
+    boardlink::ExportLensBoardData(Flash);
 }
 
 void TFMain::WriteLensBoardDataClick()
 {
     const OpenDialog2Sync sync(*this);
-    boardlink::ImportLensBoardData(*Flash, [this] { return OpenDialog3.ExecuteOpen(this) ? OpenDialog3.FileName : QString(); });
+    boardlink::ImportLensBoardData(Flash, [this] { return OpenDialog3.ExecuteOpen(this) ? OpenDialog3.FileName : QString(); });
 }

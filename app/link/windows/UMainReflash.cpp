@@ -17,5 +17,5 @@ void TFMain::Timer1Timer()
 {
     // The watched file is the update dialog's.
     const OpenDialog2Sync sync(*this);
-    Flash->Timer1Timer();
+    Flash.Timer1Timer();
 }
