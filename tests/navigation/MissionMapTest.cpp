@@ -93,12 +93,13 @@ protected:
         nav::Needs() = nav::NavNeeds{};
         mp::Needs() = mp::MissionsNeeds{};
         nav::ProgramLastFix().Forget();
+        // The program's own wiring between the map and the list, made before
+        // the list, which takes the program's mission as it is built.
+        startup::WireAreas();
         list = std::make_unique<TFWaypointList>();
         map = std::make_unique<TFNav>();
-        // The program's own wiring between the map and the list.
         FWaypointList = list.get();
         FNav = map.get();
-        startup::WireAreas();
         map->resize(1000, 700);
         map->show();
         ASSERT_TRUE(waitUntil([&] { return map->Image1->width() > 100; }));
