@@ -62,14 +62,6 @@ namespace startup {
 
 namespace {
 
-// Rows every area's needs share: the program's link (ProgramLink) and its
-// translation.
-QString programText(const QString &text)
-{
-    TMultiLang *tr = ProgramTranslator();
-    return tr ? tr->GetText(text) : text;
-}
-
 // The hub's 50 ms poll timer, which every waiting window stops and restarts.
 void setHubPollTimer(bool on)
 {
@@ -348,7 +340,7 @@ void wireNavigation()
 {
     nav::NavNeeds &n = nav::Needs();
     n.Link = ProgramLink;
-    n.GetText = programText;
+    n.GetText = ProgramText;
     n.SetHubPollTimer = setHubPollTimer;
     n.Announce = [](std::uint8_t index) {
         if (FHottSpeak)
@@ -560,11 +552,11 @@ void wireSettings()
         if (FMain)
             FMain->SetStoredValue(TFMain::AlwaysExtendedSettings, on);
     };
-    n.GetText = programText;
+    n.GetText = ProgramText;
     n.WarnIncompatibleRevision = [](int boardRevision, int expected) {
         if (FMain)
             FMain->StopAutoUpdateTimer();
-        return hub::WarnIncompatibleRevision(FMain, boardRevision, expected, programText);
+        return hub::WarnIncompatibleRevision(FMain, boardRevision, expected, ProgramText);
     };
     n.WBParameterNames = [] { return Models().wbParameterNames; };
 }
@@ -576,7 +568,7 @@ void wireMissions()
     n.Link = ProgramLink;
     n.SetHubPollTimer = setHubPollTimer;
     n.PauseHubPoll = pauseHubPoll;
-    n.GetText = programText;
+    n.GetText = ProgramText;
     n.HideMainWindow = [] {
         if (FMain && FMain->isVisible())
             FMain->hide();
@@ -682,7 +674,7 @@ void showOnHubDisplay(const QStringList &lines)
 
 void ConnectLink(boardlink::FrameLink &link, boardlink::Bootloader &flash)
 {
-    link.SetTranslator(programText);
+    link.SetTranslator(ProgramText);
     QObject::connect(&link, &boardlink::FrameLink::LineLost, &link, showOnHubDisplay);
     QObject::connect(&link, &boardlink::FrameLink::LineBack, &link, [](bool hubWasVisible) {
         if (hubWasVisible && FDebug)

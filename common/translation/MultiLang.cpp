@@ -494,6 +494,11 @@ TMultiLang *g_programTranslator = nullptr;
 }
 
 TMultiLang *ProgramTranslator() { return g_programTranslator; }
+
+QString ProgramText(const QString &text)
+{
+    return g_programTranslator ? g_programTranslator->GetText(text) : text;
+}
 void SetProgramTranslator(TMultiLang *translator) { g_programTranslator = translator; }
 
 void TranslateWindow(QWidget *window)

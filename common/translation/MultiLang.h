@@ -142,6 +142,8 @@ private:
 // translate themselves at creation. Null until the main window made it.
 TMultiLang *ProgramTranslator();
 void SetProgramTranslator(TMultiLang *translator);
+// A text in the program's language: the text itself while there is no translator.
+QString ProgramText(const QString &text);
 // Translates a window with the program's translator, when there is one.
 void TranslateWindow(QWidget *window);
 // The same for parts a window made after it was translated.

@@ -17,11 +17,6 @@ namespace {
 constexpr int kWidth = 314, kHeight = 38;
 constexpr int kCornerGap = 10;   // inside the map window's bottom-right corner
 
-QString getText(const QString &text)
-{
-    TMultiLang *tr = ProgramTranslator();
-    return tr ? tr->GetText(text) : text;
-}
 } // namespace
 
 TFHottSpeak::TFHottSpeak(QWidget *parent)
@@ -83,8 +78,8 @@ hub::SoundPlayer *TFHottSpeak::player()
         if (!m_systemPlayer) {
             // Said once, after the frame that asked for the sound is done.
             QTimer::singleShot(0, this, [this, error] {
-                platform::ShowMessage(nullptr, getText("Announcements are shown without sound:") + "\n\n" + error,
-                                      getText("WARNING"), platform::MsgIcon::Warning);
+                platform::ShowMessage(nullptr, ProgramText("Announcements are shown without sound:") + "\n\n" + error,
+                                      ProgramText("WARNING"), platform::MsgIcon::Warning);
             });
         }
     }
@@ -100,7 +95,7 @@ void TFHottSpeak::Announce(std::uint8_t index)
         return;
     const QString untranslated = hub::AnnouncementText(index);
     if (!untranslated.isEmpty()) {
-        LMessage->setText(getText(untranslated));
+        LMessage->setText(ProgramText(untranslated));
         if (hub::Needs().ShowHottSpeech()) {
             show();
             Timer1->stop();

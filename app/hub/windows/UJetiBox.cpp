@@ -15,14 +15,6 @@
 
 TFJetiBox *FJetiBox = nullptr;
 
-namespace {
-QString getText(const QString &text)
-{
-    TMultiLang *tr = ProgramTranslator();
-    return tr ? tr->GetText(text) : text;
-}
-} // namespace
-
 TFJetiBox::TFJetiBox(QWidget *parent)
     : QDialog(parent)
 {
@@ -134,6 +126,6 @@ void TFJetiBox::FormClose()
     if (m_link)
         m_link->ComDataPacket1.SetComPort(&m_link->ComPort1);
     hub::Needs().AttachTerminalToPort();
-    platform::ShowMessage(this, getText(QStringLiteral("Please restart the Hovra to return to normal operation mode !")),
-                          getText(QStringLiteral("INFORMATION")), platform::MsgIcon::Information);
+    platform::ShowMessage(this, ProgramText(QStringLiteral("Please restart the Hovra to return to normal operation mode !")),
+                          ProgramText(QStringLiteral("INFORMATION")), platform::MsgIcon::Information);
 }

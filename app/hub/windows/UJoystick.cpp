@@ -17,14 +17,6 @@
 
 TFJoystick *FJoystick = nullptr;
 
-namespace {
-QString getText(const QString &text)
-{
-    TMultiLang *tr = ProgramTranslator();
-    return tr ? tr->GetText(text) : text;
-}
-} // namespace
-
 TJoyAxisBars::TJoyAxisBars(QWidget *parent) : QWidget(parent) {}
 
 void TJoyAxisBars::SetPosition(int bar, std::uint32_t value)
@@ -152,7 +144,7 @@ void TFJoystick::Timer1Timer()
     const hub::JoyInfo info = SerChannel->JoyInfo[k];
     switch (SerChannel->JoyResult[k]) {
     case hub::kJoyOk: {
-        setWindowTitle(getText(QStringLiteral("OK: joystick active")));
+        setWindowTitle(ProgramText(QStringLiteral("OK: joystick active")));
         const std::uint32_t pos[6] = {info.dwXpos, info.dwYpos, info.dwZpos, info.dwRpos, info.dwUpos, info.dwVpos};
         for (int i = 0; i < 6; ++i)
             Axis->SetPosition(i, pos[i]);
@@ -169,10 +161,10 @@ void TFJoystick::Timer1Timer()
         }
         break;
     }
-    case hub::kJoyNoDriver: setWindowTitle(getText(QStringLiteral("ERROR: joystick driver is not present"))); break;
-    case hub::kJoyInvalidParam: setWindowTitle(getText(QStringLiteral("ERROR: invalid parameter was passed"))); break;
-    case hub::kJoyBadId: setWindowTitle(getText(QStringLiteral("ERROR: joystick identifier is invalid"))); break;
-    case hub::kJoyUnplugged: setWindowTitle(getText(QStringLiteral("ERROR: joystick is not connected to the system"))); break;
+    case hub::kJoyNoDriver: setWindowTitle(ProgramText(QStringLiteral("ERROR: joystick driver is not present"))); break;
+    case hub::kJoyInvalidParam: setWindowTitle(ProgramText(QStringLiteral("ERROR: invalid parameter was passed"))); break;
+    case hub::kJoyBadId: setWindowTitle(ProgramText(QStringLiteral("ERROR: joystick identifier is invalid"))); break;
+    case hub::kJoyUnplugged: setWindowTitle(ProgramText(QStringLiteral("ERROR: joystick is not connected to the system"))); break;
     default: break;
     }
 }
