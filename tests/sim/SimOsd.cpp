@@ -1,4 +1,5 @@
 #include "SimOsd.h"
+#include "SimBytes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,23 +13,12 @@ constexpr int kStreamMs = 5000;
 constexpr double kCircleRadius = 20000;   // 1e-7 degree, about 220 m
 
 void put8(QByteArray &b, int at, int v) { b[at] = char(v & 0xFF); }
-void put16(QByteArray &b, int at, int v)
-{
-    put8(b, at, v);
-    put8(b, at + 1, v >> 8);
-}
-void put32(QByteArray &b, int at, std::int32_t v)
-{
-    const auto u = std::uint32_t(v);
-    put16(b, at, int(u & 0xFFFF));
-    put16(b, at + 2, int(u >> 16));
-}
 // A position: longitude, latitude, altitude, status.
 void putPosition(QByteArray &b, int at, std::int32_t lon, std::int32_t lat, std::int32_t alt, int status)
 {
-    put32(b, at, lon);
-    put32(b, at + 4, lat);
-    put32(b, at + 8, alt);
+    PutLe32(b, at, lon);
+    PutLe32(b, at + 4, lat);
+    PutLe32(b, at + 8, alt);
     put8(b, at + 12, status);
 }
 
@@ -56,44 +46,44 @@ QByteArray SimOsd::FullRecord() const
     put8(b, 0, Version);
     putPosition(b, 1, n.lon, n.lat, n.altimeter, 1);
     putPosition(b, 14, n.targetLon, n.targetLat, 0, 1);
-    put16(b, 27, n.targetDistance);
-    put16(b, 29, n.targetBearing);
+    PutLe16(b, 27, n.targetDistance);
+    PutLe16(b, 29, n.targetBearing);
     putPosition(b, 31, n.homeLon, n.homeLat, 0, 1);
-    put16(b, 44, n.homeDistance);
-    put16(b, 46, n.homeBearing);
+    PutLe16(b, 44, n.homeDistance);
+    PutLe16(b, 46, n.homeBearing);
     putPosition(b, 48, n.failsafeLon, n.failsafeLat, 0, 1);
     putPosition(b, 61, n.triggerLon, n.triggerLat, 0, n.triggerStatus);
     put8(b, 74, n.waypointIndex);
     put8(b, 75, n.waypointNumber);
     put8(b, 76, n.sats);
-    put16(b, 77, n.altimeter);
-    put16(b, 79, n.variometer);
-    put16(b, 81, n.flyingTime);
-    put16(b, 83, n.voltage);
-    put16(b, 85, n.groundSpeed);
-    put16(b, 87, n.heading);
-    put16(b, 89, n.compassHeading);
+    PutLe16(b, 77, n.altimeter);
+    PutLe16(b, 79, n.variometer);
+    PutLe16(b, 81, n.flyingTime);
+    PutLe16(b, 83, n.voltage);
+    PutLe16(b, 85, n.groundSpeed);
+    PutLe16(b, 87, n.heading);
+    PutLe16(b, 89, n.compassHeading);
     put8(b, 91, n.nick);
     put8(b, 92, n.roll);
     put8(b, 93, n.rcQuality);
     put8(b, 94, n.svFlags);
     put8(b, 95, n.wbFlags);
     put8(b, 96, n.errorcode);
-    put16(b, 97, n.topSpeed);
+    PutLe16(b, 97, n.topSpeed);
     put8(b, 99, n.holdTime);
     put8(b, 100, n.statusFlags2);
-    put16(b, 101, n.setpointAltitude);
+    PutLe16(b, 101, n.setpointAltitude);
     put8(b, 103, n.thrust);
-    put16(b, 104, n.current);
-    put16(b, 106, n.usedCapacity);
+    PutLe16(b, 104, n.current);
+    PutLe16(b, 106, n.usedCapacity);
     put8(b, 108, n.speakHoTT);
     put8(b, 109, n.varioChar);
     put8(b, 110, n.gpsModeChar);
     put8(b, 112, n.cells);
-    put16(b, 113, n.shutterCounter);
-    put16(b, 115, n.operatingRange);
-    put16(b, 117, n.descendRange);
-    put16(b, 119, n.flyingRange);
+    PutLe16(b, 113, n.shutterCounter);
+    PutLe16(b, 115, n.operatingRange);
+    PutLe16(b, 117, n.descendRange);
+    PutLe16(b, 119, n.flyingRange);
     put8(b, 122, n.lensStatus);
     put8(b, 123, n.gpsFixType);
     put8(b, 124, n.boatMode);
@@ -107,16 +97,16 @@ QByteArray SimOsd::PartialRecord(int index) const
     QByteArray b(1, char(index));
     if (index == 18) {
         b.resize(9);
-        put32(b, 1, n.triggerLon);
-        put32(b, 5, n.triggerLat);
+        PutLe32(b, 1, n.triggerLon);
+        PutLe32(b, 5, n.triggerLat);
         return b;
     }
     // The part every record 10 to 17 carries: position, altitude, speed and
     // one byte of mixed flags.
     b.resize(30, '\0');
-    put32(b, 1, n.lon);
-    put32(b, 5, n.lat);
-    put16(b, 9, n.altimeter);
+    PutLe32(b, 1, n.lon);
+    PutLe32(b, 5, n.lat);
+    PutLe16(b, 9, n.altimeter);
     put8(b, 11, n.groundSpeed / 10);
     put8(b, 12, (n.svFlags & 0xE4) | (n.statusFlags2 & 0x1B));
     switch (index) {
@@ -134,17 +124,17 @@ QByteArray SimOsd::PartialRecord(int index) const
         b.resize(21);
         break;
     case 12:
-        put32(b, 13, n.targetLon);
-        put32(b, 17, n.targetLat);
-        put16(b, 21, 0);
+        PutLe32(b, 13, n.targetLon);
+        PutLe32(b, 17, n.targetLat);
+        PutLe16(b, 21, 0);
         put8(b, 23, n.rcQuality);
         b.resize(24);
         break;
     case 13:
-        put32(b, 13, n.homeLon);
-        put32(b, 17, n.homeLat);
-        put16(b, 21, 0);
-        put16(b, 23, n.operatingRange);
+        PutLe32(b, 13, n.homeLon);
+        PutLe32(b, 17, n.homeLat);
+        PutLe16(b, 21, 0);
+        PutLe16(b, 23, n.operatingRange);
         put8(b, 25, n.cells);
         put8(b, 26, n.descendRange / 10);
         put8(b, 27, n.flyingRange / 10);
@@ -152,10 +142,10 @@ QByteArray SimOsd::PartialRecord(int index) const
         b.resize(29);
         break;
     case 14:
-        put16(b, 13, n.flyingTime);
-        put16(b, 15, n.homeDistance);
+        PutLe16(b, 13, n.flyingTime);
+        PutLe16(b, 15, n.homeDistance);
         put8(b, 17, n.homeBearing / 2);
-        put16(b, 18, n.targetDistance);
+        PutLe16(b, 18, n.targetDistance);
         put8(b, 20, n.targetBearing / 2);
         put8(b, 21, n.nick);
         put8(b, 22, n.roll);
@@ -169,20 +159,20 @@ QByteArray SimOsd::PartialRecord(int index) const
         b.resize(17);
         break;
     case 16:
-        put16(b, 13, n.voltage);
-        put16(b, 15, n.current);
-        put16(b, 17, n.usedCapacity);
+        PutLe16(b, 13, n.voltage);
+        PutLe16(b, 15, n.current);
+        PutLe16(b, 17, n.usedCapacity);
         put8(b, 19, std::clamp<int>(n.variometer, -128, 127));
         put8(b, 20, ((n.heading % 360 + 360) % 360) / 2);
         put8(b, 21, ((n.compassHeading % 360 + 360) % 360) / 2);
         put8(b, 22, n.thrust);
-        put16(b, 23, n.shutterCounter);
-        put16(b, 25, n.setpointAltitude);
+        PutLe16(b, 23, n.shutterCounter);
+        PutLe16(b, 25, n.setpointAltitude);
         b.resize(27);
         break;
     case 17:
-        put32(b, 13, n.failsafeLon);
-        put32(b, 17, n.failsafeLat);
+        PutLe32(b, 13, n.failsafeLon);
+        PutLe32(b, 17, n.failsafeLat);
         b.resize(21);
         break;
     default:

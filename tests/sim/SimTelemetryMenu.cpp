@@ -1,4 +1,5 @@
 #include "SimTelemetryMenu.h"
+#include "SimBytes.h"
 
 namespace sim {
 
@@ -8,12 +9,6 @@ void put(QByteArray &record, int at, const QByteArray &text, int size)
 {
     for (int i = 0; i < size && i < text.size(); ++i)
         record[at + i] = text[i];
-}
-
-void put16(QByteArray &record, int at, std::uint16_t v)
-{
-    record[at] = char(v & 0xFF);
-    record[at + 1] = char(v >> 8);
 }
 
 } // namespace
@@ -57,14 +52,14 @@ QByteArray SimTelemetryMenu::InfoRecord(std::uint8_t index, const Menu &m)
     QByteArray body(78, '\0');
     body[0] = char(index);
     put(body, 1, m.title, 21);
-    put16(body, 22, std::uint16_t(m.minimum));
-    put16(body, 24, std::uint16_t(m.maximum));
-    put16(body, 26, std::uint16_t(m.defaultValue));
+    PutLe16(body, 22, std::uint16_t(m.minimum));
+    PutLe16(body, 24, std::uint16_t(m.maximum));
+    PutLe16(body, 26, std::uint16_t(m.defaultValue));
     body[28] = char(m.decimals);
     put(body, 29, m.label, 16);
     for (int k = 0; k < 5; ++k)
         put(body, 45 + 6 * k, m.keys[size_t(k)], 6);
-    put16(body, 76, m.flags);
+    PutLe16(body, 76, m.flags);
     r.replace(1, 78, body);
     return r;
 }
@@ -75,7 +70,7 @@ QByteArray SimTelemetryMenu::PageRecord(std::uint8_t index, const Menu &m)
     body[0] = char(index);
     for (int l = 0; l < 5; ++l)
         put(body, 1 + 21 * l, m.lines[size_t(l)], 21);
-    put16(body, 106, std::uint16_t(m.value));
+    PutLe16(body, 106, std::uint16_t(m.value));
     return QByteArray(1, char(1)) + body;
 }
 

@@ -1,4 +1,5 @@
 #include "SimUbx.h"
+#include "SimBytes.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -13,18 +14,6 @@ namespace {
 constexpr int kTickMs = 200;          // five solutions a second
 constexpr int kSvInfoEveryTicks = 5;  // satellites once a second
 constexpr int kLeapSeconds = 18;
-
-void put16(QByteArray &b, int at, std::uint16_t v)
-{
-    b[at] = char(v & 0xFF);
-    b[at + 1] = char(v >> 8);
-}
-
-void put32(QByteArray &b, int at, std::uint32_t v)
-{
-    put16(b, at, std::uint16_t(v & 0xFFFF));
-    put16(b, at + 2, std::uint16_t(v >> 16));
-}
 
 // A sky with every system: GPS, SBAS, GLONASS (one unknown), Galileo and
 // BeiDou, one satellite unhealthy and one with a bad signal.
@@ -72,8 +61,8 @@ SimUbxReceiver::SimUbxReceiver(SimBoards &boards, SimPassThrough &pass)
 QByteArray SimUbxReceiver::NavSol(std::uint32_t iTOW, std::uint8_t gpsFix, std::uint8_t flags, std::uint8_t numSV)
 {
     QByteArray p(52, '\0');
-    put32(p, 0, iTOW);
-    put16(p, 8, 2400);
+    PutLe32(p, 0, iTOW);
+    PutLe16(p, 8, 2400);
     p[10] = char(gpsFix);
     p[11] = char(flags);
     p[47] = char(numSV);
@@ -93,7 +82,7 @@ QByteArray SimUbxReceiver::NavSvInfo(const std::vector<Channel> &channels, int n
         p[at + 3] = char(c.quality);
         p[at + 4] = char(c.cno);
         p[at + 5] = char(c.elev);
-        put16(p, at + 6, std::uint16_t(c.azim));
+        PutLe16(p, at + 6, std::uint16_t(c.azim));
     }
     return UbxMessage(0x01, 0x30, p);
 }
@@ -101,8 +90,8 @@ QByteArray SimUbxReceiver::NavSvInfo(const std::vector<Channel> &channels, int n
 QByteArray SimUbxReceiver::NavPosLlh(double lon, double lat)
 {
     QByteArray p(28, '\0');
-    put32(p, 4, std::uint32_t(std::int32_t(std::lround(lon * 1e7))));
-    put32(p, 8, std::uint32_t(std::int32_t(std::lround(lat * 1e7))));
+    PutLe32(p, 4, std::uint32_t(std::int32_t(std::lround(lon * 1e7))));
+    PutLe32(p, 8, std::uint32_t(std::int32_t(std::lround(lat * 1e7))));
     return UbxMessage(0x01, 0x02, p);
 }
 

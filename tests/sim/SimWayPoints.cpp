@@ -1,24 +1,15 @@
 #include "SimWayPoints.h"
+#include "SimBytes.h"
 
 namespace sim {
-
-namespace {
-
-void putLe32(QByteArray &r, int at, std::int32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        r[at + i] = char((std::uint32_t(v) >> (8 * i)) & 0xFF);
-}
-
-} // namespace
 
 QByteArray SimWayPoints::Record(std::int32_t lon, std::int32_t lat, std::int32_t altitude, std::uint8_t index,
                                 std::uint8_t type)
 {
     QByteArray r(kRecordSize, '\0');
-    putLe32(r, 0, lon);
-    putLe32(r, 4, lat);
-    putLe32(r, 8, altitude);
+    PutLe32(r, 0, lon);
+    PutLe32(r, 4, lat);
+    PutLe32(r, 8, altitude);
     r[kStatusAt] = 1;
     r[kIndexAt] = char(index);
     r[19] = char(type);
