@@ -6,6 +6,7 @@
 #include "missions/model/MissionFiles.h"
 
 #include "platform/IniFile.h"
+#include "PointTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,6 @@
 namespace {
 
 using namespace missions;
-
-constexpr std::uint8_t WP = 1, POI = 2, FS = 3, LAND = 4, ZONE = 5;
 
 struct CellCase {
     std::uint8_t type;

@@ -14,6 +14,7 @@
 #include "platform/Dialogs.h"
 #include "../support/ScriptedDialogs.h"
 #include "platform/ProgramFolder.h"
+#include "PointTypes.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -29,7 +30,6 @@ namespace {
 
 using namespace missions;
 
-constexpr std::uint8_t WP = 1, POI = 2, FS = 3, LAND = 4, ZONE = 5;
 constexpr int kJobMs = 60000;   // an exchange ends well within this, however busy the machine
 
 class WaypointExchangePty : public ::testing::Test {

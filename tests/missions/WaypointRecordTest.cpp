@@ -2,6 +2,7 @@
 // decimal cells taken exactly, and the checks that keep a value its field
 // cannot hold from going out.
 #include "missions/model/WaypointExchangeCodec.h"
+#include "PointTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,6 @@
 namespace {
 
 using namespace missions;
-
-constexpr std::uint8_t WP = 1, POI = 2, LAND = 4;
 
 // A row with the cells of the example point.
 MissionPoint examplePoint(std::uint8_t type = WP)

@@ -10,6 +10,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/widgets/FormStorage.h"
 #include "../support/PrivateUserFolders.h"
+#include "../support/FakePasswordStore.h"
 
 #include <optional>
 #include <gtest/gtest.h>
@@ -81,17 +82,6 @@ bool HasHeader(const QJsonObject &request, const QString &name)
             return true;
     return false;
 }
-
-struct FakeStore : online::PasswordStore {
-    std::map<QString, QString> values;
-    std::optional<QString> Read(const QString &k) override
-    {
-        auto it = values.find(k);
-        return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
-    }
-    bool Write(const QString &k, const QString &v) override { values[k] = v; return true; }
-    bool Available() override { return true; }
-};
 
 void WriteFile(const QString &path, const QByteArray &data)
 {
@@ -173,7 +163,7 @@ protected:
     QTemporaryDir tmp;
     std::optional<PrivateUserFolders> userFolders;
     std::optional<platform::ScopedProgramFolder> programFolder;
-    FakeStore store;
+    FakePasswordStore store;
     platform::ScopedScriptedDialogs dialogs;
     std::unique_ptr<FileServer> server;
     std::unique_ptr<TFUpdate> window;

@@ -5,6 +5,7 @@
 #include "link/online/PasswordStore.h"
 #include "link/online/VersionChecks.h"
 #include "link/online/VersionList.h"
+#include "../support/FakePasswordStore.h"
 
 #include <gtest/gtest.h>
 
@@ -242,33 +243,13 @@ TEST(HttpRules, DocumentNamesAndAddresses)
         EXPECT_FALSE(IsOpenableAddress(bad)) << bad;
 }
 
-namespace {
-struct FakeStore : PasswordStore {
-    bool available = true;
-    bool writable = true;
-    std::map<QString, QString> values;
-    std::optional<QString> Read(const QString &k) override
-    {
-        auto it = values.find(k);
-        return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
-    }
-    bool Write(const QString &k, const QString &v) override
-    {
-        if (writable)
-            values[k] = v;
-        return writable;
-    }
-    bool Available() override { return available; }
-};
-} // namespace
-
 TEST(PasswordStore, ClearValueMovesOnlyWhenKept)
 {
     struct Case { bool available, writable; bool removed; bool stored; } cases[] = {
         {true, true, true, true}, {true, false, false, false}, {false, true, false, false},
     };
     for (const Case &c : cases) {
-        FakeStore store;
+        FakePasswordStore store;
         store.available = c.available;
         store.writable = c.writable;
         bool present = true, removed = false;
@@ -280,7 +261,7 @@ TEST(PasswordStore, ClearValueMovesOnlyWhenKept)
         if (c.removed)   // the next start reads the store
             EXPECT_EQ(LoadPassword(store, "Update/p", settings), "secret");
     }
-    FakeStore none;
+    FakePasswordStore none;
     none.available = false;
     EXPECT_EQ(LoadPassword(none, "k", {[] { return false; }, [] { return QString(); }, [] {}}), "");
 }

@@ -6,6 +6,7 @@
 #include "StartupFixture.h"
 
 #include "../support/SimBoardsPty.h"
+#include "../support/WhenModal.h"
 #include "../support/WaitUntil.h"
 
 #include "SimPassThrough.h"
@@ -28,24 +29,10 @@ namespace {
 // Clicks the middle of `w`. The click goes to the button itself: a window
 // wider than the screen (the GPS monitor on the 800-pixel test screen) lays
 // its scroll bar over the lowest row of buttons.
-void clickAt(QWidget *w)
+void clickMiddle(QWidget *w)
 {
     ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
-}
-
-// Runs `step` from inside the modal loop of `window` once it runs.
-void whenModal(std::function<QWidget *()> window, std::function<void()> step)
-{
-    auto *poll = new QTimer(qApp);
-    poll->start(20);
-    QObject::connect(poll, &QTimer::timeout, [poll, window, step] {
-        if (!window() || platform::ActiveModalWindow() != window())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        step();
-    });
 }
 
 class GpsMonitorFromHub : public StartupFixture {
@@ -81,10 +68,10 @@ protected:
 TEST_F(GpsMonitorFromHub, ZuzurOpensTheMonitorBesideTheDeviationMap)
 {
     bool ran = false, monitored = false;
-    whenModal([] { return FDebug; }, [&] {
+    WhenModal([] { return FDebug; }, [&] {
         ran = true;
         ASSERT_TRUE(waitUntil([] { return FDebug->BSwitchToGPS->isEnabled(); }, 20000));
-        whenModal([] { return FGPS; }, [&] {
+        WhenModal([] { return FGPS; }, [&] {
             monitored = true;
             EXPECT_EQ(pass->Reached(), sim::SimPassThrough::Target::Gps);
             EXPECT_TRUE(platform::ModalBlocked(FDebug));
@@ -94,11 +81,11 @@ TEST_F(GpsMonitorFromHub, ZuzurOpensTheMonitorBesideTheDeviationMap)
             EXPECT_TRUE(waitUntil([&] { return info(TFGPS::RowChannels) == QString::number(receiver->Channels.size()); }, 20000));
             EXPECT_TRUE(FGPS->SV_Leds->Cell(0));
             EXPECT_GT(FGPS->SVInfo->Bar(0), 0);
-            clickAt(FGPS->BDevMap);
+            clickMiddle(FGPS->BDevMap);
             EXPECT_TRUE(waitUntil([] { return FDevMap->isVisible(); }));
             EXPECT_FALSE(platform::ModalBlocked(FDevMap));
             EXPECT_TRUE(waitUntil([] { return FDevMap->Sky().Points().size() >= 10 && !FDevMap->Track().Points().empty(); }, 20000));
-            clickAt(FGPS->VrDemoButton1);
+            clickMiddle(FGPS->VrDemoButton1);
         });
         // The hub's "Hovra" group may lie below a small screen's edge.
         FDebug->BSwitchToGPS->click();
@@ -108,7 +95,7 @@ TEST_F(GpsMonitorFromHub, ZuzurOpensTheMonitorBesideTheDeviationMap)
         EXPECT_EQ(pass->Reached(), sim::SimPassThrough::Target::WayBoard);
         EXPECT_TRUE(FDebug->Timer1->isActive());
         EXPECT_FALSE(platform::ModalBlocked(FDebug));
-        clickAt(FDebug->BitBtn4);
+        clickMiddle(FDebug->BitBtn4);
     });
     FMain->show();
     ASSERT_TRUE(waitUntil([&] { return ran && !FDebug->isVisible(); }, 60000));

@@ -9,6 +9,7 @@
 #include "../support/Named.h"
 #include "../support/CloseBox.h"
 #include "../support/SimBoardsPty.h"
+#include "../support/WhenModal.h"
 #include "../support/WaitUntil.h"
 
 #include "hub/windows/UDebug.h"
@@ -35,20 +36,6 @@ void clickAt(QWidget *w, Qt::MouseButton button = Qt::LeftButton, QPoint at = QP
     ASSERT_TRUE(handle) << w->objectName().toStdString();
     const QPoint local = at.x() < 0 ? w->rect().center() : at;
     QTest::mouseClick(handle, button, Qt::NoModifier, w->mapTo(w->window(), local));
-}
-
-// Runs `step` from inside the modal loop of `window` once it runs.
-void whenModal(std::function<QWidget *()> window, std::function<void()> step)
-{
-    auto *poll = new QTimer(qApp);
-    poll->start(20);
-    QObject::connect(poll, &QTimer::timeout, [poll, window, step] {
-        if (!window() || platform::ActiveModalWindow() != window())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        step();
-    });
 }
 
 QAction *menuNamed(QMainWindow *w, const QString &title)
@@ -90,7 +77,7 @@ TEST_F(ModalHub, TheMapFromTheHubTakesInputWhileWindowsInUseBeforeWait)
     FDebugOutput->show();
     FDebugOutput->Console->WriteStr("before the hub");
     bool ran = false;
-    whenModal([] { return FDebug; }, [&] {
+    WhenModal([] { return FDebug; }, [&] {
         ran = true;
         // Whatever happens, the user leaves the hub for the terminal at the end.
         const auto leave = qScopeGuard([] {
@@ -142,7 +129,7 @@ TEST_F(ModalHub, TheMapFromTheHubTakesInputWhileWindowsInUseBeforeWait)
         // The receive indicator shows the map modally: now the hub waits for
         // it, while the parameter window opened from the map takes input.
         bool nested = false;
-        whenModal([] { return FNav; }, [&] {
+        WhenModal([] { return FNav; }, [&] {
             nested = true;
             ASSERT_TRUE(waitUntil([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }));
             EXPECT_TRUE(platform::ModalBlocked(FDebug));

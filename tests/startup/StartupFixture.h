@@ -17,6 +17,7 @@
 #include "platform/ProgramFolder.h"
 
 #include "../support/PrivateUserFolders.h"
+#include "../support/PrintQString.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -30,8 +31,6 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 // Records whether the splash window existed when a message box came, and
 // the box's owner.

@@ -6,6 +6,7 @@
 #include "link/protocol/FrameLink.h"
 #include "platform/widgets/ComTerminal.h"
 #include "platform/Delay.h"
+#include "../support/PrintQString.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -17,8 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "platform/Cp1252.h"
 #include "platform/ProgramFolder.h"
 
+#include "../support/PrintQString.h"
 #include "../support/PrivateUserFolders.h"
 
 #include <QAction>
@@ -28,12 +29,6 @@
 #include <ostream>
 
 using Build = TMultiLang::Build;
-
-// Readable failure messages.
-void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 // A control of our own with a plain string list, like a radio group's items.
 class TRadioGroup : public QGroupBox
@@ -561,3 +556,4 @@ TEST(SystemLocale, LanguageCodeFollowsTheSystemNotTheDefault)
 } // namespace
 
 #include "tst_MultiLang.moc"
+
