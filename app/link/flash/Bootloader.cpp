@@ -24,8 +24,6 @@ using platform::Delay;
 using platform::ProcessMessages;
 
 namespace {
-const QColor kRed(255, 0, 0);
-
 QByteArray bytes(std::initializer_list<int> values)
 {
     QByteArray out;

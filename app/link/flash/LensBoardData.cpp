@@ -15,8 +15,6 @@ namespace boardlink {
 
 namespace {
 
-const QColor kRed(255, 0, 0);
-
 void say(Bootloader &boot, const QString &text, const QColor &color)
 {
     // Terminal output never stops a dialogue.

@@ -107,6 +107,7 @@ public:
 inline const QColor kLime(0, 255, 0);
 inline const QColor kYellow(255, 255, 0);
 inline const QColor kLightRed(255, 80, 80);
+inline const QColor kRed(255, 0, 0);
 inline const QColor kWhite(255, 255, 255);
 
 constexpr int kRawRxBufferSize = 2100;

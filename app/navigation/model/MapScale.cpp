@@ -30,24 +30,21 @@ QPointF MapScale::MapPixelToGeo(int x, int y, int imageHeight) const
     return {lon, lat};
 }
 
-namespace {
-// Positions far off the map must not overflow a pixel coordinate.
-int wholePixel(double v)
+int WholePixel(double v)
 {
     return std::isfinite(v) ? int(std::trunc(std::fmax(-1e6, std::fmin(1e6, v)))) : 0;
 }
-} // namespace
 
 QPoint MapScale::WholePixels(double lon, double lat) const
 {
     const QPointF p = GeoToMapPixel(lon, lat);
-    return {wholePixel(p.x()), wholePixel(p.y())};
+    return {WholePixel(p.x()), WholePixel(p.y())};
 }
 
 QPoint MapScale::MarkerPosition(const QRect &image, double lon, double lat, int halfWidth, int halfHeight) const
 {
     const QPointF p = GeoToMapPixel(lon, lat);
-    return {wholePixel(image.left() + p.x() - halfWidth), wholePixel(image.top() + p.y() - halfHeight)};
+    return {WholePixel(image.left() + p.x() - halfWidth), WholePixel(image.top() + p.y() - halfHeight)};
 }
 
 } // namespace nav

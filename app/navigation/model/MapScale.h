@@ -10,6 +10,10 @@
 // pixels of the shown picture and longitude and latitude.
 namespace nav {
 
+// A pixel coordinate, truncated and held within a million pixels of the
+// picture so that positions far off it cannot overflow.
+int WholePixel(double v);
+
 struct MapScale {
     // Top-right, top-left, bottom-right, bottom-left; each longitude, latitude.
     std::array<double, 8> MapCorners{};

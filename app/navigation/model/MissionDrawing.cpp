@@ -1,4 +1,5 @@
 #include "MissionDrawing.h"
+#include "MapScale.h"
 
 #include <QByteArray>
 #include <QLocale>
@@ -26,12 +27,6 @@ std::optional<double> decimal(const QString &text)
     return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
 }
 
-// Positions far off the picture must not overflow a pixel coordinate.
-int wholePixel(double v)
-{
-    return std::isfinite(v) ? int(std::trunc(std::fmax(-1e6, std::fmin(1e6, v)))) : 0;
-}
-
 bool flyable(std::uint8_t type) { return type == point::Waypoint || type == point::Landing; }
 
 // A point's hint says the climb rate only when its text orders after "0".
@@ -54,7 +49,7 @@ QPoint PictureFrame::BitmapPoint(double lon, double lat) const
     if (shown.width() <= 0 || shown.height() <= 0)
         return {0, 0};
     const QPointF d = map.GeoToMapPixel(lon, lat);
-    return {wholePixel(picture.width() * d.x() / shown.width()), wholePixel(picture.height() * d.y() / shown.height())};
+    return {WholePixel(picture.width() * d.x() / shown.width()), WholePixel(picture.height() * d.y() / shown.height())};
 }
 
 QColor RouteColor() { return QColor(0, 0, 128); }
