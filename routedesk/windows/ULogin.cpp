@@ -46,9 +46,9 @@ void routedesk::ShapeDialog(QDialog *dialog, const QString &caption, QSize clien
 }
 
 namespace {
-constexpr int kClientWidth = 436;
+constexpr int kLoginWidth = 436;
 // The form's 247, and the service addresses below the login.
-constexpr int kClientHeight = 402;
+constexpr int kLoginHeight = 402;
 // The caption of the library's plain message boxes.
 const char *const kLibraryTitle = "Route-Desk";
 } // namespace
@@ -57,7 +57,7 @@ TFLogin::TFLogin(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("FLogin"));
-    ShapeDialog(this, QStringLiteral("Route-Desk API Access"), QSize(kClientWidth, kClientHeight));
+    ShapeDialog(this, QStringLiteral("Route-Desk API Access"), QSize(kLoginWidth, kLoginHeight));
     const QPalette pal = palette();
     const QFont tahoma = font();
 
@@ -73,7 +73,7 @@ TFLogin::TFLogin(QWidget *parent)
         l->setWordWrap(true);
         l->setFont(noteFont);
         l->setPalette(notePal);
-        l->setGeometry(10, y, kClientWidth - 20, 32);
+        l->setGeometry(10, y, kLoginWidth - 20, 32);
         return l;
     };
     LNote1 = note("LNote1", QStringLiteral("To upload, download or edit WPL files online you need an account on ") + site
@@ -83,7 +83,7 @@ TFLogin::TFLogin(QWidget *parent)
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setFrameShape(QFrame::StyledPanel);
-    Bevel1->setGeometry(10, 72, kClientWidth - 20, 128);
+    Bevel1->setGeometry(10, 72, kLoginWidth - 20, 128);
     QFont bold = tahoma;
     bold.setBold(true);
     QFont heading = bold;
@@ -98,7 +98,7 @@ TFLogin::TFLogin(QWidget *parent)
     LUserID->setGeometry(10, 28, 200, 16);
     EUserID = new QLineEdit(Bevel1);
     EUserID->setObjectName(QStringLiteral("EUserID"));
-    EUserID->setGeometry(10, 46, kClientWidth - 40, 24);
+    EUserID->setGeometry(10, 46, kLoginWidth - 40, 24);
     LSecret = new QLabel(QStringLiteral("Secret:"), Bevel1);
     LSecret->setObjectName(QStringLiteral("LSecret"));
     LSecret->setFont(bold);
@@ -106,12 +106,12 @@ TFLogin::TFLogin(QWidget *parent)
     ESecret = new QLineEdit(Bevel1);
     ESecret->setObjectName(QStringLiteral("ESecret"));
     ESecret->setEchoMode(QLineEdit::Password);
-    ESecret->setGeometry(10, 92, kClientWidth - 40, 24);
+    ESecret->setGeometry(10, 92, kLoginWidth - 40, 24);
 
     Bevel2 = new QFrame(this);
     Bevel2->setObjectName(QStringLiteral("Bevel2"));
     Bevel2->setFrameShape(QFrame::StyledPanel);
-    Bevel2->setGeometry(10, 206, kClientWidth - 20, 148);
+    Bevel2->setGeometry(10, 206, kLoginWidth - 20, 148);
     LAddresses = new QLabel(QStringLiteral("Route-Desk service addresses"), Bevel2);
     LAddresses->setObjectName(QStringLiteral("LAddresses"));
     LAddresses->setFont(heading);
@@ -122,19 +122,19 @@ TFLogin::TFLogin(QWidget *parent)
     LScriptAddress->setGeometry(10, 28, 300, 16);
     EServiceScriptAddress = new QLineEdit(Bevel2);
     EServiceScriptAddress->setObjectName(QStringLiteral("EServiceScriptAddress"));
-    EServiceScriptAddress->setGeometry(10, 46, kClientWidth - 40, 24);
+    EServiceScriptAddress->setGeometry(10, 46, kLoginWidth - 40, 24);
     LWebAddress = new QLabel(QStringLiteral("Web site (https://...):"), Bevel2);
     LWebAddress->setObjectName(QStringLiteral("LWebAddress"));
     LWebAddress->setFont(bold);
     LWebAddress->setGeometry(10, 74, 300, 16);
     EServiceWebAddress = new QLineEdit(Bevel2);
     EServiceWebAddress->setObjectName(QStringLiteral("EServiceWebAddress"));
-    EServiceWebAddress->setGeometry(10, 92, kClientWidth - 40, 24);
+    EServiceWebAddress->setGeometry(10, 92, kLoginWidth - 40, 24);
     LPlainWarning = new QLabel(Bevel2);
     LPlainWarning->setObjectName(QStringLiteral("LPlainWarning"));
     LPlainWarning->setWordWrap(true);
     LPlainWarning->setPalette(notePal);
-    LPlainWarning->setGeometry(10, 118, kClientWidth - 40, 28);
+    LPlainWarning->setGeometry(10, 118, kLoginWidth - 40, 28);
     const ServiceAddresses stored = LoadAddresses();
     EServiceScriptAddress->setText(stored.ServiceScriptAddress);
     EServiceWebAddress->setText(stored.ServiceWebAddress);
@@ -153,9 +153,9 @@ TFLogin::TFLogin(QWidget *parent)
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     CancelBtn->setAutoDefault(false);
-    OKBtn->setGeometry(10, kClientHeight - 38, 90, 28);
-    Button1->setGeometry(110, kClientHeight - 38, 216, 28);
-    CancelBtn->setGeometry(kClientWidth - 100, kClientHeight - 38, 90, 28);
+    OKBtn->setGeometry(10, kLoginHeight - 38, 90, 28);
+    Button1->setGeometry(110, kLoginHeight - 38, 216, 28);
+    CancelBtn->setGeometry(kLoginWidth - 100, kLoginHeight - 38, 90, 28);
     connect(OKBtn, &QPushButton::clicked, this, [this] {
         if (SaveServiceAddresses())
             accept();

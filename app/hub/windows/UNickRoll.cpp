@@ -21,7 +21,7 @@
 TFNickRoll *FNickRoll = nullptr;
 
 namespace {
-const QString kSection = QStringLiteral("Control");
+const QString kNickRollSection = QStringLiteral("Control");
 const QString kModeKey = QStringLiteral("CBMode.Tag");
 
 QWidget *blackPanel(const char *name)
@@ -106,7 +106,7 @@ TFNickRoll::TFNickRoll(QWidget *parent)
     connect(CBMode, &QComboBox::currentIndexChanged, this, [this] { CBModeChange(); });
     Pages->addWidget(PNickRoll);
 
-    const platform::TFormStorage store(kSection);
+    const platform::TFormStorage store(kNickRollSection);
     const int tag = store.ReadInteger(kModeKey, 1);
     m_modeTag = tag >= 0 && tag < 4 ? tag : 1;
 
@@ -192,7 +192,7 @@ void TFNickRoll::CBModeChange()
     if (CBMode->currentIndex() < 0)
         return;
     m_modeTag = CBMode->currentIndex();
-    platform::TFormStorage(kSection).WriteInteger(kModeKey, m_modeTag);
+    platform::TFormStorage(kNickRollSection).WriteInteger(kModeKey, m_modeTag);
 }
 
 void TFNickRoll::showEvent(QShowEvent *e)
@@ -203,6 +203,6 @@ void TFNickRoll::showEvent(QShowEvent *e)
 
 void TFNickRoll::closeEvent(QCloseEvent *e)
 {
-    platform::TFormStorage(kSection).SavePlacement(this);
+    platform::TFormStorage(kNickRollSection).SavePlacement(this);
     QDialog::closeEvent(e);
 }

@@ -40,15 +40,10 @@
 TFSerChannel *FSerChannel = nullptr;
 
 namespace {
-const QString kSection = QStringLiteral("SerialChannels");
+const QString kSerChannelSection = QStringLiteral("SerialChannels");
 const QString kInfoPage = QStringLiteral("ExternalControl/");
 constexpr int kStoredValues = 17;   // "0".."11" serial, "12".."15" external, "16" unused
 
-QString getText(const QString &text)
-{
-    TMultiLang *tr = ProgramTranslator();
-    return tr ? tr->GetText(text) : text;
-}
 
 QString objName(const char *base, int n) { return QString::fromLatin1(base) + QString::number(n); }
 
@@ -95,7 +90,7 @@ QComboBox *sourceBox(QWidget *parent, const QString &name, int tag, const QStrin
     c->setContextMenuPolicy(Qt::CustomContextMenu);
     QStringList translated;
     for (const QString &i : items)
-        translated << getText(i);
+        translated << ProgramText(i);
     platform::SetComboItems(c, translated);
     platform::SetComboIndex(c, 0);
     return c;
@@ -222,7 +217,7 @@ void TFSerChannel::RestoreUnbuilt()
 {
     if (g_unbuilt.restored)
         return;
-    const platform::TFormStorage store(kSection);
+    const platform::TFormStorage store(kSerChannelSection);
     g_unbuilt.restored = true;
     g_unbuilt.serialActive = store.ReadBool(QLatin1String(kSwitchNames[0]));
     g_unbuilt.externalActive = store.ReadBool(QLatin1String(kSwitchNames[1]));
@@ -256,8 +251,8 @@ void TFSerChannel::loadReader()
     }
     // Said once, after the tick or show that asked for it.
     QTimer::singleShot(0, this, [this, error] {
-        platform::ShowMessage(this, getText(QStringLiteral("Joysticks cannot be read:")) + "\n\n" + error,
-                              getText(QStringLiteral("WARNING")), platform::MsgIcon::Warning);
+        platform::ShowMessage(this, ProgramText(QStringLiteral("Joysticks cannot be read:")) + "\n\n" + error,
+                              ProgramText(QStringLiteral("WARNING")), platform::MsgIcon::Warning);
     });
 }
 
@@ -339,7 +334,7 @@ QWidget *TFSerChannel::buildSerialPage()
     ChkSerChannelActive->setObjectName(kSwitchNames[0]);
     grid->addWidget(ChkSerChannelActive, kRows, 0, 1, 7);
     connect(ChkSerChannelActive, &QCheckBox::toggled, this, [this](bool on) {
-        platform::TFormStorage(kSection).WriteBool(ChkSerChannelActive->objectName(), on);
+        platform::TFormStorage(kSerChannelSection).WriteBool(ChkSerChannelActive->objectName(), on);
     });
     return page;
 }
@@ -401,7 +396,7 @@ QWidget *TFSerChannel::buildExternalPage()
     grid->setRowStretch(r, 1);
     for (QCheckBox *box : {ChkExtCmdActive, ChkBoxUseExtCmdInsteadOfRC})
         connect(box, &QCheckBox::toggled, this, [box](bool on) {
-            platform::TFormStorage(kSection).WriteBool(box->objectName(), on);
+            platform::TFormStorage(kSerChannelSection).WriteBool(box->objectName(), on);
         });
     return page;
 }
@@ -413,12 +408,12 @@ void TFSerChannel::buildMenus()
     PopupMenu->setObjectName("PopupMenu");
     // AddChannelSourceItem: translated caption, the code as Tag.
     auto addChannel = [this](QMenu *menu, const QString &caption, int code) {
-        QAction *a = menu->addAction(getText(caption));
+        QAction *a = menu->addAction(ProgramText(caption));
         a->setData(code);
         connect(a, &QAction::triggered, this, [this, code] { ChannelSourceItemClick(popupRow_, code); });
     };
     addChannel(PopupMenu, items[0], 0);
-    QMenu *axes = PopupMenu->addMenu(getText(QStringLiteral("Axes")));
+    QMenu *axes = PopupMenu->addMenu(ProgramText(QStringLiteral("Axes")));
     const char letters[6] = {'X', 'Y', 'Z', 'R', 'U', 'V'};
     for (int g = 0; g < 6; ++g) {
         if (g > 0)
@@ -429,23 +424,23 @@ void TFSerChannel::buildMenus()
         addChannel(axes, l + "-inv", 3 + 4 * g);
         addChannel(axes, l + "-rel-inv", 4 + 4 * g);
     }
-    QMenu *buttons = PopupMenu->addMenu(getText(QStringLiteral("Buttons")));
+    QMenu *buttons = PopupMenu->addMenu(ProgramText(QStringLiteral("Buttons")));
     for (int c = hub::kFirstButtonSource; c < hub::kFirstPovSource; ++c)
         addChannel(buttons, items[c], c);
-    QMenu *pov = PopupMenu->addMenu(getText(QStringLiteral("POV")));
+    QMenu *pov = PopupMenu->addMenu(ProgramText(QStringLiteral("POV")));
     for (int c = hub::kFirstPovSource; c < hub::kSerialSourceCount; ++c)
         addChannel(pov, items[c], c);
 
     PopupMenuExtCmd = new QMenu(this);
     PopupMenuExtCmd->setObjectName("PopupMenuExtCmd");
     auto addExternal = [this](QMenu *menu, const QString &caption, int code) {
-        QAction *a = menu->addAction(getText(caption));
+        QAction *a = menu->addAction(ProgramText(caption));
         a->setData(code);
         connect(a, &QAction::triggered, this, [this, code] { ExternalSourceItemClick(popupRow_, code); });
     };
     addExternal(PopupMenuExtCmd, QStringLiteral("no joystick"), 0);
     for (int k = 0; k < 2; ++k) {
-        QMenu *sub = PopupMenuExtCmd->addMenu(getText(QStringLiteral("Joystick")) + QString::number(k));
+        QMenu *sub = PopupMenuExtCmd->addMenu(ProgramText(QStringLiteral("Joystick")) + QString::number(k));
         for (int g = 0; g < 4; ++g) {
             const QString l(QChar::fromLatin1(letters[g]));
             addExternal(sub, l, 1 + 8 * k + 2 * g);
@@ -518,7 +513,7 @@ bool TFSerChannel::eventFilter(QObject *watched, QEvent *event)
             return true;
     }
     if (w == LInfoLink && event->type() == QEvent::MouseButtonRelease) {
-        platform::OpenHelpPage(hub::HelpPathText, kInfoPage, getText);
+        platform::OpenHelpPage(hub::HelpPathText, kInfoPage, ProgramText);
         return true;
     }
     if (isSourceBox && (event->type() == QEvent::Wheel
@@ -565,9 +560,9 @@ void TFSerChannel::SetJoystickActive(bool active)
     }
     if (active) {
         readCaps();
-        setWindowTitle(getText(QStringLiteral("joystick active")));
+        setWindowTitle(ProgramText(QStringLiteral("joystick active")));
     } else {
-        setWindowTitle(getText(QStringLiteral("no joystick")));
+        setWindowTitle(ProgramText(QStringLiteral("no joystick")));
     }
 }
 
@@ -660,7 +655,7 @@ void TFSerChannel::Usedeadzone1Click()
         JoyInfo[0].dwFlags |= hub::kJoyUseDeadzone;
     else
         JoyInfo[0].dwFlags &= ~hub::kJoyUseDeadzone;
-    platform::TFormStorage(kSection).WriteBool(Usedeadzone1->objectName(), Usedeadzone1->isChecked());
+    platform::TFormStorage(kSerChannelSection).WriteBool(Usedeadzone1->objectName(), Usedeadzone1->isChecked());
 }
 
 void TFSerChannel::Calibrate1Click()
@@ -673,7 +668,7 @@ void TFSerChannel::Calibrate1Click()
 
 void TFSerChannel::FormCloseQuery()
 {
-    platform::TFormStorage store(kSection);
+    platform::TFormStorage store(kSerChannelSection);
     if (JoyResult[0] == hub::kJoyOk)
         for (int i = 0; i < kRows; ++i)
             store.WriteInteger(QString::number(i), CBChannel[i]->currentIndex());
@@ -699,7 +694,7 @@ void TFSerChannel::restoreSetup(bool joystickThere)
     if (!restorePending_)
         return;
     restorePending_ = false;
-    const platform::TFormStorage store(kSection);
+    const platform::TFormStorage store(kSerChannelSection);
     store.RestorePlacement(this);
     platform::SetChecked(Usedeadzone1, store.ReadBool(Usedeadzone1->objectName()));
     for (QCheckBox *box : {ChkSerChannelActive, ChkExtCmdActive, ChkBoxUseExtCmdInsteadOfRC})

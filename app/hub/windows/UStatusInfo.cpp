@@ -27,8 +27,8 @@ const QStringList StatusBoardNames = [] {
 std::array<std::uint8_t, hub::StatusRecord::kSize> StatusRecord{};
 
 namespace {
-constexpr int kClientWidth = 436;
-constexpr int kClientHeight = 400;
+constexpr int kStatusWidth = 436;
+constexpr int kStatusHeight = 400;
 const QString kErrorCodesPage = QStringLiteral("ErrorCodes/");
 } // namespace
 
@@ -59,7 +59,7 @@ TFStatusInfo::TFStatusInfo(QWidget *parent)
     buttons->addStretch();
     buttons->addWidget(BClose);
     root->addLayout(buttons);
-    resize(kClientWidth, kClientHeight);
+    resize(kStatusWidth, kStatusHeight);
     connect(BRefresh, &QPushButton::clicked, this, [this] { BRefreshClick(); });
     connect(BHelp, &QPushButton::clicked, this, [this] { BHelpClick(); });
     connect(BClose, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });

@@ -42,7 +42,7 @@ QLabel *label(QWidget *parent, const QString &text, int x, int y, int w = 130)
 
 // The edits take any number typed; ComputeFootprint marks one outside its
 // range in red and leaves the results as they were.
-QSpinBox *spin(QWidget *parent, const char *name, int value, int x, int y)
+QSpinBox *placedSpin(QWidget *parent, const char *name, int value, int x, int y)
 {
     auto *e = new QSpinBox(parent);
     e->setObjectName(QLatin1String(name));
@@ -151,13 +151,13 @@ void TFCameraTool::buildWindow()
     EChipHeight = chip(GroupManual, "EChipHeight", 14.9, 132, 50);
 
     label(this, Tr(QStringLiteral("Altitude [m]:")), 140, 148);
-    EAltitude = spin(this, "EAltitude", 100, 282, 148);
+    EAltitude = placedSpin(this, "EAltitude", 100, 282, 148);
     label(this, Tr(QStringLiteral("Focal length [mm]:")), 140, 176);
-    EFocalLength = spin(this, "EFocalLength", 18, 282, 176);
+    EFocalLength = placedSpin(this, "EFocalLength", 18, 282, 176);
     label(this, Tr(QStringLiteral("Overlapping X [%]:")), 140, 204);
-    EOverlappingX = spin(this, "EOverlappingX", 40, 282, 204);
+    EOverlappingX = placedSpin(this, "EOverlappingX", 40, 282, 204);
     label(this, Tr(QStringLiteral("Overlapping Y [%]:")), 140, 232);
-    EOverlappingY = spin(this, "EOverlappingY", 40, 282, 232);
+    EOverlappingY = placedSpin(this, "EOverlappingY", 40, 282, 232);
 
     auto matrix = [this](const char *name, int x) {
         auto *m = new platform::TVrMatrix(this, 7);

@@ -38,7 +38,7 @@ constexpr int kFirstDescentTag = 8;   // 0.8 m/s
 
 QString descentItemName(int tag) { return QStringLiteral("N%1ms").arg(tag, 2, 10, QChar('0')); }
 
-int showError(QWidget *owner, const QString &text)
+int showErrorTranslated(QWidget *owner, const QString &text)
 {
     return platform::ShowMessage(owner, Tr(text), Tr(QStringLiteral("ERROR")), platform::MsgIcon::Error);
 }
@@ -296,7 +296,7 @@ void TFFlyTo::FormShow()
 
 void TFFlyTo::TargetPointChosen() { BFlyTo->setEnabled(true); }
 
-void TFFlyTo::lineLostMessage() { showError(this, QString::fromLatin1(missions::kCommandFailedText)); }
+void TFFlyTo::lineLostMessage() { showErrorTranslated(this, QString::fromLatin1(missions::kCommandFailedText)); }
 
 void TFFlyTo::BFlyToClick()
 {
@@ -307,7 +307,7 @@ void TFFlyTo::BFlyToClick()
     const std::optional<std::uint8_t> climb = missions::RateTenths(EClimbRate->value());
     const std::optional<std::uint8_t> speed = missions::RateTenths(ESpeed->value());
     if (!climb || !speed) {
-        showError(this, QStringLiteral("Climb rate and speed must not exceed 25.5 m/s."));
+        showErrorTranslated(this, QStringLiteral("Climb rate and speed must not exceed 25.5 m/s."));
         return;
     }
     if (AskBeforeFlyTo->isChecked() && !confirmed(this, QStringLiteral("Flying to marked GPS position.\n\nAre you sure ?")))
@@ -334,7 +334,7 @@ void TFFlyTo::BAutoLandClick()
     // Only a position the aircraft itself reported in this run is a place to land.
     const std::optional<missions::GeoFix> fix = missions::Needs().LastOsdFix();
     if (!fix) {
-        showError(this, QStringLiteral("No GPS position of the aircraft received yet: nowhere to land."));
+        showErrorTranslated(this, QStringLiteral("No GPS position of the aircraft received yet: nowhere to land."));
         return;
     }
     if (!confirmed(this, QStringLiteral("Landing at actual GPS position.\n\nAre you sure ?")))

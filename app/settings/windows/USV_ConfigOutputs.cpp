@@ -50,7 +50,7 @@ const RowSpec kRows[4] = {
 constexpr int kHeadTop = 30;
 constexpr int kHeadLeft = 105;
 constexpr int kColumnPitch = 50;
-constexpr int kRowLabelLeft = 10;
+constexpr int kOutputLabelLeft = 10;
 constexpr int kRowLabelTop = 53;
 constexpr int kEditTop = 50;
 constexpr int kEditLeft = 100;
@@ -320,7 +320,7 @@ void TFSV_Config::buildMixerPage(QWidget *page, QVBoxLayout *layout)
     for (int r = 0; r < kMotors; ++r) {
         auto *motor = new QLabel("Motor " + QString::number(r + 1) + ":", grid);
         motor->setFont(bold);
-        motor->move(kRowLabelLeft, kRowLabelTop + kRowPitch * r);
+        motor->move(kOutputLabelLeft, kRowLabelTop + kRowPitch * r);
         for (int c = 0; c < kColumns; ++c) {
             const int i = kColumns * r + c;
             auto *edit = new settings::MixerEdit(settings::ParamEditorModel::kMixerEditMin,
