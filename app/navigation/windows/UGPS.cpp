@@ -4,6 +4,7 @@
 #include "common/translation/MultiLang.h"
 #include "link/protocol/FrameLink.h"
 #include "navigation/model/NavNeeds.h"
+#include "navigation/model/OsdDisplay.h"
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
@@ -45,9 +46,8 @@ constexpr int kButtonsTop = 243, kButtonHeight = 22;
 constexpr int kFlagWidth = 18;
 constexpr int kFlagHeight = 12;
 
-const QColor kSilver(192, 192, 192);
-const QColor kGrey(128, 128, 128);
-const QColor kLime(0, 255, 0);
+using nav::colors::kLime;
+using nav::colors::kSilver;
 
 // The dB scale beside the bars, 0 to 50 with the bars' height.
 class DbScale : public QWidget {
@@ -330,7 +330,7 @@ void TFGPS::buildColumns()
         SignalNumbers[size_t(i)] = number(this, 2, kSilver);
         SignalNumbers[size_t(i)]->setGeometry(x, kBarsTop + kBarsHeight, kNumberWidth, kNumberHeight);
         // Three digits: SBAS, BeiDou and Galileo ids reach past 99.
-        SatelliteIds[size_t(i)] = number(this, 3, kGrey);
+        SatelliteIds[size_t(i)] = number(this, 3, nav::colors::kGray);
         SatelliteIds[size_t(i)]->setGeometry(std::max(0, x + (kColumnWidth - kIdWidth) / 2),
                                              kBarsTop + kBarsHeight + kNumberHeight * (1 + i % 2), kIdWidth, kNumberHeight);
         SystemFlags[size_t(i)] = new QLabel(this);
