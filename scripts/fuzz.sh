@@ -27,6 +27,8 @@ seed="${FUZZ_SEED:-}"
 runs="${FUZZ_RUNS:-}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 # The units built with a precompiled header are cached only with these.
+# Paths below the checkout are hashed relative to it: a second clone hits the cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
 # Largest input per target: frames and firmware files reach past the splitter's
