@@ -64,19 +64,24 @@ run_one() {
   local t="$1" dir="$work/$1"
   mkdir -p "$dir/corpus"
   cp -r "$root/fuzz/corpus/$t/." "$dir/corpus/"
-  local common=(-timeout=10 -rss_limit_mb=2048 -artifact_prefix="$findings/$t-")
+  # libFuzzer watches the memory in a thread it starts with the process; a
+  # short run can reach its exit, and the leak check, before that thread has
+  # set itself up, and LeakSanitizer then reports the thread's attributes as
+  # leaked. The seed replay and a counted run limit each allocation instead.
+  local memory=(-rss_limit_mb=0 -malloc_limit_mb=2048)
+  local common=(-timeout=10 -artifact_prefix="$findings/$t-")
   local rc=0
   # Every seed once, whole: a seed that fails names itself, apart from what
   # the fuzzing finds.
   local seeds=("$root/fuzz/corpus/$t"/*)
   if [ -e "${seeds[0]}" ]; then
-    "$build/bin/$t" "${common[@]}" "${seeds[@]}" >"$dir/replay.log" 2>&1 || rc=$?
+    "$build/bin/$t" "${common[@]}" "${memory[@]}" "${seeds[@]}" >"$dir/replay.log" 2>&1 || rc=$?
   fi
   if [ "$rc" != 0 ]; then
     echo replay >"$dir/failed"
   else
-    local budget=(-max_total_time="$seconds")
-    [ -n "$runs" ] && budget=(-runs="$runs")
+    local budget=(-max_total_time="$seconds" -rss_limit_mb=2048)
+    [ -n "$runs" ] && budget=(-runs="$runs" "${memory[@]}")
     local seeding=()
     [ -n "$seed" ] && seeding=(-seed="$seed")
     "$build/bin/$t" "${common[@]}" "${budget[@]}" "${seeding[@]}" -max_len="$(max_len "$t")" \
@@ -119,6 +124,9 @@ for t in $targets; do
     fi
     grep -hsE 'ERROR|runtime error|check failed|SUMMARY|Test unit written' "$dir/replay.log" "$dir/log" |
       head -20 | sed 's/^/    /' || true
+    cp "$dir/replay.log" "$findings/$t-replay.log" 2>/dev/null || true
+    cp "$dir/log" "$findings/$t-fuzz.log" 2>/dev/null || true
+    echo "    logs: $findings/$t-replay.log, $t-fuzz.log"
   fi
 done
 echo "fuzzing took $((SECONDS - start)) s"
