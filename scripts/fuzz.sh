@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, ASan + UBSan) and the window libraries
-# (compiled only, so that clang reads every unit), replays each target's seed
+# Builds the libFuzzer targets (clang, ASan + UBSan), replays each target's seed
 # corpus in fuzz/corpus/<target>/ one input at a time, then fuzzes each target
 # on a copy of that corpus for the given seconds (default 30). Fails on any
 # crash, leak, sanitizer report, failed check or time-out; the input that did
@@ -14,6 +13,9 @@
 #                   the given seconds: with FUZZ_SEED each run starts the same
 #                   mutations and does the same work, however busy the machine
 #                   (CI uses both)
+#   FUZZ_WINDOWS=1  also compile the window libraries with clang (a second
+#                   compiler's reading of every window unit; left out of CI,
+#                   where it cost minutes of a two-core build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -46,7 +48,9 @@ flags="-O1 -gline-tables-only -DNDEBUG"
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" \
   -DBUILD_FUZZERS=ON -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target $targets fuzz_window_libraries
+windows=()
+[ "${FUZZ_WINDOWS:-}" = 1 ] && windows=(fuzz_window_libraries)
+cmake --build "$build" --target $targets "${windows[@]}"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
