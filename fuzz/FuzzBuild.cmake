@@ -22,6 +22,7 @@ add_link_options(-fsanitize=${FUZZ_SANITIZERS})
 
 list(APPEND CMAKE_MODULE_PATH ${PROJECT_SOURCE_DIR}/cmake)
 include(ModelRules)
+include(MocWhereNeeded)
 include(ProgramModule)
 
 # The map model binds the online map library through its entry points.
@@ -70,3 +71,4 @@ foreach(target ${window_libraries} platform_widgets multilang pch_widgets_host C
 endforeach()
 
 check_widget_free_targets()
+moc_only_where_needed()
