@@ -39,7 +39,7 @@ public:
     explicit FileServer(const QStringList &args, const QString &log)
         : m_log(log)
     {
-        m_proc.start(QStringLiteral("python3"), QStringList{QStringLiteral(ONLINE_SERVER_SCRIPT)} + args);
+        m_proc.start(QStringLiteral(PYTHON_PROGRAM), QStringList{QStringLiteral(ONLINE_SERVER_SCRIPT)} + args);
         if (m_proc.waitForReadyRead(60000))
             port = m_proc.readLine().trimmed().toInt();
     }

@@ -47,7 +47,7 @@ public:
             write(QString::number(f.number) + ".date", f.date);
         }
         m_proc.setProcessChannelMode(QProcess::SeparateChannels);
-        m_proc.start(QStringLiteral("python3"), {QStringLiteral(ROUTEDESK_SERVER_SCRIPT), m_dir.path(),
+        m_proc.start(QStringLiteral(PYTHON_PROGRAM), {QStringLiteral(ROUTEDESK_SERVER_SCRIPT), m_dir.path(),
                                                  QLatin1String(kUser), QLatin1String(kKey)});
         if (m_proc.waitForStarted(60000) && m_proc.waitForReadyRead(60000))
             port = m_proc.readLine().trimmed().toInt();

@@ -34,7 +34,7 @@ inline void setBytes(settings::ParamSet &s, const QByteArray &b)
 inline QByteArray python(const QString &script, const QStringList &args = {}, const QByteArray &input = {})
 {
     QProcess p;
-    p.start("python3", QStringList{"-c", script} + args);
+    p.start(QStringLiteral(PYTHON_PROGRAM), QStringList{"-c", script} + args);
     EXPECT_TRUE(p.waitForStarted(10000)) << "python3 did not start";
     if (!input.isEmpty())
         p.write(input);

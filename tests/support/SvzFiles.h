@@ -35,7 +35,7 @@ inline bool MakeSvz(const QString &out, const QList<Entry> &entries)
         spec.append(o);
     }
     QProcess p;
-    p.start(QStringLiteral("python3"), {QStringLiteral(MAKE_SVZ_SCRIPT), out,
+    p.start(QStringLiteral(PYTHON_PROGRAM), {QStringLiteral(MAKE_SVZ_SCRIPT), out,
                                         QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact))});
     return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }

@@ -15,7 +15,7 @@ class TileServer {
 public:
     TileServer()
     {
-        m_proc.start(QStringLiteral("python3"), {QStringLiteral(TILE_SERVER_SCRIPT), LogFile()});
+        m_proc.start(QStringLiteral(PYTHON_PROGRAM), {QStringLiteral(TILE_SERVER_SCRIPT), LogFile()});
         if (m_proc.waitForStarted(60000) && m_proc.waitForReadyRead(60000))
             port = m_proc.readLine().trimmed().toInt();
     }
