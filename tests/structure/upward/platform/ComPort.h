@@ -1,0 +1,3 @@
+#pragma once
+#include "Row.h"
+#include "link/windows/UMain.h"
