@@ -4,6 +4,7 @@
 #include "hub/model/StatusReport.h"
 
 #include "common/translation/MultiLang.h"
+#include "platform/Colors.h"
 #include "platform/widgets/ComTerminal.h"
 #include "platform/widgets/SystemKeys.h"
 
@@ -30,12 +31,12 @@ constexpr int kFontPixels = 12;
 QColor colorOf(hub::DebugTextColor c)
 {
     switch (c) {
-    case hub::DebugTextColor::Yellow: return QColor(255, 255, 0);
-    case hub::DebugTextColor::LightRed: return QColor(255, 80, 80);
-    case hub::DebugTextColor::Lime: return QColor(0, 255, 0);
+    case hub::DebugTextColor::Yellow: return platform::colors::kYellow;
+    case hub::DebugTextColor::LightRed: return platform::colors::kLightRed;
+    case hub::DebugTextColor::Lime: return platform::colors::kLime;
     case hub::DebugTextColor::White: break;
     }
-    return QColor(255, 255, 255);
+    return platform::colors::kWhite;
 }
 } // namespace
 

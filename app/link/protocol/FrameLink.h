@@ -2,6 +2,7 @@
 
 #include "FrameCodec.h"
 
+#include "platform/Colors.h"
 #include "platform/ComDataPacket.h"
 #include "platform/ComPort.h"
 
@@ -104,11 +105,11 @@ public:
 };
 
 // Terminal colours of port work.
-inline const QColor kLime(0, 255, 0);
-inline const QColor kYellow(255, 255, 0);
-inline const QColor kLightRed(255, 80, 80);
-inline const QColor kRed(255, 0, 0);
-inline const QColor kWhite(255, 255, 255);
+using platform::colors::kLightRed;
+using platform::colors::kLime;
+using platform::colors::kRed;
+using platform::colors::kWhite;
+using platform::colors::kYellow;
 
 constexpr int kRawRxBufferSize = 2100;
 constexpr int kReceiveSlots = 5;

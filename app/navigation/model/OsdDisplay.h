@@ -2,6 +2,8 @@
 
 #include "OsdRecords.h"
 
+#include "platform/Colors.h"
+
 #include <QColor>
 #include <QString>
 
@@ -13,18 +15,8 @@
 // without the window: the window applies a view to its controls.
 namespace nav {
 
-// Standard colours of the OSD panel.
-namespace colors {
-inline const QColor kLime(0, 255, 0);
-inline const QColor kDarkGreen(0, 210, 0);
-inline const QColor kYellow(255, 255, 0);
-inline const QColor kWhite(255, 255, 255);
-inline const QColor kBlack(0, 0, 0);
-inline const QColor kRed(255, 0, 0);
-inline const QColor kMaroon(128, 0, 0);
-inline const QColor kGray(128, 128, 128);
-inline const QColor kSilver(192, 192, 192);
-} // namespace colors
+// Colours of the OSD panel.
+namespace colors = platform::colors;
 
 constexpr int kAltitudeChartWidth = 600;
 constexpr int kNaviErrorTexts = 46;

@@ -1,6 +1,7 @@
 #include "UDevMap.h"
 
 #include "common/translation/MultiLang.h"
+#include "platform/Colors.h"
 #include "platform/Delay.h"
 #include "platform/InitSteps.h"
 #include "platform/widgets/SetFromCode.h"
@@ -31,8 +32,8 @@ constexpr int kSatDiameter = 12;
 // Room around the axes for the labels and the "[m]" beside the chart area.
 constexpr int kMarginLeft = 10, kMarginTop = 10, kMarginRight = 40, kMarginBottom = 10;
 
-const QColor kAxisGrey(128, 128, 128);
-const QColor kLabelSilver(192, 192, 192);
+constexpr const QColor &kAxisGrey = platform::colors::kGray;
+constexpr const QColor &kLabelSilver = platform::colors::kSilver;
 
 } // namespace
 

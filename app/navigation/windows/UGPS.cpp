@@ -4,8 +4,8 @@
 #include "common/translation/MultiLang.h"
 #include "link/protocol/FrameLink.h"
 #include "navigation/model/NavNeeds.h"
-#include "navigation/model/OsdDisplay.h"
 
+#include "platform/Colors.h"
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
 #include "platform/InitSteps.h"
@@ -46,8 +46,11 @@ constexpr int kButtonsTop = 243, kButtonHeight = 22;
 constexpr int kFlagWidth = 18;
 constexpr int kFlagHeight = 12;
 
-using nav::colors::kLime;
-using nav::colors::kSilver;
+using platform::colors::kGray;
+using platform::colors::kLime;
+using platform::colors::kRed;
+using platform::colors::kSilver;
+using platform::colors::kYellow;
 
 // The dB scale beside the bars, 0 to 50 with the bars' height.
 class DbScale : public QWidget {
@@ -175,9 +178,9 @@ void TGpsSpectrum::paintEvent(QPaintEvent *)
             if (a < b)
                 p.fillRect(x, a, BarWidth, b - a, c);
         };
-        zone(redTop, h, QColor(255, 0, 0));
-        zone(yellowTop, redTop, QColor(255, 255, 0));
-        zone(0, yellowTop, QColor(0, 255, 0));
+        zone(redTop, h, kRed);
+        zone(yellowTop, redTop, kYellow);
+        zone(0, yellowTop, kLime);
     }
 }
 
@@ -330,7 +333,7 @@ void TFGPS::buildColumns()
         SignalNumbers[size_t(i)] = number(this, 2, kSilver);
         SignalNumbers[size_t(i)]->setGeometry(x, kBarsTop + kBarsHeight, kNumberWidth, kNumberHeight);
         // Three digits: SBAS, BeiDou and Galileo ids reach past 99.
-        SatelliteIds[size_t(i)] = number(this, 3, nav::colors::kGray);
+        SatelliteIds[size_t(i)] = number(this, 3, kGray);
         SatelliteIds[size_t(i)]->setGeometry(std::max(0, x + (kColumnWidth - kIdWidth) / 2),
                                              kBarsTop + kBarsHeight + kNumberHeight * (1 + i % 2), kIdWidth, kNumberHeight);
         SystemFlags[size_t(i)] = new QLabel(this);
