@@ -4,7 +4,8 @@
 
 #include "link/protocol/RawDialogue.h"
 
-#include <QElapsedTimer>
+#include "../support/LaterEvents.h"
+
 #include <QTimer>
 
 using namespace boardlink;
@@ -452,12 +453,14 @@ TEST_F(FlashFixture, NoAnswerTimesOutAndAClosingProgramEndsTheWakeUpAtOnce)
     platform::SetDelayScale(1.0);
     dialogs.messages.clear();
     sim->RawLog.clear();
-    QTimer::singleShot(400, [] { platform::SetTerminating(true); });
-    QElapsedTimer t;
-    t.start();
+    LaterEvents later;
+    QTimer::singleShot(400, [&] {
+        platform::SetTerminating(true);
+        later.Start();
+    });
     EXPECT_FALSE(boot->ConnectBootloader(true));
+    EXPECT_LT(later.Stop(), LaterEvents::kEnd) << "the wake-up waited on after the close";
     platform::SetTerminating(false);
-    EXPECT_LT(t.elapsed(), 2000);
     EXPECT_LE(sim->RawLog.count(QByteArray("\x1B\xAA")), 4);
     EXPECT_TRUE(dialogs.messages.empty());
     boot->LeaveBootloader();
@@ -493,15 +496,15 @@ TEST_F(FlashFixture, AReadLargerThanTheImageSendsNothing)
 TEST_F(FlashFixture, TheAcknowledgementWaitEndsAsSoonAsTheAnswerIsThere)
 {
     boot->DeviceType = 7;
-    // One poll takes 10 s here; the answers come at once.
+    // One poll takes 10 s here; the answers come at once, and the wait ends
+    // within a few passes of the event loop.
     platform::SetDelayScale(2000);
-    QElapsedTimer t;
     for (const std::uint8_t answer : {std::uint8_t(0x0D), std::uint8_t(0x22)}) {
         link->ClearRawRx();
-        t.restart();
-        QTimer::singleShot(10, [&] { link->RawRxBuffer[0] = answer; });
+        LaterEvents later;
+        later.Start([&] { link->RawRxBuffer[0] = answer; });
         EXPECT_EQ(boot->WaitBootloaderAck(), answer == 0x0D);
-        EXPECT_LT(t.elapsed(), 5000) << int(answer);
+        EXPECT_LT(later.Stop(), LaterEvents::kEnd) << int(answer);
     }
     // The CRC error is named.
     EXPECT_TRUE(linkEnv.terminalText.contains(".CRC-ERROR."));

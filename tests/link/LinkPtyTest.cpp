@@ -1,6 +1,7 @@
 // The link against simulated boards on a real pseudo-terminal, through the
 // real port code.
 #include "LinkPtyFixture.h"
+#include "../support/LaterEvents.h"
 #include "../support/WaitUntil.h"
 
 #include <QCoreApplication>
@@ -167,12 +168,13 @@ TEST_F(LinkPty, RawBytesCollectOnlyWhileNothingIsBound)
     EXPECT_EQ(link->RawRxCount, 0u);
     EXPECT_GE(t.elapsed(), 3 * 200 * 0.05 - 5);
 
-    // Enough bytes already: no pause at all.
+    // Enough bytes already: no pause at all, not one event processed.
     link->RawRxCount = 2;
-    t.restart();
+    LaterEvents later;
+    later.Start();
     link->WaitRawBytes(2, 20);
     link->WaitRawBytes(0, 20);
-    EXPECT_LT(t.elapsed(), 5);
+    EXPECT_EQ(later.Stop(), 0);
 }
 
 TEST_F(LinkPty, FramesAreTheSameHoweverTheirBytesArrive)
@@ -216,14 +218,14 @@ TEST_F(LinkPty, FramesAreTheSameHoweverTheirBytesArrive)
 TEST_F(LinkPty, RawWaitsEndAsSoonAsTheBytesAreThere)
 {
     link->ComDataPacket1.SetComPort(nullptr);
-    // One pause takes 20 s here; the answer comes at once.
+    // One pause takes 20 s here; the answer comes at once, and the wait ends
+    // within a few passes of the event loop once its bytes are in.
     platform::SetDelayScale(100);
-    QElapsedTimer t;
-    t.start();
-    QTimer::singleShot(10, [&] { sim->SendRaw("Y\x01\x02"); });
+    LaterEvents later;
+    later.Start([&] { sim->SendRaw("Y\x01\x02"); }, [&] { return link->RawRxCount >= 3; });
     link->WaitRawBytes(3, 1);
+    EXPECT_LT(later.Stop(), LaterEvents::kEnd) << "the wait ran on after its bytes came";
     EXPECT_EQ(link->RawRxCount, 3u);
-    EXPECT_LT(t.elapsed(), 10000);
 }
 
 TEST(BaudRateValue, MapsTheSpeedSettings)
