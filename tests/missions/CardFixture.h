@@ -22,6 +22,32 @@ namespace missionstest {
 
 // Ticks of 100 ms: an unanswered request gives up after half a second.
 constexpr int kTestTickMs = 100;
+// The tick after its sending at which an unanswered request gives up.
+constexpr int kGiveUpTicks = missions::MemoryCard::kAnswerTicks - 1;
+
+// The card's ticks, counted while on: the clock its answer waits run on.
+// A starved event loop delivers an overdue tick once, so the count does not
+// grow with the machine's load as the elapsed time does. "Before the give-up"
+// is then a count, not a guess at how fast the machine is.
+class TickCount {
+public:
+    explicit TickCount(missions::MemoryCard &card, bool on = true)
+        : m_on(on), m_connection(QObject::connect(&card.TickTimer, &QTimer::timeout, [this] { m_count += m_on ? 1 : 0; }))
+    {
+    }
+    ~TickCount() { QObject::disconnect(m_connection); }
+    TickCount(const TickCount &) = delete;
+    TickCount &operator=(const TickCount &) = delete;
+
+    void SetOn(bool on) { m_on = on; }
+    bool On() const { return m_on; }
+    int Count() const { return m_count; }
+
+private:
+    bool m_on;
+    int m_count = 0;
+    QMetaObject::Connection m_connection;
+};
 
 class CardFixture : public BoardOnPty {
 protected:

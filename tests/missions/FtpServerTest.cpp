@@ -789,22 +789,34 @@ TEST_F(FtpServer, LostLineEndsTransfersWith426)
         SCOPED_TRACE(c.name);
         const int sub = c.download ? missions::ReadBlock : missions::WriteBlock;
         std::size_t seen = 0, afterCut = 0;
+        // The card's ticks from the first unanswered request to the give-up.
+        missionstest::TickCount ticks(card(), false);
+        bool gaveUp = false;
+        const QMetaObject::Connection giveUp = QObject::connect(&card(), &missions::MemoryCard::InfoLine, [&](const QString &line) {
+            if (ticks.On() && line.startsWith("#  ERROR")) {
+                ticks.SetOn(false);
+                gaveUp = true;
+            }
+        });
         sim->OnFrame = [&, sub](const sim::SimFrame &f) {
             if (f.letter != 'f' || f.payload.isEmpty() || std::uint8_t(f.payload[0]) != sub || ++seen < third)
                 return false;
-            ++afterCut;
+            if (++afterCut == 1)
+                ticks.SetOn(true);
             if (c.zeroBlocks)
                 sim->Send('F', sim->Way.address, missionstest::bytes({missions::ReadBlock, std::uint8_t(f.payload[1]), 0, 0}));
             return true;   // nothing comes back over a lost line
         };
-        QElapsedTimer t;
-        t.start();
         const QStringList out = ftplib(port, {"cmd:PWD", c.download ? "retr:BIG.BIN:" + dir.filePath("down") : "stor:UP.BIN:" + dir.filePath("up.bin")});
         EXPECT_FALSE(out.filter(QRegularExpression("^ERR 426 ")).isEmpty()) << out.join('\n').toStdString();
         EXPECT_TRUE(out.filter("226").isEmpty()) << out.join('\n').toStdString();
         // Downloads try a block three times, uploads never send one twice.
-        EXPECT_LE(afterCut, c.download ? std::size_t(missions::CardServer::kMaxBlockRepeats) : 1u);
-        EXPECT_LT(t.elapsed(), 20000);
+        const int tries = c.download ? missions::CardServer::kMaxBlockRepeats : 1;
+        EXPECT_LE(afterCut, std::size_t(tries));
+        // The end comes within the answer waits of those tries.
+        EXPECT_TRUE(gaveUp);
+        EXPECT_LE(ticks.Count(), tries * missionstest::kGiveUpTicks);
+        QObject::disconnect(giveUp);
         sim->OnFrame = nullptr;
     }
 }
@@ -818,8 +830,13 @@ TEST_F(FtpServer, AborAndAClosedDataConnectionStopTheBoardTransfer)
         SCOPED_TRACE(abor ? "ABOR" : "data connection closed");
         // The board holds back its answers after a tenth of the file.
         std::size_t blocks = 0;
+        // The card's ticks from the held-back request on.
+        missionstest::TickCount ticks(card(), false);
         sim->OnFrame = [&](const sim::SimFrame &f) {
-            return f.letter == 'f' && !f.payload.isEmpty() && std::uint8_t(f.payload[0]) == missions::ReadBlock && ++blocks > 40;
+            const bool held = f.letter == 'f' && !f.payload.isEmpty() && std::uint8_t(f.payload[0]) == missions::ReadBlock && ++blocks > 40;
+            if (held)
+                ticks.SetOn(true);
+            return held;
         };
         QTcpSocket control, data;
         rawLogin(control);
@@ -831,14 +848,18 @@ TEST_F(FtpServer, AborAndAClosedDataConnectionStopTheBoardTransfer)
             return blocks > 40;
         }, 30000));
         const std::size_t closes = requestsOf(missions::CloseFile);
-        QElapsedTimer t;
-        t.start();
         if (abor)
             control.write("ABOR\r\n");
         else
             data.abort();
         const QStringList lines = readLines(control, [abor](const QString &l) { return l.startsWith(abor ? "226" : "426"); });
-        EXPECT_LT(t.elapsed(), 1500);
+        // ABOR answers at once, well before the held-back request would give
+        // up; a closed data connection is seen when that request ends (one
+        // tick more for the answer's way to the client).
+        if (abor)
+            EXPECT_LT(ticks.Count(), missionstest::kGiveUpTicks - 1);
+        else
+            EXPECT_LE(ticks.Count(), missionstest::kGiveUpTicks + 1);
         ASSERT_GE(lines.size(), abor ? 2 : 1) << lines.join('\n').toStdString();
         EXPECT_TRUE(lines.value(lines.size() - (abor ? 2 : 1)).startsWith("426 ")) << lines.join('\n').toStdString();
         if (abor) {

@@ -95,11 +95,11 @@ TEST_F(MemoryCardPty, ErrorsEndTheWaitAndSilenceTimesOut)
         simCard().NoCard = c.noCard;
         simCard().MotorsRunning = c.motors;
         card().FtpErrorCode = 0;
-        QElapsedTimer t;
-        t.start();
+        const missionstest::TickCount ticks(card());
         EXPECT_TRUE(request(SimpleRequest(FirstEntry)));
         EXPECT_EQ(card().FtpErrorCode, c.code);
-        EXPECT_LT(t.elapsed(), 4 * missionstest::kTestTickMs);
+        // Ended by the error, well before the give-up.
+        EXPECT_LT(ticks.Count(), missionstest::kGiveUpTicks - 1);
     }
     simCard().NoCard = simCard().MotorsRunning = false;
 
