@@ -21,6 +21,7 @@
 #include "missions/windows/UCameraTool.h"
 #include "missions/windows/UFTPServer.h"
 #include "missions/windows/UFlyTo.h"
+#include "missions/model/MissionsNeeds.h"
 #include "missions/windows/USaveToSDcard.h"
 #include "missions/windows/USendPoints.h"
 #include "missions/windows/USimulator.h"
@@ -120,6 +121,8 @@ void CreateOnFirstUse(T *&global, const char *splashStep, Routes routes = nullpt
 {
     if (g_buildEveryWindow) {
         CreateForm(global);
+        if (atStart)
+            atStart();
         return;
     }
     if (g_beforeWindow)
@@ -196,6 +199,13 @@ void telemetryMenuRoutes(boardlink::FrameSubscriptions &r)
     });
 }
 
+// The map's target point starts where the generator's "Draw Grid" was last pressed.
+void targetPointAtGridCentre()
+{
+    const TFWPGenerator::GridCentre centre = TFWPGenerator::StoredGridCentre();
+    missions::Needs().SetTargetPoint(centre.lat, centre.lon);
+}
+
 #define CREATE(cls, global) CreateForm<cls>(global)
 
 } // namespace
@@ -235,7 +245,7 @@ bool CreateWindows(const ProgramStart &start)
         else
             CreateOnFirstUse(FSerChannel, "SerialChannels", nullptr, &TFSerChannel::StartUnbuilt,
                              &TFSerChannel::EndUnbuilt);
-        CreateOnFirstUse(FWPGenerator, "WP Generator", nullptr, &TFWPGenerator::StartUnbuilt);
+        CreateOnFirstUse(FWPGenerator, "WP Generator", nullptr, targetPointAtGridCentre);
         CreateOnFirstUse(FUpdate, "Update", nullptr, &TFUpdate::StartUnbuilt, &TFUpdate::EndUnbuilt);
         CreateOnFirstUse(FGPS, "GPS");
         CreateOnFirstUse(FFlyTo, "FlyTo");

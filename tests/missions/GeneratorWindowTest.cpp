@@ -64,8 +64,11 @@ protected:
         n.PositionCaptionTexts = [this] { return captions; };
         start();
     }
+    // As the program starts: the map's target point at the stored grid centre.
     void start()
     {
+        const TFWPGenerator::GridCentre centre = TFWPGenerator::StoredGridCentre();
+        Needs().SetTargetPoint(centre.lat, centre.lon);
         FWaypointList = new TFWaypointList;
         FWPGenerator = new TFWPGenerator;
         FCameraTool = new TFCameraTool;

@@ -143,13 +143,9 @@ TFWPGenerator::TFWPGenerator(QWidget *parent)
     restoreSettings();
     FGridCenterLon = NamedValue(QStringLiteral("GridCenterX")).toDouble();
     FGridCenterLat = NamedValue(QStringLiteral("GridCenterY")).toDouble();
-    // The target point starts where "Draw Grid" was last pressed; a window
-    // made on its first use finds that done at start (StartUnbuilt).
-    if (!platform::BuildingOnFirstUse())
-        mp::Needs().SetTargetPoint(FGridCenterLat, FGridCenterLon);
 }
 
-void TFWPGenerator::StartUnbuilt()
+TFWPGenerator::GridCentre TFWPGenerator::StoredGridCentre()
 {
     const platform::TFormStorage storage(QString::fromLatin1(kSection));
     auto stored = [&storage](const char *name) {
@@ -158,7 +154,7 @@ void TFWPGenerator::StartUnbuilt()
                 return storage.Value(QLatin1String(name), d.value).toDouble();
         return 0.0;
     };
-    mp::Needs().SetTargetPoint(stored("GridCenterY"), stored("GridCenterX"));
+    return {stored("GridCenterY"), stored("GridCenterX")};
 }
 
 TFWPGenerator::~TFWPGenerator()

@@ -84,9 +84,12 @@ public:
 
     // Handlers.
     void FormCreate();
-    // At start, for a window made on its first use: what its constructor does
-    // beside the widgets (the map's target point from the stored grid centre).
-    static void StartUnbuilt();
+    // Where "Draw Grid" was last pressed, as stored: the map's target point
+    // starts there (the program start puts it there, built or not).
+    struct GridCentre {
+        double lat = 0, lon = 0;
+    };
+    static GridCentre StoredGridCentre();
     void FormActivate();
     void FormPaint();
     void PageControl1Change();
