@@ -106,8 +106,9 @@ void CreateForm(T *&global, Args &&...args)
 }
 
 // The board answers a window made on first use takes: until it is built, the
-// start holds these routes; an answer builds the window and reaches it, and
-// the window takes its own routes as it is built.
+// start holds these routes; an answer builds the window and reaches it (or
+// only proves the link, where nothing could have asked for it yet), and the
+// window takes its own routes as it is built.
 using Routes = void (*)(boardlink::FrameSubscriptions &routes);
 
 // A window that nothing shows at start takes its place in the order, its
@@ -153,6 +154,14 @@ void CreateOnFirstUse(T *&global, const char *splashStep, Routes routes = nullpt
 }
 
 // What the windows made on first use hear of the boards before they are built.
+// The WayBoard's point answers prove the link, as an idle list's exchange does;
+// none is asked for before the list exists.
+void missionListRoutes(boardlink::FrameSubscriptions &r)
+{
+    r.Subscribe({'W', boardlink::Sender::WayBoard}, [](boardlink::FramePayload) { missions::Needs().ProveLink(); });
+    r.Subscribe({'X'}, [](boardlink::FramePayload) { missions::Needs().ProveLink(); });
+}
+
 void motorSettingsRoutes(boardlink::FrameSubscriptions &r)
 {
     r.Subscribe({'U'}, [](boardlink::FramePayload p) {
@@ -234,8 +243,8 @@ bool CreateWindows(const ProgramStart &start)
     try {
         CreateForm<TFMain>(FMain, g_link->link, g_link->flash);
         CREATE(TFSplashScreen, FSplashScreen);
-        CreateOnFirstUse(FWaypointList, "Waypointlists", nullptr, &TFWaypointList::StartUnbuilt,
-                         &TFWaypointList::EndUnbuilt);
+        CreateOnFirstUse(FWaypointList, "Waypointlists", missionListRoutes,
+                         [] { Models().missionList.SetLabelColor(TFWaypointList::StoredLabelColor()); });
         CreateOnFirstUse(FSB_Config, "SB Config", motorSettingsRoutes);
         CreateOnFirstUse(FNickRoll, "Nick/Roll");
         CREATE(TFDebugOutput, FDebugOutput);

@@ -371,9 +371,7 @@ void wireNavigation()
             FDevMap->hide();
     };
     // The mission list and the waypoint generator.
-    n.MissionLabelColor = [] {
-        return FWaypointList ? FWaypointList->ColorDialogColor : TFWaypointList::UnbuiltLabelColor();
-    };
+    n.MissionLabelColor = [] { return Models().missionList.LabelColor(); };
     n.WaypointCellsOf = [](int index) -> std::optional<nav::WaypointCells> {
         if (!FWaypointList)
             return std::nullopt;
@@ -386,27 +384,15 @@ void wireNavigation()
     };
     // The first map click arms the generator (its "Generate" follows it).
     n.GeneratorArmed = [] { return FNav && FNav->TargetPointClicked; };
-    // An unbuilt list is empty: clearing it only redraws the map.
+    // The list follows the mission it shows; the map redraws its markers.
     n.ClearList = [] {
-        if (FWaypointList)
-            FWaypointList->ClearList();
-        else
-            TFWaypointList::RefreshMapMarkersUnbuilt();
+        programMission().Clear();
+        missions::Needs().RefreshMapMarkers();
     };
-    // An unbuilt list holds no points to lose.
-    n.MayClearList = [] { return !FWaypointList || FWaypointList->MayClearForNewMap(); };
-    n.SetMapFileName = [](const QString &name) {
-        if (FWaypointList)
-            FWaypointList->FMapFileName = name;
-        else
-            TFWaypointList::SetUnbuiltMapFileName(name);
-    };
-    n.RefreshMapMarkers = [] {
-        if (FWaypointList)
-            FWaypointList->RefreshMapMarkers();
-        else
-            TFWaypointList::RefreshMapMarkersUnbuilt();
-    };
+    // Points no file has are the list's to save first: it has them only once built.
+    n.MayClearList = [] { return !programMission().WouldLoseChanges() || Built(FWaypointList)->MayClearForNewMap(); };
+    n.SetMapFileName = [](const QString &name) { Models().missionList.SetMapFileName(name); };
+    n.RefreshMapMarkers = [] { missions::Needs().RefreshMapMarkers(); };
     wireMissionEditing(n);
     n.VersionText = [] { return FMain ? FMain->VersionText : QString(); };
     n.WayBoardVersion = [] {
@@ -535,12 +521,7 @@ void wireHubWindows()
             program::ShowModal(FUpdate);
     };
     // The mission list's memory-card items.
-    s.ShowSaveToSdItems = [] {
-        if (FWaypointList)
-            FWaypointList->ShowSaveToSdItems();
-        else
-            TFWaypointList::ShowSaveToSdItemsUnbuilt();
-    };
+    s.ShowSaveToSdItems = [] { Models().missionList.ShowSaveToSdItems(); };
 }
 
 void wireSettings()
@@ -737,8 +718,10 @@ void ConnectWindows()
         FNickRoll->Follow(m.attitude);
     if (FSB_Config)
         FSB_Config->FollowSelector(m.motorSelector);
-    if (FWaypointList)
+    if (FWaypointList) {
         FWaypointList->SendRange = &m.sendRange;
+        FWaypointList->FollowState(m.missionList);
+    }
     if (FSendPoints)
         FSendPoints->FollowRange(m.sendRange);
     if (FSerChannel)

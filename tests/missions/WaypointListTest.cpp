@@ -272,7 +272,7 @@ TEST_F(WaypointList, SavesLoadsAndExportsThroughTheMenus)
 {
     addAt(52.51, 1);
     addAt(52.52, 2);
-    window->FMapFileName = "berlin.jpg";
+    window->State().SetMapFileName("berlin.jpg");
     const QString wpl = dir.filePath("m.wpl");
     dialogs.saveNames = {dir.filePath("m")};   // the extension is added
     window->SaveToFile1Click();

@@ -5,6 +5,7 @@
 #include "common/mappicture/JpegComment.h"
 #include "common/mappicture/MapPicture.h"
 #include "startup/Startup.h"
+#include "startup/WindowModels.h"
 #include "missions/model/MissionsNeeds.h"
 #include "missions/windows/UWaypointList.h"
 #include "navigation/model/LastFix.h"
@@ -96,10 +97,12 @@ protected:
         // The program's own wiring between the map and the list, made before
         // the list, which takes the program's mission as it is built.
         startup::WireAreas();
+        startup::EndModels();
         list = std::make_unique<TFWaypointList>();
         map = std::make_unique<TFNav>();
         FWaypointList = list.get();
         FNav = map.get();
+        startup::ConnectWindows();
         map->resize(1000, 700);
         map->show();
         ASSERT_TRUE(waitUntil([&] { return map->Image1->width() > 100; }));
@@ -419,7 +422,7 @@ TEST_F(MissionMap, MarkersShowTheirPointsHintsAndLabels)
     addPoint(0.3, 0.3);
     list->EAltitude->setValue(12);
     addPoint(0.5, 0.5, Qt::ControlModifier);
-    list->ColorDialogColor = QColor(255, 0, 255);
+    list->State().SetLabelColor(QColor(255, 0, 255));
     list->RefreshMap();
     EXPECT_EQ(map->MissionMarker(1)->pixmap().toImage(), map->IWaypointWarn->pixmap().toImage());
     EXPECT_EQ(map->MissionMarker(2)->pixmap().toImage(), map->IPoi->pixmap().toImage());
@@ -436,7 +439,7 @@ TEST_F(MissionMap, TheCurrentPointsLabelBlinksBetweenBlackAndWhite)
 {
     addPoint(0.3, 0.3);
     addPoint(0.6, 0.6);
-    list->ColorDialogColor = QColor(255, 255, 0);
+    list->State().SetLabelColor(QColor(255, 255, 0));
     list->RefreshMap();
     auto colorOf = [&](int row) { return map->MissionLabel(row)->palette().color(QPalette::WindowText); };
     list->SetCurrentRow(2);

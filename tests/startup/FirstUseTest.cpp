@@ -524,9 +524,9 @@ std::vector<ToldBefore> toldBeforeFirstShow()
          [] {
              nav::Needs().ShowMissionList();
              return QVariant(QList<QVariant>{FWaypointList->isVisible(), FWaypointList->windowTitle(),
-                                             FWaypointList->FMapFileName, FWaypointList->BSaveToSD->isVisibleTo(FWaypointList),
+                                             FWaypointList->State().MapFileName(), FWaypointList->BSaveToSD->isVisibleTo(FWaypointList),
                                              FWaypointList->SaveToSDcard1->isVisible(),
-                                             FWaypointList->ColorDialogColor.name(), FWaypointList->EAltitude->value(),
+                                             FWaypointList->State().LabelColor().name(), FWaypointList->EAltitude->value(),
                                              FWaypointList->ESpeed->value()});
          }},
         {"a point added from the map: the mission list", [] {},

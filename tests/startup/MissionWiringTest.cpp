@@ -47,7 +47,7 @@ TEST_F(MissionWiring, TheListMeetsTheMapAndTheHub)
     EXPECT_EQ(second->name, "P3");
     EXPECT_EQ(second->speed, "30");
     EXPECT_FALSE(nav::Needs().WaypointCellsOf(3).has_value());
-    FWaypointList->ColorDialogColor = QColor(Qt::red);
+    FWaypointList->State().SetLabelColor(QColor(Qt::red));
     EXPECT_EQ(nav::Needs().MissionLabelColor(), QColor(Qt::red));
 
     // The flight estimate measures the legs on the earth: 0.01 degrees of
@@ -205,7 +205,7 @@ TEST_F(MissionWiring, ANewMapAsksBeforeItEmptiesAPlanNoFileHolds)
         }
         EXPECT_EQ(FNav->OpenPictureDialog.FileName, c.mapLoaded ? map : before);
         EXPECT_EQ(FWaypointList->PointCount(), c.mapLoaded ? 0 : 2);
-        EXPECT_EQ(FWaypointList->FMapFileName, QFileInfo(c.mapLoaded ? map : before).fileName());
+        EXPECT_EQ(FWaypointList->State().MapFileName(), QFileInfo(c.mapLoaded ? map : before).fileName());
         // Save wrote the plan before the map emptied the list.
         EXPECT_EQ(QFile::exists(planFile), c.asked && c.answer == Answer::Save);
         if (c.asked && c.answer == Answer::Save) {

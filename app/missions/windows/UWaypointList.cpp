@@ -7,7 +7,6 @@
 
 #include "common/translation/MultiLang.h"
 #include "platform/Dialogs.h"
-#include "platform/FirstUse.h"
 #include "platform/InitSteps.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TextFormat.h"
@@ -28,7 +27,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPointer>
 #include <QScopedValueRollback>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
@@ -82,42 +80,22 @@ int showError(QWidget *owner, const QString &text, platform::MsgIcon icon = plat
 const QString kLabelColorKey = QStringLiteral("ColorDialog.Color");
 constexpr int kDefaultLabelColor = 0xFFFFFF;
 
-// The list's side while it is not built (see StartUnbuilt).
-struct Unbuilt {
-    QColor labelColor = Qt::white;
-    QString mapFileName;
-    bool saveToSdItems = false;
-    // Proves the link on the board's answers, as an idle built list does.
-    QPointer<mp::WaypointExchange> exchange;
-};
-Unbuilt g_unbuilt;
-
 } // namespace
 
-void TFWaypointList::StartUnbuilt()
+QColor TFWaypointList::StoredLabelColor()
 {
-    EndUnbuilt();
     const platform::TFormStorage storage(QStringLiteral("PointList"));
-    g_unbuilt.labelColor = QColor::fromRgb(QRgb(storage.ReadInteger(kLabelColorKey, kDefaultLabelColor)));
-    g_unbuilt.exchange = new mp::WaypointExchange;
-    g_unbuilt.exchange->Attach(mp::Needs().Link());
+    return QColor::fromRgb(QRgb(storage.ReadInteger(kLabelColorKey, kDefaultLabelColor)));
 }
 
-void TFWaypointList::EndUnbuilt()
+void TFWaypointList::FollowState(missions::MissionListState &state)
 {
-    delete g_unbuilt.exchange.data();
-    g_unbuilt = Unbuilt();
-}
-
-QColor TFWaypointList::UnbuiltLabelColor() { return g_unbuilt.labelColor; }
-
-void TFWaypointList::SetUnbuiltMapFileName(const QString &name) { g_unbuilt.mapFileName = name; }
-
-void TFWaypointList::ShowSaveToSdItemsUnbuilt() { g_unbuilt.saveToSdItems = true; }
-
-void TFWaypointList::RefreshMapMarkersUnbuilt()
-{
-    mp::Needs().RefreshMapMarkers();
+    if (m_state == &state)
+        return;
+    m_state = &state;
+    if (state.SaveToSdItemsShown())
+        ShowSaveToSdItems();
+    connect(&state, &mp::MissionListState::SaveToSdItemsRevealed, this, &TFWaypointList::ShowSaveToSdItems);
 }
 
 TFWaypointList::TFWaypointList(QWidget *parent)
@@ -128,6 +106,8 @@ TFWaypointList::TFWaypointList(QWidget *parent)
     m_mission = mp::Needs().ProgramMission();
     if (!m_mission)
         m_mission = new mp::Mission(this);
+    m_state = new mp::MissionListState;
+    m_state->setParent(this);
     // A tool window on top of the others.
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
     buildWindow();
@@ -135,12 +115,6 @@ TFWaypointList::TFWaypointList(QWidget *parent)
         tr->TranslateForm(this);
     restoreSettings();
     UpdateMissionInfo();
-    if (platform::BuildingOnFirstUse()) {
-        FMapFileName = g_unbuilt.mapFileName;
-        if (g_unbuilt.saveToSdItems)
-            ShowSaveToSdItems();
-        EndUnbuilt();
-    }
     Exchange.Attach(mp::Needs().Link());
 }
 
@@ -219,6 +193,10 @@ void TFWaypointList::buildWindow()
             [this](const QModelIndex &, int first, int last) { tickPoiIn(first + 1, last + 1); });
     connect(m_mission, &mp::Mission::dataChanged, this,
             [this](const QModelIndex &from, const QModelIndex &to) { tickPoiIn(from.row() + 1, to.row() + 1); });
+    // The caption counts the points, whoever added or removed them.
+    for (auto rowsChanged : {&mp::Mission::rowsInserted, &mp::Mission::rowsRemoved})
+        connect(m_mission, rowsChanged, this, &TFWaypointList::UpdateMissionInfo);
+    connect(m_mission, &mp::Mission::modelReset, this, &TFWaypointList::UpdateMissionInfo);
     row->addWidget(WPList, 1);
     row->addWidget(buildPresetPanel());
 
@@ -549,7 +527,7 @@ void TFWaypointList::restoreSettings()
     for (QSpinBox *edit : storedSpins())
         edit->setValue(FormStorage1.ReadInteger(edit->objectName() + ".Value", edit->value()));
     EAltitude->setValue(FormStorage1.ReadFloat(QStringLiteral("EAltitude.Value"), EAltitude->value()));
-    ColorDialogColor = QColor::fromRgb(QRgb(FormStorage1.ReadInteger(kLabelColorKey, int(ColorDialogColor.rgb() & 0xFFFFFF))));
+    State().SetLabelColor(StoredLabelColor());
     AutoloadMap1->setChecked(FormStorage1.ReadBool(QStringLiteral("AutoloadMap1.Checked"), true));
 }
 
@@ -561,7 +539,7 @@ void TFWaypointList::saveSettings()
     for (QSpinBox *edit : storedSpins())
         FormStorage1.WriteInteger(edit->objectName() + ".Value", edit->value());
     FormStorage1.WriteFloat(QStringLiteral("EAltitude.Value"), EAltitude->value());
-    FormStorage1.WriteInteger(kLabelColorKey, int(ColorDialogColor.rgb() & 0xFFFFFF));
+    FormStorage1.WriteInteger(kLabelColorKey, int(State().LabelColor().rgb() & 0xFFFFFF));
     FormStorage1.WriteBool(QStringLiteral("AutoloadMap1.Checked"), AutoloadMap1->isChecked());
     FormStorage1.Flush();
 }
@@ -767,7 +745,6 @@ void TFWaypointList::RefreshMap()
 
 void TFWaypointList::RefreshMapMarkers()
 {
-    FFlyableRows = mp::FlyableRows(Points());
     // Markers, labels and lines live on the map window.
     mp::Needs().RefreshMapMarkers();
     UpdateMissionInfo();
@@ -776,9 +753,10 @@ void TFWaypointList::RefreshMapMarkers()
 std::optional<int> TFWaypointList::FlyablePointRow(int waypointIndex) const
 {
     const long long k = (long long)waypointIndex - 1 + FWaypointsBefore;
-    if (waypointIndex < 1 || k >= (long long)FFlyableRows.size())
+    const std::vector<int> flyable = mp::FlyableRows(Points());
+    if (waypointIndex < 1 || k >= (long long)flyable.size())
         return std::nullopt;
-    const int row = FFlyableRows[k] + 1;
+    const int row = flyable[k] + 1;
     if (row > PointCount())
         return std::nullopt;
     return row;
@@ -825,10 +803,10 @@ void TFWaypointList::Deletelocal1Click()
 void TFWaypointList::Fontcolor1Click()
 {
     hide();
-    const QColor chosen = QColorDialog::getColor(ColorDialogColor, nullptr, QString());
+    const QColor chosen = QColorDialog::getColor(State().LabelColor(), nullptr, QString());
     show();
     if (chosen.isValid())
-        ColorDialogColor = chosen;
+        State().SetLabelColor(chosen);
     RefreshMap();
     saveSettings();
 }
@@ -869,7 +847,7 @@ void TFWaypointList::Timer1Timer()
     if (row != LastBlinkRow)
         Timer1->setInterval(kBlinkShortMs);
     // The labels that blink are the map's markers' labels.
-    mp::Needs().BlinkMarkerLabel(row, row != LastBlinkRow ? LastBlinkRow : 0, ColorDialogColor);
+    mp::Needs().BlinkMarkerLabel(row, row != LastBlinkRow ? LastBlinkRow : 0, State().LabelColor());
     LastBlinkRow = row;
 }
 
@@ -945,7 +923,7 @@ bool TFWaypointList::SaveMission()
     if (name.isEmpty())
         return false;
     // The old file is replaced only once the new one is whole.
-    if (!mp::WriteWpl(name, Points(), FMapFileName)) {
+    if (!mp::WriteWpl(name, Points(), State().MapFileName())) {
         showError(this, platform::FormatText(Tr(QStringLiteral("Could not write file (%s)")), {name}));
         return false;
     }

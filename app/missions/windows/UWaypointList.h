@@ -2,6 +2,7 @@
 
 #include "missions/model/Mission.h"
 #include "missions/model/MissionFiles.h"
+#include "missions/model/MissionListState.h"
 #include "missions/model/WaypointExchange.h"
 
 #include "platform/widgets/FormStorage.h"
@@ -38,17 +39,12 @@ public:
     explicit TFWaypointList(QWidget *parent = nullptr);
     ~TFWaypointList() override;
 
-    // The list is made on its first use. Until it is built it is empty and
-    // the start's side answers for it: the labels' stored colour, the map
-    // file and memory-card items it is told of, and an exchange that hears
-    // the board's answers as the built list's does.
-    static void StartUnbuilt();
-    static void EndUnbuilt();
-    static QColor UnbuiltLabelColor();
-    static void SetUnbuiltMapFileName(const QString &name);
-    static void ShowSaveToSdItemsUnbuilt();
-    // What the list's RefreshMapMarkers does while it is empty and unbuilt.
-    static void RefreshMapMarkersUnbuilt();
+    // The map labels' colour as stored.
+    static QColor StoredLabelColor();
+    // What the map and the hub read or tell the list: its own until the
+    // start hands it the program's (FollowState), from its build on.
+    missions::MissionListState &State() const { return *m_state; }
+    void FollowState(missions::MissionListState &state);
 
     // Left panel.
     QToolButton *MoveUp = nullptr, *MoveDown = nullptr, *AddButton = nullptr, *DeleteButton = nullptr;
@@ -82,7 +78,6 @@ public:
 
     QTimer *Timer1 = nullptr;   // blink of the current point's map label
     QTimer *Timer2 = nullptr;   // totals, every second
-    QColor ColorDialogColor = Qt::white;   // the map labels' colour ("Fontcolor")
     QString ODInitialDir;                  // where the open dialog starts
     QObject *OD = nullptr;                 // the open dialog's components
     platform::TFormStorage FormStorage1{QStringLiteral("PointList")};
@@ -92,10 +87,8 @@ public:
     // The send window's range, which every change of the list sets to all points.
     missions::SendRange *SendRange = nullptr;
     int FMaxPoints = missions::kMaxPoints;
-    std::vector<int> FFlyableRows;
     std::uint8_t FNoMapRefresh = 0;
     std::uint8_t FWaypointsBefore = 0;
-    QString FMapFileName;   // the map picture shown, written by the map window
 
     // Operations other windows call.
     void AddWaypoint(std::uint8_t type, int heading, double altitude);
@@ -215,6 +208,7 @@ private:
     void addReadBackPoint(const missions::WaypointRecord &record);
 
     missions::Mission *m_mission = nullptr;
+    missions::MissionListState *m_state = nullptr;
     bool m_activated = false;
     bool m_showAfterDialog = true;   // a file dialog shows the list again when it closes
     bool m_placed = false;
