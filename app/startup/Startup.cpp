@@ -255,7 +255,7 @@ bool CreateWindows(const ProgramStart &start)
             CreateOnFirstUse(FSerChannel, "SerialChannels", nullptr, &TFSerChannel::StartUnbuilt,
                              &TFSerChannel::EndUnbuilt);
         CreateOnFirstUse(FWPGenerator, "WP Generator", nullptr, targetPointAtGridCentre);
-        CreateOnFirstUse(FUpdate, "Update", nullptr, &TFUpdate::StartUnbuilt, &TFUpdate::EndUnbuilt);
+        CreateOnFirstUse(FUpdate, "Update", nullptr, [] { TFUpdate::ReadSavedLists(Models().onlineVersions); });
         CreateOnFirstUse(FGPS, "GPS");
         CreateOnFirstUse(FFlyTo, "FlyTo");
         CreateOnFirstUse(FGeoTag, "GeoTag");

@@ -2,6 +2,7 @@
 
 #include "hub/model/AttitudeDisplay.h"
 #include "hub/model/StatusChoice.h"
+#include "link/online/OnlineVersions.h"
 #include "missions/model/MissionListState.h"
 #include "missions/model/SendRange.h"
 #include "settings/model/MotorSelectorSwitch.h"
@@ -21,6 +22,7 @@ struct WindowModels {
     settings::MotorSelectorSwitch motorSelector;   // the motor controllers' window
     missions::SendRange sendRange;                 // the send window's range
     missions::MissionListState missionList;        // the mission list's colour, map file and card items
+    online::OnlineVersions onlineVersions;         // the online versions window's lists and settings
     QStringList wbParameterNames;                  // read at the WayBoard parameters' place in the order
     QElapsedTimer termsWait;                       // the terms window's Accept waits from here
 };

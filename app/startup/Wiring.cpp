@@ -502,20 +502,15 @@ void wireHubWindows()
         if (FNav->isMinimized())
             FNav->showNormal();
     };
-    // Version checks against the downloaded version list. The online versions
-    // window is made on its first use: until then the lists the start read
-    // and its stored check box answer.
+    // Version checks against the downloaded version list, as the online
+    // versions window keeps it, built or not.
     s.CheckNewestVersion = [](const QString &product, int major, int minor, int patch) {
-        return FUpdate ? FUpdate->CheckNewestVersion(product, major, minor, patch)
-                       : TFUpdate::CheckNewestVersionUnbuilt(product, major, minor, patch);
+        return TFUpdate::CheckNewestVersionOf(Models().onlineVersions, product, major, minor, patch);
     };
     s.ShowFirmwareNotice = [](const QString &board, int major, int minor, int patch) {
-        return FUpdate ? FUpdate->ShowFirmwareNotice(board, major, minor, patch)
-                       : TFUpdate::ShowFirmwareNoticeUnbuilt(board, major, minor, patch);
+        return TFUpdate::ShowFirmwareNoticeOf(Models().onlineVersions, board, major, minor, patch);
     };
-    s.ShowUpdateInfoTicked = [] {
-        return FUpdate ? FUpdate->CBShowUpdateInfo->isChecked() : TFUpdate::ShowUpdateInfoUnbuilt();
-    };
+    s.ShowUpdateInfoTicked = [] { return Models().onlineVersions.ShowUpdateInfo(); };
     s.ShowUpdateList = [] {
         if (Built(FUpdate))
             program::ShowModal(FUpdate);
@@ -699,13 +694,16 @@ void ConnectWindows()
     if (FMain) {
         FMain->AcceptLicense = FAcceptLicense;
         FMain->Update = FUpdate;
+        FMain->OnlineVersions = &m.onlineVersions;
         FMain->ToolConfig = FSVToolConfig;
         FMain->DialUp = FDialUp;
     }
     if (FAcceptLicense)
         FAcceptLicense->Main = FMain;
-    if (FUpdate)
+    if (FUpdate) {
         FUpdate->Main = FMain;
+        FUpdate->FollowVersions(m.onlineVersions);
+    }
     if (FSVToolConfig)
         FSVToolConfig->Main = FMain;
     if (FDebug) {

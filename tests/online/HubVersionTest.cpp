@@ -32,7 +32,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(HubPtyFixture::SetUp());
         update = std::make_unique<TFUpdate>(nullptr, &store);
-        update->VersionList = QStringList{"###", "HelmBoard V2.23a", "http://h/hb.hex", "", "", "newer"};
+        update->Versions().VersionList = QStringList{"###", "HelmBoard V2.23a", "http://h/hb.hex", "", "", "newer"};
         update->ParseVersionList();
         hub::HubNeeds &s = hub::Needs();
         s.CheckNewestVersion = [this](const QString &p, int a, int b, int c) { return update->CheckNewestVersion(p, a, b, c); };

@@ -187,7 +187,7 @@ TEST_F(UpdateWindow, CheckFillsListWithExactHeadersAndCredentialsOnlyForTheList)
     EXPECT_EQ(w.Tabs->tabText(2), "Skyvane-Tool");
     EXPECT_EQ(w.LBVersions->count(), 2);
     EXPECT_GT(lastCheck(), 40000.0);
-    EXPECT_EQ(w.FirmwareNoticeList.size(), 2);
+    EXPECT_EQ(w.Versions().FirmwareNoticeList.size(), 2);
 
     const auto requests = server->Requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -252,14 +252,14 @@ TEST_F(UpdateWindow, FailedChecksKeepWhatWasThere)
     check(w);
     ASSERT_EQ(w.Tabs->count(), 3);
     const double stamp = lastCheck();
-    const QStringList oldList = w.VersionList;
+    const QStringList oldList = w.Versions().VersionList;
     const size_t requestsBefore = server->Requests().size();
 
     setting("VersionListUrl", server->Url("status/404"));
     check(w);
     EXPECT_EQ(text(w).back(), "ERROR");
     EXPECT_EQ(w.Tabs->count(), 3);
-    EXPECT_EQ(w.VersionList, oldList);
+    EXPECT_EQ(w.Versions().VersionList, oldList);
     EXPECT_EQ(lastCheck(), stamp);
     EXPECT_TRUE(QFile(downloads() + "SV-Versions.txt").size() > 100);
 

@@ -159,18 +159,12 @@ void FirstShowSequence::prepareTerminal()
 }
 
 // 18. Daily online check. The online versions window is made on its first
-// use: until then its stored check box decides, and a due check builds it.
+// use: its restored check box decides, and a due check builds it.
 void FirstShowSequence::runDailyCheck()
 {
-    bool ticked = false;
-    if (m_main.Update) {
-        m_main.Update->RestoreFormStorage();
-        ticked = m_main.Update->CBCheckForUpdates->isChecked();
-    } else if (TFUpdate::WaitingForFirstUse()) {
-        ticked = TFUpdate::RestoreUnbuilt();
-    } else {
+    if (!m_main.OnlineVersions)
         return;
-    }
+    const bool ticked = TFUpdate::RestoreStoredSettings(*m_main.OnlineVersions);
     if (DailyCheckDue(m_main.GetText("CheckForOnlineUpdates"), ticked, DateTimeToDays(QDateTime::currentDateTime()),
                       m_main.StoredValue(TFMain::LastUpdateCheck).toDouble())) {
         if (!m_main.Update)

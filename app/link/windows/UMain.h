@@ -27,6 +27,7 @@ class TFAcceptLicense;
 class TFDialUp;
 class TFSVToolConfig;
 class TFUpdate;
+namespace online { class OnlineVersions; }
 
 // A file dialog's settings, kept between uses as in the form.
 struct TFileDialog {
@@ -113,6 +114,8 @@ public:
     // The link's other windows, which start-up creates after this one.
     QPointer<TFAcceptLicense> AcceptLicense;
     QPointer<TFUpdate> Update;
+    // What the online versions window shows, built or not (the start's).
+    QPointer<online::OnlineVersions> OnlineVersions;
     QPointer<TFSVToolConfig> ToolConfig;
     QPointer<TFDialUp> DialUp;
 

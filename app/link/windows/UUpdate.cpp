@@ -65,74 +65,42 @@ QStringList ReadLines(const QString &path, bool *ok = nullptr)
     return lines;
 }
 
-// The window's side while it is not built (see StartUnbuilt).
-struct Unbuilt {
-    bool waiting = false;
-    QStringList versionList;
-    bool versionListRead = false;
-    QStringList firmwareNoticeList;
-    online::NewestVersions newest{};
-    std::optional<TFUpdate::StoredSettings> restored;
-};
-Unbuilt g_unbuilt;
-
-// The stored lists, read as the window is made (the downloads folder is made
-// with them).
-Unbuilt ReadLists()
-{
-    Unbuilt lists;
-    QDir().mkpath(TFUpdate::DownloadsFolder());
-    lists.versionList = ReadLines(TFUpdate::DownloadsFolder() + TFUpdate::kVersionListFile, &lists.versionListRead);
-    lists.firmwareNoticeList = ReadLines(TFUpdate::DownloadsFolder() + TFUpdate::kFirmwareNoticeFile);
-    return lists;
-}
 } // namespace
 
-void TFUpdate::StartUnbuilt()
+void TFUpdate::ReadSavedLists(online::OnlineVersions &versions)
 {
-    g_unbuilt = ReadLists();
-    if (g_unbuilt.versionListRead)
-        g_unbuilt.newest = online::ReadNewestVersions(g_unbuilt.versionList);
-    g_unbuilt.waiting = true;
+    QDir().mkpath(DownloadsFolder());
+    versions.VersionList = ReadLines(DownloadsFolder() + kVersionListFile, &versions.VersionListRead);
+    versions.FirmwareNoticeList = ReadLines(DownloadsFolder() + kFirmwareNoticeFile);
+    if (versions.VersionListRead)
+        versions.NewestVersion = online::ReadNewestVersions(versions.VersionList);
 }
 
-void TFUpdate::EndUnbuilt() { g_unbuilt = Unbuilt(); }
-
-bool TFUpdate::WaitingForFirstUse() { return g_unbuilt.waiting; }
-
-bool TFUpdate::RestoreUnbuilt()
+bool TFUpdate::RestoreStoredSettings(online::OnlineVersions &versions)
 {
     platform::TFormStorage storage(QStringLiteral("Update"));
-    g_unbuilt.restored = readStoredSettings(storage, nullptr, true, true);
-    return g_unbuilt.restored->checkForUpdates;
+    versions.Restore(readStoredSettings(storage, nullptr, versions.CheckForUpdates(), versions.ShowUpdateInfo()));
+    return versions.CheckForUpdates();
 }
 
-bool TFUpdate::ShowUpdateInfoUnbuilt()
+// The lists are the check's own copies: a box it shows may build the window.
+bool TFUpdate::CheckNewestVersionOf(const online::OnlineVersions &versions, const QString &product, int major,
+                                    int minor, int patch)
 {
-    return !g_unbuilt.restored || g_unbuilt.restored->showUpdateInfo;
+    const online::NewestVersions newest = versions.NewestVersion;
+    const QStringList notices = versions.FirmwareNoticeList;
+    return online::CheckNewestVersion(newest, notices, checkContext(),
+                                      noticeUi([]() -> QWidget * { return platform::Built(FUpdate); }), product, major,
+                                      minor, patch);
 }
 
-// A box builds the window: the lists are the check's own copies.
-online::NoticeUi TFUpdate::unbuiltNoticeUi()
+bool TFUpdate::ShowFirmwareNoticeOf(const online::OnlineVersions &versions, const QString &boardCode, int major,
+                                    int minor, int patch)
 {
-    return noticeUi([]() -> QWidget * { return platform::Built(FUpdate); });
-}
-
-bool TFUpdate::CheckNewestVersionUnbuilt(const QString &product, int major, int minor, int patch)
-{
-    if (!g_unbuilt.waiting)
-        return true;
-    const online::NewestVersions newest = g_unbuilt.newest;
-    const QStringList notices = g_unbuilt.firmwareNoticeList;
-    return online::CheckNewestVersion(newest, notices, checkContext(), unbuiltNoticeUi(), product, major, minor, patch);
-}
-
-bool TFUpdate::ShowFirmwareNoticeUnbuilt(const QString &boardCode, int major, int minor, int patch)
-{
-    if (!g_unbuilt.waiting)
-        return false;
-    const QStringList notices = g_unbuilt.firmwareNoticeList;
-    return online::ShowFirmwareNotice(notices, checkContext(), unbuiltNoticeUi(), boardCode, major, minor, patch);
+    const QStringList notices = versions.FirmwareNoticeList;
+    return online::ShowFirmwareNotice(notices, checkContext(),
+                                      noticeUi([]() -> QWidget * { return platform::Built(FUpdate); }), boardCode,
+                                      major, minor, patch);
 }
 
 QString TFUpdate::DownloadsFolder()
@@ -144,8 +112,7 @@ TFUpdate::TFUpdate(QWidget *parent, online::PasswordStore *passwords)
     : QDialog(parent)
     , m_passwords(passwords)
 {
-    if (!platform::BuildingOnFirstUse())
-        platform::ShowInitStep(4, "Update");
+    platform::ShowInitStep(4, "Update");
     setObjectName("FUpdate");
     setWindowTitle("Online-Versions");
     resize(760, 560);
@@ -216,15 +183,36 @@ TFUpdate::TFUpdate(QWidget *parent, online::PasswordStore *passwords)
 
     TranslateWindow(this);
 
-    // Built on its first use: the lists as the start read them, and the
-    // stored settings once the main window's first show restored them.
-    Unbuilt kept = platform::BuildingOnFirstUse() ? std::exchange(g_unbuilt, Unbuilt()) : ReadLists();
-    VersionList = kept.versionList;
-    if (kept.versionListRead)
+    // Its own lists until the start hands it the program's.
+    m_versions = new online::OnlineVersions;
+    m_versions->setParent(this);
+    ReadSavedLists(*m_versions);
+    followRestores(*m_versions);
+    if (m_versions->VersionListRead)
         ParseVersionList();
-    FirmwareNoticeList = kept.firmwareNoticeList;
-    if (kept.restored)
-        applyStoredSettings(*kept.restored);
+    connect(CBCheckForUpdates, &QCheckBox::toggled, this, [this](bool on) { m_versions->SetCheckForUpdates(on); });
+    connect(CBShowUpdateInfo, &QCheckBox::toggled, this, [this](bool on) { m_versions->SetShowUpdateInfo(on); });
+}
+
+void TFUpdate::FollowVersions(online::OnlineVersions &versions)
+{
+    if (m_versions == &versions)
+        return;
+    m_versions = &versions;
+    followRestores(versions);
+    if (versions.VersionListRead)
+        ParseVersionList();
+    // Restored before the window was built.
+    if (versions.Settings())
+        applyStoredSettings(*versions.Settings());
+}
+
+void TFUpdate::followRestores(online::OnlineVersions &versions)
+{
+    connect(&versions, &online::OnlineVersions::Restored, this, [this, &versions] {
+        if (m_versions == &versions)
+            applyStoredSettings(*versions.Settings());
+    });
 }
 
 TFUpdate::~TFUpdate()
@@ -245,7 +233,7 @@ QString TFUpdate::text(const QString &key)
 
 void TFUpdate::RestoreFormStorage()
 {
-    applyStoredSettings(readStoredSettings(FormStorage1, m_passwords, CBCheckForUpdates->isChecked(),
+    m_versions->Restore(readStoredSettings(FormStorage1, m_passwords, CBCheckForUpdates->isChecked(),
                                            CBShowUpdateInfo->isChecked()));
 }
 
@@ -391,7 +379,7 @@ void TFUpdate::RequestVersionList()
         return;
     }
     MText->clear();
-    VersionList.clear();
+    m_versions->VersionList.clear();
     LBVersions->clear();
     const double now = DateTimeToDays(QDateTime::currentDateTime());
     if (Main) {
@@ -406,8 +394,8 @@ void TFUpdate::RequestVersionList()
     const QStringList lines = ReadLines(DownloadsFolder() + HttpCli1.DocName, &ok);
     if (!ok)
         return;
-    VersionList = lines;
-    VersionList << QString();
+    m_versions->VersionList = lines;
+    m_versions->VersionList << QString();
     ParseVersionList();
 }
 
@@ -421,7 +409,7 @@ void TFUpdate::RequestFirmwareNotice()
     bool ok = false;
     const QStringList lines = ReadLines(DownloadsFolder() + HttpCli2.DocName, &ok);
     if (ok)
-        FirmwareNoticeList = lines;
+        m_versions->FirmwareNoticeList = lines;
 }
 
 // ---- transfers ----
@@ -463,11 +451,11 @@ void TFUpdate::HttpCli2DocBegin()
 
 void TFUpdate::ParseVersionList()
 {
-    NewestVersion = online::ReadNewestVersions(VersionList);
+    m_versions->NewestVersion = online::ReadNewestVersions(m_versions->VersionList);
     const QSignalBlocker block(Tabs);
     while (Tabs->count() > 0)
         Tabs->removeTab(0);
-    for (const QString &name : online::MakeTabs(VersionList, userNameSet()))
+    for (const QString &name : online::MakeTabs(m_versions->VersionList, userNameSet()))
         Tabs->addTab(name);
     if (Tabs->count() > 0) {
         Tabs->setCurrentIndex(0);
@@ -486,7 +474,7 @@ void TFUpdate::FillVersionList(int tab)
     LBVersions->clear();
     MText->clear();
     EntryLines.clear();
-    for (const online::Row &row : online::RowsForTab(VersionList, Tabs->tabText(tab), userNameSet())) {
+    for (const online::Row &row : online::RowsForTab(m_versions->VersionList, Tabs->tabText(tab), userNameSet())) {
         LBVersions->addItem(row.text);
         EntryLines.push_back(row.headerLine);
     }
@@ -506,7 +494,7 @@ void TFUpdate::LBVersionsClick()
         return;
     BInfoUrl->setVisible(false);
     MText->clear();
-    const online::EntryText e = online::DescribeEntry(VersionList, EntryLines[size_t(r)]);
+    const online::EntryText e = online::DescribeEntry(m_versions->VersionList, EntryLines[size_t(r)]);
     for (const QString &line : e.lines)
         addLine(line);
     InfoUrl = e.infoUrl;
@@ -534,7 +522,7 @@ void TFUpdate::BDownloadClick()
     if (r < 0 || r >= int(EntryLines.size()) || HttpCli1.Busy())
         return;
     const int h = EntryLines[size_t(r)];
-    HttpCli1.URL = QUrl(online::LineAt(VersionList, h + 1).trimmed());
+    HttpCli1.URL = QUrl(online::LineAt(m_versions->VersionList, h + 1).trimmed());
     BDownload->setEnabled(false);
     MText->clear();
     addLine("Connecting to host...");
@@ -560,10 +548,10 @@ void TFUpdate::DownloadRequiredTool()
     if (r < 0 || r >= int(EntryLines.size()))
         return;
     const int h = EntryLines[size_t(r)];
-    const QString required = online::RequiredToolVersion(VersionList, h);
+    const QString required = online::RequiredToolVersion(m_versions->VersionList, h);
     if (required.trimmed().isEmpty())
         return;
-    const QString name = online::SafeDocumentName(online::RequiredToolFileName(VersionList, h), QUrl());
+    const QString name = online::SafeDocumentName(online::RequiredToolFileName(m_versions->VersionList, h), QUrl());
     if (Main && Main->windowTitle().contains(required)) {
         addLine(QString());
         addLine("You are already running the required Skyvane-Tool-Version.  No need to download...");
@@ -577,7 +565,7 @@ void TFUpdate::DownloadRequiredTool()
     if (platform::ShowMessage(this, "Do you want to download the required Skyvane-Tool ?", "Online-Update",
                               platform::MsgIcon::Question, platform::MB_YESNO) != platform::IDYES)
         return;
-    HttpCli1.URL = QUrl(online::LineAt(VersionList, h + 3).trimmed());
+    HttpCli1.URL = QUrl(online::LineAt(m_versions->VersionList, h + 3).trimmed());
     BDownload->setEnabled(false);
     addLine(QString());
     if (!fetch(HttpCli1, false)) {
@@ -666,12 +654,12 @@ online::NoticeUi TFUpdate::noticeUi(const std::function<QWidget *()> &owner)
 
 bool TFUpdate::CheckNewestVersion(const QString &product, int major, int minor, int patch)
 {
-    return online::CheckNewestVersion(NewestVersion, FirmwareNoticeList, checkContext(), noticeUi([this] { return this; }), product, major,
+    return online::CheckNewestVersion(m_versions->NewestVersion, m_versions->FirmwareNoticeList, checkContext(), noticeUi([this] { return this; }), product, major,
                                       minor, patch);
 }
 
 bool TFUpdate::ShowFirmwareNotice(const QString &boardCode, int major, int minor, int patch)
 {
-    return online::ShowFirmwareNotice(FirmwareNoticeList, checkContext(), noticeUi([this] { return this; }),
+    return online::ShowFirmwareNotice(m_versions->FirmwareNoticeList, checkContext(), noticeUi([this] { return this; }),
                                       boardCode, major, minor, patch);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/online/HttpClient.h"
+#include "link/online/OnlineVersions.h"
 #include "link/online/VersionChecks.h"
 #include "link/online/VersionList.h"
 
@@ -57,26 +58,26 @@ public:
     void RestoreFormStorage();
     void SaveFormStorage();
 
-    // Made on its first use. The start reads the stored lists (and makes the
-    // downloads folder) as a window built there does; until the window is
-    // built, the checks below answer from those lists and the stored check
-    // boxes once the main window's first show restored them. A box a check
-    // shows builds the window, which owns the boxes.
-    static void StartUnbuilt();
-    static void EndUnbuilt();
-    static bool WaitingForFirstUse();
-    // RestoreFormStorage of the unbuilt window: "Check for Updates
-    // Automatically" as restored; the window takes the rest when built.
-    static bool RestoreUnbuilt();
-    static bool CheckNewestVersionUnbuilt(const QString &product, int major, int minor, int patch);
-    static bool ShowFirmwareNoticeUnbuilt(const QString &boardCode, int major, int minor, int patch);
-    static bool ShowUpdateInfoUnbuilt();
+    // Made on its first use. The start reads the saved lists into the
+    // program's OnlineVersions (making the downloads folder) and the main
+    // window's first show restores its stored settings there; the window
+    // shows them and writes its downloads and boxes there from its build on
+    // (its own lists, read as it is made, until then).
+    static void ReadSavedLists(online::OnlineVersions &versions);
+    // RestoreFormStorage while the window may not be built: the keychain
+    // gives the passwords. Returns "Check for Updates Automatically".
+    static bool RestoreStoredSettings(online::OnlineVersions &versions);
+    void FollowVersions(online::OnlineVersions &versions);
+    online::OnlineVersions &Versions() const { return *m_versions; }
+    // The hub's version checks against `versions`; a box they show builds
+    // the window, which owns it.
+    static bool CheckNewestVersionOf(const online::OnlineVersions &versions, const QString &product, int major,
+                                     int minor, int patch);
+    static bool ShowFirmwareNoticeOf(const online::OnlineVersions &versions, const QString &boardCode, int major,
+                                     int minor, int patch);
 
     // What RestoreFormStorage reads.
-    struct StoredSettings {
-        bool checkForUpdates = true, showUpdateInfo = true;
-        QString username, password, proxyHost, proxyPort, proxyUser, proxyPassword;
-    };
+    using StoredSettings = online::UpdateSettings;
 
     void BCheckForUpdatesClick();
     void RequestVersionList();
@@ -93,13 +94,10 @@ public:
     bool CheckNewestVersion(const QString &product, int major, int minor, int patch);
     bool ShowFirmwareNotice(const QString &boardCode, int major, int minor, int patch);
 
-    // Unit state.
-    QStringList VersionList;
-    QStringList FirmwareNoticeList;
+    // Unit state (the lists live in Versions()).
     std::vector<int> EntryLines;
     QString DownloadFileName;
     QString InfoUrl;
-    online::NewestVersions NewestVersion{};
 
     // The folder downloads go to, with a trailing '/'.
     static QString DownloadsFolder();
@@ -118,6 +116,7 @@ protected:
 
 private:
     online::PasswordStore *m_passwords;   // none: the desktop keychain
+    online::OnlineVersions *m_versions = nullptr;
     void Ping1DnsLookupDone(const QHostInfo &info);
     void HttpCli1DocBegin();
     void HttpCli1DocData(qint64 length);
@@ -134,7 +133,8 @@ private:
     static StoredSettings readStoredSettings(platform::TFormStorage &storage, online::PasswordStore *passwords,
                                              bool checkForUpdates, bool showUpdateInfo);
     void applyStoredSettings(const StoredSettings &stored);
-    static online::NoticeUi unbuiltNoticeUi();
+    // Applies the settings each restore of `versions` gives, while it is this window's.
+    void followRestores(online::OnlineVersions &versions);
 
     void openReceiveFile(online::HttpClient &client, const QString &path);
     std::unique_ptr<QFile> m_file;
