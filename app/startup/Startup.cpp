@@ -9,6 +9,7 @@
 #include "link/windows/USplashScreen.h"
 #include "link/windows/UUpdate.h"
 
+#include "hub/joystick/JoystickModule.h"
 #include "hub/windows/UDebug.h"
 #include "hub/windows/UDebugOutput.h"
 #include "hub/windows/UHottSpeak.h"
@@ -70,7 +71,8 @@ struct Created {
     std::function<QWidget *()> build;  // builds a window made on first use; empty for the others
     // The board answers of a window made on first use, until it is built.
     std::unique_ptr<boardlink::FrameSubscriptions> routes;
-    std::function<void()> atEnd;       // undoes what the start did for a window never built (may be empty)
+    // What else watches for a window made on first use until it is built (may be null).
+    std::unique_ptr<QObject> watch;
 };
 std::vector<Created> g_windows;
 QStringList g_order;
@@ -111,14 +113,17 @@ void CreateForm(T *&global, Args &&...args)
 // window takes its own routes as it is built.
 using Routes = void (*)(boardlink::FrameSubscriptions &routes);
 
+// What watches for the first use of a window beside its routes.
+using Watch = std::unique_ptr<QObject> (*)();
+
 // A window that nothing shows at start takes its place in the order, its
 // splash step and its routes now, and is built when it is first needed
 // (platform::Built): its widget tree is most of the start-up's work.
-// `atStart` (may be empty) is what the start does for it beside that, `atEnd`
-// (may be empty) undoes it when the window was never built.
+// `atStart` (may be empty) is what the start does at its place beside that;
+// `watch` (may be null) makes what watches for its first use until it is built.
 template <class T>
 void CreateOnFirstUse(T *&global, const char *splashStep, Routes routes = nullptr,
-                      std::function<void()> atStart = {}, std::function<void()> atEnd = {})
+                      std::function<void()> atStart = {}, Watch watch = nullptr)
 {
     if (g_buildEveryWindow) {
         CreateForm(global);
@@ -136,7 +141,7 @@ void CreateOnFirstUse(T *&global, const char *splashStep, Routes routes = nullpt
     Created c{nullptr, [&global] { global = nullptr; }, &global, [&global]() -> QWidget * {
                   ConstructForm(global);
                   return global;
-              }, nullptr, std::move(atEnd)};
+              }, nullptr, watch ? watch() : nullptr};
     if (routes) {
         c.routes = std::make_unique<boardlink::FrameSubscriptions>(FMain ? &FMain->Link : nullptr);
         routes(*c.routes);
@@ -147,6 +152,9 @@ void CreateOnFirstUse(T *&global, const char *splashStep, Routes routes = nullpt
             if (c.global == address && !c.window && c.build) {
                 c.window = c.build();
                 c.routes.reset();
+                // The watch may be what is building the window.
+                if (c.watch)
+                    c.watch.release()->deleteLater();
                 ConnectWindows();
                 return;
             }
@@ -208,6 +216,17 @@ void telemetryMenuRoutes(boardlink::FrameSubscriptions &r)
     });
 }
 
+// A joystick plugged in builds the serial-channel window, which reads it.
+std::unique_ptr<QObject> joystickWatch()
+{
+    auto watch = std::make_unique<hub::InputDeviceWatcher>();
+    QObject::connect(watch.get(), &hub::InputDeviceWatcher::Changed, [] {
+        if (hub::JoystickDevicePresent())
+            Built(FSerChannel);
+    });
+    return watch;
+}
+
 // The map's target point starts where the generator's "Draw Grid" was last pressed.
 void targetPointAtGridCentre()
 {
@@ -252,8 +271,7 @@ bool CreateWindows(const ProgramStart &start)
         if (TFSerChannel::NeededAtStart())
             CREATE(TFSerChannel, FSerChannel);
         else
-            CreateOnFirstUse(FSerChannel, "SerialChannels", nullptr, &TFSerChannel::StartUnbuilt,
-                             &TFSerChannel::EndUnbuilt);
+            CreateOnFirstUse(FSerChannel, "SerialChannels", nullptr, {}, joystickWatch);
         CreateOnFirstUse(FWPGenerator, "WP Generator", nullptr, targetPointAtGridCentre);
         CreateOnFirstUse(FUpdate, "Update", nullptr, [] { TFUpdate::ReadSavedLists(Models().onlineVersions); });
         CreateOnFirstUse(FGPS, "GPS");
@@ -317,8 +335,7 @@ void DestroyWindows()
         g_windows.pop_back();
         platform::SetFirstUseBuilder(c.global, nullptr);
         c.routes.reset();
-        if (!c.window && c.atEnd)
-            c.atEnd();
+        c.watch.reset();
         delete c.window;
         c.clear();
     }

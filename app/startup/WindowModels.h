@@ -2,6 +2,7 @@
 
 #include "hub/model/AttitudeDisplay.h"
 #include "hub/model/StatusChoice.h"
+#include "hub/model/TransferSwitches.h"
 #include "link/online/OnlineVersions.h"
 #include "missions/model/MissionListState.h"
 #include "missions/model/SendRange.h"
@@ -19,6 +20,7 @@ namespace startup {
 struct WindowModels {
     hub::StatusChoice statusChoice;                // the status window's board
     hub::AttitudeDisplay attitude;                 // the balance and stick window
+    hub::TransferSwitches transferSwitches;        // the serial-channel window's switches
     settings::MotorSelectorSwitch motorSelector;   // the motor controllers' window
     missions::SendRange sendRange;                 // the send window's range
     missions::MissionListState missionList;        // the mission list's colour, map file and card items

@@ -423,26 +423,15 @@ void wireHubWindows()
     hub::HubNeeds &s = hub::Needs();
     // Serial channels, external control and the stick and balance window.
     // The serial-channel window is made on its first use; before that the
-    // poll reads its stored switches, sliders at 0 and no joystick read.
-    s.SerChannelActive = [] {
-        return FSerChannel ? FSerChannel->ChkSerChannelActive->isChecked() : TFSerChannel::UnbuiltSwitches().serialActive;
-    };
-    s.ExtCmdActive = [] {
-        return FSerChannel ? FSerChannel->ChkExtCmdActive->isChecked() : TFSerChannel::UnbuiltSwitches().externalActive;
-    };
-    s.UseExtCmdInsteadOfRC = [] {
-        return FSerChannel ? FSerChannel->ChkBoxUseExtCmdInsteadOfRC->isChecked()
-                           : TFSerChannel::UnbuiltSwitches().externalInsteadOfRC;
-    };
+    // poll reads its switches as the hub restored them, sliders at 0 and no
+    // joystick read.
+    s.SerChannelActive = [] { return Models().transferSwitches.Get().serialActive; };
+    s.ExtCmdActive = [] { return Models().transferSwitches.Get().externalActive; };
+    s.UseExtCmdInsteadOfRC = [] { return Models().transferSwitches.Get().externalInsteadOfRC; };
     s.JoystickAssignmentsValid = [] { return FSerChannel && FSerChannel->JoystickAssignmentsValid(); };
     s.SerialChannels = [] { return FSerChannel ? FSerChannel->SerialChannels() : std::array<std::uint8_t, 12>{}; };
     s.ExternSliders = [] { return FSerChannel ? FSerChannel->ExternSliders() : std::array<std::uint8_t, 4>{}; };
-    s.RestoreJoystickSetup = [] {
-        if (FSerChannel)
-            FSerChannel->RestoreJoystickSetup();
-        else
-            TFSerChannel::RestoreUnbuilt();
-    };
+    s.RestoreJoystickSetup = [] { Models().transferSwitches.Restore(TFSerChannel::StoredSwitches()); };
     s.ShowSerChannel = [] {
         if (!Built(FSerChannel))
             return;
@@ -722,8 +711,10 @@ void ConnectWindows()
     }
     if (FSendPoints)
         FSendPoints->FollowRange(m.sendRange);
-    if (FSerChannel)
+    if (FSerChannel) {
         FSerChannel->Joystick = FJoystick;
+        FSerChannel->FollowSwitches(m.transferSwitches);
+    }
     if (FJoystick)
         FJoystick->SerChannel = FSerChannel;
     // A window built after the map's first click finds its commands enabled.

@@ -47,10 +47,6 @@ constexpr int kStoredValues = 17;   // "0".."11" serial, "12".."15" external, "1
 
 QString objName(const char *base, int n) { return QString::fromLatin1(base) + QString::number(n); }
 
-// The window's side while it is not built (see StartUnbuilt).
-hub::StoredSwitches g_unbuilt;
-QPointer<hub::InputDeviceWatcher> g_unbuiltDevices;
-
 // The three transfer switches' names, their keys in the stored settings too.
 const char *const kSwitchNames[3] = {"ChkSerChannelActive", "ChkExtCmdActive", "ChkBoxUseExtCmdInsteadOfRC"};
 
@@ -178,18 +174,8 @@ TFSerChannel::TFSerChannel(QWidget *parent, std::unique_ptr<hub::JoystickReader>
     if (screen.isValid())
         move(screen.center() - rect().center());
 
-    if (platform::BuildingOnFirstUse()) {
-        // Built late: the window takes up what the start's side kept and the
-        // state its reads would have reached while it was hidden.
-        if (g_unbuiltDevices)
-            g_unbuiltDevices->deleteLater();
-        const hub::StoredSwitches kept = std::exchange(g_unbuilt, hub::StoredSwitches());
-        // No joystick was there when the hub restored the setup (one plugged
-        // in since is what built the window): the serial sources stay unset.
-        if (kept.restored)
-            restoreSetup(false);
-        JoyTimerTimer();
-    }
+    // The sliders and sources as a first read gives them, before the timer's.
+    JoyTimerTimer();
 }
 
 bool TFSerChannel::NeededAtStart()
@@ -197,36 +183,26 @@ bool TFSerChannel::NeededAtStart()
     return hub::JoystickDevicePresent();
 }
 
-void TFSerChannel::StartUnbuilt()
+hub::StoredSwitches TFSerChannel::StoredSwitches()
 {
-    EndUnbuilt();
-    g_unbuiltDevices = new hub::InputDeviceWatcher;
-    QObject::connect(g_unbuiltDevices, &hub::InputDeviceWatcher::Changed, [] {
-        if (hub::JoystickDevicePresent())
-            platform::Built(FSerChannel);
-    });
-}
-
-void TFSerChannel::EndUnbuilt()
-{
-    delete g_unbuiltDevices.data();
-    g_unbuilt = hub::StoredSwitches();
-}
-
-void TFSerChannel::RestoreUnbuilt()
-{
-    if (g_unbuilt.restored)
-        return;
     const platform::TFormStorage store(kSerChannelSection);
-    g_unbuilt.restored = true;
-    g_unbuilt.serialActive = store.ReadBool(QLatin1String(kSwitchNames[0]));
-    g_unbuilt.externalActive = store.ReadBool(QLatin1String(kSwitchNames[1]));
-    g_unbuilt.externalInsteadOfRC = store.ReadBool(QLatin1String(kSwitchNames[2]));
+    hub::StoredSwitches s;
+    s.serialActive = store.ReadBool(QLatin1String(kSwitchNames[0]));
+    s.externalActive = store.ReadBool(QLatin1String(kSwitchNames[1]));
+    s.externalInsteadOfRC = store.ReadBool(QLatin1String(kSwitchNames[2]));
+    return s;
 }
 
-const hub::StoredSwitches &TFSerChannel::UnbuiltSwitches()
+void TFSerChannel::FollowSwitches(hub::TransferSwitches &switches)
 {
-    return g_unbuilt;
+    if (switches_ == &switches)
+        return;
+    switches_ = &switches;
+    connect(&switches, &hub::TransferSwitches::Restored, this, &TFSerChannel::RestoreJoystickSetup);
+    // Built after the hub restored the setup: no joystick was there then (one
+    // plugged in since is what built the window), so the serial sources stay unset.
+    if (switches.Get().restored)
+        restoreSetup(false);
 }
 
 TFSerChannel::~TFSerChannel() = default;
@@ -335,6 +311,8 @@ QWidget *TFSerChannel::buildSerialPage()
     grid->addWidget(ChkSerChannelActive, kRows, 0, 1, 7);
     connect(ChkSerChannelActive, &QCheckBox::toggled, this, [this](bool on) {
         platform::TFormStorage(kSerChannelSection).WriteBool(ChkSerChannelActive->objectName(), on);
+        if (switches_)
+            switches_->SetSerialActive(on);
     });
     return page;
 }
@@ -395,8 +373,14 @@ QWidget *TFSerChannel::buildExternalPage()
     grid->addWidget(LJoystickWarning, r++, 0, 1, 5);
     grid->setRowStretch(r, 1);
     for (QCheckBox *box : {ChkExtCmdActive, ChkBoxUseExtCmdInsteadOfRC})
-        connect(box, &QCheckBox::toggled, this, [box](bool on) {
+        connect(box, &QCheckBox::toggled, this, [this, box](bool on) {
             platform::TFormStorage(kSerChannelSection).WriteBool(box->objectName(), on);
+            if (!switches_)
+                return;
+            if (box == ChkExtCmdActive)
+                switches_->SetExternalActive(on);
+            else
+                switches_->SetExternalInsteadOfRC(on);
         });
     return page;
 }

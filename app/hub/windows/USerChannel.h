@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hub/model/SerialChannels.h"
+#include "hub/model/TransferSwitches.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -74,14 +75,14 @@ public:
     void RestoreJoystickSetup();
 
     // The window is made on its first use unless a joystick is there to be
-    // read at start. Until it is built, the start's side answers for it: the
-    // stored switches once the hub restores them, and a joystick plugged in
-    // builds it.
+    // read at start; a joystick plugged in builds it.
     static bool NeededAtStart();
-    static void StartUnbuilt();
-    static void EndUnbuilt();
-    static void RestoreUnbuilt();
-    static const hub::StoredSwitches &UnbuiltSwitches();
+    // The three transfer switches as stored.
+    static hub::StoredSwitches StoredSwitches();
+    // The switches the poll reads: the window sets them with its boxes and
+    // restores its setup when the hub restores them (at once when that was
+    // before its build).
+    void FollowSwitches(hub::TransferSwitches &switches);
 
     void JoyTimerTimer();
     void SetJoystickActive(bool active);
@@ -118,6 +119,7 @@ private:
     bool readerTried_ = false;
     int idleTicks_ = 0;
     bool restorePending_ = true;
+    QPointer<hub::TransferSwitches> switches_;
     int popupRow_ = 0;
     bool popupExternal_ = false;
     std::unique_ptr<hub::JoystickReader> reader_;
