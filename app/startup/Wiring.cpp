@@ -409,7 +409,7 @@ void wireNavigation()
         return names;
     };
     n.AnalogValues = [] { return FDebug ? FDebug->AnalogValueTexts : QStringList(); };
-    n.MissionStartFolder = [] { return FWaypointList ? FWaypointList->ODInitialDir : QString(); };
+    n.MissionStartFolder = [] { return Models().missionList.StartFolder(); };
     n.LoadMissionFile = [](const QString &file) {
         if (Built(FWaypointList))
             FWaypointList->LoadFromFile(file);

@@ -898,15 +898,16 @@ QString TFWaypointList::chooseFile(bool save, const QString &caption, const QStr
 {
     hide();
     const QString qtFilter = platform::QtFileFilter(filter);
-    QString name = save ? platform::Dialogs().SaveFileName(this, caption, ODInitialDir, qtFilter)
-                        : platform::Dialogs().OpenFileName(this, caption, ODInitialDir, qtFilter);
+    const QString folder = State().StartFolder();
+    QString name = save ? platform::Dialogs().SaveFileName(this, caption, folder, qtFilter)
+                        : platform::Dialogs().OpenFileName(this, caption, folder, qtFilter);
     if (m_showAfterDialog)
         show();
     if (name.isEmpty())
         return name;
     if (save && QFileInfo(name).suffix().isEmpty())
         name += suffix;
-    ODInitialDir = QFileInfo(name).absolutePath();
+    State().SetStartFolder(QFileInfo(name).absolutePath());
     return name;
 }
 

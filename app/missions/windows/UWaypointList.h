@@ -78,7 +78,6 @@ public:
 
     QTimer *Timer1 = nullptr;   // blink of the current point's map label
     QTimer *Timer2 = nullptr;   // totals, every second
-    QString ODInitialDir;                  // where the open dialog starts
     QObject *OD = nullptr;                 // the open dialog's components
     platform::TFormStorage FormStorage1{QStringLiteral("PointList")};
 
