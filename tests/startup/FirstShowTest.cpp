@@ -211,22 +211,26 @@ TEST(DailyCheck, Predicate)
     EXPECT_DOUBLE_EQ(DateTimeToDays(QDateTime(QDate(1899, 12, 31), QTime(12, 0))), 1.5);
 }
 
-// The online versions window is built for a check that is due, not before.
+// The online versions window is built for a check that is due, not before;
+// one built already runs no check that is not due.
 TEST_F(FirstShow, TheDailyCheckRunsOnlyWhenDue)
 {
     Store("InstallerVersion", "V2.22a");
     Store("ComPort1.Port", dir.filePath("no-such-tty"));
-    for (const bool eager : {true, false}) {
-        start.buildEveryWindowAtStart = eager;
+    for (const bool builtBefore : {true, false}) {
         Store("LastUpdateCheck", DateTimeToDays(QDateTime::currentDateTime()) - 0.5);
         ASSERT_TRUE(startup::CreateWindows(start));
+        if (builtBefore)
+            startup::Built(FUpdate);
         FMain->show();
         EXPECT_EQ(FUpdate ? FUpdate->CheckRequests : 0, 0);
-        EXPECT_EQ(FUpdate != nullptr, eager);
+        EXPECT_EQ(FUpdate != nullptr, builtBefore);
         FMain->TimerStartDebug->stop();
         startup::DestroyWindows();
         Store("LastUpdateCheck", 0.0);
         ASSERT_TRUE(startup::CreateWindows(start));
+        if (builtBefore)
+            startup::Built(FUpdate);
         FMain->show();
         ASSERT_NE(FUpdate, nullptr);
         EXPECT_EQ(FUpdate->CheckRequests, 1);

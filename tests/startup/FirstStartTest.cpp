@@ -2,6 +2,7 @@
 // the main window) is the port used, whatever other ports come and go, and
 // every window lies on the screen.
 #include "StartupFixture.h"
+#include "FirstUseWindows.h"
 
 #include "PtyPeer.h"
 #include "hub/windows/UDebug.h"
@@ -217,9 +218,10 @@ TEST_F(FirstStart, EveryWindowLiesWithinTheScreen)
     Store("Top", -400);
     Store("Width", 769);
     Store("Height", 521);
-    // The windows made on their first use too.
-    start.buildEveryWindowAtStart = true;
     ASSERT_TRUE(startup::CreateWindows(start));
+    // The windows made on their first use too.
+    for (const FirstUseWindow &w : FirstUseWindows())
+        ASSERT_NE(w.built(), nullptr) << w.name;
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QSize hubNeeds = FDebug->minimumSizeHint();
     const bool hubScrolls = hubNeeds.width() > area.width() || hubNeeds.height() > area.height();

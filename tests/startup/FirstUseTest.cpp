@@ -1,7 +1,9 @@
-// Windows built on their first use: the start keeps their place in the order
-// and their splash step; what the other areas read of them before that is
-// what a window built at the start would answer; the first use builds them.
+// Windows built on their first use: the start builds nothing it does not
+// show; what the other areas read of a window and what it was told before it
+// existed are the same as when it was built before (each read and each case
+// runs both ways); the first use builds it.
 #include "StartupFixture.h"
+#include "FirstUseWindows.h"
 
 #include "platform/widgets/FormStorage.h"
 #include "../support/Named.h"
@@ -10,30 +12,9 @@
 #include "hub/model/HubNeeds.h"
 #include "missions/model/MissionsNeeds.h"
 #include "hub/windows/UDebug.h"
-#include "hub/windows/UJetiBox.h"
-#include "hub/windows/UJoystick.h"
-#include "hub/windows/UNickRoll.h"
-#include "hub/windows/UTelemetryDisplay.h"
-#include "hub/windows/USerChannel.h"
-#include "hub/windows/UStatusInfo.h"
 #include "link/windows/UMain.h"
-#include "link/windows/UUpdate.h"
-#include "missions/windows/UCameraTool.h"
-#include "missions/windows/UFTPServer.h"
-#include "missions/windows/UFlyTo.h"
-#include "missions/windows/USaveToSDcard.h"
-#include "missions/windows/USendPoints.h"
-#include "missions/windows/USimulator.h"
-#include "missions/windows/UWPGenerator.h"
-#include "missions/windows/UWaypointList.h"
 #include "navigation/model/NavNeeds.h"
-#include "navigation/windows/UGPS.h"
-#include "navigation/windows/UGeoTag.h"
 #include "navigation/windows/UNav.h"
-#include "settings/windows/USB_Config.h"
-#include "settings/windows/USV_Config.h"
-#include "settings/windows/USettingTemperature.h"
-#include "settings/windows/UWBParam.h"
 #include "link/model/LinkNeeds.h"
 #include "platform/Delay.h"
 #include "platform/widgets/Gauges.h"
@@ -65,41 +46,25 @@
 #include <QVariant>
 
 #include <functional>
+#include <map>
 #include <string>
 
 namespace {
 
 using FirstUse = StartupFixture;
 
-struct CrossRead {
-    std::string row;
-    std::function<bool()> read;
-};
-
-// Every read another area makes of the parameter editor without showing it.
-std::vector<CrossRead> editorReads()
-{
-    return {
-        {"hub.EditorVisible", [] { return hub::Needs().EditorVisible(); }},
-        {"hub.ParamSetValid", [] { return hub::Needs().ParamSetValid(); }},
-    };
-}
-
-TEST_F(FirstUse, TheEditorAnswersBeforeItIsBuiltAsABuiltOneDoes)
+TEST_F(FirstUse, NothingIsBuiltAtStartThatTheStartDoesNotShow)
 {
     ASSERT_TRUE(startup::CreateWindows(start));
-    EXPECT_EQ(FSV_Config, nullptr) << "built at the start";
-    EXPECT_TRUE(startup::CreationOrder().contains("TFSV_Config"));
-    EXPECT_TRUE(startup::SplashReports().contains("Settings"));
-
-    std::vector<bool> before;
-    for (const CrossRead &r : editorReads())
-        before.push_back(r.read());
-    ASSERT_NE(startup::Built(FSV_Config), nullptr);
-    for (size_t i = 0; i < before.size(); ++i)
-        EXPECT_EQ(editorReads()[i].read(), before[i]) << editorReads()[i].row;
-    // Built once: a second use finds the same window.
-    TFSV_Config *built = FSV_Config;
+    for (const FirstUseWindow &w : FirstUseWindows())
+        EXPECT_EQ(w.existing(), nullptr) << w.name << " built at the start";
+    // The map window exists; its controls come with its first show.
+    ASSERT_NE(FNav, nullptr);
+    EXPECT_FALSE(FNav->WidgetsBuilt());
+    EXPECT_EQ(FNav->findChild<QLabel *>(QStringLiteral("LNrSat")), nullptr);
+    // Built once: a second use finds the same window; the end clears it.
+    TFSV_Config *built = startup::Built(FSV_Config);
+    ASSERT_NE(built, nullptr);
     EXPECT_EQ(startup::Built(FSV_Config), built);
     startup::DestroyWindows();
     EXPECT_EQ(FSV_Config, nullptr);
@@ -733,21 +698,29 @@ protected:
                   "# notices\r\nHB 2.22a;Hinweis;Notice;http://de.example/;http://en.example/\r\nWB 2.x;unreadable\r\n");
         Store("ComPort1.Port", dir.filePath("no-such-tty"));
     }
-    // The reads' answers with the windows built at start or on first use.
-    std::vector<QVariant> readAll(bool eager)
+    // A start whose windows made on first use are all built right after it
+    // (the map's controls too), or left to their first use.
+    void startRun(bool builtFirst)
     {
-        start.buildEveryWindowAtStart = eager;
-        EXPECT_TRUE(startup::CreateWindows(start));
+        ASSERT_TRUE(startup::CreateWindows(start));
+        if (!builtFirst)
+            return;
+        for (const FirstUseWindow &w : FirstUseWindows())
+            ASSERT_NE(w.built(), nullptr) << w.name;
+        FNav->BuildWidgets();
+    }
+    std::vector<QVariant> readAll(bool builtFirst)
+    {
+        startRun(builtFirst);
         std::vector<QVariant> answers;
         for (const HiddenRead &r : hiddenWindowReads())
             answers.push_back(r.read());
         startup::DestroyWindows();
         return answers;
     }
-    QVariant toldAndShown(const ToldBefore &t, bool eager)
+    QVariant toldAndShown(const ToldBefore &t, bool builtFirst)
     {
-        start.buildEveryWindowAtStart = eager;
-        EXPECT_TRUE(startup::CreateWindows(start));
+        startRun(builtFirst);
         t.tell();
         const QVariant shown = t.shown();
         startup::DestroyWindows();
@@ -755,43 +728,21 @@ protected:
     }
 };
 
-TEST_F(HiddenWindows, AnswerBeforeTheirFirstShowAsWindowsBuiltAtStart)
+TEST_F(HiddenWindows, AnswerBeforeTheirFirstShowAsOnceBuilt)
 {
-    ASSERT_TRUE(startup::CreateWindows(start));
-    for (auto *global : {static_cast<void *>(FWPGenerator), static_cast<void *>(FGPS), static_cast<void *>(FFlyTo),
-                         static_cast<void *>(FGeoTag), static_cast<void *>(FSV_Config),
-                         static_cast<void *>(FSaveToSDcard), static_cast<void *>(FSimulator),
-                         static_cast<void *>(FFTPServer), static_cast<void *>(FCameraTool),
-                         static_cast<void *>(FJoystick), static_cast<void *>(FWaypointList),
-                         static_cast<void *>(FSB_Config), static_cast<void *>(FNickRoll),
-                         static_cast<void *>(FAcceptLicense), static_cast<void *>(FWBParam),
-                         static_cast<void *>(FJetiBox), static_cast<void *>(FTelemetryDisplay),
-                         static_cast<void *>(FSendPoints), static_cast<void *>(FSettingTemperature),
-                         static_cast<void *>(FUpdate), static_cast<void *>(FStatusInfo)})
-        EXPECT_EQ(global, nullptr) << "built at the start";
-    // The serial channels are built at start only when a joystick is there to be read.
-    if (!TFSerChannel::NeededAtStart()) {
-        EXPECT_EQ(FSerChannel, nullptr) << "built at the start";
-    }
-    // The map window exists; its controls come with its first show.
-    ASSERT_NE(FNav, nullptr);
-    EXPECT_FALSE(FNav->WidgetsBuilt());
-    EXPECT_EQ(FNav->findChild<QLabel *>(QStringLiteral("LNrSat")), nullptr);
-    startup::DestroyWindows();
-
-    const std::vector<QVariant> eager = readAll(true);
+    const std::vector<QVariant> builtFirst = readAll(true);   // built right after the start
     const std::vector<QVariant> lazy = readAll(false);
     const std::vector<HiddenRead> reads = hiddenWindowReads();
-    ASSERT_EQ(eager.size(), reads.size());
+    ASSERT_EQ(builtFirst.size(), reads.size());
     for (size_t i = 0; i < reads.size(); ++i)
-        EXPECT_EQ(lazy[i], eager[i]) << reads[i].row;
-    EXPECT_EQ(eager[2].toDouble(), 48.375);   // the stored centre, not a default
-    EXPECT_EQ(eager[3].toDouble(), 11.125);
+        EXPECT_EQ(lazy[i], builtFirst[i]) << reads[i].row;
+    EXPECT_EQ(builtFirst[2].toDouble(), 48.375);   // the stored centre, not a default
+    EXPECT_EQ(builtFirst[3].toDouble(), 11.125);
     // The stored values do reach the answers (the rows compare something).
     auto answer = [&](const std::string &row) {
         for (size_t i = 0; i < reads.size(); ++i)
             if (reads[i].row == row)
-                return eager[i];
+                return builtFirst[i];
         ADD_FAILURE() << "no row " << row;
         return QVariant();
     };
@@ -813,28 +764,24 @@ TEST_F(HiddenWindows, AnswerBeforeTheirFirstShowAsWindowsBuiltAtStart)
 
 TEST_F(HiddenWindows, WhatTheyWereToldBeforeShowsWhenTheyAreShown)
 {
+    std::map<std::string, QVariant> lazyShown;
     for (const ToldBefore &t : toldBeforeFirstShow()) {
-        const QVariant eager = toldAndShown(t, true);
+        const QVariant builtFirst = toldAndShown(t, true);   // built before it was told
         const QVariant lazy = toldAndShown(t, false);
-        EXPECT_TRUE(eager.isValid()) << t.what;
-        EXPECT_EQ(lazy, eager) << t.what;
+        EXPECT_TRUE(builtFirst.isValid()) << t.what;
+        EXPECT_EQ(lazy, builtFirst) << t.what;
+        lazyShown[t.what] = lazy;
     }
-    // The click does reach the windows (the table compares something).
-    EXPECT_TRUE(toldAndShown(toldBeforeFirstShow()[0], false).toBool());
-    // So do the map's records: the heading of the last one, its chart points.
-    for (const ToldBefore &t : toldBeforeFirstShow()) {
-        if (t.what == "OSD records: the map's heading and position captions") {
-            EXPECT_EQ(toldAndShown(t, false).toList().value(0).toInt(), 175);
-        }
-    }
-    // And what the motor, balance, telemetry and parameter windows were told.
     auto shown = [&](const std::string &what) {
-        for (const ToldBefore &t : toldBeforeFirstShow())
-            if (t.what == what)
-                return toldAndShown(t, false).toList();
-        ADD_FAILURE() << "no case " << what;
-        return QVariantList();
+        if (!lazyShown.count(what))
+            ADD_FAILURE() << "no case " << what;
+        return lazyShown[what].toList();
     };
+    // The click does reach the windows (the table compares something).
+    EXPECT_TRUE(lazyShown["map click: generator"].toBool());
+    // So do the map's records: the heading of the last one, its chart points.
+    EXPECT_EQ(shown("OSD records: the map's heading and position captions").value(0).toInt(), 175);
+    // And what the motor, balance, telemetry and parameter windows were told.
     const QVariantList selectorOff = shown("the hub's direct link: the motor selector off");
     EXPECT_EQ(selectorOff.value(1), QVariant(false));
     EXPECT_EQ(selectorOff.value(2), QVariant(0));
