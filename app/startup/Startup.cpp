@@ -75,9 +75,6 @@ struct Created {
     std::unique_ptr<QObject> watch;
 };
 std::vector<Created> g_windows;
-QStringList g_order;
-QStringList g_reports;
-int g_barBeforeEnd = -1;
 // The run from CreateWindows to DestroyWindows.
 std::optional<program::ScopedEnvironment> g_run;
 // The link and the bootloader dialogue of that run.
@@ -87,7 +84,6 @@ struct LinkParts {
 };
 std::unique_ptr<LinkParts> g_link;
 std::function<void(const QString &)> g_beforeWindow;
-bool g_buildEveryWindow = false;
 std::unique_ptr<WindowModels> g_models;
 
 // Every window the start makes goes through here: the test's hook first.
@@ -103,7 +99,6 @@ template <class T, class... Args>
 void CreateForm(T *&global, Args &&...args)
 {
     ConstructForm(global, std::forward<Args>(args)...);
-    g_order << QString::fromLatin1(T::staticMetaObject.className());
     g_windows.push_back({global, [&global] { global = nullptr; }, &global, {}, nullptr, {}});
 }
 
@@ -125,19 +120,12 @@ template <class T>
 void CreateOnFirstUse(T *&global, const char *splashStep, Routes routes = nullptr,
                       std::function<void()> atStart = {}, Watch watch = nullptr)
 {
-    if (g_buildEveryWindow) {
-        CreateForm(global);
-        if (atStart)
-            atStart();
-        return;
-    }
     if (g_beforeWindow)
         g_beforeWindow(QString::fromLatin1(T::staticMetaObject.className()));
     if (splashStep)
         platform::ShowInitStep(4, QString::fromLatin1(splashStep));
     if (atStart)
         atStart();
-    g_order << QString::fromLatin1(T::staticMetaObject.className());
     Created c{nullptr, [&global] { global = nullptr; }, &global, [&global]() -> QWidget * {
                   ConstructForm(global);
                   return global;
@@ -246,10 +234,6 @@ bool CreateWindows(const ProgramStart &start)
     g_run.reset();
     g_run.emplace(start.environment);
     g_beforeWindow = start.beforeWindow;
-    g_buildEveryWindow = start.buildEveryWindowAtStart;
-    g_order.clear();
-    g_reports.clear();
-    g_barBeforeEnd = -1;
     EndModels();
     StartupPending = true;
     g_link = std::make_unique<LinkParts>();
@@ -314,10 +298,8 @@ bool CreateWindows(const ProgramStart &start)
     if (FDebug)
         FDebug->winId();
     // The splash window has done its work.
-    g_barBeforeEnd = FSplashScreen->ProgressBar->value();
     FSplashScreen->ProgressBar->setValue(100);
     FSplashScreen->ProgressBar->repaint();
-    g_reports = FSplashScreen->Reports;
     for (auto it = g_windows.begin(); it != g_windows.end(); ++it)
         if (it->window == FSplashScreen) {
             g_windows.erase(it);
@@ -347,8 +329,6 @@ void DestroyWindows()
 
 boardlink::FrameLink *ProgramLink() { return g_link ? &g_link->link : nullptr; }
 
-bool BuildingEveryWindowAtStart() { return g_buildEveryWindow; }
-
 WindowModels &Models()
 {
     if (!g_models)
@@ -358,9 +338,6 @@ WindowModels &Models()
 
 void EndModels() { g_models.reset(); }
 
-QStringList CreationOrder() { return g_order; }
-int SplashBarBeforeEnd() { return g_barBeforeEnd; }
-QStringList SplashReports() { return g_reports; }
 
 
 int RunProgram(const ProgramStart &start)

@@ -4,7 +4,6 @@
 #include "platform/widgets/ProgramControl.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -50,17 +49,11 @@ void ConnectLink(boardlink::FrameLink &link, boardlink::Bootloader &flash);
 // meet the system through, for the run from CreateWindows to DestroyWindows.
 struct ProgramStart {
     program::Environment environment = program::Environment::OfThisProcess();
-    // Runs before each window's constructor with the window's class name; an
+    // Runs before each window's constructor with the window's class name, and
+    // at the place in the order of a window made on its first use; an
     // exception it throws fails that construction (empty: nothing runs).
     std::function<void(const QString &className)> beforeWindow;
-    // Builds every window at start, those otherwise made on their first use
-    // too (tests compare both ways).
-    bool buildEveryWindowAtStart = false;
 };
-
-// True while the run builds every window at start (the map window's controls
-// too, which otherwise come with its first show).
-bool BuildingEveryWindowAtStart();
 
 // Creates the windows in their order (steps 2 to 4 of the entry). False when a
 // constructor failed; the failure has been shown and the windows created so
@@ -71,12 +64,6 @@ bool CreateWindows(const ProgramStart &start = ProgramStart());
 void DestroyWindows();
 // A window made on its first use, built now if it is not yet.
 using platform::Built;
-// Class names of the windows in the order they were created (a window made
-// on first use at its place in the order).
-QStringList CreationOrder();
-// The splash bar's value just before it was set to 100; and every report.
-int SplashBarBeforeEnd();
-QStringList SplashReports();
 
 // The whole entry on an existing QApplication: create, run the loop, tear
 // down. Returns the program's result.

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QProgressBar>
 
 #include <stdexcept>
 
@@ -18,19 +19,37 @@ using Startup = StartupFixture;
 
 TEST_F(Startup, CreatesThirtyWindowsInOrderWithTheSplashReports)
 {
+    // Each window at its place in the order, and what the splash window
+    // showed up to its last step before the end.
+    QStringList order;
+    QStringList splashReports;
+    int barBeforeEnd = -1;
+    start.beforeWindow = [&](const QString &className) {
+        order << className;
+        if (className != "TFWaypointList")
+            return;
+        // The window after the splash: the splash exists from here to the end.
+        QObject::connect(FSplashScreen->ProgressBar, &QProgressBar::valueChanged, [&](int value) {
+            if (value == 100)
+                return;
+            barBeforeEnd = value;
+            splashReports = FSplashScreen->Reports;
+        });
+    };
     ASSERT_TRUE(startup::CreateWindows(start));
+    start.beforeWindow = nullptr;
     const QStringList expected = {
         "TFMain", "TFSplashScreen", "TFWaypointList", "TFSB_Config", "TFNickRoll", "TFDebugOutput",
         "TFSerChannel", "TFWPGenerator", "TFUpdate", "TFGPS", "TFFlyTo", "TFGeoTag", "TFSV_Config",
         "TFSaveToSDcard", "TFSimulator", "TFAcceptLicense", "TFWBParam", "TFJoystick", "TFStatusInfo",
         "TFJetiBox", "TFDebug", "TFFTPServer", "TFSendPoints", "TFDevMap", "TFSVToolConfig",
         "TFCameraTool", "TFHottSpeak", "TFSettingTemperature", "TFDialUp", "TFTelemetryDisplay"};
-    EXPECT_EQ(startup::CreationOrder(), expected);
+    EXPECT_EQ(order, expected);
     const QStringList reports = {"Waypointlists", "SB Config", "Nick/Roll", "SerialChannels", "WP Generator",
                                  "Update", "GPS", "FlyTo", "GeoTag", "Settings", "SaveToSD", "Simulator",
                                  "WB Params", "Joystick", "Jeti", "FTP", "DevMap", "ToolConfig", "CameraTool"};
-    EXPECT_EQ(startup::SplashReports(), reports);
-    EXPECT_EQ(startup::SplashBarBeforeEnd(), 76);
+    EXPECT_EQ(splashReports, reports);
+    EXPECT_EQ(barBeforeEnd, 76);
     EXPECT_EQ(FSplashScreen, nullptr);
     ASSERT_NE(FMain, nullptr);
     ASSERT_NE(FNav, nullptr);
