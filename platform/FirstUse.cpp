@@ -9,26 +9,15 @@ QHash<const void *, std::function<void()>> &builders()
     static QHash<const void *, std::function<void()>> b;
     return b;
 }
-int g_building = 0;
 } // namespace
 
 void BuildOnFirstUse(const void *global)
 {
     // Taken out first: a constructor that asks for its own window must not recurse.
     const std::function<void()> build = builders().take(global);
-    if (!build)
-        return;
-    ++g_building;
-    try {
+    if (build)
         build();
-    } catch (...) {
-        --g_building;
-        throw;
-    }
-    --g_building;
 }
-
-bool BuildingOnFirstUse() { return g_building > 0; }
 
 void SetFirstUseBuilder(const void *global, std::function<void()> build)
 {

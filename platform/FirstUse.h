@@ -3,10 +3,10 @@
 #include <functional>
 
 // Windows made on their first use. The program start registers a builder for
-// each window it leaves unbuilt (its global stays null until then); code that
+// each window it leaves to its first use (its global stays null until then); code that
 // shows or drives such a window asks for it through Built(), which builds it
-// the first time. Code that only reads a window's state checks the global and
-// answers from the window's stored settings while it is null.
+// the first time. What others read of such a window lives in a model the
+// start owns, which the window follows once built.
 namespace platform {
 
 // Builds the window whose global lives at `global`, when a builder is
@@ -22,10 +22,6 @@ T *Built(T *&global)
         BuildOnFirstUse(&global);
     return global;
 }
-
-// True while a window is being built on its first use (not at start): its
-// constructor leaves out what the start did for it already.
-bool BuildingOnFirstUse();
 
 // The program start's side: `build` makes the window behind `global`; null
 // removes the builder.
