@@ -16,8 +16,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEAS
   -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DBUILD_TESTING=ON -DBUILD_BENCHMARKS=OFF
 cmake --build build
 # Most tests spend their time waiting for a board's answer, a time-out or a
-# client program, so four run per core.
-(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(( $(nproc) * 4 ))" --timeout 300)
+# client program, so eight run per core (on two cores a third faster than
+# four, the longest test still a quarter of its deadline).
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(( $(nproc) * 8 ))" --timeout 300)
 # Every reader of outside bytes under libFuzzer (ASan + UBSan), two targets at
 # a time: each seed once, then a fixed number of executions from a fixed seed,
 # so that a run fails only on what the tree in hand does, the same on every
