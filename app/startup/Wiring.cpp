@@ -215,21 +215,23 @@ missions::Mission &programMission()
     return mission;
 }
 
-// The mission's points as the map draws them.
+// The mission's points as the map draws them: their values as numbers.
 nav::MissionMapPoints missionMapPoints()
 {
+    const missions::Mission &m = programMission();
     nav::MissionMapPoints points;
-    for (const missions::MissionPoint &p : programMission().Points()) {
-        nav::MissionMapPoint m;
-        m.type = p.type;
-        m.time = p.cells[missions::ColTime];
-        m.climbRate = p.cells[missions::ColClimbRate];
-        m.altitude = p.cells[missions::ColAltitude];
-        m.speed = p.cells[missions::ColSpeed];
-        m.prefix = p.cells[missions::ColPrefix];
-        m.latitude = p.cells[missions::ColLatitude];
-        m.longitude = p.cells[missions::ColLongitude];
-        points.push_back(m);
+    points.reserve(std::size_t(m.Count()));
+    for (int row = 1; row <= m.Count(); ++row) {
+        nav::MissionMapPoint p;
+        p.type = m.Type(row);
+        p.time = m.Whole(row, missions::ColTime);
+        p.climbRate = m.Whole(row, missions::ColClimbRate);
+        p.speed = m.Whole(row, missions::ColSpeed);
+        p.altitude = m.Decimal(row, missions::ColAltitude);
+        p.latitude = m.Decimal(row, missions::ColLatitude);
+        p.longitude = m.Decimal(row, missions::ColLongitude);
+        p.prefix = m.Text(row, missions::ColPrefix);
+        points.push_back(p);
     }
     return points;
 }

@@ -63,20 +63,20 @@ struct ShownMission {
         for (int i = 0; i < kPoints; ++i) {
             const int row = i / 20, column = row % 2 ? 19 - i % 20 : i % 20;
             nav::MissionMapPoint p;
-            p.time = "5";
-            p.climbRate = "0";
-            p.altitude = "30";
-            p.speed = "30";
+            p.time = 5;
+            p.climbRate = 0;
+            p.altitude = 30;
+            p.speed = 30;
             p.prefix = "P";
-            p.latitude = QString::number(kTop - 0.05 - row * 0.09, 'g', 15);
-            p.longitude = QString::number(kLeft + 0.05 + column * 0.095, 'g', 15);
+            p.latitude = kTop - 0.05 - row * 0.09;
+            p.longitude = kLeft + 0.05 + column * 0.095;
             points.push_back(p);
         }
         nav::NavNeeds &n = nav::Needs();
         n.MissionPoints = [this] { return points; };
         n.SetPointPosition = [this](int row, double lat, double lon) {
-            points[std::size_t(row - 1)].latitude = QString::number(lat, 'g', 15);
-            points[std::size_t(row - 1)].longitude = QString::number(lon, 'g', 15);
+            points[std::size_t(row - 1)].latitude = lat;
+            points[std::size_t(row - 1)].longitude = lon;
         };
         n.RefreshMapMarkers = [this] { map->RefreshMapMarkers(); };
         map = std::make_unique<TFNav>();

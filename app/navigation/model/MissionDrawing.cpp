@@ -1,7 +1,6 @@
 #include "MissionDrawing.h"
 #include "MapScale.h"
 
-#include <QByteArray>
 #include <QLocale>
 #include <QPainter>
 #include <QPen>
@@ -13,33 +12,21 @@ namespace nav {
 
 namespace {
 
-std::optional<int> whole(const QString &text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok, 10);
-    return ok ? std::optional<int>(v) : std::nullopt;
-}
-
-std::optional<double> decimal(const QString &text)
-{
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
-}
-
 bool flyable(std::uint8_t type) { return type == point::Waypoint || type == point::Landing; }
 
-// A point's hint says the climb rate only when its text orders after "0".
-bool climbRateSet(const QString &cell) { return cell.toLatin1() > QByteArray("0"); }
+// A point's hint says the climb rate only when one is set.
+bool climbRateSet(const MissionMapPoint &p) { return p.climbRate.value_or(0) > 0; }
 
-QString tenths(int v) { return QString::number(v / 10.0, 'g', QLocale::FloatingPointShortest); }
+QString shortest(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
+QString tenths(int v) { return shortest(v / 10.0); }
+// A value as the hint shows it; nothing when the point holds none.
+QString shown(const std::optional<double> &v) { return v ? shortest(*v) : QString(); }
 
 std::optional<QPoint> bitmapPointOf(const MissionMapPoint &p, const PictureFrame &frame)
 {
-    const std::optional<double> lat = decimal(p.latitude), lon = decimal(p.longitude);
-    if (!lat || !lon)
+    if (!p.latitude || !p.longitude)
         return std::nullopt;
-    return frame.BitmapPoint(*lon, *lat);
+    return frame.BitmapPoint(*p.longitude, *p.latitude);
 }
 
 } // namespace
@@ -64,13 +51,9 @@ int LineWidthFor(const PictureFrame &frame)
 
 bool PointReadable(const MissionMapPoint &p)
 {
-    if (!decimal(p.latitude) || !decimal(p.longitude))
+    if (!p.latitude || !p.longitude)
         return false;
-    if (p.type != point::Waypoint)
-        return true;
-    if (!decimal(p.altitude) || !whole(p.speed))
-        return false;
-    return !climbRateSet(p.climbRate) || whole(p.climbRate).has_value();
+    return p.type != point::Waypoint || (p.altitude && p.speed);
 }
 
 QString MarkerHint(const MissionMapPoint &p, int n, const std::function<QString(const QString &)> &tr)
@@ -79,17 +62,18 @@ QString MarkerHint(const MissionMapPoint &p, int n, const std::function<QString(
     switch (p.type) {
     case point::Waypoint: {
         QString hint = head + QLatin1Char('(') + p.prefix + QString::number(n) + QStringLiteral(") :   ");
-        if (climbRateSet(p.climbRate))
-            hint += tr(QStringLiteral("Altitude")) + QStringLiteral(": ") + p.altitude + QStringLiteral("m   ")
-                    + tr(QStringLiteral("Climb rate")) + QStringLiteral(": ") + tenths(whole(p.climbRate).value_or(0))
+        if (climbRateSet(p))
+            hint += tr(QStringLiteral("Altitude")) + QStringLiteral(": ") + shown(p.altitude) + QStringLiteral("m   ")
+                    + tr(QStringLiteral("Climb rate")) + QStringLiteral(": ") + tenths(*p.climbRate)
                     + QStringLiteral("m/s   ");
-        return hint + tr(QStringLiteral("Time")) + QStringLiteral(": ") + p.time + QStringLiteral("s   ")
-               + tr(QStringLiteral("Speed")) + QStringLiteral(": ") + tenths(whole(p.speed).value_or(0))
+        const QString time = p.time ? QString::number(*p.time) : QString();
+        return hint + tr(QStringLiteral("Time")) + QStringLiteral(": ") + time + QStringLiteral("s   ")
+               + tr(QStringLiteral("Speed")) + QStringLiteral(": ") + tenths(p.speed.value_or(0))
                + QStringLiteral("m/s");
     }
     case point::POI:
-        return head + QStringLiteral("(POI) ") + tr(QStringLiteral("Altitude")) + QStringLiteral(": ") + p.altitude
-               + QStringLiteral("m");
+        return head + QStringLiteral("(POI) ") + tr(QStringLiteral("Altitude")) + QStringLiteral(": ")
+               + shown(p.altitude) + QStringLiteral("m");
     default:
         return head;
     }

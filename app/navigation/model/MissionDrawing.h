@@ -28,10 +28,14 @@ namespace point {
 constexpr std::uint8_t Waypoint = 1, POI = 2, Failsafe = 3, Landing = 4, FlyZone = 5;
 }
 
-// The cells of one mission point that the map reads, as the list holds them.
+// One mission point as the map draws it: its type and its values as numbers,
+// as the mission holds them; a value its cell holds no number for is absent.
 struct MissionMapPoint {
     std::uint8_t type = point::Waypoint;
-    QString time, climbRate, altitude, speed, prefix, latitude, longitude;
+    std::optional<int> time, climbRate, speed;   // s, 0.1 m/s, 0.1 m/s
+    std::optional<double> altitude;              // m
+    std::optional<double> latitude, longitude;
+    QString prefix;                              // one letter
 };
 using MissionMapPoints = std::vector<MissionMapPoint>;
 
@@ -60,8 +64,8 @@ QColor ZoneColor();
 // The width in picture pixels that shows as 4 pixels on the screen.
 int LineWidthFor(const PictureFrame &frame);
 
-// A point whose marker can be drawn: position, and for a Waypoint its
-// altitude, speed and (when set) climb rate are numbers.
+// A point whose marker can be drawn: its position, and for a Waypoint its
+// altitude and speed, are known.
 bool PointReadable(const MissionMapPoint &p);
 // The hint of the marker of point `n` (from 1); `tr` translates the words.
 QString MarkerHint(const MissionMapPoint &p, int n, const std::function<QString(const QString &)> &tr);

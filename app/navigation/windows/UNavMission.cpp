@@ -257,12 +257,12 @@ void TFNav::RefreshMapMarkers()
         case nav::point::Failsafe: pattern = IWPFailsafe; break;
         case nav::point::Landing: pattern = ILandingPoint; break;
         case nav::point::FlyZone: pattern = IFlyZone; break;
-        default: pattern = p.altitude.trimmed().toDouble() < 0 ? IWaypointWarn : IWaypoint; break;
+        default: pattern = p.altitude.value_or(0) < 0 ? IWaypointWarn : IWaypoint; break;
         }
         marker->setPixmap(pattern->pixmap());
         marker->setFixedSize(pattern->size());
         marker->setToolTip(MarkerHint(p, k + 1, [](const QString &t) { return nav::Tr(t); }));
-        placeMarker(marker, p.longitude.toDouble(), p.latitude.toDouble());
+        placeMarker(marker, *p.longitude, *p.latitude);
         label->move(marker->x() - label->width(), marker->y());
         label->show();
         label->raise();
