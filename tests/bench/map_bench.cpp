@@ -14,6 +14,7 @@
 #include "common/mappicture/MapPicture.h"
 #include "navigation/model/NavNeeds.h"
 #include "navigation/windows/NavSources.h"
+#include "navigation/windows/NavPicture.h"
 #include "navigation/windows/UNav.h"
 
 #include "platform/Dialogs.h"
@@ -119,14 +120,14 @@ struct PaintCounter : QObject {
 void BM_Map_WheelNotch(benchmark::State &state)
 {
     PaintCounter counter;
-    g_map->map->Image1->installEventFilter(&counter);
+    g_map->map->Picture().Image1->installEventFilter(&counter);
     bool down = true;
     for (auto _ : state) {
         g_map->wheel(down ? -120 : 120);
         down = !down;
     }
     state.counters["paints"] = double(counter.paints) / double(state.iterations());
-    if (g_map->map->ToogleMapViewTag != 1)
+    if (g_map->map->Picture().ToogleMapViewTag != 1)
         g_map->wheel(120);
 }
 BENCHMARK(BM_Map_WheelNotch)->Unit(benchmark::kMillisecond)->Iterations(40);
@@ -134,7 +135,7 @@ BENCHMARK(BM_Map_WheelNotch)->Unit(benchmark::kMillisecond)->Iterations(40);
 void BM_Map_Repaint(benchmark::State &state)
 {
     PaintCounter counter;
-    g_map->map->Image1->installEventFilter(&counter);
+    g_map->map->Picture().Image1->installEventFilter(&counter);
     // The map area drawn again: the picture and the overlay over it.
     for (auto _ : state)
         g_map->map->Panel1->repaint();

@@ -13,6 +13,7 @@
 #include "common/mappicture/JpegComment.h"
 #include "common/mappicture/MapPicture.h"
 #include "navigation/model/NavNeeds.h"
+#include "navigation/windows/NavRoute.h"
 #include "navigation/windows/UNav.h"
 
 #include "platform/Dialogs.h"
@@ -98,7 +99,7 @@ struct ShownMission {
         map.reset();
         nav::Needs() = nav::NavNeeds{};
     }
-    QLabel *marker() const { return map->MissionMarker(kPoints / 2); }
+    QLabel *marker() const { return map->Route().MissionMarker(kPoints / 2); }
     void send(QEvent::Type type, QPoint at, Qt::MouseButton button)
     {
         QLabel *m = marker();

@@ -6,6 +6,7 @@
 #include "../support/PrivateUserFolders.h"
 
 #include "navigation/model/NavNeeds.h"
+#include "navigation/windows/NavRoute.h"
 #include "navigation/windows/UNav.h"
 
 #include "platform/Dialogs.h"
@@ -59,13 +60,13 @@ QVariantList shown(const FedWindow &f)
       << Named<QWidget>(w, "POSD")->palette().color(QPalette::Window);
     for (const QLabel *l : NamedSeries<QLabel>(w, "LSB", 1, nav::kMotorCount))
         c << l->text() << l->toolTip() << l->isVisibleTo(w) << l->palette().color(QPalette::WindowText);
-    const QImage aircraft = w->ImgPos->pixmap().toImage();
+    const QImage aircraft = w->Route().ImgPos->pixmap().toImage();
     c << QByteArray(reinterpret_cast<const char *>(aircraft.constBits()), aircraft.sizeInBytes());
     const QCPGraph *chart = Named<QCustomPlot>(w, "ChartAltitude")->graph(0);
     for (auto it = chart->data()->constBegin(); it != chart->data()->constEnd(); ++it)
         c << it->key << it->value;
     c << chart->dataCount() << Named<QCustomPlot>(w, "ChartAltitude")->yAxis->range().lower << Named<QCustomPlot>(w, "ChartAltitude")->yAxis->range().upper;
-    c << w->Menu_GPSLat->text() << w->Menu_GPSLon->text() << w->ImgPosTag << w->WaypointIndex << w->WaypointNumber;
+    c << w->Menu_GPSLat->text() << w->Menu_GPSLon->text() << w->Route().ImgPosTag << w->WaypointIndex << w->WaypointNumber;
     c << QVariant::fromValue(f.sounds.size());
     return c;
 }

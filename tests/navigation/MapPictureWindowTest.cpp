@@ -7,6 +7,8 @@
 #include "navigation/model/NavNeeds.h"
 #include "navigation/windows/UGeoTag.h"
 #include "navigation/windows/NavSources.h"
+#include "navigation/windows/NavPicture.h"
+#include "navigation/windows/NavRoute.h"
 #include "navigation/windows/UNav.h"
 
 #include "platform/Dialogs.h"
@@ -80,7 +82,7 @@ protected:
         w = std::make_unique<TFNav>();
         w->resize(1000, 700);
         w->show();
-        ASSERT_TRUE(waitUntil([&] { return w->Image1->width() > 100; }));
+        ASSERT_TRUE(waitUntil([&] { return w->Picture().Image1->width() > 100; }));
     }
     void TearDown() override
     {
@@ -100,7 +102,7 @@ protected:
         w = std::make_unique<TFNav>();
         w->resize(1000, 700);
         w->show();
-        ASSERT_TRUE(waitUntil([&] { return w->Image1->width() > 100; }));
+        ASSERT_TRUE(waitUntil([&] { return w->Picture().Image1->width() > 100; }));
         ASSERT_TRUE(w->Sources().PackedMapSupport());
     }
     bool loadFromMenu(const QString &file)
@@ -150,11 +152,11 @@ TEST_F(MapPictures, FileMenuOpensAGeoTaggedPictureAndTheMarkersFindTheirPlaces)
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(cleared, 1);
     EXPECT_EQ(mapFileName, "map.jpg");
-    EXPECT_EQ(w->OpenPictureDialog.FileName, file);
-    EXPECT_FLOAT_EQ(w->MapAspect, 2.0f);
-    EXPECT_DOUBLE_EQ(w->Map.PixPerDegX, w->Image1->width() / 2.0);
+    EXPECT_EQ(w->Picture().OpenPictureDialog.FileName, file);
+    EXPECT_FLOAT_EQ(w->Picture().MapAspect, 2.0f);
+    EXPECT_DOUBLE_EQ(w->Picture().Map.PixPerDegX, w->Picture().Image1->width() / 2.0);
     EXPECT_DOUBLE_EQ(w->TargetPointLon, 11.0);
-    EXPECT_NEAR(w->TargetPointLat, 50.0, 1.0 / w->Map.PixPerDegY);
+    EXPECT_NEAR(w->TargetPointLat, 50.0, 1.0 / w->Picture().Map.PixPerDegY);
     EXPECT_DOUBLE_EQ(FGeoTag->EOben->value(), 50.5);
     EXPECT_DOUBLE_EQ(FGeoTag->ERechts->value(), 12.0);
     EXPECT_GE(w->minimumWidth(), 790);
@@ -167,14 +169,14 @@ TEST_F(MapPictures, FileMenuOpensAGeoTaggedPictureAndTheMarkersFindTheirPlaces)
     w->HomeLon = 11.0;
     w->HomeLat = 49.75;
     w->Timer1Timer();
-    auto centre = [&](QLabel *m) { return m->geometry().center() - w->Image1->geometry().topLeft(); };
-    const int W = w->Image1->width(), H = w->Image1->height();
-    EXPECT_NEAR(centre(w->ImgPos).x(), W / 4, 2);
-    EXPECT_NEAR(centre(w->ImgPos).y(), H / 2, 2);
-    EXPECT_NEAR(centre(w->ITarget).x(), 3 * W / 4, 2);
-    EXPECT_NEAR(centre(w->ITarget).y(), H / 4, 2);
-    EXPECT_NEAR(centre(w->IHome).x(), W / 2, 2);
-    EXPECT_NEAR(centre(w->IHome).y(), 3 * H / 4, 2);
+    auto centre = [&](QLabel *m) { return m->geometry().center() - w->Picture().Image1->geometry().topLeft(); };
+    const int W = w->Picture().Image1->width(), H = w->Picture().Image1->height();
+    EXPECT_NEAR(centre(w->Route().ImgPos).x(), W / 4, 2);
+    EXPECT_NEAR(centre(w->Route().ImgPos).y(), H / 2, 2);
+    EXPECT_NEAR(centre(w->Route().ITarget).x(), 3 * W / 4, 2);
+    EXPECT_NEAR(centre(w->Route().ITarget).y(), H / 4, 2);
+    EXPECT_NEAR(centre(w->Route().IHome).x(), W / 2, 2);
+    EXPECT_NEAR(centre(w->Route().IHome).y(), 3 * H / 4, 2);
 
     // The file is remembered.
     w->close();
@@ -184,8 +186,8 @@ TEST_F(MapPictures, FileMenuOpensAGeoTaggedPictureAndTheMarkersFindTheirPlaces)
 TEST_F(MapPictures, CommentsThatGiveNoCornersLeaveTheScaleAlone)
 {
     ASSERT_TRUE(loadFromMenu(writeFile(dir.filePath("good.jpg"), jpeg(400, 200, nav::GeoText(50.5, 49.5, 10, 12)))));
-    const std::array<double, 8> corners = w->Map.MapCorners;
-    const double scale = w->Map.PixPerDegX;
+    const std::array<double, 8> corners = w->Picture().Map.MapCorners;
+    const double scale = w->Picture().Map.PixPerDegX;
     const struct {
         const char *comment;
         const char *message;
@@ -205,15 +207,15 @@ TEST_F(MapPictures, CommentsThatGiveNoCornersLeaveTheScaleAlone)
         EXPECT_EQ(lastMessage()->text, QString::fromLatin1(c.message));
         EXPECT_EQ(lastMessage()->caption, "ERROR");
         EXPECT_EQ(lastMessage()->icon, platform::MsgIcon::Error);
-        EXPECT_EQ(w->Map.MapCorners, corners) << c.comment;
-        EXPECT_DOUBLE_EQ(w->Map.PixPerDegX, scale);
+        EXPECT_EQ(w->Picture().Map.MapCorners, corners) << c.comment;
+        EXPECT_DOUBLE_EQ(w->Picture().Map.PixPerDegX, scale);
         // The picture stays shown.
-        EXPECT_EQ(w->MapPicture().size(), QSize(300, 300));
+        EXPECT_EQ(w->Picture().MapPicture().size(), QSize(300, 300));
     }
     // Letters read as 0 and are accepted.
     ASSERT_TRUE(loadFromMenu(writeFile(dir.filePath("letters.jpg"), jpeg(300, 300, "GEO-Information,1:x,1:-1,y:x,0:-1,0"))));
-    EXPECT_EQ(w->Map.LeftEdge(), -1);
-    EXPECT_EQ(w->Map.RightEdge(), 0);
+    EXPECT_EQ(w->Picture().Map.LeftEdge(), -1);
+    EXPECT_EQ(w->Picture().Map.RightEdge(), 0);
 }
 
 TEST_F(MapPictures, ABrokenFileKeepsListPictureCornersAndStoredName)
@@ -221,8 +223,8 @@ TEST_F(MapPictures, ABrokenFileKeepsListPictureCornersAndStoredName)
     const QByteArray good = jpeg(400, 200, nav::GeoText(50.5, 49.5, 10, 12));
     const QString goodFile = writeFile(dir.filePath("good.jpg"), good);
     ASSERT_TRUE(loadFromMenu(goodFile));
-    const qint64 shown = w->MapPicture().cacheKey();
-    const std::array<double, 8> corners = w->Map.MapCorners;
+    const qint64 shown = w->Picture().MapPicture().cacheKey();
+    const std::array<double, 8> corners = w->Picture().Map.MapCorners;
 
     for (const QByteArray &bytes : {good.left(good.size() / 3), QByteArray("not a picture")}) {
         dialogs.messages.clear();
@@ -232,16 +234,16 @@ TEST_F(MapPictures, ABrokenFileKeepsListPictureCornersAndStoredName)
         EXPECT_TRUE(lastMessage()->text.contains(cut)) << lastMessage()->text.toStdString();
         EXPECT_EQ(cleared, 1);
         EXPECT_EQ(mapFileName, "good.jpg");
-        EXPECT_EQ(w->OpenPictureDialog.FileName, goodFile);
-        EXPECT_EQ(w->MapPicture().cacheKey(), shown);
-        EXPECT_EQ(w->Map.MapCorners, corners);
+        EXPECT_EQ(w->Picture().OpenPictureDialog.FileName, goodFile);
+        EXPECT_EQ(w->Picture().MapPicture().cacheKey(), shown);
+        EXPECT_EQ(w->Picture().Map.MapCorners, corners);
     }
 }
 
 TEST_F(MapPictures, AnUntaggedPictureIsTaggedInPlaceOrLeftEmpty)
 {
     ASSERT_TRUE(loadFromMenu(writeFile(dir.filePath("good.jpg"), jpeg(400, 200, nav::GeoText(50.5, 49.5, 10, 12)))));
-    const std::array<double, 8> corners = w->Map.MapCorners;
+    const std::array<double, 8> corners = w->Picture().Map.MapCorners;
 
     // No: the map area is left empty, the corners stay.
     const QString file = writeFile(dir.filePath("plain.jpg"), jpeg(300, 200));
@@ -251,22 +253,22 @@ TEST_F(MapPictures, AnUntaggedPictureIsTaggedInPlaceOrLeftEmpty)
     EXPECT_EQ(lastMessage()->text, "No GPS position data found in picture.\n\rDo you want to add the data now ?");
     EXPECT_EQ(lastMessage()->caption, "Add GPS data to file ?");
     EXPECT_EQ(lastMessage()->buttons, platform::MB_YESNO);
-    EXPECT_TRUE(w->Image1->pixmap().isNull());
-    EXPECT_EQ(w->Map.MapCorners, corners);
+    EXPECT_TRUE(w->Picture().Image1->pixmap().isNull());
+    EXPECT_EQ(w->Picture().Map.MapCorners, corners);
 
     // Yes: the corner dialog, then the file carries them and opens again.
     dialogs.answers.push_back(platform::IDYES);
     answerGeoTag(48.2, 48.1, 16.3, 16.5);
     ASSERT_TRUE(loadFromMenu(file));
-    ASSERT_TRUE(waitUntil([&] { return w->Map.LeftEdge() == 16.3; }));
+    ASSERT_TRUE(waitUntil([&] { return w->Picture().Map.LeftEdge() == 16.3; }));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray written = f.readAll();
     EXPECT_TRUE(written.startsWith(QByteArray::fromHex("FFD8FFFE")));
     EXPECT_EQ(nav::ReadJpegComment(written), nav::GeoText(48.2, 48.1, 16.3, 16.5));
-    EXPECT_EQ(w->Map.TopLeftLat(), 48.2);
-    EXPECT_EQ(w->Map.RightEdge(), 16.5);
-    EXPECT_EQ(w->MapPicture().size(), QSize(300, 200));
+    EXPECT_EQ(w->Picture().Map.TopLeftLat(), 48.2);
+    EXPECT_EQ(w->Picture().Map.RightEdge(), 16.5);
+    EXPECT_EQ(w->Picture().MapPicture().size(), QSize(300, 200));
     // Written in place: nothing else in the folder, nothing in the current one.
     EXPECT_EQ(QDir(dir.path()).entryList({"*.jpg"}, QDir::Files).size(), 2);
     EXPECT_FALSE(QFile::exists(QDir::current().filePath("tmp$$$01.jpg")));
@@ -329,7 +331,7 @@ TEST_F(MapPictures, PackedMapShowsItsSecondPictureFirstAndTheWheelSwapsThem)
     wheel(-120);
     wheel(120);
     EXPECT_EQ(refreshed, 0);
-    EXPECT_TRUE(w->BToogleMapView->isHidden());
+    EXPECT_TRUE(w->Picture().BToogleMapView->isHidden());
 
     const QString packed = dir.filePath("area.SVZ");
     const QString first = writeFile(dir.filePath("first.jpg"), jpeg(200, 100, nav::GeoText(50.5, 49.5, 10, 12)));
@@ -338,10 +340,10 @@ TEST_F(MapPictures, PackedMapShowsItsSecondPictureFirstAndTheWheelSwapsThem)
     const QByteArray packedBytes = svz_test::ReadAll(packed);
     ASSERT_TRUE(loadFromMenu(packed));
     EXPECT_TRUE(dialogs.messages.empty());
-    EXPECT_FALSE(w->BToogleMapView->isHidden());
-    EXPECT_EQ(w->BToogleMapView->toolTip(), "Toogle Zoom");
-    EXPECT_EQ(w->MapPicture().size(), QSize(300, 300));
-    EXPECT_EQ(w->Map.LeftEdge(), 10.9);
+    EXPECT_FALSE(w->Picture().BToogleMapView->isHidden());
+    EXPECT_EQ(w->Picture().BToogleMapView->toolTip(), "Toogle Zoom");
+    EXPECT_EQ(w->Picture().MapPicture().size(), QSize(300, 300));
+    EXPECT_EQ(w->Picture().Map.LeftEdge(), 10.9);
     EXPECT_EQ(mapFileName, "area.SVZ");
 
     // A packed map is not overwritten by "GeoTag...".
@@ -356,15 +358,15 @@ TEST_F(MapPictures, PackedMapShowsItsSecondPictureFirstAndTheWheelSwapsThem)
     wheel(120);   // up at Tag 1: nothing
     EXPECT_EQ(refreshed, 0);
     wheel(-120);
-    EXPECT_EQ(w->ToogleMapViewTag, 0);
-    EXPECT_EQ(w->MapPicture().size(), QSize(200, 100));
-    EXPECT_EQ(w->Map.LeftEdge(), 10.0);
+    EXPECT_EQ(w->Picture().ToogleMapViewTag, 0);
+    EXPECT_EQ(w->Picture().MapPicture().size(), QSize(200, 100));
+    EXPECT_EQ(w->Picture().Map.LeftEdge(), 10.0);
     EXPECT_EQ(refreshed, 1);
     wheel(-120);  // down at Tag 0: nothing
     EXPECT_EQ(refreshed, 1);
-    w->BToogleMapView->click();
-    EXPECT_EQ(w->ToogleMapViewTag, 1);
-    EXPECT_EQ(w->MapPicture().size(), QSize(300, 300));
+    w->Picture().BToogleMapView->click();
+    EXPECT_EQ(w->Picture().ToogleMapViewTag, 1);
+    EXPECT_EQ(w->Picture().MapPicture().size(), QSize(300, 300));
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(cleared, 2);
 
@@ -423,7 +425,7 @@ TEST_F(MapPictures, APackedMapsPicturesShareOneMemoryBudget)
     EXPECT_TRUE(lastMessage()->text.startsWith("Can't read picture ")) << lastMessage()->text.toStdString();
     EXPECT_TRUE(lastMessage()->text.contains("svmapgen1.jpg")) << lastMessage()->text.toStdString();
     EXPECT_TRUE(lastMessage()->text.contains("8200 x 8200 pixels")) << lastMessage()->text.toStdString();
-    EXPECT_TRUE(w->MapPicture().isNull());
+    EXPECT_TRUE(w->Picture().MapPicture().isNull());
     // The first picture, decoded and refused with the map, is not kept.
     EXPECT_LT(residentMb() - before, 150) << before;
 
@@ -433,25 +435,25 @@ TEST_F(MapPictures, APackedMapsPicturesShareOneMemoryBudget)
     ASSERT_TRUE(svz_test::MakeSvz(packed, {{"svmapgen.jpg", small}, {"svmapgen1.jpg", small}}));
     ASSERT_TRUE(loadFromMenu(packed));
     EXPECT_TRUE(dialogs.messages.empty());
-    EXPECT_EQ(w->MapPicture().size(), QSize(200, 100));
+    EXPECT_EQ(w->Picture().MapPicture().size(), QSize(200, 100));
 }
 
 TEST_F(MapPictures, CreateMapMakesABlackMapAroundTheCentre)
 {
     ASSERT_TRUE(w->CreateMap(60, 10, 500, 300));
     EXPECT_EQ(cleared, 1);
-    const QImage img = w->MapPicture().toImage();
-    EXPECT_EQ(img.size(), w->Image1->size());
+    const QImage img = w->Picture().MapPicture().toImage();
+    EXPECT_EQ(img.size(), w->Picture().Image1->size());
     EXPECT_EQ(img.pixel(img.width() - 5, img.height() - 5), 0xFF000000);
-    EXPECT_NEAR(w->Map.RightEdge() - 10, 250 * 2 * 8.9992800576e-6, 1e-6);
-    EXPECT_NEAR(w->Map.TopLeftLat() - 60, 150 * 8.9992800576e-6, 1e-6);
-    EXPECT_NEAR(FGeoTag->EOben->value(), w->Map.TopLeftLat(), 1e-6);
-    EXPECT_DOUBLE_EQ(w->Map.PixPerDegX, w->Image1->width() / (w->Map.RightEdge() - w->Map.LeftEdge()));
+    EXPECT_NEAR(w->Picture().Map.RightEdge() - 10, 250 * 2 * 8.9992800576e-6, 1e-6);
+    EXPECT_NEAR(w->Picture().Map.TopLeftLat() - 60, 150 * 8.9992800576e-6, 1e-6);
+    EXPECT_NEAR(FGeoTag->EOben->value(), w->Picture().Map.TopLeftLat(), 1e-6);
+    EXPECT_DOUBLE_EQ(w->Picture().Map.PixPerDegX, w->Picture().Image1->width() / (w->Picture().Map.RightEdge() - w->Picture().Map.LeftEdge()));
 
-    const std::array<double, 8> corners = w->Map.MapCorners;
+    const std::array<double, 8> corners = w->Picture().Map.MapCorners;
     EXPECT_FALSE(w->CreateMap(90, 10, 500, 300));
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(w->Map.MapCorners, corners);
+    EXPECT_EQ(w->Picture().Map.MapCorners, corners);
     EXPECT_EQ(cleared, 1);
 }
 
@@ -500,10 +502,10 @@ TEST_F(MapPictures, TheStoredMapOpensAtTheFirstShowAndAMissingOneIsSkipped)
         platform::TFormStorage("OSD_Setup").WriteString("OpenPictureDialog.FileName", stored);
         w = std::make_unique<TFNav>();
         w->show();
-        ASSERT_TRUE(waitUntil([&] { return w->Image1->width() > 100; }));
+        ASSERT_TRUE(waitUntil([&] { return w->Picture().Image1->width() > 100; }));
         EXPECT_TRUE(dialogs.messages.empty());
-        EXPECT_EQ(w->MapPicture().isNull(), stored != file) << stored.toStdString();
-        EXPECT_EQ(w->Map.LeftEdge(), stored == file ? 10.0 : 0.0);
+        EXPECT_EQ(w->Picture().MapPicture().isNull(), stored != file) << stored.toStdString();
+        EXPECT_EQ(w->Picture().Map.LeftEdge(), stored == file ? 10.0 : 0.0);
     }
 }
 

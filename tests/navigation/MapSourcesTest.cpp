@@ -10,6 +10,7 @@
 #include "navigation/model/NavNeeds.h"
 #include "navigation/windows/NavGpx.h"
 #include "navigation/windows/NavSources.h"
+#include "navigation/windows/NavPicture.h"
 #include "navigation/windows/UNav.h"
 
 #include "platform/Dialogs.h"
@@ -100,7 +101,7 @@ protected:
         w = std::make_unique<TFNav>();
         w->resize(1000, 700);
         w->show();
-        ASSERT_TRUE(waitUntil([&] { return w->Image1->width() > 100; }));
+        ASSERT_TRUE(waitUntil([&] { return w->Picture().Image1->width() > 100; }));
     }
     bool loadFromMenu(const QString &file)
     {
@@ -129,7 +130,7 @@ TEST_F(MapSources, WithoutTheUtilityLibraryNoGpxMenuAndPicturesOnly)
     EXPECT_FALSE(gpxMenu->isVisible());
     EXPECT_FALSE(w->GpxLog().Available());
     EXPECT_FALSE(w->Sources().PackedMapSupport());
-    EXPECT_EQ(w->OpenPictureDialog.Filter, "(*.jpg)|*.jpg");
+    EXPECT_EQ(w->Picture().OpenPictureDialog.Filter, "(*.jpg)|*.jpg");
     EXPECT_TRUE(dialogs.messages.empty());
     // Nothing of the exchange library either: its button and item stay hidden.
     EXPECT_TRUE(Named<QToolButton>(w.get(), "BRoutedesk")->isHidden());
@@ -145,7 +146,7 @@ TEST_F(MapSources, PackedMapsOpenThroughTheFileMenuAndTheirFolderGoesAtClose)
     EXPECT_TRUE(Named<QAction>(w.get(), "GPXLog1")->isVisible());
     EXPECT_TRUE(w->GpxLog().Available());
     EXPECT_TRUE(w->Sources().PackedMapSupport());
-    EXPECT_EQ(w->OpenPictureDialog.Filter, "(*.jpg, *.svz)|*.jpg;*.svz|(*.jpg)|*.jpg|(*.svz)|*.svz");
+    EXPECT_EQ(w->Picture().OpenPictureDialog.Filter, "(*.jpg, *.svz)|*.jpg;*.svz|(*.jpg)|*.jpg|(*.svz)|*.svz");
     EXPECT_EQ(w->Sources().MapTempFolder(), program + ".$$$tmp$$/");
     EXPECT_FALSE(QFileInfo::exists(program + ".$$$tmp$$"));
 
@@ -155,13 +156,13 @@ TEST_F(MapSources, PackedMapsOpenThroughTheFileMenuAndTheirFolderGoesAtClose)
     ASSERT_TRUE(MakeSvz(svz, {{"svmapgen.jpg", first, {}, true}, {"svmapgen1.jpg", second, {}, true}}));
     ASSERT_TRUE(loadFromMenu(svz));
     EXPECT_TRUE(dialogs.messages.empty());
-    EXPECT_FALSE(w->BToogleMapView->isHidden());
-    EXPECT_EQ(w->MapPicture().size(), QSize(300, 300));
-    EXPECT_EQ(w->Map.LeftEdge(), 10.9);
+    EXPECT_FALSE(w->Picture().BToogleMapView->isHidden());
+    EXPECT_EQ(w->Picture().MapPicture().size(), QSize(300, 300));
+    EXPECT_EQ(w->Picture().Map.LeftEdge(), 10.9);
     EXPECT_EQ(cleared, 1);
     EXPECT_TRUE(QFileInfo::exists(w->Sources().MapTempFolder() + "svmapgen1.jpg"));
-    w->BToogleMapView->click();
-    EXPECT_EQ(w->MapPicture().size(), QSize(200, 100));
+    w->Picture().BToogleMapView->click();
+    EXPECT_EQ(w->Picture().MapPicture().size(), QSize(200, 100));
 
     // Damaged: the message, and the map on show stays.
     ASSERT_TRUE(MakeSvz(dir.filePath("broken.svz"), {{"svmapgen.jpg", first, {}, false, -1, true}}));
@@ -169,7 +170,7 @@ TEST_F(MapSources, PackedMapsOpenThroughTheFileMenuAndTheirFolderGoesAtClose)
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.last()->text, "File corrupted !");
     EXPECT_EQ(dialogs.last()->caption, "ERROR");
-    EXPECT_EQ(w->MapPicture().size(), QSize(200, 100));
+    EXPECT_EQ(w->Picture().MapPicture().size(), QSize(200, 100));
     EXPECT_EQ(cleared, 1);
 
     w->close();
@@ -188,8 +189,8 @@ TEST_F(MapSources, FirstShowOpensTheStoredMapElseEarthThenBlank)
         stored.Flush();
     }
     Open(true);
-    EXPECT_EQ(w->OpenPictureDialog.FileName, program + "earth.svz");
-    EXPECT_EQ(w->MapPicture().size(), QSize(400, 200));
+    EXPECT_EQ(w->Picture().OpenPictureDialog.FileName, program + "earth.svz");
+    EXPECT_EQ(w->Picture().MapPicture().size(), QSize(400, 200));
     EXPECT_TRUE(dialogs.messages.empty());
     w.reset();
 
@@ -202,8 +203,8 @@ TEST_F(MapSources, FirstShowOpensTheStoredMapElseEarthThenBlank)
     }
     w = std::make_unique<TFNav>();
     w->show();
-    ASSERT_TRUE(waitUntil([&] { return !w->MapPicture().isNull(); }));
-    EXPECT_EQ(w->OpenPictureDialog.FileName, program + "blank.jpg");
+    ASSERT_TRUE(waitUntil([&] { return !w->Picture().MapPicture().isNull(); }));
+    EXPECT_EQ(w->Picture().OpenPictureDialog.FileName, program + "blank.jpg");
 }
 
 TEST_F(MapSources, BrowserMapAddressFollowsTheStoredPositionAndTheMapArea)
@@ -236,7 +237,7 @@ TEST_F(MapSources, BrowserMapAddressFollowsTheStoredPositionAndTheMapArea)
         browser.opened.clear();
         w->Menu_GPSLat->setText(QLatin1String(c.lat));
         w->Menu_GPSLon->setText(QLatin1String(c.lon));
-        w->Image1->resize(c.area);
+        w->Picture().Image1->resize(c.area);
         w->Sources().OpenBrowserMap();
         ASSERT_EQ(browser.opened.size(), 1) << c.expected;
         EXPECT_EQ(browser.opened[0].toString(QUrl::FullyEncoded), QLatin1String(c.expected));

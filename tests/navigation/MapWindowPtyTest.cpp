@@ -7,6 +7,8 @@
 
 #include "navigation/model/MapOverlay.h"
 #include "navigation/model/NavNeeds.h"
+#include "navigation/windows/NavPicture.h"
+#include "navigation/windows/NavRoute.h"
 #include "navigation/windows/UNav.h"
 
 #include "platform/Delay.h"
@@ -116,8 +118,8 @@ TEST_F(MapWindow, OsdValuesReachTheLabels)
     EXPECT_TRUE(Named<platform::TLed>(w, "LedGPSFix")->Active());
     EXPECT_TRUE(Named<QLabel>(w, "LSetAltitude")->isVisibleTo(w.get()));
     EXPECT_EQ(fontOf(Named<QLabel>(w, "LOut1")), QColor(255, 255, 0));
-    EXPECT_EQ(w->ImgPosTag, 90);
-    EXPECT_EQ(w->NeedleEnd, QPoint(11, 6));
+    EXPECT_EQ(w->Route().ImgPosTag, 90);
+    EXPECT_EQ(w->Route().NeedleEnd, QPoint(11, 6));
     EXPECT_DOUBLE_EQ(w->AircraftLon, 11.332915);
     EXPECT_DOUBLE_EQ(w->AircraftLat, -29.977186);
     EXPECT_EQ(w->Menu_GPSLat->text(), "Lat: -29.977186");
@@ -205,24 +207,24 @@ TEST_F(MapWindow, TheAircraftMovesOverTheMapAndLeavesItsTrack)
 {
     w->resize(1056, 667);
     ASSERT_TRUE(waitForQueuedCalls());
-    const int width = w->Image1->width(), height = w->Image1->height();
+    const int width = w->Picture().Image1->width(), height = w->Picture().Image1->height();
     ASSERT_GT(width, 100);
     // A map one hundredth of a degree square round home.
     const double lon = 31.132915, lat = 29.977186;
-    w->Map.MapCorners = {lon + 0.005, lat + 0.005, lon - 0.005, lat + 0.005, lon + 0.005, lat - 0.005, lon - 0.005, lat - 0.005};
-    w->Map.UpdateMapScale(width, height);
+    w->Picture().Map.MapCorners = {lon + 0.005, lat + 0.005, lon - 0.005, lat + 0.005, lon + 0.005, lat - 0.005, lon - 0.005, lat - 0.005};
+    w->Picture().Map.UpdateMapScale(width, height);
     sim->Osd.Moving = true;
     requestOsd();
     ASSERT_TRUE(waitForRecords(3));
     ASSERT_TRUE(waitForQueuedCalls());
-    const QPoint first = w->ImgPos->pos();
+    const QPoint first = w->Route().ImgPos->pos();
     ASSERT_TRUE(waitForRecords(5));
     ASSERT_TRUE(waitForQueuedCalls());
-    EXPECT_NE(w->ImgPos->pos(), first);
-    EXPECT_TRUE(QRect(QPoint(0, 0), w->Image1->size()).contains(w->ImgPos->geometry().center()));
+    EXPECT_NE(w->Route().ImgPos->pos(), first);
+    EXPECT_TRUE(QRect(QPoint(0, 0), w->Picture().Image1->size()).contains(w->Route().ImgPos->geometry().center()));
     EXPECT_FALSE(w->TrackRestart);
     int yellow = 0;
-    const QImage &track = w->ImageGrid->Picture();
+    const QImage &track = w->Picture().ImageGrid->Picture();
     for (int y = 0; y < track.height(); ++y)
         for (int x = 0; x < track.width(); ++x)
             yellow += track.pixel(x, y) == qRgb(255, 255, 0);
@@ -232,7 +234,7 @@ TEST_F(MapWindow, TheAircraftMovesOverTheMapAndLeavesItsTrack)
     // before the map's first click.
     QMouseEvent move(QEvent::MouseMove, QPointF(width / 2.0, height / 2.0), QPointF(), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
-    QCoreApplication::sendEvent(w->ImageGrid, &move);
+    QCoreApplication::sendEvent(w->Picture().ImageGrid, &move);
     EXPECT_TRUE(w->windowTitle().startsWith(QString("Imagesize (%1x%2) Position 29.97").arg(width).arg(height)))
         << w->windowTitle().toStdString();
     EXPECT_TRUE(w->windowTitle().endsWith(QString("Distance: 0m (0") + QChar(0xB0) + ")"))
@@ -367,7 +369,7 @@ TEST_F(MapWindow, PartialRecordsDrawTheRangesAndTheShutterMark)
     f.descendRange = 300;
     sim->Osd.Partial = true;
     auto silverIn = [&](int y) {
-        const QImage &img = w->ImageGrid->Picture();
+        const QImage &img = w->Picture().ImageGrid->Picture();
         int n = 0;
         for (int x = 5; x < 120 && x < img.width(); ++x)
             for (int dy = 0; dy < 12; ++dy)
@@ -381,12 +383,12 @@ TEST_F(MapWindow, PartialRecordsDrawTheRangesAndTheShutterMark)
     EXPECT_DOUBLE_EQ(w->HomeLon, f.homeLon / 1e7);
     EXPECT_EQ(w->Osd.MergedOsd.U16(nav::osd::FlyingRange), 500);
     // The flying range's circle: 500 m east of home, fuchsia.
-    const QPoint home = w->Map.WholePixels(w->HomeLon, w->HomeLat);
-    const int east = int(500 / 2000.0 * w->Image1->width());
+    const QPoint home = w->Picture().Map.WholePixels(w->HomeLon, w->HomeLat);
+    const int east = int(500 / 2000.0 * w->Picture().Image1->width());
     int fuchsia = 0;
     for (int x = home.x() + east - 3; x <= home.x() + east + 3; ++x)
         for (int y = home.y() - 3; y <= home.y() + 3; ++y)
-            fuchsia += w->ImageGrid->Picture().pixel(x, y) == 0xFFFF00FF;
+            fuchsia += w->Picture().ImageGrid->Picture().pixel(x, y) == 0xFFFF00FF;
     EXPECT_GT(fuchsia, 0);
 
     // A trigger: record 18 moves only the trigger position, and the mark shows.
@@ -395,12 +397,12 @@ TEST_F(MapWindow, PartialRecordsDrawTheRangesAndTheShutterMark)
     f.triggerStatus = 1;
     requestOsd();
     ASSERT_TRUE(waitUntil([&] { return sim->Osd.LastPartialIndex == 18; }, 10000));
-    const QPoint mark = w->Map.WholePixels(f.triggerLon / 1e7, f.triggerLat / 1e7);
+    const QPoint mark = w->Picture().Map.WholePixels(f.triggerLon / 1e7, f.triggerLat / 1e7);
     auto yellowAround = [&] {
         int n = 0;
         for (int x = mark.x() - 3; x <= mark.x() + 3; ++x)
             for (int y = mark.y() - 3; y <= mark.y() + 3; ++y)
-                n += w->ImageGrid->Picture().pixel(x, y) == 0xFFFFFF00;
+                n += w->Picture().ImageGrid->Picture().pixel(x, y) == 0xFFFFFF00;
         return n;
     };
     ASSERT_TRUE(waitUntil([&] { return yellowAround() > 4; }, 10000));

@@ -10,8 +10,9 @@
 #include "missions/windows/UWaypointList.h"
 #include "navigation/model/LastFix.h"
 #include "navigation/model/NavNeeds.h"
+#include "navigation/windows/NavPicture.h"
+#include "navigation/windows/NavRoute.h"
 #include "navigation/windows/UNav.h"
-#include "navigation/windows/UNavMission.h"
 
 #include "platform/Dialogs.h"
 #include "../support/ScriptedDialogs.h"
@@ -105,18 +106,18 @@ protected:
         startup::ConnectWindows();
         map->resize(1000, 700);
         map->show();
-        ASSERT_TRUE(waitUntil([&] { return map->Image1->width() > 100; }));
+        ASSERT_TRUE(waitUntil([&] { return map->Picture().Image1->width() > 100; }));
         ASSERT_TRUE(waitForQueuedCalls());
         // A picture as large as the map shows it: picture pixels are screen pixels.
-        const QSize size = map->Image1->size();
+        const QSize size = map->Picture().Image1->size();
         file = dir.filePath("map.jpg");
         QFile f(file);
         f.open(QIODevice::WriteOnly);
         f.write(nav::WriteJpegComment(nav::EncodeJpeg(gradient(size)), nav::GeoText(50.5, 49.5, 10.0, 12.0)));
         f.close();
         map->OpenMapFile(file);
-        ASSERT_EQ(map->MapPicture().size(), size);
-        picture = map->MapPicture().toImage();
+        ASSERT_EQ(map->Picture().MapPicture().size(), size);
+        picture = map->Picture().MapPicture().toImage();
         list->ChkPOI->setChecked(false);
     }
     void TearDown() override
@@ -132,12 +133,12 @@ protected:
 
     QPoint at(double fx, double fy) const
     {
-        return QPoint(int(fx * map->Image1->width()), int(fy * map->Image1->height()));
+        return QPoint(int(fx * map->Picture().Image1->width()), int(fy * map->Picture().Image1->height()));
     }
     void release(QPoint p, Qt::MouseButton button, Qt::KeyboardModifiers mods = {})
     {
-        QMouseEvent e(QEvent::MouseButtonRelease, p, map->ImageGrid->mapToGlobal(p), button, Qt::NoButton, mods);
-        QCoreApplication::sendEvent(map->ImageGrid, &e);
+        QMouseEvent e(QEvent::MouseButtonRelease, p, map->Picture().ImageGrid->mapToGlobal(p), button, Qt::NoButton, mods);
+        QCoreApplication::sendEvent(map->Picture().ImageGrid, &e);
     }
     // A right click adds a Waypoint (or, with Alt, a fly-zone corner) there.
     void addPoint(double fx, double fy, Qt::KeyboardModifiers mods = {}) { release(at(fx, fy), Qt::RightButton, mods); }
@@ -149,14 +150,14 @@ protected:
     // Drags the marker of `row` so that its centre lands on map pixel `to`.
     void drag(int row, QPoint to, Qt::MouseButton button = Qt::LeftButton)
     {
-        QLabel *m = map->MissionMarker(row);
+        QLabel *m = map->Route().MissionMarker(row);
         ASSERT_NE(m, nullptr);
         const QPoint grip(7, 7);
         mouse(m, QEvent::MouseButtonPress, grip, button, button);
-        const QPoint target = to + map->Image1->pos() - m->pos();   // in the marker's own coordinates
+        const QPoint target = to + map->Picture().Image1->pos() - m->pos();   // in the marker's own coordinates
         mouse(m, QEvent::MouseMove, target, Qt::NoButton, button);
-        dragged = map->MissionCanvas();
-        mouse(m, QEvent::MouseButtonRelease, to + map->Image1->pos() - m->pos(), button, Qt::NoButton);
+        dragged = map->Route().MissionCanvas();
+        mouse(m, QEvent::MouseButtonRelease, to + map->Picture().Image1->pos() - m->pos(), button, Qt::NoButton);
     }
     std::uint8_t typeOf(int row) const { return list->PointModel().Type(row); }
 
@@ -196,26 +197,26 @@ TEST_F(MissionMap, ClicksSetTheTargetPointAndTheRightButtonAddsThePointItsModifi
         list->ClearList();
         list->ChkPOI->setChecked(false);
         map->WayPointsMenu->menuAction()->setVisible(c.menuShown);
-        map->Image3->hide();
+        map->Route().Image3->hide();
         release(at(0.25, 0.5), c.button, c.mods);
         EXPECT_NEAR(map->TargetPointLon, 10.5, 0.01);
         EXPECT_NEAR(map->TargetPointLat, 50.0, 0.01);
-        EXPECT_TRUE(map->Image3->isVisible());
+        EXPECT_TRUE(map->Route().Image3->isVisible());
         EXPECT_TRUE(map->TargetPointClicked);
         ASSERT_EQ(list->PointCount(), c.added ? 1 : 0);
         if (c.added) {
             EXPECT_EQ(typeOf(1), *c.added);
             EXPECT_NEAR(list->Cell(1, mp::ColLongitude).toDouble(), map->TargetPointLon, 1e-7);
-            EXPECT_NE(map->MissionMarker(1), nullptr);
+            EXPECT_NE(map->Route().MissionMarker(1), nullptr);
         }
         EXPECT_EQ(list->ChkPOI->isChecked(), c.poiTicked);
     }
     // A right release on the click marker adds a Waypoint at the target point.
     map->WayPointsMenu->menuAction()->setVisible(true);
     list->ClearList();
-    QMouseEvent e(QEvent::MouseButtonRelease, QPointF(7, 7), map->Image3->mapToGlobal(QPointF(7, 7)), Qt::RightButton,
+    QMouseEvent e(QEvent::MouseButtonRelease, QPointF(7, 7), map->Route().Image3->mapToGlobal(QPointF(7, 7)), Qt::RightButton,
                   Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(map->Image3, &e);
+    QCoreApplication::sendEvent(map->Route().Image3, &e);
     ASSERT_EQ(list->PointCount(), 1);
     EXPECT_EQ(typeOf(1), Waypoint);
 }
@@ -223,51 +224,51 @@ TEST_F(MissionMap, ClicksSetTheTargetPointAndTheRightButtonAddsThePointItsModifi
 TEST_F(MissionMap, ADragWritesThePositionRoundedUpTo7DecimalsAndStopsTheBlinkUntilTheRelease)
 {
     // The left edge at -0.12345678: the drag there writes -0.1234567.
-    map->Map.MapCorners[2] = -0.12345678;
-    map->Map.MapCorners[3] = 50.5;
-    map->Map.UpdateMapScale(map->Image1->width(), map->Image1->height());
+    map->Picture().Map.MapCorners[2] = -0.12345678;
+    map->Picture().Map.MapCorners[3] = 50.5;
+    map->Picture().Map.UpdateMapScale(map->Picture().Image1->width(), map->Picture().Image1->height());
     addPoint(0.5, 0.5);
     addPoint(0.7, 0.6);
     list->Timer1->start();
-    QLabel *m = map->MissionMarker(1);
+    QLabel *m = map->Route().MissionMarker(1);
     ASSERT_NE(m, nullptr);
     mouse(m, QEvent::MouseButtonPress, QPoint(7, 7), Qt::LeftButton, Qt::LeftButton);
     EXPECT_TRUE(MarkerDragging);
     EXPECT_FALSE(list->Timer1->isActive());
     EXPECT_EQ(list->CurrentRow(), 1);
-    const QPoint edge = QPoint(0, map->Image1->height() / 2) + map->Image1->pos() - m->pos();
+    const QPoint edge = QPoint(0, map->Picture().Image1->height() / 2) + map->Picture().Image1->pos() - m->pos();
     mouse(m, QEvent::MouseMove, edge, Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(list->Cell(1, mp::ColLongitude), "-0.1234567");
     EXPECT_DOUBLE_EQ(map->TargetPointLon, -0.12345678);
-    EXPECT_EQ(m->pos(), map->Image1->pos() + QPoint(-7, map->Image1->height() / 2 - 7));
-    EXPECT_FALSE(map->MissionLabel(1)->isVisible());
+    EXPECT_EQ(m->pos(), map->Picture().Image1->pos() + QPoint(-7, map->Picture().Image1->height() / 2 - 7));
+    EXPECT_FALSE(map->Route().MissionLabel(1)->isVisible());
     mouse(m, QEvent::MouseButtonRelease, edge, Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(MarkerDragging);
     EXPECT_TRUE(list->Timer1->isActive());
-    EXPECT_TRUE(map->MissionLabel(1)->isVisible());
+    EXPECT_TRUE(map->Route().MissionLabel(1)->isVisible());
 }
 
 TEST_F(MissionMap, TheMarkerMenuChangesTypesInItsOrderAndDeletes)
 {
     // Items in their order, separators before FlyZone and Delete.
     QStringList names;
-    for (QAction *a : map->WaypointPopupMenu->actions())
+    for (QAction *a : map->Route().WaypointPopupMenu->actions())
         names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
     EXPECT_EQ(names, QStringList({"Changepointtype1", "ChangePointtypetoWaypoint1", "ChangePointtypetoFailsafe1",
                                   "ChangePointtoFailsafe1", "-", "ChangePointtypetoFlyZone1", "-", "Delete1"}));
-    EXPECT_EQ(map->ChangePointtypetoFailsafe1->text(), "Change Point-type to Landing");
-    EXPECT_EQ(map->ChangePointtoFailsafe1->text(), "Change Point-type to Failsafe");
+    EXPECT_EQ(map->Route().ChangePointtypetoFailsafe1->text(), "Change Point-type to Landing");
+    EXPECT_EQ(map->Route().ChangePointtoFailsafe1->text(), "Change Point-type to Failsafe");
 
     struct Case {
         std::uint8_t from;
-        QAction *TFNav::*item;
+        QAction *TNavRoute::*item;
         std::uint8_t to;
     };
     const Case cases[] = {
-        {POI, &TFNav::Changepointtype1, Waypoint},       {Landing, &TFNav::Changepointtype1, POI},
-        {Waypoint, &TFNav::Changepointtype1, POI},       {POI, &TFNav::ChangePointtypetoWaypoint1, Waypoint},
-        {Waypoint, &TFNav::ChangePointtypetoFailsafe1, Landing}, {Waypoint, &TFNav::ChangePointtoFailsafe1, 3},
-        {Waypoint, &TFNav::ChangePointtypetoFlyZone1, FlyZone},
+        {POI, &TNavRoute::Changepointtype1, Waypoint},       {Landing, &TNavRoute::Changepointtype1, POI},
+        {Waypoint, &TNavRoute::Changepointtype1, POI},       {POI, &TNavRoute::ChangePointtypetoWaypoint1, Waypoint},
+        {Waypoint, &TNavRoute::ChangePointtypetoFailsafe1, Landing}, {Waypoint, &TNavRoute::ChangePointtoFailsafe1, 3},
+        {Waypoint, &TNavRoute::ChangePointtypetoFlyZone1, FlyZone},
     };
     addPoint(0.3, 0.3);
     addPoint(0.6, 0.6);
@@ -276,19 +277,19 @@ TEST_F(MissionMap, TheMarkerMenuChangesTypesInItsOrderAndDeletes)
         list->RefreshMap();
         list->ChkPOI->setChecked(false);
         // A right click on the marker opens its menu; the item acts on its row.
-        QLabel *m = map->MissionMarker(2);
+        QLabel *m = map->Route().MissionMarker(2);
         mouse(m, QEvent::MouseButtonPress, QPoint(7, 7), Qt::RightButton, Qt::RightButton);
         mouse(m, QEvent::MouseButtonRelease, QPoint(7, 7), Qt::RightButton, Qt::NoButton);
-        ASSERT_TRUE(waitUntil([&] { return map->WaypointPopupMenu->isVisible(); }));
-        (map.get()->*c.item)->trigger();
-        map->WaypointPopupMenu->hide();
-        EXPECT_EQ(typeOf(2), c.to) << int(c.from) << " -> " << (map.get()->*c.item)->text().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return map->Route().WaypointPopupMenu->isVisible(); }));
+        (map->Route().*c.item)->trigger();
+        map->Route().WaypointPopupMenu->hide();
+        EXPECT_EQ(typeOf(2), c.to) << int(c.from) << " -> " << (map->Route().*c.item)->text().toStdString();
         EXPECT_EQ(typeOf(1), Waypoint);
         EXPECT_EQ(list->ChkPOI->isChecked(), c.to == POI);
     }
     map->ShowMarkerMenu(1);
-    map->Delete1->trigger();
-    map->WaypointPopupMenu->hide();
+    map->Route().Delete1->trigger();
+    map->Route().WaypointPopupMenu->hide();
     ASSERT_EQ(list->PointCount(), 1);
     EXPECT_EQ(list->Cell(1, mp::ColNr), "1");
 }
@@ -328,17 +329,17 @@ TEST_F(MissionMap, F9AddsTheAircraftsLastFixAndRefusesBeforeOne)
 
 TEST_F(MissionMap, LinesAreTakenAwayWithoutATraceAndTheFlyZoneClosesAtThreeCorners)
 {
-    EXPECT_TRUE(bytesEqual(map->MissionCanvas(), picture));
+    EXPECT_TRUE(bytesEqual(map->Route().MissionCanvas(), picture));
     addPoint(0.2, 0.2);
     addPoint(0.5, 0.3);
     addPoint(0.4, 0.7);
     addPoint(0.8, 0.2, Qt::AltModifier);
     const QImage twoCorners = [&] {
         addPoint(0.8, 0.8, Qt::AltModifier);
-        return map->MissionCanvas();
+        return map->Route().MissionCanvas();
     }();
     addPoint(0.6, 0.5, Qt::AltModifier);
-    const QImage threeCorners = map->MissionCanvas();
+    const QImage threeCorners = map->Route().MissionCanvas();
     EXPECT_FALSE(bytesEqual(threeCorners, picture));
     // The route's middle, the zone's first side; the closing side only with three.
     const auto lit = [&](const QImage &img, QPoint p) {
@@ -352,29 +353,29 @@ TEST_F(MissionMap, LinesAreTakenAwayWithoutATraceAndTheFlyZoneClosesAtThreeCorne
     const QPoint closing = (at(0.6, 0.5) + at(0.8, 0.2)) / 2;
     EXPECT_FALSE(lit(twoCorners, closing));
     EXPECT_TRUE(lit(threeCorners, closing));
-    EXPECT_EQ(map->MissionCanvas().pixel((at(0.2, 0.2) + at(0.5, 0.3)) / 2),
+    EXPECT_EQ(map->Route().MissionCanvas().pixel((at(0.2, 0.2) + at(0.5, 0.3)) / 2),
               picture.pixel((at(0.2, 0.2) + at(0.5, 0.3)) / 2) ^ 0x000080u);
 
     // The picture reloaded: the lines again, no trace of the old ones.
-    ASSERT_TRUE(map->LoadMapPicture(file, false));
+    ASSERT_TRUE(map->Picture().LoadMapPicture(file, false));
     nav::Needs().RefreshMapMarkers();
-    EXPECT_TRUE(bytesEqual(map->MissionCanvas(), threeCorners));
+    EXPECT_TRUE(bytesEqual(map->Route().MissionCanvas(), threeCorners));
 
     list->ClearList();
-    EXPECT_TRUE(bytesEqual(map->MissionCanvas(), picture));
-    EXPECT_EQ(map->MissionMarker(1), nullptr);
+    EXPECT_TRUE(bytesEqual(map->Route().MissionCanvas(), picture));
+    EXPECT_EQ(map->Route().MissionMarker(1), nullptr);
 }
 
 TEST_F(MissionMap, ADragChangesOnlyThePixelsNearItsSegments)
 {
     const QPoint a = at(0.1, 0.2), b = at(0.4, 0.4), c = at(0.7, 0.2), d = at(0.9, 0.8), b2 = at(0.5, 0.8);
     for (QPoint p : {a, b, c, d})
-        addPoint(double(p.x()) / map->Image1->width(), double(p.y()) / map->Image1->height());
-    const QImage before = map->MissionCanvas();
+        addPoint(double(p.x()) / map->Picture().Image1->width(), double(p.y()) / map->Picture().Image1->height());
+    const QImage before = map->Route().MissionCanvas();
     drag(2, b2);
     const std::vector<QPoint> diff = changed(before, dragged);
     ASSERT_FALSE(diff.empty());
-    const QPointF bn = map->Map.WholePixels(map->TargetPointLon, map->TargetPointLat);
+    const QPointF bn = map->Picture().Map.WholePixels(map->TargetPointLon, map->TargetPointLat);
     for (const QPoint &p : diff) {
         const double near = std::min({distanceToSegment(p, a, b), distanceToSegment(p, b, c), distanceToSegment(p, a, bn),
                                       distanceToSegment(p, bn, c)});
@@ -383,9 +384,9 @@ TEST_F(MissionMap, ADragChangesOnlyThePixelsNearItsSegments)
     // The far segment c-d is untouched; after the release the whole picture
     // equals one drawn from scratch.
     EXPECT_EQ(dragged.pixel((c + d) / 2), before.pixel((c + d) / 2));
-    const QImage released = map->MissionCanvas();
+    const QImage released = map->Route().MissionCanvas();
     list->RefreshMap();
-    EXPECT_TRUE(bytesEqual(map->MissionCanvas(), released));
+    EXPECT_TRUE(bytesEqual(map->Route().MissionCanvas(), released));
     EXPECT_TRUE(bytesEqual(dragged, released));
 }
 
@@ -394,26 +395,26 @@ TEST_F(MissionMap, ACellThatIsNoNumberEndsTheDrawingAndOnceFixedLeavesNoGhost)
     addPoint(0.1, 0.1);
     addPoint(0.5, 0.5);
     addPoint(0.9, 0.2);
-    const QImage whole = map->MissionCanvas();
+    const QImage whole = map->Route().MissionCanvas();
     const QString latitude = list->Cell(2, mp::ColLatitude);
     list->SetCell(2, mp::ColLatitude, "abc");
     list->RefreshMap();
     // Point 1 stays; no line, marker or label of point 2 or later.
-    EXPECT_TRUE(bytesEqual(map->MissionCanvas(), picture));
-    EXPECT_NE(map->MissionMarker(1), nullptr);
-    EXPECT_EQ(map->MissionMarker(2), nullptr);
-    EXPECT_EQ(map->MissionMarker(3), nullptr);
-    EXPECT_EQ(map->MissionLabel(3), nullptr);
+    EXPECT_TRUE(bytesEqual(map->Route().MissionCanvas(), picture));
+    EXPECT_NE(map->Route().MissionMarker(1), nullptr);
+    EXPECT_EQ(map->Route().MissionMarker(2), nullptr);
+    EXPECT_EQ(map->Route().MissionMarker(3), nullptr);
+    EXPECT_EQ(map->Route().MissionLabel(3), nullptr);
     // A drag of point 1 meanwhile touches no stale segment.
     const QString lat1 = list->Cell(1, mp::ColLatitude), lon1 = list->Cell(1, mp::ColLongitude);
     drag(1, at(0.2, 0.2));
-    EXPECT_TRUE(bytesEqual(map->MissionCanvas(), picture));
+    EXPECT_TRUE(bytesEqual(map->Route().MissionCanvas(), picture));
     list->SetCell(1, mp::ColLatitude, lat1);
     list->SetCell(1, mp::ColLongitude, lon1);
     list->SetCell(2, mp::ColLatitude, latitude);
     list->RefreshMap();
-    EXPECT_TRUE(bytesEqual(map->MissionCanvas(), whole));
-    EXPECT_NE(map->MissionMarker(3), nullptr);
+    EXPECT_TRUE(bytesEqual(map->Route().MissionCanvas(), whole));
+    EXPECT_NE(map->Route().MissionMarker(3), nullptr);
 }
 
 TEST_F(MissionMap, MarkersShowTheirPointsHintsAndLabels)
@@ -424,14 +425,14 @@ TEST_F(MissionMap, MarkersShowTheirPointsHintsAndLabels)
     addPoint(0.5, 0.5, Qt::ControlModifier);
     list->State().SetLabelColor(QColor(255, 0, 255));
     list->RefreshMap();
-    EXPECT_EQ(map->MissionMarker(1)->pixmap().toImage(), map->IWaypointWarn->pixmap().toImage());
-    EXPECT_EQ(map->MissionMarker(2)->pixmap().toImage(), map->IPoi->pixmap().toImage());
-    EXPECT_EQ(map->MissionMarker(2)->toolTip(), "P2 (POI) Altitude: 12m");
-    EXPECT_EQ(map->MissionLabel(2)->text(), "P2");
-    EXPECT_EQ(map->MissionLabel(2)->palette().color(QPalette::WindowText), QColor(255, 0, 255));
-    EXPECT_EQ(map->MissionLabel(2)->geometry().right() + 1, map->MissionMarker(2)->x());
-    EXPECT_TRUE(map->MissionMarker(1)->toolTip().startsWith("P1 (P1) :   "));
-    const QPoint centre = map->MissionMarker(2)->geometry().center() - map->Image1->pos();
+    EXPECT_EQ(map->Route().MissionMarker(1)->pixmap().toImage(), map->Route().IWaypointWarn->pixmap().toImage());
+    EXPECT_EQ(map->Route().MissionMarker(2)->pixmap().toImage(), map->Route().IPoi->pixmap().toImage());
+    EXPECT_EQ(map->Route().MissionMarker(2)->toolTip(), "P2 (POI) Altitude: 12m");
+    EXPECT_EQ(map->Route().MissionLabel(2)->text(), "P2");
+    EXPECT_EQ(map->Route().MissionLabel(2)->palette().color(QPalette::WindowText), QColor(255, 0, 255));
+    EXPECT_EQ(map->Route().MissionLabel(2)->geometry().right() + 1, map->Route().MissionMarker(2)->x());
+    EXPECT_TRUE(map->Route().MissionMarker(1)->toolTip().startsWith("P1 (P1) :   "));
+    const QPoint centre = map->Route().MissionMarker(2)->geometry().center() - map->Picture().Image1->pos();
     EXPECT_LE((centre - at(0.5, 0.5)).manhattanLength(), 2);
 }
 
@@ -441,7 +442,7 @@ TEST_F(MissionMap, TheCurrentPointsLabelBlinksBetweenBlackAndWhite)
     addPoint(0.6, 0.6);
     list->State().SetLabelColor(QColor(255, 255, 0));
     list->RefreshMap();
-    auto colorOf = [&](int row) { return map->MissionLabel(row)->palette().color(QPalette::WindowText); };
+    auto colorOf = [&](int row) { return map->Route().MissionLabel(row)->palette().color(QPalette::WindowText); };
     list->SetCurrentRow(2);
     list->Timer1Timer();
     EXPECT_EQ(colorOf(2), QColor(Qt::black));

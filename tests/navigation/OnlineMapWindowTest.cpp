@@ -9,6 +9,7 @@
 #include "navigation/model/NavNeeds.h"
 #include "navigation/windows/UGeoTag.h"
 #include "navigation/windows/NavSources.h"
+#include "navigation/windows/NavPicture.h"
 #include "navigation/windows/UNav.h"
 
 #include "platform/Dialogs.h"
@@ -253,8 +254,8 @@ TEST_F(OnlineMap, SaveMapOpensThePictureItNamesAndNothingKeepsTheMapOpen)
     EXPECT_EQ(calls(), QStringList({"MapSave", "MapClose"}));
     EXPECT_FALSE(Named<QWidget>(w.get(), "PMapControl")->isVisible());
     EXPECT_FALSE(w->Sources().EmbeddedMap());
-    EXPECT_EQ(w->OpenPictureDialog.FileName, picture);
-    EXPECT_DOUBLE_EQ(w->Map.LeftEdge(), 11.0);
+    EXPECT_EQ(w->Picture().OpenPictureDialog.FileName, picture);
+    EXPECT_DOUBLE_EQ(w->Picture().Map.LeftEdge(), 11.0);
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
@@ -314,13 +315,13 @@ TEST_F(OnlineMap, TheRealLibraryShowsTilesAndItsSavedMapOpensWithTheCentreInPlac
     Named<QPushButton>(w.get(), "BMapSave")->click();
     EXPECT_FALSE(w->Sources().EmbeddedMap());
     EXPECT_FALSE(Named<QWidget>(w.get(), "PMapControl")->isVisible());
-    const QString saved = w->OpenPictureDialog.FileName;
+    const QString saved = w->Picture().OpenPictureDialog.FileName;
     EXPECT_TRUE(saved.startsWith(programFolder() + "Maps/")) << saved.toStdString();
     EXPECT_TRUE(QFile::exists(saved));
     EXPECT_TRUE(dialogs.messages.empty());
     // The stored position lands at the picture's centre.
-    ASSERT_GT(w->Map.PixPerDegX, 0);
-    const QPointF at = w->Map.GeoToMapPixel(lon, lat);
-    EXPECT_NEAR(at.x(), w->Image1->width() / 2.0, 1.0);
-    EXPECT_NEAR(at.y(), w->Image1->height() / 2.0, 1.0);
+    ASSERT_GT(w->Picture().Map.PixPerDegX, 0);
+    const QPointF at = w->Picture().Map.GeoToMapPixel(lon, lat);
+    EXPECT_NEAR(at.x(), w->Picture().Image1->width() / 2.0, 1.0);
+    EXPECT_NEAR(at.y(), w->Picture().Image1->height() / 2.0, 1.0);
 }

@@ -14,6 +14,7 @@
 #include "hub/windows/UDebug.h"
 #include "link/windows/UMain.h"
 #include "navigation/model/NavNeeds.h"
+#include "navigation/windows/NavRoute.h"
 #include "navigation/windows/UNav.h"
 #include "link/model/LinkNeeds.h"
 #include "platform/Delay.h"
@@ -305,7 +306,7 @@ QVariant mapControls()
     c << Named<platform::TVrGauge>(FNav, "Spannung")->Text() << Named<platform::TVrGauge>(FNav, "BarThrust")->Position() << Named<QWidget>(FNav, "POSD")->palette().color(QPalette::Window);
     for (const QLabel *l : NamedSeries<QLabel>(FNav, "LSB", 1, nav::kMotorCount))
         c << l->text() << l->toolTip() << l->isVisibleTo(FNav) << l->palette().color(QPalette::WindowText);
-    const QImage aircraft = FNav->ImgPos->pixmap().toImage();
+    const QImage aircraft = FNav->Route().ImgPos->pixmap().toImage();
     c << QByteArray(reinterpret_cast<const char *>(aircraft.constBits()), aircraft.sizeInBytes());
     const QCPGraph *chart = Named<QCustomPlot>(FNav, "ChartAltitude")->graph(0);
     c << chart->dataCount();

@@ -11,6 +11,8 @@
 #include "missions/windows/UWPGenerator.h"
 #include "missions/windows/UWaypointList.h"
 #include "navigation/model/NavNeeds.h"
+#include "navigation/windows/NavPicture.h"
+#include "navigation/windows/NavRoute.h"
 #include "navigation/windows/UNav.h"
 
 #include "platform/widgets/Gauges.h"
@@ -87,7 +89,7 @@ TEST_F(MissionWiring, TheGeneratorWalksTheMapsTargetAndDrawsItsOverlay)
     EXPECT_EQ(FWPGenerator->PageControl1->currentWidget(), FWPGenerator->TabGrid);
     EXPECT_FALSE(FWPGenerator->BGenerate->isEnabled());
     EXPECT_FALSE(nav::Needs().GeneratorArmed());
-    FNav->Image1MouseDown(Qt::LeftButton, QPoint(200, 150), Qt::NoModifier);
+    FNav->Route().Image1MouseDown(Qt::LeftButton, QPoint(200, 150), Qt::NoModifier);
     EXPECT_TRUE(FWPGenerator->BGenerate->isEnabled());
     EXPECT_TRUE(nav::Needs().GeneratorArmed());
 
@@ -108,7 +110,7 @@ TEST_F(MissionWiring, TheGeneratorWalksTheMapsTargetAndDrawsItsOverlay)
     EXPECT_TRUE(FNav->ShowGrid1->isChecked());
     EXPECT_EQ(FNav->GridSettings.GridWidth, 50);
     EXPECT_EQ(FNav->GridSettings.GridCenterY, 48.001);
-    const QImage &overlay = FNav->ImageGrid->Picture();
+    const QImage &overlay = FNav->Picture().ImageGrid->Picture();
     int drawn = 0;
     for (int y = 0; y < overlay.height(); y += 3)
         for (int x = 0; x < overlay.width(); x += 3)
@@ -120,7 +122,7 @@ TEST_F(MissionWiring, TheGeneratorWalksTheMapsTargetAndDrawsItsOverlay)
     FWPGenerator->ELon->setValue(10);
     FWPGenerator->BCreateMapClick();
     EXPECT_EQ(FWaypointList->PointCount(), 0);
-    EXPECT_NEAR(FNav->Map.MapCorners[1], 60 + 150 * 8.9992800576e-6, 1e-6);
+    EXPECT_NEAR(FNav->Picture().Map.MapCorners[1], 60 + 150 * 8.9992800576e-6, 1e-6);
 
     // The map's "Draw Grid..." opens the page "Draw Grid"; closing the map hides the generator.
     FWPGenerator->PageControl1->setCurrentWidget(FWPGenerator->TabGrid);
@@ -186,7 +188,7 @@ TEST_F(MissionWiring, ANewMapAsksBeforeItEmptiesAPlanNoFileHolds)
         if (c.plan == Plan::LoadedUnchanged)
             FWaypointList->LoadFromFile(planFile);
         QFile::remove(planFile);
-        const QString before = FNav->OpenPictureDialog.FileName;
+        const QString before = FNav->Picture().OpenPictureDialog.FileName;
         const QString map = maps[n++ % 2];
         dialogs.messages.clear();
         dialogs.answers = {c.answer == Answer::Discard ? platform::IDNO
@@ -203,7 +205,7 @@ TEST_F(MissionWiring, ANewMapAsksBeforeItEmptiesAPlanNoFileHolds)
             EXPECT_EQ(dialogs.messages[0].caption, "Mission Plan");
             EXPECT_EQ(dialogs.messages[0].buttons, platform::MB_SAVEDISCARDCANCEL);
         }
-        EXPECT_EQ(FNav->OpenPictureDialog.FileName, c.mapLoaded ? map : before);
+        EXPECT_EQ(FNav->Picture().OpenPictureDialog.FileName, c.mapLoaded ? map : before);
         EXPECT_EQ(FWaypointList->PointCount(), c.mapLoaded ? 0 : 2);
         EXPECT_EQ(FWaypointList->State().MapFileName(), QFileInfo(c.mapLoaded ? map : before).fileName());
         // Save wrote the plan before the map emptied the list.

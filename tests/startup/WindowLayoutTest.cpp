@@ -15,6 +15,7 @@
 #include "missions/windows/UWaypointList.h"
 #include "navigation/windows/UGPS.h"
 #include "navigation/windows/UGeoTag.h"
+#include "navigation/windows/NavPicture.h"
 #include "navigation/windows/UNav.h"
 #include "platform/widgets/LedMatrix.h"
 
@@ -226,7 +227,7 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
          [&] {
              showMap();
              // A packed map shows it; the values beside the chart widen.
-             FNav->BToogleMapView->show();
+             FNav->Picture().BToogleMapView->show();
              return FNav;
          },
          chartReads, [](const QWidget *parent) { return parent == FNav->Panel1; }},
@@ -234,7 +235,7 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
          [&] {
              showMap();
              FNav->resize(1056, FNav->height());
-             FNav->BToogleMapView->show();
+             FNav->Picture().BToogleMapView->show();
              return FNav;
          },
          chartReads, [](const QWidget *parent) { return parent == FNav->Panel1; }},

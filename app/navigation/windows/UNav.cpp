@@ -1,25 +1,18 @@
 #include "UNav.h"
 #include "NavGpx.h"
 #include "NavOsdPanel.h"
+#include "NavPicture.h"
 #include "NavPaint.h"
 #include "NavSources.h"
-#include "UGeoTag.h"
-#include "UNavMission.h"
+#include "NavRoute.h"
 
-#include "common/mappicture/GeoComment.h"
-#include "common/mappicture/JpegComment.h"
-#include "common/mappicture/MapPicture.h"
-#include "navigation/model/Geodesy.h"
 #include "navigation/model/LastFix.h"
 #include "navigation/model/NavNeeds.h"
-#include "navigation/model/NewMap.h"
 
 #include "common/translation/MultiLang.h"
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
-#include "platform/FirstUse.h"
-#include "platform/ProgramFolder.h"
 #include "platform/widgets/Gauges.h"
 #include "platform/widgets/LedMatrix.h"
 #include "platform/widgets/ModalShow.h"
@@ -28,17 +21,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QSaveFile>
-#include <QScreen>
 #include <QScrollArea>
 #include <QSet>
 #include <QToolButton>
 #include <QWheelEvent>
 
-#include <cmath>
 #include <optional>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,7 +33,6 @@
 #include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include <qcustomplot.h>
@@ -55,8 +41,6 @@ TFNav *FNav = nullptr;
 
 using nav::colors::kBlack;
 using nav::colors::kRed;
-using nav::colors::kSilver;
-using nav::colors::kWhite;
 using nav::colors::kYellow;
 
 namespace {
@@ -70,32 +54,7 @@ QToolButton *panelButton(QWidget *parent, const char *name, const QString &text,
     return b;
 }
 
-// Marker pictures: a coloured ring with its sign, drawn once.
-QPixmap markerPicture(int size, const QColor &color, const QString &sign)
-{
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(color, 2));
-    p.drawEllipse(QRectF(1, 1, size - 2, size - 2));
-    QFont f = p.font();
-    f.setPixelSize(size - 4);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, sign);
-    return pm;
-}
 
-QLabel *marker(QWidget *parent, const char *name, const QPixmap &picture)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    l->setPixmap(picture);
-    l->setFixedSize(picture.size());
-    l->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return l;
-}
 
 } // namespace
 
@@ -115,6 +74,8 @@ TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link, Build build)
     buildMenus();
     buildMissionMenu();
     buildSources();
+    buildPicture();
+    buildRoute();
     if (build == Build::AtCreation)
         buildWidgetTree();
 
@@ -174,7 +135,7 @@ void TFNav::buildWidgetTree()
     buildMapArea();
     buildOsdPanel();
     buildMissionParts();
-    m_sources->BuildControls(m_osd->ButtonRow(), BToogleMapView, column, PTop, Panel1);
+    m_sources->BuildControls(m_osd->ButtonRow(), m_pic->BToogleMapView, column, PTop, Panel1);
 }
 
 void TFNav::finishWidgetTree()
@@ -249,7 +210,7 @@ void TFNav::showKeptState()
     m_kept = Kept();
     m_osd->ShowKept(kept.osd);
     if (kept.osd.view)
-        DrawHeadingNeedle(kept.osd.view->compassHeading);
+        m_route->DrawHeadingNeedle(kept.osd.view->compassHeading);
     if (kept.overlayDue)
         DrawMapOverlay();
     if (kept.markersDue)
@@ -266,12 +227,51 @@ void TFNav::buildSources()
     host.aircraftLon = &AircraftLon;
     host.buildControls = [this] { BuildWidgets(); };
     host.storedPosition = [this] { return GpsPositionTexts(); };
-    host.mapSize = [this] { return Image1 ? Image1->size() : QSize(); };
+    host.mapSize = [this] { return m_pic->Image1 ? m_pic->Image1->size() : QSize(); };
     host.openMapFile = [this](const QString &file) { return OpenMapFile(file); };
     m_sources = new TNavSources(host, findChild<QMenu *>(QStringLiteral("File1")), WayPointsMenu,
                                 AddSVPostoWaypointlist1);
-    if (m_sources->PackedMapSupport())
-        OpenPictureDialog.Filter = QStringLiteral("(*.jpg, *.svz)|*.jpg;*.svz|(*.jpg)|*.jpg|(*.svz)|*.svz");
+}
+
+// The map picture: its file, scale and zoom.
+void TFNav::buildPicture()
+{
+    TNavPicture::Host host;
+    host.window = this;
+    host.sources = m_sources;
+    host.buildControls = [this] { BuildWidgets(); };
+    host.targetPoint = [this] { return QPointF(TargetPointLon, TargetPointLat); };
+    host.setTargetPoint = [this](double lon, double lat) { SetTargetPoint(lat, lon); };
+    host.scaleChanged = [this] { m_route->PlaceClickMarker(); };
+    host.drawOverlay = [this] { DrawMapOverlay(); };
+    host.afterZoom = [this] {
+        nav::Needs().RefreshMapMarkers();
+        TrackRestart = true;
+        DrawMapOverlay();
+    };
+    host.afterLayout = [this](QSize map) {
+        m_osd->PlaceOverMap(map);
+        m_sources->FitEmbeddedMap();
+    };
+    host.pictureChanged = [this] { m_route->ForgetLines(); };
+    host.withLines = [this](qint64 key, QSize size) { return m_route->LinesShown(key, size); };
+    m_pic = new TNavPicture(host);
+    m_pic->setParent(this);
+}
+
+// The markers, the mission's route and its editing.
+void TFNav::buildRoute()
+{
+    TNavRoute::Host host;
+    host.window = this;
+    host.picture = m_pic;
+    host.targetPointLon = &TargetPointLon;
+    host.targetPointLat = &TargetPointLat;
+    host.targetPointClicked = &TargetPointClicked;
+    host.buildControls = [this] { BuildWidgets(); };
+    host.waypointsMenuShown = [this] { return WayPointsMenu->menuAction()->isVisible(); };
+    m_route = new TNavRoute(host);
+    m_route->setParent(this);
 }
 
 TFNav::~TFNav()
@@ -284,64 +284,20 @@ TFNav::~TFNav()
 void TFNav::buildOsdPanel()
 {
     BClearTrack = panelButton(PTop, "BClearTrack", QStringLiteral("Clear"), QStringLiteral("Clear SV Track"));
-    BToogleMapView = panelButton(PTop, "BToogleMapView", QStringLiteral("Zoom"), QStringLiteral("Toogle Zoom"));
-    BToogleMapView->hide();
+    QToolButton *zoom = m_pic->BuildZoomButton(PTop);
     connect(BClearTrack, &QToolButton::clicked, this, [this] { BClearTrackClick(); });
-    connect(BToogleMapView, &QToolButton::clicked, this, [this] { BToogleMapViewClick(); });
-    m_osd = new TNavOsdPanel(PTop, Panel1, {BClearTrack, BToogleMapView});
+    m_osd = new TNavOsdPanel(PTop, Panel1, {BClearTrack, zoom});
     m_osd->OnLabelRelease = [this](Qt::MouseButton b) { Label7MouseUp(b); };
     m_osd->OnOut1Click = [this] { LOut1Click(); };
-    m_osd->MapWidth = [this] { return Image1->width(); };
+    m_osd->MapWidth = [this] { return m_pic->Image1->width(); };
     m_gpx->ShowStatusOn(m_osd->GpxStatusLabel());
 }
 
 void TFNav::buildMapArea()
 {
-    Panel1Caption = new QLabel(Panel1);
-    Panel1Caption->setObjectName("Panel1Caption");
-    Panel1Caption->setAlignment(Qt::AlignCenter);
-    nav::SetFontColor(Panel1Caption, kSilver);
-    Image1 = new QLabel(Panel1);
-    Image1->setObjectName("Image1");
-    Image1->setScaledContents(true);
-    // Nothing is drawn on the ladder; the map below takes its mouse events.
-    ImgAltitudeLadder = new QLabel(Panel1);
-    ImgAltitudeLadder->setObjectName("ImgAltitudeLadder");
-    ImgAltitudeLadder->setAttribute(Qt::WA_TransparentForMouseEvents);
-    ImgAltitudeLadder->setGeometry(0, 0, 200, 0);
-    ImageGrid = new platform::TOverlayImage(Panel1);
-    ImageGrid->setObjectName("ImageGrid");
-    ImageGrid->setMouseTracking(true);
-    ImageGrid->installEventFilter(this);
-    ImageGrid->hide();
-
-    ITarget = marker(Panel1, "ITarget", markerPicture(13, kRed, QStringLiteral("T")));
-    IHome = marker(Panel1, "IHome", markerPicture(13, QColor(0, 255, 0), QStringLiteral("H")));
-    IHome->hide();
-    IWPFailsafe_active = marker(Panel1, "IWPFailsafe_active", markerPicture(13, QColor(255, 128, 0), QStringLiteral("F")));
-    IWPFailsafe_active->hide();
-    m_aircraft = QPixmap(14, 14);
-    m_aircraft.fill(Qt::transparent);
-    {
-        QPainter p(&m_aircraft);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(kRed, 1));
-        p.setBrush(QColor(160, 0, 0));
-        p.drawEllipse(QRectF(0.5, 0.5, 13, 13));
-    }
-    ImgPos = marker(Panel1, "ImgPos", m_aircraft);
-    {
-        QPixmap cross(15, 16);
-        cross.fill(Qt::transparent);
-        QPainter p(&cross);
-        p.setPen(QPen(QColor(0, 255, 255), 2));
-        p.drawLine(7, 1, 7, 14);
-        p.drawLine(1, 8, 13, 8);
-        p.end();
-        Image3 = marker(Panel1, "Image3", cross);
-        Image3->hide();
-    }
-
+    m_pic->BuildControls(Panel1);
+    m_pic->ImageGrid->installEventFilter(this);
+    m_route->BuildMarkers(Panel1);
 }
 
 void TFNav::buildMenus()
@@ -358,8 +314,8 @@ void TFNav::buildMenus()
     LoadPicture1 = item(file, "LoadPicture1", QStringLiteral("Load Picture..."), false, false);
     GeoTag1 = item(file, "GeoTag1", QStringLiteral("GeoTag..."), false, false);
     // Queued: the menu closes before a dialog opens.
-    connect(LoadPicture1, &QAction::triggered, this, [this] { BLoadPictureClick(); }, Qt::QueuedConnection);
-    connect(GeoTag1, &QAction::triggered, this, [this] { GeoTag1Click(); }, Qt::QueuedConnection);
+    connect(LoadPicture1, &QAction::triggered, this, [this] { m_pic->BLoadPictureClick(); }, Qt::QueuedConnection);
+    connect(GeoTag1, &QAction::triggered, this, [this] { m_pic->GeoTag1Click(); }, Qt::QueuedConnection);
 
     QMenu *data = menuBar()->addMenu(QStringLiteral("Data Link"));
     data->setObjectName("Data1");
@@ -435,7 +391,8 @@ void TFNav::restoreSettings()
             a->setChecked(FormStorage1.ReadBool(QLatin1String(name) + ".Checked", a->isChecked()));
     Menu_GPSLat->setText(FormStorage1.ReadString("Menu_GPSLat.Caption", Menu_GPSLat->text()));
     Menu_GPSLon->setText(FormStorage1.ReadString("Menu_GPSLon.Caption", Menu_GPSLon->text()));
-    OpenPictureDialog.FileName = FormStorage1.ReadString("OpenPictureDialog.FileName", OpenPictureDialog.FileName);
+    m_pic->OpenPictureDialog.FileName
+        = FormStorage1.ReadString("OpenPictureDialog.FileName", m_pic->OpenPictureDialog.FileName);
 }
 
 void TFNav::saveSettings()
@@ -445,7 +402,7 @@ void TFNav::saveSettings()
             FormStorage1.WriteBool(QLatin1String(name) + ".Checked", a->isChecked());
     FormStorage1.WriteString("Menu_GPSLat.Caption", Menu_GPSLat->text());
     FormStorage1.WriteString("Menu_GPSLon.Caption", Menu_GPSLon->text());
-    FormStorage1.WriteString("OpenPictureDialog.FileName", OpenPictureDialog.FileName);
+    FormStorage1.WriteString("OpenPictureDialog.FileName", m_pic->OpenPictureDialog.FileName);
     FormStorage1.Flush();
 }
 
@@ -469,14 +426,14 @@ void TFNav::FormShow()
     m_osd->FirstShow();
     m_osd->ShowOutput(1, Showoutputstate1->isChecked());
     m_osd->ShowOutput(2, Showoutputstate2->isChecked());
-    const QString map = defaultMapFile();
-    if (!map.isEmpty() && !OpenMapFile(map) && map == OpenPictureDialog.FileName) {
+    const QString map = m_pic->DefaultMapFile();
+    if (!map.isEmpty() && !OpenMapFile(map) && map == m_pic->OpenPictureDialog.FileName) {
         // Reported once: the next start begins from the default maps.
-        OpenPictureDialog.FileName.clear();
+        m_pic->OpenPictureDialog.FileName.clear();
         FormStorage1.WriteString("OpenPictureDialog.FileName", QString());
     }
-    Panel1Caption->setText(nav::Tr(QStringLiteral("Please select 'Load Picture' in File menu...")));
-    ImageGrid->show();
+    m_pic->Panel1Caption->setText(nav::Tr(QStringLiteral("Please select 'Load Picture' in File menu...")));
+    m_pic->ImageGrid->show();
     TrackRestart = true;
     DrawMapOverlay();
 }
@@ -498,47 +455,22 @@ void TFNav::closeEvent(QCloseEvent *e)
 
 bool TFNav::eventFilter(QObject *o, QEvent *e)
 {
-    if (missionEvent(o, e))
-        return true;
     if (o == Panel1 && e->type() == QEvent::Resize)
         FormResize();
-    else if (o == ImageGrid && e->type() == QEvent::MouseMove)
-        Image1MouseMove(static_cast<QMouseEvent *>(e)->position().toPoint());
-    else if (o == ImageGrid && e->type() == QEvent::MouseButtonRelease) {
+    else if (o == m_pic->ImageGrid && e->type() == QEvent::MouseMove)
+        m_pic->Image1MouseMove(static_cast<QMouseEvent *>(e)->position().toPoint());
+    else if (o == m_pic->ImageGrid && e->type() == QEvent::MouseButtonRelease) {
         const auto *m = static_cast<QMouseEvent *>(e);
         ImageGridMouseUp(m->button(), m->position().toPoint(), m->modifiers());
     }
     return QMainWindow::eventFilter(o, e);
 }
 
-// The picture, its overlay and the labels over the map follow the map area;
-// the window stays wide enough to show the picture at its own aspect.
-void TFNav::Panel1Resize()
-{
-    const QRect area(QPoint(0, 0), Panel1->size());
-    Panel1Caption->setGeometry(area);
-    Image1->setGeometry(area);
-    ImageGrid->setGeometry(area);
-    ImgAltitudeLadder->setGeometry(0, 0, 200, Image1->height());
-    fitPicture();
-    // Wide enough for the picture at its aspect, never wider than the screen
-    // (a very wide picture must not push the window off it). The map's own
-    // width does not count: the window could never be made narrower again.
-    const double wanted = double(Image1->height()) * MapAspect;
-    const int pictureWidth = std::isfinite(wanted) ? int(std::min(wanted, 1e6)) : 0;
-    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const int screenWidth = screen ? screen->availableGeometry().width() : 790;
-    setMinimumWidth(std::max(790, std::min(pictureWidth, screenWidth)));
-    m_osd->PlaceOverMap(Image1->size());
-    m_sources->FitEmbeddedMap();
-}
-
-// A new size of the map: its layout, the scale and the overlay again.
 void TFNav::FormResize()
 {
-    Panel1Resize();
-    Map.UpdateMapScale(Image1->width(), Image1->height());
-    placeClickMarker();
+    m_pic->Panel1Resize();
+    m_pic->Map.UpdateMapScale(m_pic->Image1->width(), m_pic->Image1->height());
+    m_route->PlaceClickMarker();
     TrackRestart = true;
     DrawMapOverlay();
     // The markers follow the new scale, the lines the new width.
@@ -551,19 +483,6 @@ void TFNav::Label7MouseUp(Qt::MouseButton button)
         nav::Needs().ShowWBParam();
 }
 
-void TFNav::Image1MouseMove(QPoint at)
-{
-    const QPointF geo = Map.MapPixelToGeo(at.x(), at.y(), Image1->height());
-    double distance = 0;
-    int angle = 0;
-    if (nav::Needs().GeneratorArmed()) {
-        distance = nav::GetDistance(TargetPointLat, TargetPointLon, geo.y(), geo.x());
-        angle = nav::CompassAngle(nav::GetBearing(TargetPointLat, TargetPointLon, geo.y(), geo.x()));
-    }
-    setWindowTitle(nav::PointerCaption(nav::Tr(QString::fromLatin1(nav::kPointerCaptionPattern)), Image1->width(),
-                                       Image1->height(), geo.y(), geo.x(), distance, angle));
-}
-
 void TFNav::DrawMapOverlay()
 {
     TrackRestart = true;
@@ -572,19 +491,19 @@ void TFNav::DrawMapOverlay()
         return;
     }
     nav::OverlayInput in;
-    in.size = Image1->size();
-    in.map = Map;
+    in.size = m_pic->Image1->size();
+    in.map = m_pic->Map;
     in.showGrid = ShowGrid1->isChecked();
     in.homeLon = HomeLon;
     in.homeLat = HomeLat;
     in.flyingRange = Osd.MergedOsd.U16(nav::osd::FlyingRange);
     in.operatingRange = Osd.MergedOsd.U16(nav::osd::OperatingRange);
     in.descendRange = Osd.MergedOsd.U16(nav::osd::DescendRange);
-    ImageGrid->Picture() = nav::DrawMapOverlay(GridSettings, in);
-    ImageGrid->MoveTo(QPoint());
-    ImageGrid->update();
-    ImageGrid->raise();
-    raiseMissionMarkers();
+    m_pic->ImageGrid->Picture() = nav::DrawMapOverlay(GridSettings, in);
+    m_pic->ImageGrid->MoveTo(QPoint());
+    m_pic->ImageGrid->update();
+    m_pic->ImageGrid->raise();
+    m_route->RaiseMissionMarkers();
 }
 
 void TFNav::SetGridSettings(const nav::OverlaySettings &s)
@@ -597,41 +516,29 @@ void TFNav::SetGridSettings(const nav::OverlaySettings &s)
     DrawMapOverlay();
 }
 
-void TFNav::placeMarker(QLabel *m, double lon, double lat)
-{
-    m->hide();
-    m->move(Map.MarkerPosition(Image1->geometry(), lon, lat, m->width() / 2, m->height() / 2));
-    m->show();
-    m->raise();
-}
 
 void TFNav::Timer1Timer()
 {
     if (!isVisible())
         return;
     m_osd->ShowDataLink(Watchdog.Tick(Osd.LastOsd.WB_Flags()));
-    placeMarker(IWPFailsafe_active, FailsafeLon, FailsafeLat);
-    placeMarker(ITarget, OsdTargetLon, OsdTargetLat);
+    m_route->ShowFailsafe(FailsafeLon, FailsafeLat);
+    m_route->ShowOsdTarget(OsdTargetLon, OsdTargetLat);
     showWaypointLabels();
-    placeMarker(IHome, HomeLon, HomeLat);
-
-    // The aircraft: whole pixels before the picture's place and the half size.
-    const QPoint px = Map.WholePixels(AircraftLon, AircraftLat);
-    ImgPos->hide();
-    ImgPos->move(Image1->x() + px.x() - ImgPos->width() / 2, Image1->y() + px.y() - ImgPos->height() / 2);
-    ImgPos->show();
-    ImgPos->raise();
+    m_route->ShowHome(HomeLon, HomeLat);
+    const QPoint px = m_route->ShowAircraft(AircraftLon, AircraftLat);
 
     if (Showtrack->isChecked()) {
-        const bool inside = px.x() > 0 && px.x() < ImageGrid->width() && px.y() > 0 && px.y() < ImageGrid->height();
-        const QPoint pen = ImageGrid->PenPos();
+        platform::TOverlayImage *grid = m_pic->ImageGrid;
+        const bool inside = px.x() > 0 && px.x() < grid->width() && px.y() > 0 && px.y() < grid->height();
+        const QPoint pen = grid->PenPos();
         if (TrackRestart && inside) {
             TrackRestart = false;
-            ImageGrid->MoveTo(px);
+            m_pic->ImageGrid->MoveTo(px);
         } else if (!TrackRestart && pen.x() != 0 && pen.y() != 0) {
-            ImageGrid->LineTo(px, kYellow);
+            m_pic->ImageGrid->LineTo(px, kYellow);
         } else {
-            ImageGrid->MoveTo(px);
+            m_pic->ImageGrid->MoveTo(px);
         }
     }
     if (!TrackRestart) {
@@ -655,23 +562,6 @@ void TFNav::showWaypointLabels()
     m_osd->ShowWaypointCells(cells);
 }
 
-void TFNav::DrawHeadingNeedle(int heading)
-{
-    const QPoint end = nav::HeadingNeedleEnd(heading);
-    ImgPosTag = heading;
-    if (!ImgPos) {
-        NeedleEnd = end;
-        return;
-    }
-    // Redrawing the marker under the new needle erases the old one.
-    QPixmap pm = m_aircraft;
-    QPainter p(&pm);
-    p.setPen(QPen(kWhite, 2));
-    p.drawLine(QPoint(7, 7), end);
-    p.end();
-    ImgPos->setPixmap(pm);
-    NeedleEnd = end;
-}
 
 void TFNav::DecodeOsdData(boardlink::FramePayload p)
 {
@@ -727,17 +617,17 @@ void TFNav::applyOsd(const nav::OsdView &v)
 {
     if (m_built) {
         m_osd->ShowOsd(v);
-        DrawHeadingNeedle(v.compassHeading);
+        m_route->DrawHeadingNeedle(v.compassHeading);
         // A shutter mark drawn before the first show would go with the
         // overlay that show draws afresh.
         if (v.shutterMark && ShowCameraShutter->isChecked()) {
-            const QPoint at = Map.WholePixels(v.shutterMark->first, v.shutterMark->second);
-            ImageGrid->Ellipse(QRect(at - QPoint(2, 2), at + QPoint(2, 2)), kYellow);
+            const QPoint at = m_pic->Map.WholePixels(v.shutterMark->first, v.shutterMark->second);
+            m_pic->ImageGrid->Ellipse(QRect(at - QPoint(2, 2), at + QPoint(2, 2)), kYellow);
         }
         m_osd->AddChartPoint(v);
     } else {
         m_kept.osd.Record(v);
-        DrawHeadingNeedle(v.compassHeading);
+        m_route->DrawHeadingNeedle(v.compassHeading);
     }
     // What the record tells beyond the controls, shown or not.
     if (v.lowVoltage && v.lowVoltageSound && PlaySystemSound)
@@ -779,338 +669,41 @@ void TFNav::DecodeMotorStatus(boardlink::FramePayload p)
 
 // ---- Map pictures ------------------------------------------------------
 
-namespace {
+int TFNav::AircraftHeading() const { return m_route->ImgPosTag; }
 
-QString errorCaption() { return nav::Tr(QStringLiteral("ERROR")); }
-
-bool isPackedMapName(const QString &file)
+void TFNav::RefreshMapMarkers()
 {
-    return QFileInfo(file).suffix().compare(QLatin1String("svz"), Qt::CaseInsensitive) == 0;
-}
-
-bool isJpegName(const QString &file)
-{
-    const QString suffix = QFileInfo(file).suffix();
-    return suffix.compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0
-           || suffix.compare(QLatin1String("jpeg"), Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
-
-QString TFNav::defaultMapFile() const
-{
-    if (!OpenPictureDialog.FileName.isEmpty() && QFileInfo::exists(OpenPictureDialog.FileName))
-        return OpenPictureDialog.FileName;
-    for (const char *name : {"earth.svz", "blank.jpg"}) {
-        const QString path = platform::BesideProgramForRead(QLatin1String(name));
-        if (QFileInfo::exists(path))
-            return path;
-    }
-    return QString();
-}
-
-void TFNav::showPicture(const QPixmap &picture, float aspect)
-{
-    // The lines went with the old picture.
-    if (m_mission) {
-        m_mission->Canvas = QImage();
-        m_mission->Shown = QPixmap();
-        m_mission->Lines.Clear();
-    }
-    m_picture = picture;
-    MapAspect = aspect;
-    Panel1Resize();
-}
-
-QPixmap TFNav::fittedPicture(const QPixmap &picture, QSize size)
-{
-    for (const Fitted &f : m_fitted)
-        if (f.key == picture.cacheKey() && f.size == size)
-            return f.picture;
-    Fitted f{picture.cacheKey(), size, picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)};
-    m_fitted[1] = m_fitted[0];
-    m_fitted[0] = f;
-    return f.picture;
-}
-
-// Image1 shows the picture stretched to its size, scaled once per picture and size.
-void TFNav::fitPicture()
-{
-    if (m_picture.isNull() || Image1->width() <= 0 || Image1->height() <= 0) {
-        Image1->clear();
+    // Drawn when the map's controls are made.
+    if (!m_route->Built()) {
+        m_kept.markersDue = true;
         return;
     }
-    // The mission's lines, while they belong to this picture at this size.
-    if (m_mission && !m_mission->Shown.isNull() && m_mission->Shown.size() == Image1->size()
-        && m_mission->PictureKey == m_picture.cacheKey()) {
-        Image1->setPixmap(m_mission->Shown);
-        return;
-    }
-    Image1->setPixmap(fittedPicture(m_picture, Image1->size()));
+    m_route->RefreshMapMarkers();
 }
 
-bool TFNav::LoadMapPicture(const QString &file, bool clearList)
+void TFNav::BlinkMarkerLabel(int row, int previous, const QColor &color)
 {
-    BuildWidgets();
-    // The zoom button shows only for a packed map; set once, so a zoom
-    // between its pictures moves nothing on the panel. A file that cannot
-    // be shown leaves it as it was.
-    bool zoomButton = !BToogleMapView->isHidden();
-    struct ZoomButton {
-        QToolButton *button;
-        const bool &shown;
-        ~ZoomButton()
-        {
-            if (button->isHidden() == shown)
-                button->setVisible(shown);
-        }
-    } zoom{BToogleMapView, zoomButton};
-    nav::NavNeeds &needs = nav::Needs();
-    QString comment;
-    QPixmap picture;
-    float aspect = 1.0f;
-    const bool packed = m_sources->PackedMapSupport() && isPackedMapName(file);
-    std::optional<decltype(m_packed)> unpacked;
-    // Decode first: a file that cannot be shown leaves list, picture,
-    // corners, scale and names as they were.
-    if (packed) {
-        // A packed map's pictures are decoded once per load; the zoom swaps them.
-        if (clearList || m_packed.file != file) {
-            const QString folder = m_sources->MapTempFolder();
-            if (m_sources->Utility().ReadSVZ(file, folder) == 0) {
-                platform::ShowMessage(this, nav::Tr(QStringLiteral("File corrupted !")), errorCaption(),
-                                      platform::MsgIcon::Error);
-                return false;
-            }
-            decltype(m_packed) loaded;
-            loaded.file = file;
-            const char *const names[] = {"svmapgen.jpg", "svmapgen1.jpg"};
-            // Both pictures stay decoded while the map is shown: one budget for both.
-            nav::PictureBudget budget;
-            for (int i = 0; i < 2; ++i) {
-                const QString path = QDir(folder).filePath(QLatin1String(names[i]));
-                QString error;
-                std::optional<nav::TMyJPEG> jpeg = nav::LoadPictureFile(path, &error, &budget);
-                if (!jpeg) {
-                    platform::ShowMessage(this, nav::Tr(QStringLiteral("Can't read picture %1\n%2")).arg(path, error),
-                                          errorCaption(), platform::MsgIcon::Error);
-                    return false;
-                }
-                PackedPicture &p = loaded.pictures[std::size_t(i)];
-                p.comment = nav::ReadJpegComment(jpeg->bytes);
-                p.aspect = nav::PictureAspect(jpeg->image);
-                p.picture = QPixmap::fromImage(std::move(jpeg->image));
-            }
-            unpacked = std::move(loaded);
-        }
-        const auto &shown = unpacked ? *unpacked : m_packed;
-        // Both fitted now: the zoom then only swaps them.
-        fittedPicture(shown.pictures[ToogleMapViewTag == 1 ? 0 : 1].picture, Image1->size());
-        const PackedPicture &p = shown.pictures[ToogleMapViewTag == 1 ? 1 : 0];
-        picture = p.picture;
-        comment = p.comment;
-        aspect = p.aspect;
-    } else {
-        QString error;
-        std::optional<nav::TMyJPEG> jpeg = nav::LoadPictureFile(file, &error);
-        if (!jpeg) {
-            platform::ShowMessage(this, nav::Tr(QStringLiteral("Can't read picture %1\n%2")).arg(file, error),
-                                  errorCaption(), platform::MsgIcon::Error);
-            return false;
-        }
-        comment = nav::ReadJpegComment(jpeg->bytes);
-        aspect = nav::PictureAspect(jpeg->image);
-        picture = QPixmap::fromImage(std::move(jpeg->image));
-    }
-    // A new map empties the list: points no file has are not lost without a word.
-    if (clearList && !needs.MayClearList())
-        return false;
-    if (unpacked)
-        m_packed = std::move(*unpacked);
-    m_packedShown = packed;
-    zoomButton = packed;
-    needs.SetMapFileName(QFileInfo(file).fileName());
-    OpenPictureDialog.FileName = file;
-    if (clearList)
-        needs.ClearList();
-    showPicture(picture, aspect);
-
-    if (comment == QLatin1String(nav::kNoComment)) {
-        const int answer = platform::ShowMessage(
-            this, nav::Tr(QStringLiteral("No GPS position data found in picture.\n\rDo you want to add the data now ?")),
-            nav::Tr(QStringLiteral("Add GPS data to file ?")), platform::MsgIcon::Question, platform::MB_YESNO);
-        if (answer == platform::IDYES) {
-            GeoTagPicture();
-        } else {
-            m_picture = QPixmap();
-            fitPicture();
-        }
-        return true;
-    }
-    const nav::GeoComment geo = nav::ParseGeoComment(comment);
-    switch (geo.outcome) {
-    case nav::GeoComment::Outcome::WordCount:
-        platform::ShowMessage(
-            this,
-            nav::Tr(QString::asprintf("Illegal GPS JPEG comment! \n\r%d words not 10 !\n\n", geo.words) + comment),
-            errorCaption(), platform::MsgIcon::Error);
-        return true;
-    case nav::GeoComment::Outcome::WrongHeader:
-        platform::ShowMessage(this, nav::Tr(QStringLiteral("Wrong header in JPEG comment!")), errorCaption(),
-                              platform::MsgIcon::Error);
-        return true;
-    case nav::GeoComment::Outcome::BadCorners:
-        platform::ShowMessage(this, nav::Tr(QStringLiteral("Can't read GPS coordinates from JPEG comment !")),
-                              errorCaption(), platform::MsgIcon::Error);
-        return true;
-    case nav::GeoComment::Outcome::Corners:
-        break;
-    }
-    Map.MapCorners = geo.corners;
-    showGeoTagEdges();
-    Map.UpdateMapScale(Image1->width(), Image1->height());
-    placeClickMarker();
-    ImageGrid->raise();
-    if (Map.PixPerDegX != 0 && Map.PixPerDegY != 0) {
-        TargetPointLon = Map.LeftEdge() + (Image1->width() / 2.0) / Map.PixPerDegX;
-        TargetPointLat = Map.BottomEdge() + (Image1->height() / 2) / Map.PixPerDegY;
-    }
-    // A new map's overlay follows its scale (the zoom draws it itself).
-    if (clearList)
-        DrawMapOverlay();
-    return true;
+    m_route->BlinkMarkerLabel(row, previous, color);
 }
 
-bool TFNav::OpenMapFile(const QString &file)
-{
-    return LoadMapPicture(file, true);
-}
+void TFNav::ShowMarkerMenu(int row) { m_route->ShowMarkerMenu(row); }
 
-void TFNav::BLoadPictureClick()
-{
-    BuildWidgets();
-    const QString file = platform::Dialogs().OpenFileName(this, nav::Tr(QStringLiteral("Load Picture...")),
-                                                          OpenPictureDialog.FileName,
-                                                          platform::QtFileFilter(OpenPictureDialog.Filter));
-    if (!file.isEmpty())
-        OpenMapFile(file);
-}
-
-void TFNav::GeoTag1Click()
-{
-    GeoTagPicture();
-}
-
-// The geo-tag window shows the corners of the map loaded last; it is made on
-// its first use and then takes the corners known by then.
-void TFNav::showGeoTagEdges()
-{
-    m_geoTagEdgesKnown = true;
-    if (FGeoTag)
-        FGeoTag->SetEdges(Map.TopLeftLat(), Map.BottomEdge(), Map.LeftEdge(), Map.RightEdge());
-}
-
-void TFNav::GeoTagPicture()
-{
-    if (!FGeoTag && platform::Built(FGeoTag) && m_geoTagEdgesKnown)
-        FGeoTag->SetEdges(Map.TopLeftLat(), Map.BottomEdge(), Map.LeftEdge(), Map.RightEdge());
-    if (!FGeoTag)
-        return;
-    const QString file = OpenPictureDialog.FileName;
-    // Only a picture on show, read from a JPEG file of its own, can carry the corners.
-    if (m_picture.isNull() || file.isEmpty() || m_packedShown || !isJpegName(file)) {
-        platform::ShowMessage(this,
-                              nav::Tr(QStringLiteral("GeoTag works on a JPEG map picture: load one with \"Load "
-                                                     "Picture...\" first (a packed map is not changed).")),
-                              errorCaption(), platform::MsgIcon::Error);
-        return;
-    }
-    if (platform::ShowModal(FGeoTag) != QDialog::Accepted)
-        return;
-    const QString text = nav::GeoText(FGeoTag->EOben->value(), FGeoTag->EUnten->value(), FGeoTag->ELinks->value(),
-                                      FGeoTag->ERechts->value());
-    // The picture as shown, encoded again, with the corners in front; the
-    // file is replaced whole or not at all.
-    const QByteArray bytes = nav::WriteJpegComment(nav::EncodeJpeg(m_picture.toImage()), text);
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        platform::ShowMessage(this, nav::Tr(QStringLiteral("Can't write %1\n%2")).arg(file, out.errorString()),
-                              errorCaption(), platform::MsgIcon::Error);
-        return;
-    }
-    OpenMapFile(file);
-}
+bool TFNav::OpenMapFile(const QString &file) { return m_pic->OpenMapFile(file); }
+void TFNav::GeoTagPicture() { m_pic->GeoTagPicture(); }
 
 bool TFNav::CreateMap(double lat, double lon, double widthM, double heightM)
 {
-    BuildWidgets();
-    QString error;
-    const std::optional<std::array<double, 8>> corners = nav::NewMapCorners(lat, lon, widthM, heightM, &error);
-    if (!corners) {
-        platform::ShowMessage(this, nav::Tr(error), errorCaption(), platform::MsgIcon::Error);
-        return false;
-    }
-    nav::Needs().ClearList();
-    Map.MapCorners = *corners;
-    showGeoTagEdges();
-    Map.UpdateMapScale(Image1->width(), Image1->height());
-    placeClickMarker();
-    ImageGrid->raise();
-    // The new map has no file.
-    m_packedShown = false;
-    m_picture = QPixmap::fromImage(nav::BlankMapPicture(Image1->size(), *corners));
-    fitPicture();
-    return true;
+    return m_pic->CreateMap(lat, lon, widthM, heightM);
 }
 
-void TFNav::placeClickMarker()
-{
-    if (Image3 && !Image3->isHidden()) {
-        Image3->move(Map.MarkerPosition(Image1->geometry(), TargetPointLon, TargetPointLat, 7, 7));
-        Image3->raise();
-    }
-}
-
-void TFNav::reloadPackedPicture()
-{
-    LoadMapPicture(OpenPictureDialog.FileName, false);
-    nav::Needs().RefreshMapMarkers();
-    TrackRestart = true;
-    DrawMapOverlay();
-}
-
-void TFNav::BToogleMapViewClick()
-{
-    BuildWidgets();
-    ToogleMapViewTag = 1 - ToogleMapViewTag;
-    reloadPackedPicture();
-}
-
-void TFNav::FormMouseWheelUp()
-{
-    BuildWidgets();
-    if (BToogleMapView->isHidden() || ToogleMapViewTag != 0)
-        return;
-    ToogleMapViewTag = 1;
-    reloadPackedPicture();
-}
-
-void TFNav::FormMouseWheelDown()
-{
-    BuildWidgets();
-    if (BToogleMapView->isHidden() || ToogleMapViewTag != 1)
-        return;
-    ToogleMapViewTag = 0;
-    reloadPackedPicture();
-}
 
 void TFNav::wheelEvent(QWheelEvent *e)
 {
     const int dy = e->angleDelta().y();
     if (dy > 0)
-        FormMouseWheelUp();
+        m_pic->FormMouseWheelUp();
     else if (dy < 0)
-        FormMouseWheelDown();
+        m_pic->FormMouseWheelDown();
     QMainWindow::wheelEvent(e);
 }
 
@@ -1129,5 +722,5 @@ void TFNav::BClearTrackClick()
 
 void TFNav::ImageGridMouseUp(Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers)
 {
-    Image1MouseDown(button, at, modifiers);
+    m_route->Image1MouseDown(button, at, modifiers);
 }

@@ -3,8 +3,6 @@
 #include "navigation/model/KeptOsd.h"
 #include "navigation/model/LinkWatchdog.h"
 #include "navigation/model/MapOverlay.h"
-#include "navigation/model/MapScale.h"
-#include "navigation/model/MissionDrawing.h"
 #include "navigation/model/OsdDisplay.h"
 #include "navigation/model/WaypointLabels.h"
 
@@ -28,9 +26,10 @@
 class QLabel;
 class TNavGpx;
 class TNavOsdPanel;
+class TNavPicture;
+class TNavRoute;
 class TNavSources;
 namespace nav { struct GpxPointSource; }
-struct TNavMission;
 class QMenu;
 class QPushButton;
 class QToolButton;
@@ -72,7 +71,7 @@ public:
     void ShowGpsPosition(const QString &latCaption, const QString &lonCaption);
     QStringList GpsPositionTexts() const;
     // The aircraft's last compass heading, whole degrees.
-    int AircraftHeading() const { return ImgPosTag; }
+    int AircraftHeading() const;
     // The map's target point (the generator walks its patterns with it).
     void SetTargetPoint(double lat, double lon);
     // The "Display" items the announcements and the hub follow.
@@ -84,16 +83,8 @@ public:
     // Upper panel
     QWidget *PTop = nullptr;
     QToolButton *BClearTrack = nullptr;
-    QToolButton *BToogleMapView = nullptr;   // "Toogle Zoom": the picture of a packed map
-    int ToogleMapViewTag = 1;                // BToogleMapView's Tag: 0 the first picture, 1 the second
     // Map area
     QWidget *Panel1 = nullptr;
-    QLabel *Panel1Caption = nullptr;
-    QLabel *Image1 = nullptr;
-    platform::TOverlayImage *ImageGrid = nullptr;
-    QLabel *ImgPos = nullptr, *ITarget = nullptr, *IHome = nullptr, *IWPFailsafe_active = nullptr;
-    QLabel *Image3 = nullptr;              // the click marker at the target point
-    QLabel *ImgAltitudeLadder = nullptr;   // passes its mouse events to the map
     // Menus
     QAction *LoadPicture1 = nullptr, *GeoTag1 = nullptr;
     QAction *ChkReadOnly = nullptr;   // "RX only": while ticked nothing is written to the port
@@ -114,17 +105,8 @@ public:
     double OsdTargetLon = 0, OsdTargetLat = 0;
     double HomeLon = 0, HomeLat = 0;
     double FailsafeLon = 0, FailsafeLat = 0;
-    nav::MapScale Map;
-    // The picture dialog: its file name is the current map file (stored).
-    struct {
-        QString FileName;
-        QString Filter = QStringLiteral("(*.jpg)|*.jpg");
-    } OpenPictureDialog;
-    // Width by height of the last decoded map picture.
-    float MapAspect = 1.0f;
     // The overlay's named values (section "WPGenerator").
     nav::OverlaySettings GridSettings;
-    int ImgPosTag = 0;                 // the last compass heading
 
     // Unit state
     nav::OsdDecoder Osd;
@@ -132,7 +114,6 @@ public:
     nav::WaypointTracker Waypoints;
     bool FirstShow = true;
     bool TrackRestart = true;
-    QPoint NeedleEnd;
 
     // The aircraft's place at creation: a neutral spot, until the first record.
     static constexpr double kDefaultLon = 31.132915, kDefaultLat = 29.977186;
@@ -149,75 +130,42 @@ public:
     void FormShow();
     // A right-button release over the OSD labels shows the WayBoard's parameters.
     void Label7MouseUp(Qt::MouseButton button);
-    void DrawHeadingNeedle(int heading);
     // Repaints the overlay from scratch; the track starts anew.
     void DrawMapOverlay();
     // The generator's "Draw Grid": new named values (stored), then the overlay.
     void SetGridSettings(const nav::OverlaySettings &s);
 
-    // Map pictures. LoadMapPicture answers whether a picture was decoded.
-    bool LoadMapPicture(const QString &file, bool clearList);
-    // The map picture at its decoded size (none: the map area is empty).
-    const QPixmap &MapPicture() const { return m_picture; }
-    bool OpenMapFile(const QString &file);   // false: not loaded (and said why)
-    void BLoadPictureClick();
-    void GeoTag1Click();
+    // The map picture: its file, scale and zoom.
+    TNavPicture &Picture() { return *m_pic; }
+    const TNavPicture &Picture() const { return *m_pic; }
+    // A map file (false: not loaded, and said why); the mission list empties.
+    bool OpenMapFile(const QString &file);
     // Asks for the corners and writes them into the current map file.
     void GeoTagPicture();
     // The generator's "Create Map": a black map of widthM x heightM metres
     // around (lat, lon); false (and a message) when refused.
     bool CreateMap(double lat, double lon, double widthM, double heightM);
-    void BToogleMapViewClick();
-    void FormMouseWheelUp();
-    void FormMouseWheelDown();
     void LOut1Click();
     void BClearTrackClick();
     void ImageGridMouseUp(Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers = {});
-    // A map click (any button's release): the target point, and with the
-    // right button a new point there.
-    void Image1MouseDown(Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers = {});
-    void Panel1Resize();
     void FormResize();
-    // The pointer's position, and its distance and direction from the target
-    // point, in the caption.
-    void Image1MouseMove(QPoint at);
 
-    // ---- The mission on the map and point editing
-    // Hidden marker templates: the mission markers are copies of them.
-    QLabel *IWaypoint = nullptr, *IPoi = nullptr, *IPoiDeactiv = nullptr, *IWaypointWarn = nullptr;
-    QLabel *IWPFailsafe = nullptr, *ILandingPoint = nullptr, *IFlyZone = nullptr;
-    QMenu *WaypointPopupMenu = nullptr;
-    QAction *Changepointtype1 = nullptr, *ChangePointtypetoWaypoint1 = nullptr, *ChangePointtypetoFailsafe1 = nullptr;
-    QAction *ChangePointtoFailsafe1 = nullptr, *ChangePointtypetoFlyZone1 = nullptr, *Delete1 = nullptr;
+    // ---- The markers, the mission on the map and point editing
+    TNavRoute &Route() { return *m_route; }
+    const TNavRoute &Route() const { return *m_route; }
     QMenu *WayPointsMenu = nullptr;
     QAction *Editor1 = nullptr, *Generator1 = nullptr, *AddSVPostoWaypointlist1 = nullptr;
     QToolButton *BSendToWb = nullptr, *BReceiveFromWB = nullptr, *BHomePosition = nullptr;
     QToolButton *BFlyTo = nullptr, *BSimulator = nullptr, *BWPGen = nullptr;
     bool TargetPointClicked = false;   // the first map click was made
 
-    // Markers, labels and lines of the mission list's points; the lines are
-    // drawn on a fresh copy of the picture every time.
+    // Markers, labels and lines of the mission list's points (drawn when
+    // the controls are made, unless they exist).
     void RefreshMapMarkers();
-    // The point of grid row `row` was dragged: its two segments again.
-    void DrawRoute(int row);
-    // The picture as drawn, lines included; the marker and label of a row.
-    QImage MissionCanvas() const;
-    QLabel *MissionMarker(int row) const;
-    QLabel *MissionLabel(int row) const;
-    void Image3MouseUp(Qt::MouseButton button);
-    void IWaypointMouseDown(QLabel *marker);
-    void IWaypointMouseMove(QLabel *marker, QPoint at);
-    void IWaypointMouseUp(QLabel *marker, Qt::MouseButton button);
     // The blink of the current point's label (the mission list's timer).
     void BlinkMarkerLabel(int row, int previous, const QColor &color);
     // Opens the marker menu of a row at its marker (the list's "More...").
     void ShowMarkerMenu(int row);
-    void Changepointtype1Click();
-    void ChangePointtypetoWaypoint1Click();
-    void ChangePointtypetoFailsafe1Click();
-    void ChangePointtoFailsafe1Click();
-    void ChangePointtypetoFlyZone1Click();
-    void Delete1Click();
     void AddSVPostoWaypointlist1Click();
     void Editor1Click();
     void Generator1Click();
@@ -247,46 +195,12 @@ private:
     void buildSources();
     void restoreSettings();
     void saveSettings();
-    void placeMarker(QLabel *marker, double lon, double lat);
     void showWaypointLabels();
     void applyOsd(const nav::OsdView &v);
-    void showPicture(const QPixmap &picture, float aspect);
-    void fitPicture();
-    QPixmap fittedPicture(const QPixmap &picture, QSize size);
-    void reloadPackedPicture();
+    void buildPicture();
     void buildMissionParts();
     QWidget *buildMissionButtons();
-    bool missionEvent(QObject *o, QEvent *e);
-    void raiseMissionMarkers();
-    nav::PictureFrame pictureFrame() const;
-    void showMission(const std::vector<QRect> &strips, bool whole);
-    void setPointType(std::uint8_t type);
-    void placeClickMarker();
-    QString defaultMapFile() const;
-
-    // Both pictures of the packed map on show, decoded once per load.
-    struct PackedPicture {
-        QPixmap picture;
-        QString comment;
-        float aspect = 1.0f;
-    };
-    struct {
-        QString file;
-        std::array<PackedPicture, 2> pictures;
-    } m_packed;
-    bool m_packedShown = false;
-    bool m_geoTagEdgesKnown = false;   // a map has named its corners
-    void showGeoTagEdges();
-    // The map picture at its decoded size; Image1 shows it fitted to its
-    // size, and the fitted copies of the last pictures are kept, so a zoom
-    // between a packed map's two pictures scales nothing.
-    QPixmap m_picture;
-    struct Fitted {
-        qint64 key = 0;
-        QSize size;
-        QPixmap picture;
-    };
-    std::array<Fitted, 2> m_fitted;
+    void buildRoute();
 
     // What the frames and the other windows told the window while its
     // controls did not exist yet; shown when they are made.
@@ -297,13 +211,13 @@ private:
         bool markersDue = false;            // a refresh was asked for
     } m_kept;
 
-    std::unique_ptr<TNavMission> m_mission;
     TNavGpx *m_gpx = nullptr;
     TNavSources *m_sources = nullptr;
+    TNavPicture *m_pic = nullptr;
+    TNavRoute *m_route = nullptr;
     TNavOsdPanel *m_osd = nullptr;   // with the controls
     boardlink::FrameSubscriptions m_handlers;
     platform::TFormStorage FormStorage1{QStringLiteral("OSD_Setup")};
-    QPixmap m_aircraft;
 };
 
 extern TFNav *FNav;
