@@ -22,6 +22,7 @@
 #include "platform/widgets/FormStorage.h"
 #include "platform/widgets/Gauges.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -60,6 +61,7 @@ struct ShownMap {
     PrivateUserFolders userFolders{dir.path()};
     platform::ScopedScriptedDialogs dialogs;
     std::unique_ptr<TFNav> map;
+    QWidget *mapArea = nullptr;   // the map area the window paints
     QByteArray first, second;
 
     ShownMap()
@@ -82,9 +84,10 @@ struct ShownMap {
                    packed});
         zip.waitForFinished(60000);
         map = std::make_unique<TFNav>();
+        mapArea = map->findChild<QWidget *>("Panel1");
         if (!map->Sources().PackedMapSupport())
             std::fprintf(stderr, "librudovo.so is missing beside the bench: no packed map\n");
-        map->ShowGrid1->setChecked(true);
+        map->findChild<QAction *>("ShowGrid1")->setChecked(true);
         map->show();
         QCoreApplication::processEvents();
         map->OpenMapFile(packed);
@@ -100,7 +103,7 @@ struct ShownMap {
         QWheelEvent e(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(map.get(), &e);
-        map->Panel1->repaint();
+        mapArea->repaint();
     }
 };
 
@@ -138,7 +141,7 @@ void BM_Map_Repaint(benchmark::State &state)
     g_map->map->Picture().Image1->installEventFilter(&counter);
     // The map area drawn again: the picture and the overlay over it.
     for (auto _ : state)
-        g_map->map->Panel1->repaint();
+        g_map->mapArea->repaint();
     state.counters["paints"] = double(counter.paints) / double(state.iterations());
 }
 BENCHMARK(BM_Map_Repaint)->Unit(benchmark::kMillisecond)->Iterations(40);

@@ -56,6 +56,7 @@ struct ShownMission {
     PrivateUserFolders userFolders{dir.path()};
     platform::ScopedScriptedDialogs dialogs;
     std::unique_ptr<TFNav> map;
+    QWidget *mapArea = nullptr;   // the map area the window paints
     nav::MissionMapPoints points;
     bool toggle = false;
 
@@ -81,6 +82,7 @@ struct ShownMission {
         };
         n.RefreshMapMarkers = [this] { map->RefreshMapMarkers(); };
         map = std::make_unique<TFNav>();
+        mapArea = map->findChild<QWidget *>("Panel1");
         map->show();
         QCoreApplication::processEvents();
         const QString file = dir.filePath("area.jpg");
@@ -112,7 +114,7 @@ struct ShownMission {
     {
         toggle = !toggle;
         send(QEvent::MouseMove, QPoint(toggle ? 16 : -2, toggle ? 16 : -2), Qt::LeftButton);
-        map->Panel1->repaint();
+        mapArea->repaint();
     }
 };
 
@@ -128,7 +130,7 @@ BENCHMARK(BM_Mission_DragStep)->Unit(benchmark::kMillisecond)->Iterations(40);
 void BM_Mission_Repaint(benchmark::State &state)
 {
     for (auto _ : state)
-        g_mission->map->Panel1->repaint();
+        g_mission->mapArea->repaint();
 }
 BENCHMARK(BM_Mission_Repaint)->Unit(benchmark::kMillisecond)->Iterations(40);
 

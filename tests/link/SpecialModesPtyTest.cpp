@@ -3,6 +3,7 @@
 // the receiver update modes, the GSM modem's dial and hang-up, "RX only", and
 // a raw dialogue of another command keeping them all out.
 #include "../startup/StartupFixture.h"
+#include "../support/Named.h"
 #include "../support/WaitUntil.h"
 
 #include "SimBoards.h"
@@ -201,7 +202,7 @@ TEST_F(SpecialModes, JetiBoxOnAClosedPortShowsTheErrorAndKeepsTheFrames)
 
 TEST_F(SpecialModes, RxOnlySilencesTheHandOverAndTheDialButNotTheirState)
 {
-    FNav->ChkReadOnly->setChecked(true);
+    Named<QAction>(FNav, "ChkReadOnly")->setChecked(true);
     clearLog();
     dialogs.answers.push_back(platform::IDYES);
     modal = [&](QDialog *d) {

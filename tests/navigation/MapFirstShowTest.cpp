@@ -66,7 +66,8 @@ QVariantList shown(const FedWindow &f)
     for (auto it = chart->data()->constBegin(); it != chart->data()->constEnd(); ++it)
         c << it->key << it->value;
     c << chart->dataCount() << Named<QCustomPlot>(w, "ChartAltitude")->yAxis->range().lower << Named<QCustomPlot>(w, "ChartAltitude")->yAxis->range().upper;
-    c << w->Menu_GPSLat->text() << w->Menu_GPSLon->text() << w->Route().ImgPosTag << w->WaypointIndex << w->WaypointNumber;
+    c << Named<QAction>(w, "Menu_GPSLat")->text() << Named<QAction>(w, "Menu_GPSLon")->text() << w->Route().ImgPosTag
+      << w->WaypointIndex << w->WaypointNumber;
     c << QVariant::fromValue(f.sounds.size());
     return c;
 }
@@ -158,8 +159,8 @@ std::vector<Story> stories()
              osd.Motors[3].present = 0;
              for (int i = 0; i < 4; ++i)
                  f.deliver('K', osd.MotorRecord(i));
-             f.w->ShowSBInfo->setChecked(false);
-             f.w->ShowSBInfo->setChecked(true);
+             Named<QAction>(f.w, "ShowSBInfo")->setChecked(false);
+             Named<QAction>(f.w, "ShowSBInfo")->setChecked(true);
              osd.Motors[3].present = 0x80;
              f.deliver('K', osd.MotorRecord(3));
              // A controller that drops out keeps its label.

@@ -108,7 +108,7 @@ protected:
     bool loadFromMenu(const QString &file)
     {
         dialogs.openNames.push_back(file);
-        w->LoadPicture1->trigger();
+        Named<QAction>(w, "LoadPicture1")->trigger();
         return waitUntil([&] { return dialogs.openNames.empty(); }) && waitForQueuedCalls();
     }
     // Answers the corner dialog once it shows: edges, then "Save to file".
@@ -144,8 +144,8 @@ TEST_F(MapPictures, FileMenuOpensAGeoTaggedPictureAndTheMarkersFindTheirPlaces)
     const QList<QAction *> menus = w->menuBar()->actions();
     ASSERT_FALSE(menus.isEmpty());
     EXPECT_EQ(menus.first()->text(), "File");
-    EXPECT_EQ(w->LoadPicture1->text(), "Load Picture...");
-    EXPECT_EQ(w->GeoTag1->text(), "GeoTag...");
+    EXPECT_EQ(Named<QAction>(w, "LoadPicture1")->text(), "Load Picture...");
+    EXPECT_EQ(Named<QAction>(w, "GeoTag1")->text(), "GeoTag...");
 
     const QString file = writeFile(dir.filePath("map.jpg"), jpeg(800, 400, nav::GeoText(50.5, 49.5, 10.0, 12.0)));
     ASSERT_TRUE(loadFromMenu(file));
@@ -275,7 +275,7 @@ TEST_F(MapPictures, AnUntaggedPictureIsTaggedInPlaceOrLeftEmpty)
 
     // "GeoTag..." with Cancel leaves the file alone.
     answerGeoTag(1, 0, 0, 1, false);
-    w->GeoTag1->trigger();
+    Named<QAction>(w, "GeoTag1")->trigger();
     ASSERT_TRUE(waitUntil([&] { return !FGeoTag->isVisible(); }));
     ASSERT_TRUE(waitForQueuedCalls());
     QFile again(file);
@@ -347,7 +347,7 @@ TEST_F(MapPictures, PackedMapShowsItsSecondPictureFirstAndTheWheelSwapsThem)
     EXPECT_EQ(mapFileName, "area.SVZ");
 
     // A packed map is not overwritten by "GeoTag...".
-    w->GeoTag1->trigger();
+    Named<QAction>(w, "GeoTag1")->trigger();
     ASSERT_TRUE(waitUntil([&] { return !dialogs.messages.empty(); }));
     EXPECT_FALSE(FGeoTag->isVisible());
     EXPECT_EQ(svz_test::ReadAll(packed), packedBytes);

@@ -106,7 +106,7 @@ protected:
     bool loadFromMenu(const QString &file)
     {
         dialogs.openNames.push_back(file);
-        w->LoadPicture1->trigger();
+        Named<QAction>(w, "LoadPicture1")->trigger();
         return waitUntil([&] { return dialogs.openNames.empty(); }) && waitForQueuedCalls();
     }
 
@@ -235,8 +235,8 @@ TEST_F(MapSources, BrowserMapAddressFollowsTheStoredPositionAndTheMapArea)
     }
     for (const Case &c : cases) {
         browser.opened.clear();
-        w->Menu_GPSLat->setText(QLatin1String(c.lat));
-        w->Menu_GPSLon->setText(QLatin1String(c.lon));
+        Named<QAction>(w, "Menu_GPSLat")->setText(QLatin1String(c.lat));
+        Named<QAction>(w, "Menu_GPSLon")->setText(QLatin1String(c.lon));
         w->Picture().Image1->resize(c.area);
         w->Sources().OpenBrowserMap();
         ASSERT_EQ(browser.opened.size(), 1) << c.expected;

@@ -49,7 +49,7 @@ protected:
         w = std::make_unique<TFNav>(nullptr, link.get());
         w->PlaySystemSound = [this](bool exclamation) { sounds.push_back(exclamation); };
         // The tick's length is the watchdog's only time; a short one keeps the test short.
-        w->Timer1->setInterval(30);
+        Named<QTimer>(w, "Timer1")->setInterval(30);
         w->show();
     }
     void TearDown() override
@@ -122,8 +122,8 @@ TEST_F(MapWindow, OsdValuesReachTheLabels)
     EXPECT_EQ(w->Route().NeedleEnd, QPoint(11, 6));
     EXPECT_DOUBLE_EQ(w->AircraftLon, 11.332915);
     EXPECT_DOUBLE_EQ(w->AircraftLat, -29.977186);
-    EXPECT_EQ(w->Menu_GPSLat->text(), "Lat: -29.977186");
-    EXPECT_EQ(w->Menu_GPSLon->text(), "Lon: 11.332915");
+    EXPECT_EQ(Named<QAction>(w, "Menu_GPSLat")->text(), "Lat: -29.977186");
+    EXPECT_EQ(Named<QAction>(w, "Menu_GPSLon")->text(), "Lon: 11.332915");
     EXPECT_TRUE(Named<QLabel>(w, "LNaviErrorCode")->isVisibleTo(w.get()));
     EXPECT_EQ(Named<QLabel>(w, "LNaviErrorCode")->text(), "Error(#40) ERR: 5V RC-Supply");
     EXPECT_EQ(Named<QWidget>(w, "POSD")->palette().color(QPalette::Window), QColor(128, 0, 0));
@@ -139,7 +139,7 @@ TEST_F(MapWindow, OsdValuesReachTheLabels)
     ASSERT_TRUE(waitUntil([&] { return Named<QLabel>(w, "LNaviErrorCode")->isHidden(); }));
     EXPECT_EQ(Named<QWidget>(w, "POSD")->palette().color(QPalette::Window), QColor(0, 0, 0));
     EXPECT_EQ(Named<QLabel>(w, "LFlightMode")->text(), "FREE");
-    EXPECT_EQ(w->Menu_GPSLat->text(), "Lat: -29.977186");
+    EXPECT_EQ(Named<QAction>(w, "Menu_GPSLat")->text(), "Lat: -29.977186");
 }
 
 TEST_F(MapWindow, MotorStatusShowsOnlyWhileShowSBInfoIsTicked)
@@ -157,7 +157,7 @@ TEST_F(MapWindow, MotorStatusShowsOnlyWhileShowSBInfoIsTicked)
     EXPECT_TRUE(Named<QLabel>(w, "LSB5")->isHidden());
     EXPECT_EQ(w->Osd.MotorTemperatureTexts[3], "30");
 
-    w->ShowSBInfo->setChecked(false);
+    Named<QAction>(w, "ShowSBInfo")->setChecked(false);
     for (QLabel *l : NamedSeries<QLabel>(w, "LSB", 1, nav::kMotorCount))
         EXPECT_TRUE(l->isHidden());
     sim->Osd.Motors[0].temperature = 55;
@@ -266,9 +266,9 @@ TEST_F(MapWindow, TheAircraftMovesOverTheMapAndLeavesItsTrack)
     w->show();
 
     // Closing unticks "RX only".
-    w->ChkReadOnly->setChecked(true);
+    Named<QAction>(w, "ChkReadOnly")->setChecked(true);
     w->close();
-    EXPECT_FALSE(w->ChkReadOnly->isChecked());
+    EXPECT_FALSE(Named<QAction>(w, "ChkReadOnly")->isChecked());
 }
 
 TEST_F(MapWindow, WaypointLabelsFollowTheBoardFromPointToPoint)
@@ -319,19 +319,19 @@ TEST_F(MapWindow, DisplayItemsAndTheStoredPositionComeBackAtTheNextShow)
     sim->Osd.Now.wbFlags = 0x80;
     sim->Osd.Now.lat = 481234567;
     requestOsd();
-    ASSERT_TRUE(waitUntil([&] { return w->Menu_GPSLat->text() == "Lat: 48.1234567"; }));
-    EXPECT_EQ(w->Menu_GPSLon->text(), "Lon: 31.132915");
-    w->ShowSBInfo->setChecked(false);
-    w->SpeakTelemetryData->setChecked(true);
+    ASSERT_TRUE(waitUntil([&] { return Named<QAction>(w, "Menu_GPSLat")->text() == "Lat: 48.1234567"; }));
+    EXPECT_EQ(Named<QAction>(w, "Menu_GPSLon")->text(), "Lon: 31.132915");
+    Named<QAction>(w, "ShowSBInfo")->setChecked(false);
+    Named<QAction>(w, "SpeakTelemetryData")->setChecked(true);
     w->close();
 
     sim->Osd.Silent = true;
     w = std::make_unique<TFNav>(nullptr, link.get());
-    EXPECT_TRUE(w->ShowSBInfo->isChecked());   // the form's value until the first show
+    EXPECT_TRUE(Named<QAction>(w, "ShowSBInfo")->isChecked());   // the form's value until the first show
     w->show();
-    EXPECT_FALSE(w->ShowSBInfo->isChecked());
-    EXPECT_TRUE(w->SpeakTelemetryData->isChecked());
-    EXPECT_EQ(w->Menu_GPSLat->text(), "Lat: 48.1234567");
+    EXPECT_FALSE(Named<QAction>(w, "ShowSBInfo")->isChecked());
+    EXPECT_TRUE(Named<QAction>(w, "SpeakTelemetryData")->isChecked());
+    EXPECT_EQ(Named<QAction>(w, "Menu_GPSLat")->text(), "Lat: 48.1234567");
     EXPECT_EQ(platform::TFormStorage("OSD_Setup").ReadBool("ShowSBInfo.Checked", true), false);
 }
 
@@ -364,7 +364,7 @@ TEST_F(MapWindow, PartialRecordsDrawTheRangesAndTheShutterMark)
 {
     sim::SimOsd::Flight &f = sim->Osd.Now;
     ASSERT_TRUE(w->CreateMap(f.homeLat / 1e7, f.homeLon / 1e7, 2000, 1500));
-    w->ShowGrid1->setChecked(true);
+    Named<QAction>(w, "ShowGrid1")->setChecked(true);
     f.flyingRange = 500;
     f.descendRange = 300;
     sim->Osd.Partial = true;

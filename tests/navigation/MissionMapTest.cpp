@@ -15,6 +15,7 @@
 #include "navigation/windows/UNav.h"
 
 #include "platform/Dialogs.h"
+#include "../support/Named.h"
 #include "../support/ScriptedDialogs.h"
 #include "platform/widgets/Gauges.h"
 
@@ -196,7 +197,7 @@ TEST_F(MissionMap, ClicksSetTheTargetPointAndTheRightButtonAddsThePointItsModifi
         SCOPED_TRACE(c.name);
         list->ClearList();
         list->ChkPOI->setChecked(false);
-        map->WayPointsMenu->menuAction()->setVisible(c.menuShown);
+        Named<QMenu>(map, "WayPointsMenu")->menuAction()->setVisible(c.menuShown);
         map->Route().Image3->hide();
         release(at(0.25, 0.5), c.button, c.mods);
         EXPECT_NEAR(map->TargetPointLon, 10.5, 0.01);
@@ -212,7 +213,7 @@ TEST_F(MissionMap, ClicksSetTheTargetPointAndTheRightButtonAddsThePointItsModifi
         EXPECT_EQ(list->ChkPOI->isChecked(), c.poiTicked);
     }
     // A right release on the click marker adds a Waypoint at the target point.
-    map->WayPointsMenu->menuAction()->setVisible(true);
+    Named<QMenu>(map, "WayPointsMenu")->menuAction()->setVisible(true);
     list->ClearList();
     QMouseEvent e(QEvent::MouseButtonRelease, QPointF(7, 7), map->Route().Image3->mapToGlobal(QPointF(7, 7)), Qt::RightButton,
                   Qt::NoButton, Qt::NoModifier);
@@ -297,8 +298,8 @@ TEST_F(MissionMap, TheMarkerMenuChangesTypesInItsOrderAndDeletes)
 TEST_F(MissionMap, F9AddsTheAircraftsLastFixAndRefusesBeforeOne)
 {
     // The captions say where a mission's first point lies, not the aircraft.
-    map->Menu_GPSLat->setText("Lat: 29.977186");
-    map->Menu_GPSLon->setText("Lon: 31.132915");
+    Named<QAction>(map, "Menu_GPSLat")->setText("Lat: 29.977186");
+    Named<QAction>(map, "Menu_GPSLon")->setText("Lon: 31.132915");
     map->AddSVPostoWaypointlist1Click();
     EXPECT_EQ(list->PointCount(), 0);
     ASSERT_NE(dialogs.last(), nullptr);
@@ -317,8 +318,8 @@ TEST_F(MissionMap, F9AddsTheAircraftsLastFixAndRefusesBeforeOne)
     board.Now.wbFlags = 0x82;
     record = board.FullRecord();
     map->DecodeOsdData({reinterpret_cast<const std::uint8_t *>(record.constData()), int(record.size())});
-    map->Menu_GPSLat->setText("Lat: 1.5");   // a mission loaded since
-    map->AddSVPostoWaypointlist1->trigger();
+    Named<QAction>(map, "Menu_GPSLat")->setText("Lat: 1.5");   // a mission loaded since
+    Named<QAction>(map, "AddSVPostoWaypointlist1")->trigger();
     ASSERT_TRUE(waitUntil([&] { return list->PointCount() == 1; }));
     EXPECT_EQ(typeOf(1), Waypoint);
     EXPECT_EQ(list->Cell(1, mp::ColLatitude), "10.5");
@@ -459,11 +460,12 @@ TEST_F(MissionMap, TheMissionButtonsAndMenuItemsReachTheirWindowsAndDoNothingWhi
 {
     // The map's own rows, none filled.
     nav::Needs() = nav::NavNeeds{};
-    QToolButton *buttons[] = {map->BSendToWb, map->BReceiveFromWB, map->BHomePosition, map->BFlyTo, map->BSimulator,
-                              map->BWPGen};
+    QToolButton *buttons[] = {Named<QToolButton>(map, "BSendToWb"),     Named<QToolButton>(map, "BReceiveFromWB"),
+                              Named<QToolButton>(map, "BHomePosition"), Named<QToolButton>(map, "BFlyTo"),
+                              Named<QToolButton>(map, "BSimulator"),    Named<QToolButton>(map, "BWPGen")};
     for (QToolButton *b : buttons)
         b->click();   // nothing filled: nothing happens
-    map->Generator1->trigger();
+    Named<QAction>(map, "Generator1")->trigger();
     ASSERT_TRUE(waitForQueuedCalls());
     QStringList calls;
     nav::NavNeeds &n = nav::Needs();
@@ -476,12 +478,12 @@ TEST_F(MissionMap, TheMissionButtonsAndMenuItemsReachTheirWindowsAndDoNothingWhi
     n.ShowGenerator = [&] { calls << "generator"; };
     for (QToolButton *b : buttons)
         b->click();
-    map->Editor1->trigger();
-    map->Generator1->trigger();
+    Named<QAction>(map, "Editor1")->trigger();
+    Named<QAction>(map, "Generator1")->trigger();
     ASSERT_TRUE(waitUntil([&] { return calls.size() == 9; }));
     EXPECT_EQ(calls, QStringList({"send", "list", "receive", "home", "flyto", "simulator", "generator", "list",
                                   "generator"}));
-    EXPECT_EQ(map->BSendToWb->toolTip(), "Send waypoints to WayBoard");
-    EXPECT_EQ(map->BHomePosition->toolTip(), "Delete waypoint and fly to HomePosition...");
-    EXPECT_EQ(map->AddSVPostoWaypointlist1->shortcut(), QKeySequence(Qt::Key_F9));
+    EXPECT_EQ(Named<QToolButton>(map, "BSendToWb")->toolTip(), "Send waypoints to WayBoard");
+    EXPECT_EQ(Named<QToolButton>(map, "BHomePosition")->toolTip(), "Delete waypoint and fly to HomePosition...");
+    EXPECT_EQ(Named<QAction>(map, "AddSVPostoWaypointlist1")->shortcut(), QKeySequence(Qt::Key_F9));
 }

@@ -78,14 +78,14 @@ protected:
         }
         moved.emplace(programFolder());
         w = std::make_unique<TFNav>();
-        w->Menu_GPSLat->setText(lat);
-        w->Menu_GPSLon->setText(lon);
+        Named<QAction>(w, "Menu_GPSLat")->setText(lat);
+        Named<QAction>(w, "Menu_GPSLon")->setText(lon);
         w->resize(1000, 700);
         w->show();
         // The stored captions are restored at the show; the test's count.
-        w->Menu_GPSLat->setText(lat);
-        w->Menu_GPSLon->setText(lon);
-        ASSERT_TRUE(waitUntil([&] { return w->Panel1->width() > 100; }));
+        Named<QAction>(w, "Menu_GPSLat")->setText(lat);
+        Named<QAction>(w, "Menu_GPSLon")->setText(lon);
+        ASSERT_TRUE(waitUntil([&] { return Named<QWidget>(w, "Panel1")->width() > 100; }));
     }
     // The stand-in's record of calls since the last look.
     QStringList calls()
@@ -190,11 +190,11 @@ TEST_F(OnlineMap, TheEmbeddedMapGoesToTheStoredPositionWhenItIsOne)
         clickGetMap();
         EXPECT_EQ(calls(), QStringList({"DoCheckRegistry", "MapExecute", "MapResize"}) + c.goTo);
         ASSERT_TRUE(w->Sources().EmbeddedMap());
-        EXPECT_EQ(w->Sources().EmbeddedMap()->parentWidget(), w->Panel1);
-        EXPECT_EQ(w->Sources().EmbeddedMap()->geometry(), w->Panel1->rect());
+        EXPECT_EQ(w->Sources().EmbeddedMap()->parentWidget(), Named<QWidget>(w, "Panel1"));
+        EXPECT_EQ(w->Sources().EmbeddedMap()->geometry(), Named<QWidget>(w, "Panel1")->rect());
         // The markers move (and raise themselves) under the map.
         w->Timer1Timer();
-        EXPECT_EQ(w->Panel1->children().last(), w->Sources().EmbeddedMap());
+        EXPECT_EQ(Named<QWidget>(w, "Panel1")->children().last(), w->Sources().EmbeddedMap());
         EXPECT_TRUE(Named<QWidget>(w.get(), "PMapControl")->isVisible());
         EXPECT_EQ(Named<QPushButton>(w.get(), "BMapSave")->text(), "Save Map");
         EXPECT_EQ(Named<QPushButton>(w.get(), "BMapMoveTo")->text(), "GoTo Skyvane...");
@@ -203,7 +203,8 @@ TEST_F(OnlineMap, TheEmbeddedMapGoesToTheStoredPositionWhenItIsOne)
         EXPECT_EQ(calls(), c.moveTo);
         // The map follows the map area.
         w->resize(1100, 750);
-        EXPECT_TRUE(waitUntil([&] { return w->Sources().EmbeddedMap()->geometry() == w->Panel1->rect(); }));
+        EXPECT_TRUE(waitUntil(
+            [&] { return w->Sources().EmbeddedMap()->geometry() == Named<QWidget>(w, "Panel1")->rect(); }));
         Named<QPushButton>(w.get(), "BMapClose")->click();
         EXPECT_EQ(calls(), QStringList{"MapClose"});
         EXPECT_FALSE(Named<QWidget>(w.get(), "PMapControl")->isVisible());

@@ -313,7 +313,7 @@ QVariant mapControls()
     for (auto it = chart->data()->constBegin(); it != chart->data()->constEnd(); ++it)
         c << it->key << it->value;
     c << Named<QCustomPlot>(FNav, "ChartAltitude")->yAxis->range().lower << Named<QCustomPlot>(FNav, "ChartAltitude")->yAxis->range().upper;
-    c << FNav->Menu_GPSLat->text() << FNav->Menu_GPSLon->text();
+    c << Named<QAction>(FNav, "Menu_GPSLat")->text() << Named<QAction>(FNav, "Menu_GPSLon")->text();
     return c;
 }
 

@@ -16,6 +16,7 @@
 #include "navigation/windows/UNav.h"
 
 #include "platform/widgets/Gauges.h"
+#include "../support/Named.h"
 #include "../support/WaitUntil.h"
 
 #include <QAction>
@@ -71,8 +72,8 @@ TEST_F(MissionWiring, TheListMeetsTheMapAndTheHub)
     f.write("[General]\r\nFileVersion=4\r\nNumberOfWaypoints=1\r\n[Point1]\r\nLatitude=47.1\r\nLongitude=9.5\r\n");
     f.close();
     FWaypointList->LoadFromFile(wpl);
-    EXPECT_EQ(FNav->Menu_GPSLat->text(), "Lat: 47.1");
-    EXPECT_EQ(FNav->Menu_GPSLon->text(), "Lon: 9.5");
+    EXPECT_EQ(Named<QAction>(FNav, "Menu_GPSLat")->text(), "Lat: 47.1");
+    EXPECT_EQ(Named<QAction>(FNav, "Menu_GPSLon")->text(), "Lon: 9.5");
     EXPECT_EQ(dialogs.last()->text, "1 waypoints read from file.");
 }
 
@@ -103,11 +104,11 @@ TEST_F(MissionWiring, TheGeneratorWalksTheMapsTargetAndDrawsItsOverlay)
     EXPECT_EQ(FNav->TargetPointLon, 11.002);
 
     // "Draw Grid": the map takes the values, ticks "Show Grid" and draws.
-    FNav->ShowGrid1->setChecked(false);
+    Named<QAction>(FNav, "ShowGrid1")->setChecked(false);
     FWPGenerator->FormPaint();
     FWPGenerator->EGridWidth->setValue(50);
     FWPGenerator->BDrawGrid->click();
-    EXPECT_TRUE(FNav->ShowGrid1->isChecked());
+    EXPECT_TRUE(Named<QAction>(FNav, "ShowGrid1")->isChecked());
     EXPECT_EQ(FNav->GridSettings.GridWidth, 50);
     EXPECT_EQ(FNav->GridSettings.GridCenterY, 48.001);
     const QImage &overlay = FNav->Picture().ImageGrid->Picture();
@@ -126,7 +127,7 @@ TEST_F(MissionWiring, TheGeneratorWalksTheMapsTargetAndDrawsItsOverlay)
 
     // The map's "Draw Grid..." opens the page "Draw Grid"; closing the map hides the generator.
     FWPGenerator->PageControl1->setCurrentWidget(FWPGenerator->TabGrid);
-    FNav->DrawGrid1->trigger();
+    Named<QAction>(FNav, "DrawGrid1")->trigger();
     ASSERT_TRUE(waitUntil([] { return FWPGenerator->PageControl1->currentWidget() == FWPGenerator->TabDrawGrid; }, 10000));
     EXPECT_TRUE(FWPGenerator->isVisible());
     startup::Built(FSimulator)->show();
@@ -197,7 +198,7 @@ TEST_F(MissionWiring, ANewMapAsksBeforeItEmptiesAPlanNoFileHolds)
         if (c.answer == Answer::Save)
             dialogs.saveNames = {planFile};
         dialogs.openNames = {map};
-        FNav->LoadPicture1->trigger();
+        Named<QAction>(FNav, "LoadPicture1")->trigger();
         ASSERT_TRUE(waitUntil([&] { return dialogs.openNames.empty(); }));
 
         ASSERT_EQ(dialogs.messages.size(), c.asked ? 1u : 0u);

@@ -108,8 +108,8 @@ TEST_F(ModalHub, TheMapFromTheHubTakesInputWhileWindowsInUseBeforeWait)
         ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == dataLink->menu(); }));
         QMenu *menu = dataLink->menu();
         QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                          menu->actionGeometry(FNav->ChkReadOnly).center());
-        EXPECT_TRUE(FNav->ChkReadOnly->isChecked());
+                          menu->actionGeometry(Named<QAction>(FNav, "ChkReadOnly")).center());
+        EXPECT_TRUE(Named<QAction>(FNav, "ChkReadOnly")->isChecked());
         EXPECT_TRUE(waitUntil([] { return !QApplication::activePopupWidget(); }));
 
         // A right click on its OSD labels shows the WayBoard's parameters,
@@ -124,7 +124,7 @@ TEST_F(ModalHub, TheMapFromTheHubTakesInputWhileWindowsInUseBeforeWait)
         // The close box hides the map, and "RX only" is off again.
         pressCloseBox(FNav->windowHandle());
         EXPECT_TRUE(waitUntil([] { return !FNav->isVisible(); }));
-        EXPECT_FALSE(FNav->ChkReadOnly->isChecked());
+        EXPECT_FALSE(Named<QAction>(FNav, "ChkReadOnly")->isChecked());
 
         // The receive indicator shows the map modally: now the hub waits for
         // it, while the parameter window opened from the map takes input.

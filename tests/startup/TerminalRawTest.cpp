@@ -2,6 +2,7 @@
 // like any other, the emulation never answers a board by itself, and the
 // screen is white on black.
 #include "StartupFixture.h"
+#include "../support/Named.h"
 #include "../support/WaitUntil.h"
 
 #include "PtyPeer.h"
@@ -51,7 +52,7 @@ protected:
 
 TEST_F(TerminalRaw, TypedKeysGoOutOnlyWhenARawWriteMay)
 {
-    ASSERT_TRUE(FNav && FNav->ChkReadOnly);
+    ASSERT_TRUE(FNav && Named<QAction>(FNav, "ChkReadOnly"));
     struct Case {
         const char *name;
         std::function<void(bool)> hold;   // true: set the condition, false: clear it
@@ -59,7 +60,7 @@ TEST_F(TerminalRaw, TypedKeysGoOutOnlyWhenARawWriteMay)
     };
     const Case cases[] = {
         {"the port is open", [](bool) {}, true},
-        {"\"RX only\" is ticked", [](bool on) { FNav->ChkReadOnly->setChecked(on); }, false},
+        {"\"RX only\" is ticked", [](bool on) { Named<QAction>(FNav, "ChkReadOnly")->setChecked(on); }, false},
         {"a write failure is pending", [](bool on) { FMain->Link.PortFault = on; }, false},
         {"the terminal is detached", [](bool on) { FMain->ComTerminal1->SetComPort(on ? nullptr : &FMain->ComPort1); }, false},
     };

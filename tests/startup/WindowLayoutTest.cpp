@@ -230,7 +230,7 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
              FNav->Picture().BToogleMapView->show();
              return FNav;
          },
-         chartReads, [](const QWidget *parent) { return parent == FNav->Panel1; }},
+         chartReads, [](const QWidget *parent) { return parent == Named<QWidget>(FNav, "Panel1"); }},
         {"map 1056 pixels wide with the zoom button",
          [&] {
              showMap();
@@ -238,7 +238,7 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
              FNav->Picture().BToogleMapView->show();
              return FNav;
          },
-         chartReads, [](const QWidget *parent) { return parent == FNav->Panel1; }},
+         chartReads, [](const QWidget *parent) { return parent == Named<QWidget>(FNav, "Panel1"); }},
         {"mission list",
          [&] {
              showMap();

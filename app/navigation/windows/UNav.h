@@ -80,23 +80,6 @@ public:
     bool ShowsMotorStatus() const;
     bool Keeps3DOnTop() const;
 
-    // Upper panel
-    QWidget *PTop = nullptr;
-    QToolButton *BClearTrack = nullptr;
-    // Map area
-    QWidget *Panel1 = nullptr;
-    // Menus
-    QAction *LoadPicture1 = nullptr, *GeoTag1 = nullptr;
-    QAction *ChkReadOnly = nullptr;   // "RX only": while ticked nothing is written to the port
-    QAction *DrawGrid1 = nullptr, *ShowGrid1 = nullptr, *Showtrack = nullptr, *ShowCameraShutter = nullptr, *ClearGrid1 = nullptr;
-    QAction *SpeakTelemetryData = nullptr, *ShowHottSpeech_ = nullptr, *ShowSBInfo = nullptr;
-    QAction *Deviationmap1 = nullptr;
-    QAction *Showoutputstate1 = nullptr, *Showoutputstate2 = nullptr;
-    QAction *Menu_GPSLat = nullptr, *Menu_GPSLon = nullptr;
-    QAction *Show3Dalwaysontop = nullptr;
-    // The data-link watchdog and markers (315 ms).
-    QTimer *Timer1 = nullptr;
-
     // Fields the mission windows share.
     std::uint8_t WaypointNumber = 0;
     std::uint8_t WaypointIndex = 0;
@@ -153,10 +136,6 @@ public:
     // ---- The markers, the mission on the map and point editing
     TNavRoute &Route() { return *m_route; }
     const TNavRoute &Route() const { return *m_route; }
-    QMenu *WayPointsMenu = nullptr;
-    QAction *Editor1 = nullptr, *Generator1 = nullptr, *AddSVPostoWaypointlist1 = nullptr;
-    QToolButton *BSendToWb = nullptr, *BReceiveFromWB = nullptr, *BHomePosition = nullptr;
-    QToolButton *BFlyTo = nullptr, *BSimulator = nullptr, *BWPGen = nullptr;
     bool TargetPointClicked = false;   // the first map click was made
 
     // Markers, labels and lines of the mission list's points (drawn when
@@ -184,6 +163,28 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // Upper panel
+    QWidget *PTop = nullptr;
+    QToolButton *BClearTrack = nullptr;
+    // Map area
+    QWidget *Panel1 = nullptr;
+    // Menus
+    QAction *LoadPicture1 = nullptr, *GeoTag1 = nullptr;
+    QAction *ChkReadOnly = nullptr;   // "RX only": while ticked nothing is written to the port
+    QAction *DrawGrid1 = nullptr, *ShowGrid1 = nullptr, *Showtrack = nullptr, *ShowCameraShutter = nullptr;
+    QAction *ClearGrid1 = nullptr;
+    QAction *SpeakTelemetryData = nullptr, *ShowHottSpeech_ = nullptr, *ShowSBInfo = nullptr;
+    QAction *Deviationmap1 = nullptr;
+    QAction *Showoutputstate1 = nullptr, *Showoutputstate2 = nullptr;
+    QAction *Menu_GPSLat = nullptr, *Menu_GPSLon = nullptr;
+    QAction *Show3Dalwaysontop = nullptr;
+    // The data-link watchdog and markers (315 ms).
+    QTimer *Timer1 = nullptr;
+    QMenu *WayPointsMenu = nullptr;
+    QAction *Editor1 = nullptr, *Generator1 = nullptr, *AddSVPostoWaypointlist1 = nullptr;
+    QToolButton *BSendToWb = nullptr, *BReceiveFromWB = nullptr, *BHomePosition = nullptr;
+    QToolButton *BFlyTo = nullptr, *BSimulator = nullptr, *BWPGen = nullptr;
+
     void buildWidgetTree();
     void finishWidgetTree();
     void showKeptState();
