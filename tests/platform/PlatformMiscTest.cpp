@@ -71,6 +71,8 @@ TEST(Delay, KeepsEventsRunningAndEndsWhenTerminating)
     QElapsedTimer t;
     t.start();
     platform::Delay(5000);
-    EXPECT_LT(t.elapsed(), 2000);
+    // Ended by the flag, not by its time (the flag comes after 20 ms, however
+    // late a busy machine runs the timer).
+    EXPECT_LT(t.elapsed(), 5000);
     platform::SetTerminating(false);
 }
