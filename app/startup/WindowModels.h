@@ -6,6 +6,7 @@
 #include "link/online/OnlineVersions.h"
 #include "missions/model/MissionListState.h"
 #include "missions/model/SendRange.h"
+#include "navigation/model/MapState.h"
 #include "settings/model/MotorSelectorSwitch.h"
 
 #include <QElapsedTimer>
@@ -24,6 +25,7 @@ struct WindowModels {
     settings::MotorSelectorSwitch motorSelector;   // the motor controllers' window
     missions::SendRange sendRange;                 // the send window's range
     missions::MissionListState missionList;        // the mission list's colour, map file and card items
+    nav::MapState map;                             // the map's target point, heading, captions and items
     online::OnlineVersions onlineVersions;         // the online versions window's lists and settings
     QStringList wbParameterNames;                  // read at the WayBoard parameters' place in the order
     QElapsedTimer termsWait;                       // the terms window's Accept waits from here

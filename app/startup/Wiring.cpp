@@ -134,12 +134,14 @@ void wireLink()
     };
     // The map window's global refers to it before its constructor runs, as
     // every window's does. Its controls come with its first show.
-    n.CreateMapWindow = [](QWidget *owner) { ConstructWindow(FNav, owner, nullptr, TFNav::Build::OnFirstShow); };
+    n.CreateMapWindow = [](QWidget *owner) {
+        ConstructWindow(FNav, owner, nullptr, TFNav::Build::OnFirstShow, &Models().map);
+    };
     n.DestroyMapWindow = [] {
         delete FNav;
         FNav = nullptr;
     };
-    n.ReadOnly = [] { return FNav && FNav->ReadOnly(); };
+    n.ReadOnly = [] { return Models().map.Chosen(nav::MapState::Choice::ReadOnly); };
     n.TermsWaited = [] { return Models().termsWait.isValid() ? Models().termsWait.elapsed() : qint64(0); };
     n.StopMapTimer = [] {
         if (FNav)
@@ -192,11 +194,12 @@ void wireHub()
     };
     s.MapGeometry = [] { return FNav ? FNav->frameGeometry() : QRect(); };
     // The map window's two announcement items.
-    s.ShowHottSpeech = [] { return FNav && FNav->ShowsSpeechAsText(); };
-    s.SpeakTelemetryData = [] { return FNav && FNav->SpeaksTelemetryData(); };
+    using Choice = nav::MapState::Choice;
+    s.ShowHottSpeech = [] { return Models().map.Chosen(Choice::ShowSpeechAsText); };
+    s.SpeakTelemetryData = [] { return Models().map.Chosen(Choice::SpeakTelemetryData); };
     s.MapVisible = [] { return FNav && FNav->isVisible(); };
-    s.ShowSBInfo = [] { return FNav && FNav->ShowsMotorStatus(); };
-    s.Show3DAlwaysOnTop = [] { return FNav && FNav->Keeps3DOnTop(); };
+    s.ShowSBInfo = [] { return Models().map.Chosen(Choice::ShowMotorStatus); };
+    s.Show3DAlwaysOnTop = [] { return Models().map.Chosen(Choice::Keep3DOnTop); };
     s.BringMapToFront = [] {
         if (FNav)
             FNav->raise();
@@ -382,7 +385,7 @@ void wireNavigation()
                                   cell(missions::ColPrefix) + QString::number(*row)};
     };
     // The first map click arms the generator (its "Generate" follows it).
-    n.GeneratorArmed = [] { return FNav && FNav->TargetPointClicked; };
+    n.GeneratorArmed = [] { return Models().map.TargetPointClicked(); };
     // The list follows the mission it shows; the map redraws its markers.
     n.ClearList = [] {
         programMission().Clear();
@@ -542,21 +545,15 @@ void wireMissions()
             FMain->CBBaudrateChange();
     };
     // The mission list on the map window.
-    n.TargetPointLat = [] { return FNav ? FNav->TargetPointLat : 0.0; };
-    n.TargetPointLon = [] { return FNav ? FNav->TargetPointLon : 0.0; };
+    n.TargetPointLat = [] { return Models().map.TargetPointLat(); };
+    n.TargetPointLon = [] { return Models().map.TargetPointLon(); };
     n.GetDistance = nav::GetDistance;
-    n.SetPositionCaptions = [](const QString &lat, const QString &lon) {
-        if (FNav)
-            FNav->ShowGpsPosition(lat, lon);
-    };
+    n.SetPositionCaptions = [](const QString &lat, const QString &lon) { Models().map.ShowPosition(lat, lon); };
     n.MapGeometry = [] { return FNav ? FNav->frameGeometry() : QRect(); };
     // The waypoint generator walks its patterns with the map's target point.
-    n.SetTargetPoint = [](double lat, double lon) {
-        if (FNav)
-            FNav->SetTargetPoint(lat, lon);
-    };
-    n.AircraftHeading = [] { return FNav ? FNav->AircraftHeading() : 0; };
-    n.PositionCaptionTexts = [] { return FNav ? FNav->GpsPositionTexts() : QStringList(); };
+    n.SetTargetPoint = [](double lat, double lon) { Models().map.SetTargetPoint(lat, lon); };
+    n.AircraftHeading = [] { return Models().map.AircraftHeading(); };
+    n.PositionCaptionTexts = [] { return Models().map.PositionCaptions(); };
     n.CreateMap = [](double lat, double lon, double widthM, double heightM) {
         return FNav && FNav->CreateMap(lat, lon, widthM, heightM);
     };
@@ -569,7 +566,7 @@ void wireMissions()
     };
     // Markers and route on the map picture, the map loader, the target-point
     // click and the F9 position.
-    n.GeneratorArmed = [] { return FNav && FNav->TargetPointClicked; };
+    n.GeneratorArmed = [] { return Models().map.TargetPointClicked(); };
     n.RefreshMapMarkers = [] {
         if (FNav)
             FNav->RefreshMapMarkers();

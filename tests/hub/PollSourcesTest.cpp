@@ -183,8 +183,7 @@ TEST_F(PollSources, AMissionSendHasTheLineToItself)
     // The exchange's own waits, in which the poll went out.
     platform::SetDelayScale(1.0);
     FNav->show();
-    FNav->TargetPointLat = 48.25;
-    FNav->TargetPointLon = 11.5;
+    FNav->SetTargetPoint(48.25, 11.5);
     ASSERT_TRUE(platform::Built(FWaypointList));
     for (int i = 0; i < 3; ++i)
         FWaypointList->AddPresetPoint(1);

@@ -66,7 +66,7 @@ QVariantList shown(const FedWindow &f)
     for (auto it = chart->data()->constBegin(); it != chart->data()->constEnd(); ++it)
         c << it->key << it->value;
     c << chart->dataCount() << Named<QCustomPlot>(w, "ChartAltitude")->yAxis->range().lower << Named<QCustomPlot>(w, "ChartAltitude")->yAxis->range().upper;
-    c << Named<QAction>(w, "Menu_GPSLat")->text() << Named<QAction>(w, "Menu_GPSLon")->text() << w->Route().ImgPosTag
+    c << Named<QAction>(w, "Menu_GPSLat")->text() << Named<QAction>(w, "Menu_GPSLon")->text() << w->State().AircraftHeading()
       << w->WaypointIndex << w->WaypointNumber;
     c << QVariant::fromValue(f.sounds.size());
     return c;

@@ -155,8 +155,8 @@ TEST_F(MapPictures, FileMenuOpensAGeoTaggedPictureAndTheMarkersFindTheirPlaces)
     EXPECT_EQ(w->Picture().OpenPictureDialog.FileName, file);
     EXPECT_FLOAT_EQ(w->Picture().MapAspect, 2.0f);
     EXPECT_DOUBLE_EQ(w->Picture().Map.PixPerDegX, w->Picture().Image1->width() / 2.0);
-    EXPECT_DOUBLE_EQ(w->TargetPointLon, 11.0);
-    EXPECT_NEAR(w->TargetPointLat, 50.0, 1.0 / w->Picture().Map.PixPerDegY);
+    EXPECT_DOUBLE_EQ(w->State().TargetPointLon(), 11.0);
+    EXPECT_NEAR(w->State().TargetPointLat(), 50.0, 1.0 / w->Picture().Map.PixPerDegY);
     EXPECT_DOUBLE_EQ(FGeoTag->EOben->value(), 50.5);
     EXPECT_DOUBLE_EQ(FGeoTag->ERechts->value(), 12.0);
     EXPECT_GE(w->minimumWidth(), 790);

@@ -235,8 +235,7 @@ TEST_F(MapSources, BrowserMapAddressFollowsTheStoredPositionAndTheMapArea)
     }
     for (const Case &c : cases) {
         browser.opened.clear();
-        Named<QAction>(w, "Menu_GPSLat")->setText(QLatin1String(c.lat));
-        Named<QAction>(w, "Menu_GPSLon")->setText(QLatin1String(c.lon));
+        w->State().ShowPosition(QLatin1String(c.lat), QLatin1String(c.lon));
         w->Picture().Image1->resize(c.area);
         w->Sources().OpenBrowserMap();
         ASSERT_EQ(browser.opened.size(), 1) << c.expected;

@@ -118,7 +118,7 @@ TEST_F(MapWindow, OsdValuesReachTheLabels)
     EXPECT_TRUE(Named<platform::TLed>(w, "LedGPSFix")->Active());
     EXPECT_TRUE(Named<QLabel>(w, "LSetAltitude")->isVisibleTo(w.get()));
     EXPECT_EQ(fontOf(Named<QLabel>(w, "LOut1")), QColor(255, 255, 0));
-    EXPECT_EQ(w->Route().ImgPosTag, 90);
+    EXPECT_EQ(w->State().AircraftHeading(), 90);
     EXPECT_EQ(w->Route().NeedleEnd, QPoint(11, 6));
     EXPECT_DOUBLE_EQ(w->AircraftLon, 11.332915);
     EXPECT_DOUBLE_EQ(w->AircraftLat, -29.977186);

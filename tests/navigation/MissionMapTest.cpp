@@ -6,6 +6,8 @@
 #include "common/mappicture/MapPicture.h"
 #include "startup/Startup.h"
 #include "startup/WindowModels.h"
+#include "hub/model/HubNeeds.h"
+#include "link/model/LinkNeeds.h"
 #include "missions/model/MissionsNeeds.h"
 #include "missions/windows/UWaypointList.h"
 #include "navigation/model/LastFix.h"
@@ -101,7 +103,7 @@ protected:
         startup::WireAreas();
         startup::EndModels();
         list = std::make_unique<TFWaypointList>();
-        map = std::make_unique<TFNav>();
+        map = std::make_unique<TFNav>(nullptr, nullptr, TFNav::Build::AtCreation, &startup::Models().map);
         FWaypointList = list.get();
         FNav = map.get();
         startup::ConnectWindows();
@@ -174,6 +176,44 @@ protected:
 
 } // namespace
 
+// The other areas read the map's items, captions and target point through
+// the state the start owns; the map shows what they tell it.
+TEST_F(MissionMap, TheRowsReadTheMapsStateAndTheMapFollowsIt)
+{
+    const struct {
+        const char *item;
+        bool (*row)();
+    } items[] = {
+        {"ChkReadOnly", [] { return boardlink::Needs().ReadOnly(); }},
+        {"SpeakTelemetryData", [] { return hub::Needs().SpeakTelemetryData(); }},
+        {"ShowHottSpeech_", [] { return hub::Needs().ShowHottSpeech(); }},
+        {"ShowSBInfo", [] { return hub::Needs().ShowSBInfo(); }},
+        {"Show3Dalwaysontop", [] { return hub::Needs().Show3DAlwaysOnTop(); }},
+    };
+    for (const auto &i : items) {
+        SCOPED_TRACE(i.item);
+        for (bool on : {true, false, true}) {
+            Named<QAction>(map, i.item)->setChecked(on);
+            EXPECT_EQ(i.row(), on);
+        }
+    }
+
+    mp::Needs().SetPositionCaptions("Lat: 1.25", "Lon: 2.5");
+    EXPECT_EQ(Named<QAction>(map, "Menu_GPSLat")->text(), "Lat: 1.25");
+    EXPECT_EQ(Named<QAction>(map, "Menu_GPSLon")->text(), "Lon: 2.5");
+    EXPECT_EQ(mp::Needs().PositionCaptionTexts(), QStringList({"Lat: 1.25", "Lon: 2.5"}));
+
+    EXPECT_FALSE(mp::Needs().GeneratorArmed());
+    release(at(0.5, 0.5), Qt::LeftButton);
+    EXPECT_TRUE(mp::Needs().GeneratorArmed());
+    EXPECT_TRUE(nav::Needs().GeneratorArmed());
+    EXPECT_NEAR(mp::Needs().TargetPointLon(), 11.0, 0.01);
+    EXPECT_NEAR(mp::Needs().TargetPointLat(), 50.0, 0.01);
+    mp::Needs().SetTargetPoint(48.5, 9.25);
+    EXPECT_EQ(map->State().TargetPointLat(), 48.5);
+    EXPECT_EQ(map->State().TargetPointLon(), 9.25);
+}
+
 TEST_F(MissionMap, ClicksSetTheTargetPointAndTheRightButtonAddsThePointItsModifiersName)
 {
     struct Case {
@@ -200,14 +240,14 @@ TEST_F(MissionMap, ClicksSetTheTargetPointAndTheRightButtonAddsThePointItsModifi
         Named<QMenu>(map, "WayPointsMenu")->menuAction()->setVisible(c.menuShown);
         map->Route().Image3->hide();
         release(at(0.25, 0.5), c.button, c.mods);
-        EXPECT_NEAR(map->TargetPointLon, 10.5, 0.01);
-        EXPECT_NEAR(map->TargetPointLat, 50.0, 0.01);
+        EXPECT_NEAR(map->State().TargetPointLon(), 10.5, 0.01);
+        EXPECT_NEAR(map->State().TargetPointLat(), 50.0, 0.01);
         EXPECT_TRUE(map->Route().Image3->isVisible());
-        EXPECT_TRUE(map->TargetPointClicked);
+        EXPECT_TRUE(map->State().TargetPointClicked());
         ASSERT_EQ(list->PointCount(), c.added ? 1 : 0);
         if (c.added) {
             EXPECT_EQ(typeOf(1), *c.added);
-            EXPECT_NEAR(list->Cell(1, mp::ColLongitude).toDouble(), map->TargetPointLon, 1e-7);
+            EXPECT_NEAR(list->Cell(1, mp::ColLongitude).toDouble(), map->State().TargetPointLon(), 1e-7);
             EXPECT_NE(map->Route().MissionMarker(1), nullptr);
         }
         EXPECT_EQ(list->ChkPOI->isChecked(), c.poiTicked);
@@ -240,7 +280,7 @@ TEST_F(MissionMap, ADragWritesThePositionRoundedUpTo7DecimalsAndStopsTheBlinkUnt
     const QPoint edge = QPoint(0, map->Picture().Image1->height() / 2) + map->Picture().Image1->pos() - m->pos();
     mouse(m, QEvent::MouseMove, edge, Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(list->Cell(1, mp::ColLongitude), "-0.1234567");
-    EXPECT_DOUBLE_EQ(map->TargetPointLon, -0.12345678);
+    EXPECT_DOUBLE_EQ(map->State().TargetPointLon(), -0.12345678);
     EXPECT_EQ(m->pos(), map->Picture().Image1->pos() + QPoint(-7, map->Picture().Image1->height() / 2 - 7));
     EXPECT_FALSE(map->Route().MissionLabel(1)->isVisible());
     mouse(m, QEvent::MouseButtonRelease, edge, Qt::LeftButton, Qt::NoButton);
@@ -298,8 +338,7 @@ TEST_F(MissionMap, TheMarkerMenuChangesTypesInItsOrderAndDeletes)
 TEST_F(MissionMap, F9AddsTheAircraftsLastFixAndRefusesBeforeOne)
 {
     // The captions say where a mission's first point lies, not the aircraft.
-    Named<QAction>(map, "Menu_GPSLat")->setText("Lat: 29.977186");
-    Named<QAction>(map, "Menu_GPSLon")->setText("Lon: 31.132915");
+    map->State().ShowPosition("Lat: 29.977186", "Lon: 31.132915");
     map->AddSVPostoWaypointlist1Click();
     EXPECT_EQ(list->PointCount(), 0);
     ASSERT_NE(dialogs.last(), nullptr);
@@ -318,7 +357,7 @@ TEST_F(MissionMap, F9AddsTheAircraftsLastFixAndRefusesBeforeOne)
     board.Now.wbFlags = 0x82;
     record = board.FullRecord();
     map->DecodeOsdData({reinterpret_cast<const std::uint8_t *>(record.constData()), int(record.size())});
-    Named<QAction>(map, "Menu_GPSLat")->setText("Lat: 1.5");   // a mission loaded since
+    map->State().ShowPosition("Lat: 1.5", "Lon: 31.132915");   // a mission loaded since
     Named<QAction>(map, "AddSVPostoWaypointlist1")->trigger();
     ASSERT_TRUE(waitUntil([&] { return list->PointCount() == 1; }));
     EXPECT_EQ(typeOf(1), Waypoint);
@@ -376,7 +415,7 @@ TEST_F(MissionMap, ADragChangesOnlyThePixelsNearItsSegments)
     drag(2, b2);
     const std::vector<QPoint> diff = changed(before, dragged);
     ASSERT_FALSE(diff.empty());
-    const QPointF bn = map->Picture().Map.WholePixels(map->TargetPointLon, map->TargetPointLat);
+    const QPointF bn = map->Picture().Map.WholePixels(map->State().TargetPointLon(), map->State().TargetPointLat());
     for (const QPoint &p : diff) {
         const double near = std::min({distanceToSegment(p, a, b), distanceToSegment(p, b, c), distanceToSegment(p, a, bn),
                                       distanceToSegment(p, bn, c)});

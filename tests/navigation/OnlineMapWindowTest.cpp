@@ -78,13 +78,11 @@ protected:
         }
         moved.emplace(programFolder());
         w = std::make_unique<TFNav>();
-        Named<QAction>(w, "Menu_GPSLat")->setText(lat);
-        Named<QAction>(w, "Menu_GPSLon")->setText(lon);
+        w->State().ShowPosition(lat, lon);
         w->resize(1000, 700);
         w->show();
         // The stored captions are restored at the show; the test's count.
-        Named<QAction>(w, "Menu_GPSLat")->setText(lat);
-        Named<QAction>(w, "Menu_GPSLon")->setText(lon);
+        w->State().ShowPosition(lat, lon);
         ASSERT_TRUE(waitUntil([&] { return Named<QWidget>(w, "Panel1")->width() > 100; }));
     }
     // The stand-in's record of calls since the last look.

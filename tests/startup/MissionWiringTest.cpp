@@ -35,11 +35,10 @@ TEST_F(MissionWiring, TheListMeetsTheMapAndTheHub)
 {
     ASSERT_TRUE(startup::CreateWindows(start));
     // Points go to the map's target point.
-    FNav->TargetPointLat = 48.25;
-    FNav->TargetPointLon = 11.5;
+    FNav->SetTargetPoint(48.25, 11.5);
     startup::Built(FWaypointList)->AddPresetPoint(1);
     FWaypointList->AddPresetPoint(2);
-    FNav->TargetPointLat = 48.26;
+    FNav->SetTargetPoint(48.26, 11.5);
     FWaypointList->AddPresetPoint(1);
     EXPECT_EQ(FWaypointList->Cell(1, missions::ColLatitude), "48.25");
     EXPECT_EQ(FWaypointList->Cell(1, missions::ColLongitude), "11.5");
@@ -95,13 +94,12 @@ TEST_F(MissionWiring, TheGeneratorWalksTheMapsTargetAndDrawsItsOverlay)
     EXPECT_TRUE(nav::Needs().GeneratorArmed());
 
     // An area from the map's target point; the target comes back.
-    FNav->TargetPointLat = 48.001;
-    FNav->TargetPointLon = 11.002;
+    FNav->SetTargetPoint(48.001, 11.002);
     FWPGenerator->BGenerate->click();
     EXPECT_EQ(FWaypointList->PointCount(), 12);
     EXPECT_EQ(FWaypointList->Cell(1, missions::ColLatitude), "48.001");
-    EXPECT_EQ(FNav->TargetPointLat, 48.001);
-    EXPECT_EQ(FNav->TargetPointLon, 11.002);
+    EXPECT_EQ(FNav->State().TargetPointLat(), 48.001);
+    EXPECT_EQ(FNav->State().TargetPointLon(), 11.002);
 
     // "Draw Grid": the map takes the values, ticks "Show Grid" and draws.
     Named<QAction>(FNav, "ShowGrid1")->setChecked(false);
@@ -177,8 +175,7 @@ TEST_F(MissionWiring, ANewMapAsksBeforeItEmptiesAPlanNoFileHolds)
         SCOPED_TRACE(n);
         // The plan: two points, then saved or loaded as the case says.
         FWaypointList->ClearList();
-        FNav->TargetPointLat = 48.001;
-        FNav->TargetPointLon = 11.001;
+        FNav->SetTargetPoint(48.001, 11.001);
         FWaypointList->AddPresetPoint(1);
         FWaypointList->AddPresetPoint(2);
         if (c.plan != Plan::Unsaved) {

@@ -202,7 +202,7 @@ void TNavRoute::placeMarker(QLabel *m, double lon, double lat)
 void TNavRoute::PlaceClickMarker()
 {
     if (Image3 && !Image3->isHidden()) {
-        Image3->move(markerAt(*m_host.targetPointLon, *m_host.targetPointLat, kDragHalf, kDragHalf));
+        Image3->move(markerAt(m_host.state->TargetPointLon(), m_host.state->TargetPointLat(), kDragHalf, kDragHalf));
         Image3->raise();
     }
 }
@@ -210,7 +210,7 @@ void TNavRoute::PlaceClickMarker()
 void TNavRoute::DrawHeadingNeedle(int heading)
 {
     const QPoint end = nav::HeadingNeedleEnd(heading);
-    ImgPosTag = heading;
+    m_host.state->SetAircraftHeading(heading);
     if (!ImgPos) {
         NeedleEnd = end;
         return;
@@ -446,11 +446,10 @@ void TNavRoute::Image1MouseDown(Qt::MouseButton button, QPoint at, Qt::KeyboardM
     m_host.buildControls();
     try {
         const QPointF geo = m_host.picture->Map.MapPixelToGeo(at.x(), at.y(), m_host.picture->Image1->height());
-        *m_host.targetPointLon = geo.x();
-        *m_host.targetPointLat = geo.y();
+        m_host.state->SetTargetPoint(geo.y(), geo.x());
         Image3->show();
         PlaceClickMarker();
-        *m_host.targetPointClicked = true;
+        m_host.state->MarkTargetPointClicked();
         nav::NavNeeds &n = nav::Needs();
         n.EnableTargetCommands();
         if (button != Qt::RightButton || !m_host.waypointsMenuShown())
@@ -492,10 +491,9 @@ void TNavRoute::IWaypointMouseMove(QLabel *marker, QPoint at)
     try {
         const QPoint p = marker->mapTo(m_panel, at) - m_host.picture->Image1->pos();
         const QPointF geo = m_host.picture->Map.MapPixelToGeo(p.x(), p.y(), m_host.picture->Image1->height());
-        *m_host.targetPointLon = geo.x();
-        *m_host.targetPointLat = geo.y();
-        marker->move(markerAt(*m_host.targetPointLon, *m_host.targetPointLat, kDragHalf, kDragHalf));
-        nav::Needs().SetPointPosition(row, *m_host.targetPointLat, *m_host.targetPointLon);
+        m_host.state->SetTargetPoint(geo.y(), geo.x());
+        marker->move(markerAt(geo.x(), geo.y(), kDragHalf, kDragHalf));
+        nav::Needs().SetPointPosition(row, geo.y(), geo.x());
         DrawRoute(row);
     } catch (...) {
         // The drag goes on with the next move.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "navigation/model/MapState.h"
 #include "navigation/model/MissionDrawing.h"
 
 #include <QImage>
@@ -26,9 +27,7 @@ public:
     struct Host {
         QWidget *window = nullptr;            // the marker menu's parent; "#" in its caption on a failed click
         TNavPicture *picture = nullptr;
-        double *targetPointLon = nullptr;     // the map's target point
-        double *targetPointLat = nullptr;
-        bool *targetPointClicked = nullptr;   // the first map click was made
+        nav::MapState *state = nullptr;       // the target point, its first click, the heading
         std::function<void()> buildControls;  // the window's controls, unless they exist
         std::function<bool()> waypointsMenuShown;
     };
@@ -50,7 +49,6 @@ public:
     void DrawHeadingNeedle(int heading);
     // The click marker follows the target point (a new scale).
     void PlaceClickMarker();
-    int ImgPosTag = 0;   // the aircraft's last compass heading
     QPoint NeedleEnd;
 
     // ---- The mission.

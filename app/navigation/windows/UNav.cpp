@@ -58,8 +58,10 @@ QToolButton *panelButton(QWidget *parent, const char *name, const QString &text,
 
 } // namespace
 
-TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link, Build build)
+TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link, Build build, nav::MapState *state)
     : QMainWindow(parent)
+    , m_ownState(state ? nullptr : std::make_unique<nav::MapState>())
+    , m_state(state ? state : m_ownState.get())
 {
     setObjectName("FNav");
     setWindowTitle("OSD Data");
@@ -72,6 +74,7 @@ TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link, Build build)
     // The menus hold the stored items the other windows read, the controls
     // come now or with the first show.
     buildMenus();
+    followState();
     buildMissionMenu();
     buildSources();
     buildPicture();
@@ -159,41 +162,33 @@ void TFNav::BuildWidgets()
     showKeptState();
 }
 
-namespace {
-bool ticked(const QAction *item) { return item && item->isChecked(); }
-} // namespace
-
-bool TFNav::ReadOnly() const { return ticked(ChkReadOnly); }
-bool TFNav::SpeaksTelemetryData() const { return ticked(SpeakTelemetryData); }
-bool TFNav::ShowsSpeechAsText() const { return ticked(ShowHottSpeech_); }
-bool TFNav::ShowsMotorStatus() const { return ticked(ShowSBInfo); }
-bool TFNav::Keeps3DOnTop() const { return ticked(Show3Dalwaysontop); }
+// The items others read write the state as they are ticked; the captions
+// follow it.
+void TFNav::followState()
+{
+    using C = nav::MapState::Choice;
+    const std::pair<QAction *, C> choices[] = {{ChkReadOnly, C::ReadOnly},
+                                               {SpeakTelemetryData, C::SpeakTelemetryData},
+                                               {ShowHottSpeech_, C::ShowSpeechAsText},
+                                               {ShowSBInfo, C::ShowMotorStatus},
+                                               {Show3Dalwaysontop, C::Keep3DOnTop}};
+    for (const auto &[item, choice] : choices) {
+        m_state->SetChosen(choice, item->isChecked());
+        connect(item, &QAction::toggled, this, [this, c = choice](bool on) { m_state->SetChosen(c, on); });
+    }
+    auto showCaptions = [this] {
+        const QStringList captions = m_state->PositionCaptions();
+        Menu_GPSLat->setText(captions.value(0));
+        Menu_GPSLon->setText(captions.value(1));
+    };
+    showCaptions();
+    connect(m_state, &nav::MapState::PositionCaptionsChanged, this, showCaptions);
+}
 
 void TFNav::StopWatchdog()
 {
     if (Timer1)
         Timer1->stop();
-}
-
-void TFNav::ShowGpsPosition(const QString &latCaption, const QString &lonCaption)
-{
-    if (!Menu_GPSLat || !Menu_GPSLon)
-        return;
-    Menu_GPSLat->setText(latCaption);
-    Menu_GPSLon->setText(lonCaption);
-}
-
-QStringList TFNav::GpsPositionTexts() const
-{
-    if (!Menu_GPSLat || !Menu_GPSLon)
-        return {};
-    return {Menu_GPSLat->text(), Menu_GPSLon->text()};
-}
-
-void TFNav::SetTargetPoint(double lat, double lon)
-{
-    TargetPointLat = lat;
-    TargetPointLon = lon;
 }
 
 void TFNav::setVisible(bool visible)
@@ -226,7 +221,7 @@ void TFNav::buildSources()
     host.aircraftLat = &AircraftLat;
     host.aircraftLon = &AircraftLon;
     host.buildControls = [this] { BuildWidgets(); };
-    host.storedPosition = [this] { return GpsPositionTexts(); };
+    host.storedPosition = [this] { return m_state->PositionCaptions(); };
     host.mapSize = [this] { return m_pic->Image1 ? m_pic->Image1->size() : QSize(); };
     host.openMapFile = [this](const QString &file) { return OpenMapFile(file); };
     m_sources = new TNavSources(host, findChild<QMenu *>(QStringLiteral("File1")), WayPointsMenu,
@@ -240,7 +235,7 @@ void TFNav::buildPicture()
     host.window = this;
     host.sources = m_sources;
     host.buildControls = [this] { BuildWidgets(); };
-    host.targetPoint = [this] { return QPointF(TargetPointLon, TargetPointLat); };
+    host.targetPoint = [this] { return QPointF(m_state->TargetPointLon(), m_state->TargetPointLat()); };
     host.setTargetPoint = [this](double lon, double lat) { SetTargetPoint(lat, lon); };
     host.scaleChanged = [this] { m_route->PlaceClickMarker(); };
     host.drawOverlay = [this] { DrawMapOverlay(); };
@@ -265,9 +260,7 @@ void TFNav::buildRoute()
     TNavRoute::Host host;
     host.window = this;
     host.picture = m_pic;
-    host.targetPointLon = &TargetPointLon;
-    host.targetPointLat = &TargetPointLat;
-    host.targetPointClicked = &TargetPointClicked;
+    host.state = m_state;
     host.buildControls = [this] { BuildWidgets(); };
     host.waypointsMenuShown = [this] { return WayPointsMenu->menuAction()->isVisible(); };
     m_route = new TNavRoute(host);
@@ -343,8 +336,9 @@ void TFNav::buildMenus()
 
     QMenu *gps = menuBar()->addMenu(QStringLiteral("GPS coordinates"));
     gps->setObjectName("GPScoordinates1");
-    Menu_GPSLat = item(gps, "Menu_GPSLat", QStringLiteral("Lat: 29.977186"), false, false);
-    Menu_GPSLon = item(gps, "Menu_GPSLon", QStringLiteral("Lon: 31.132915"), false, false);
+    // Their captions come from the state (followState).
+    Menu_GPSLat = item(gps, "Menu_GPSLat", QString(), false, false);
+    Menu_GPSLon = item(gps, "Menu_GPSLon", QString(), false, false);
     Menu_GPSLat->setEnabled(false);
     Menu_GPSLon->setEnabled(false);
 
@@ -389,8 +383,8 @@ void TFNav::restoreSettings()
     for (const char *name : kStoredItems)
         if (auto *a = findChild<QAction *>(QLatin1String(name)))
             a->setChecked(FormStorage1.ReadBool(QLatin1String(name) + ".Checked", a->isChecked()));
-    Menu_GPSLat->setText(FormStorage1.ReadString("Menu_GPSLat.Caption", Menu_GPSLat->text()));
-    Menu_GPSLon->setText(FormStorage1.ReadString("Menu_GPSLon.Caption", Menu_GPSLon->text()));
+    m_state->ShowPosition(FormStorage1.ReadString("Menu_GPSLat.Caption", Menu_GPSLat->text()),
+                          FormStorage1.ReadString("Menu_GPSLon.Caption", Menu_GPSLon->text()));
     m_pic->OpenPictureDialog.FileName
         = FormStorage1.ReadString("OpenPictureDialog.FileName", m_pic->OpenPictureDialog.FileName);
 }
@@ -636,7 +630,7 @@ void TFNav::applyOsd(const nav::OsdView &v)
     WaypointNumber = v.waypointNumber;
     nav::Needs().Announce(v.speakHoTT);
     if (v.gpsValid) {
-        ShowGpsPosition(v.gpsLatText, v.gpsLonText);
+        m_state->ShowPosition(v.gpsLatText, v.gpsLonText);
         nav::ProgramLastFix().Record({v.aircraftLat, v.aircraftLon, v.altitudeText.chopped(1).toInt()});
     }
 }
@@ -668,8 +662,6 @@ void TFNav::DecodeMotorStatus(boardlink::FramePayload p)
 }
 
 // ---- Map pictures ------------------------------------------------------
-
-int TFNav::AircraftHeading() const { return m_route->ImgPosTag; }
 
 void TFNav::RefreshMapMarkers()
 {

@@ -3,6 +3,7 @@
 #include "navigation/model/KeptOsd.h"
 #include "navigation/model/LinkWatchdog.h"
 #include "navigation/model/MapOverlay.h"
+#include "navigation/model/MapState.h"
 #include "navigation/model/OsdDisplay.h"
 #include "navigation/model/WaypointLabels.h"
 
@@ -50,8 +51,9 @@ public:
     // once they are made.
     enum class Build { AtCreation, OnFirstShow };
     // Frames arrive through `link`; none: the program's link from the wiring.
+    // The window writes and follows `state`; none: a state of its own.
     explicit TFNav(QWidget *parent = nullptr, boardlink::FrameLink *link = nullptr,
-                   Build build = Build::AtCreation);
+                   Build build = Build::AtCreation, nav::MapState *state = nullptr);
     ~TFNav() override;
 
     bool WidgetsBuilt() const { return m_built; }
@@ -60,30 +62,20 @@ public:
     void setVisible(bool visible) override;
 
     // ---- What the other areas ask of the map window.
-    // "RX only" is ticked: the frame writer sends nothing.
-    bool ReadOnly() const;
+    // What the window shows that others read: the target point, the heading,
+    // the position captions, the ticked items.
+    nav::MapState &State() { return *m_state; }
+    const nav::MapState &State() const { return *m_state; }
     // The main window closes: the 315 ms tick stops.
     void StopWatchdog();
     // A frame from the WayBoard proved the link.
     void ProveLink() { Watchdog.Reset(); }
-    // The last GPS position as the "GPS coordinates" items show and store it
-    // ("Lat: " and "Lon: " before the numbers); none while they do not exist.
-    void ShowGpsPosition(const QString &latCaption, const QString &lonCaption);
-    QStringList GpsPositionTexts() const;
-    // The aircraft's last compass heading, whole degrees.
-    int AircraftHeading() const;
     // The map's target point (the generator walks its patterns with it).
-    void SetTargetPoint(double lat, double lon);
-    // The "Display" items the announcements and the hub follow.
-    bool SpeaksTelemetryData() const;
-    bool ShowsSpeechAsText() const;
-    bool ShowsMotorStatus() const;
-    bool Keeps3DOnTop() const;
+    void SetTargetPoint(double lat, double lon) { m_state->SetTargetPoint(lat, lon); }
 
     // Fields the mission windows share.
     std::uint8_t WaypointNumber = 0;
     std::uint8_t WaypointIndex = 0;
-    double TargetPointLon = 0, TargetPointLat = 0;
     double AircraftLon = 0, AircraftLat = 0;
     double OsdTargetLon = 0, OsdTargetLat = 0;
     double HomeLon = 0, HomeLat = 0;
@@ -136,7 +128,6 @@ public:
     // ---- The markers, the mission on the map and point editing
     TNavRoute &Route() { return *m_route; }
     const TNavRoute &Route() const { return *m_route; }
-    bool TargetPointClicked = false;   // the first map click was made
 
     // Markers, labels and lines of the mission list's points (drawn when
     // the controls are made, unless they exist).
@@ -202,6 +193,7 @@ private:
     void buildMissionParts();
     QWidget *buildMissionButtons();
     void buildRoute();
+    void followState();
 
     // What the frames and the other windows told the window while its
     // controls did not exist yet; shown when they are made.
@@ -217,6 +209,8 @@ private:
     TNavPicture *m_pic = nullptr;
     TNavRoute *m_route = nullptr;
     TNavOsdPanel *m_osd = nullptr;   // with the controls
+    std::unique_ptr<nav::MapState> m_ownState;   // with no state from the start
+    nav::MapState *m_state = nullptr;
     boardlink::FrameSubscriptions m_handlers;
     platform::TFormStorage FormStorage1{QStringLiteral("OSD_Setup")};
 };

@@ -101,9 +101,8 @@ void TFNav::AddSVPostoWaypointlist1Click()
                               nav::Tr(QStringLiteral("ERROR")), platform::MsgIcon::Warning);
         return;
     }
-    TargetPointLat = fix->lat;
-    TargetPointLon = fix->lon;
-    nav::Needs().AddWaypoint(nav::point::Waypoint, m_route->ImgPosTag, fix->altitude);
+    SetTargetPoint(fix->lat, fix->lon);
+    nav::Needs().AddWaypoint(nav::point::Waypoint, m_state->AircraftHeading(), fix->altitude);
     activateWindow();
     setFocus();
 }
