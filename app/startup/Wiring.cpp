@@ -134,9 +134,7 @@ void wireLink()
     };
     // The map window's global refers to it before its constructor runs, as
     // every window's does. Its controls come with its first show.
-    n.CreateMapWindow = [](QWidget *owner) {
-        ConstructWindow(FNav, owner, nullptr, TFNav::Build::OnFirstShow, &Models().map);
-    };
+    n.CreateMapWindow = [](QWidget *owner) { ConstructWindow(FNav, owner, nullptr, &Models().map); };
     n.DestroyMapWindow = [] {
         delete FNav;
         FNav = nullptr;

@@ -84,11 +84,11 @@ struct ShownMap {
                    packed});
         zip.waitForFinished(60000);
         map = std::make_unique<TFNav>();
-        mapArea = map->findChild<QWidget *>("Panel1");
         if (!map->Sources().PackedMapSupport())
             std::fprintf(stderr, "librudovo.so is missing beside the bench: no packed map\n");
         map->findChild<QAction *>("ShowGrid1")->setChecked(true);
-        map->show();
+        map->show();   // the controls come with the first show
+        mapArea = map->findChild<QWidget *>("Panel1");
         QCoreApplication::processEvents();
         map->OpenMapFile(packed);
         map->repaint();

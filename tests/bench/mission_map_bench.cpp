@@ -82,8 +82,8 @@ struct ShownMission {
         };
         n.RefreshMapMarkers = [this] { map->RefreshMapMarkers(); };
         map = std::make_unique<TFNav>();
+        map->show();   // the controls come with the first show
         mapArea = map->findChild<QWidget *>("Panel1");
-        map->show();
         QCoreApplication::processEvents();
         const QString file = dir.filePath("area.jpg");
         QFile f(file);

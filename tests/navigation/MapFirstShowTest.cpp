@@ -1,6 +1,6 @@
 // The map window with its controls made on its first show: what the
 // WayBoard's records and motor status told it before shows as on a window
-// whose controls were made with it, fed the same frames.
+// whose controls were made by a show before the same frames.
 #include "../sim/SimOsd.h"
 #include "../support/Named.h"
 #include "../support/PrivateUserFolders.h"
@@ -34,9 +34,9 @@ struct FedWindow {
     std::unique_ptr<TFNav> w;
     std::vector<bool> sounds;
 
-    explicit FedWindow(TFNav::Build build)
+    FedWindow()
     {
-        w = std::make_unique<TFNav>(nullptr, link.get(), build);
+        w = std::make_unique<TFNav>(nullptr, link.get());
         w->PlaySystemSound = [this](bool exclamation) { sounds.push_back(exclamation); };
     }
     void deliver(char letter, const QByteArray &payload)
@@ -174,8 +174,11 @@ std::vector<Story> stories()
 TEST_F(MapFirstShow, ControlsMadeOnTheFirstShowShowWhatTheFramesToldBefore)
 {
     for (const Story &s : stories()) {
-        FedWindow eager(TFNav::Build::AtCreation);
-        FedWindow lazy(TFNav::Build::OnFirstShow);
+        // Shown and hidden again: the frames reach its controls.
+        FedWindow eager;
+        eager.w->show();
+        eager.w->hide();
+        FedWindow lazy;
         ASSERT_TRUE(eager.w->WidgetsBuilt());
         ASSERT_FALSE(lazy.w->WidgetsBuilt()) << s.what;
         s.tell(eager);
@@ -195,13 +198,13 @@ TEST_F(MapFirstShow, ControlsMadeOnTheFirstShowShowWhatTheFramesToldBefore)
 // The stories do reach the controls: the table compares something.
 TEST_F(MapFirstShow, TheStoriesChangeWhatTheControlsShow)
 {
-    FedWindow quiet(TFNav::Build::OnFirstShow);
+    FedWindow quiet;
     quiet.w->show();
     const QVariantList nothing = shown(quiet);
     for (const Story &s : stories()) {
         if (s.what == "nothing")
             continue;
-        FedWindow lazy(TFNav::Build::OnFirstShow);
+        FedWindow lazy;
         s.tell(lazy);
         lazy.w->show();
         EXPECT_NE(shown(lazy), nothing) << s.what;

@@ -103,7 +103,7 @@ protected:
         startup::WireAreas();
         startup::EndModels();
         list = std::make_unique<TFWaypointList>();
-        map = std::make_unique<TFNav>(nullptr, nullptr, TFNav::Build::AtCreation, &startup::Models().map);
+        map = std::make_unique<TFNav>(nullptr, nullptr, &startup::Models().map);
         FWaypointList = list.get();
         FNav = map.get();
         startup::ConnectWindows();

@@ -58,7 +58,7 @@ QToolButton *panelButton(QWidget *parent, const char *name, const QString &text,
 
 } // namespace
 
-TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link, Build build, nav::MapState *state)
+TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link, nav::MapState *state)
     : QMainWindow(parent)
     , m_ownState(state ? nullptr : std::make_unique<nav::MapState>())
     , m_state(state ? state : m_ownState.get())
@@ -72,23 +72,19 @@ TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link, Build build, nav::MapS
     QLocale::setDefault(QLocale::c());
 
     // The menus hold the stored items the other windows read, the controls
-    // come now or with the first show.
+    // come with the first show.
     buildMenus();
     followState();
     buildMissionMenu();
     buildSources();
     buildPicture();
     buildRoute();
-    if (build == Build::AtCreation)
-        buildWidgetTree();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(nav::LinkWatchdog::kTickMs);
     connect(Timer1, &QTimer::timeout, this, &TFNav::Timer1Timer);
     TranslateWindow(this);
-    if (m_built)
-        finishWidgetTree();
 
     AircraftLon = kDefaultLon;
     AircraftLat = kDefaultLat;
@@ -141,11 +137,6 @@ void TFNav::buildWidgetTree()
     m_sources->BuildControls(m_osd->ButtonRow(), m_pic->BToogleMapView, column, PTop, Panel1);
 }
 
-void TFNav::finishWidgetTree()
-{
-    m_osd->AfterTranslation();
-}
-
 void TFNav::BuildWidgets()
 {
     if (m_built)
@@ -158,7 +149,7 @@ void TFNav::BuildWidgets()
         if (!before.contains(o))
             made << o;
     TranslateWindowParts(this, made);
-    finishWidgetTree();
+    m_osd->AfterTranslation();
     showKeptState();
 }
 

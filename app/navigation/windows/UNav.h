@@ -44,16 +44,13 @@ class TOverlayImage;
 class TFNav : public QMainWindow {
     Q_OBJECT
 public:
-    // When the window's controls are made: with the window, or on its first
-    // show (or a first use that needs them). The menus, the libraries, the
-    // GPX folder, the frame handlers and the timers come with the window
-    // either way; what arrives before the controls exist is kept and shown
-    // once they are made.
-    enum class Build { AtCreation, OnFirstShow };
+    // The window's controls come with its first show (or a first use that
+    // needs them). The menus, the libraries, the GPX folder, the frame
+    // handlers and the timers come with the window; what arrives before the
+    // controls exist is kept and shown once they are made.
     // Frames arrive through `link`; none: the program's link from the wiring.
     // The window writes and follows `state`; none: a state of its own.
-    explicit TFNav(QWidget *parent = nullptr, boardlink::FrameLink *link = nullptr,
-                   Build build = Build::AtCreation, nav::MapState *state = nullptr);
+    explicit TFNav(QWidget *parent = nullptr, boardlink::FrameLink *link = nullptr, nav::MapState *state = nullptr);
     ~TFNav() override;
 
     bool WidgetsBuilt() const { return m_built; }
@@ -177,7 +174,6 @@ private:
     QToolButton *BFlyTo = nullptr, *BSimulator = nullptr, *BWPGen = nullptr;
 
     void buildWidgetTree();
-    void finishWidgetTree();
     void showKeptState();
     void buildMissionMenu();
     void buildOsdPanel();
