@@ -3,6 +3,7 @@
 #include "common/mappicture/GeoComment.h"
 #include "common/mappicture/JpegComment.h"
 #include "common/mappicture/MapPicture.h"
+#include "platform/Colors.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -147,8 +148,8 @@ void TileMapView::paintEvent(QPaintEvent *)
         if (!rect().adjusted(-kAircraftSize, -kAircraftSize, kAircraftSize, kAircraftSize).contains(c.toPoint()))
             continue;
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Qt::white, 2));
-        p.setBrush(QColor(200, 0, 0));
+        p.setPen(QPen(platform::colors::kWhite, 2));
+        p.setBrush(platform::colors::kDarkRed);
         p.drawEllipse(c, kAircraftSize / 2.0, kAircraftSize / 2.0);
         p.drawLine(c - QPointF(kAircraftSize, 0), c - QPointF(kAircraftSize / 2.0, 0));
         p.drawLine(c + QPointF(kAircraftSize, 0), c + QPointF(kAircraftSize / 2.0, 0));

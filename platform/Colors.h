@@ -3,7 +3,8 @@
 #include <QColor>
 
 // The named colours the windows draw in, one table for every area: the
-// terminal's text, the OSD panel, the GPS monitor and the deviation map.
+// terminal's text, the OSD panel, the GPS monitor, the deviation map and the
+// markers on the maps.
 namespace platform::colors {
 
 inline constexpr QColor kBlack(0, 0, 0);
@@ -16,5 +17,9 @@ inline constexpr QColor kMaroon(128, 0, 0);
 inline constexpr QColor kYellow(255, 255, 0);
 inline constexpr QColor kLime(0, 255, 0);
 inline constexpr QColor kDarkGreen(0, 210, 0);
+inline constexpr QColor kMidGreen(0, 220, 0);
+inline constexpr QColor kDarkRed(200, 0, 0);
+inline constexpr QColor kOrange(255, 128, 0);
+inline constexpr QColor kAqua(0, 255, 255);
 
 } // namespace platform::colors

@@ -2,6 +2,8 @@
 
 #include "Geodesy.h"
 
+#include "platform/Colors.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -76,7 +78,7 @@ void DrawOverlayLabel(QPainter &canvas, int x, int y, const QString &text, const
 {
     const QFontMetrics fm(canvas.font());
     const QRect box(x, y, fm.horizontalAdvance(text), fm.height());
-    canvas.fillRect(box, Qt::black);
+    canvas.fillRect(box, platform::colors::kBlack);
     canvas.setPen(color);
     canvas.drawText(box, Qt::AlignLeft | Qt::AlignTop, text);
 }

@@ -1,6 +1,8 @@
 #include "MissionDrawing.h"
 #include "MapScale.h"
 
+#include "platform/Colors.h"
+
 #include <QLocale>
 #include <QPainter>
 #include <QPen>
@@ -40,7 +42,7 @@ QPoint PictureFrame::BitmapPoint(double lon, double lat) const
 }
 
 QColor RouteColor() { return QColor(0, 0, 128); }
-QColor ZoneColor() { return QColor(255, 255, 255); }
+QColor ZoneColor() { return platform::colors::kWhite; }
 
 int LineWidthFor(const PictureFrame &frame)
 {

@@ -3,6 +3,8 @@
 #include "Geodesy.h"
 #include "MapOverlay.h"
 
+#include "platform/Colors.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -39,7 +41,7 @@ std::optional<std::array<double, 8>> NewMapCorners(double lat, double lon, doubl
 QImage BlankMapPicture(QSize size, const std::array<double, 8> &corners)
 {
     QImage image(std::max(1, size.width()), std::max(1, size.height()), QImage::Format_RGB32);
-    image.fill(Qt::black);
+    image.fill(platform::colors::kBlack);
     QPainter p(&image);
     const QString text = QString::asprintf("%f : %f", corners[1], corners[0]);
     const QFontMetrics fm(p.font());

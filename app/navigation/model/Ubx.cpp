@@ -1,6 +1,7 @@
 #include "Ubx.h"
 
 #include "platform/Cp1252.h"
+#include "platform/Colors.h"
 
 #include <cstring>
 
@@ -169,7 +170,7 @@ QString FixModeText(std::uint8_t gpsFix, std::uint8_t flags, const std::function
 SatelliteLook LookOf(const SvChannel &ch, const std::function<QString(const QString &)> &tr)
 {
     SatelliteLook look;
-    look.color = QColor(128, 128, 128);
+    look.color = platform::colors::kGray;
     look.number = ch.svid;
     const int svid = ch.svid;
     const QString id = QString::number(svid);
@@ -220,19 +221,19 @@ SatelliteLook LookOf(const SvChannel &ch, const std::function<QString(const QStr
     }
     if (ch.flags & 0x10) {
         look.hint += tr(QStringLiteral("SV is unhealthy !")) + kLfCr;
-        look.color = QColor(255, 0, 0);
+        look.color = platform::colors::kRed;
     }
     if (ch.quality == 0) {
         look.hint += tr(QStringLiteral("Bad signal quality !")) + kLfCr;
-        look.color = QColor(255, 0, 0);
+        look.color = platform::colors::kRed;
     }
     look.hint += QStringLiteral("Signal: ") + QString::number(ch.cno) + QStringLiteral("dB");
     if (look.used)
-        look.signalColor = QColor(0, 255, 0);
+        look.signalColor = platform::colors::kLime;
     else if (ch.cno < 25)
-        look.signalColor = QColor(192, 192, 192);
+        look.signalColor = platform::colors::kSilver;
     else if (ch.cno < 35)
-        look.signalColor = QColor(255, 255, 0);
+        look.signalColor = platform::colors::kYellow;
     else
         look.signalColor = QColor(0, 128, 0);
     return look;

@@ -20,8 +20,7 @@
 
 bool MarkerDragging = false;
 
-using nav::colors::kRed;
-using nav::colors::kWhite;
+using namespace nav::colors;
 
 namespace {
 
@@ -35,14 +34,14 @@ QPixmap pointPicture(const QColor &fill, const QString &sign)
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::black, 1));
+    p.setPen(QPen(kBlack, 1));
     p.setBrush(fill);
     p.drawEllipse(QRectF(0.5, 0.5, kMarkerSize - 1, kMarkerSize - 1));
     QFont f = p.font();
     f.setPixelSize(10);
     f.setBold(true);
     p.setFont(f);
-    p.setPen(Qt::black);
+    p.setPen(kBlack);
     p.drawText(QRect(0, 0, kMarkerSize, kMarkerSize), Qt::AlignCenter, sign);
     return pm;
 }
@@ -53,7 +52,7 @@ QIcon deleteIcon()
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(200, 0, 0), 2.5));
+    p.setPen(QPen(kDarkRed, 2.5));
     p.drawLine(3, 3, 12, 12);
     p.drawLine(12, 3, 3, 12);
     return QIcon(pm);
@@ -114,10 +113,10 @@ void TNavRoute::BuildMarkers(QWidget *panel)
 {
     m_panel = panel;
     ITarget = marker(panel, "ITarget", markerPicture(13, kRed, QStringLiteral("T")));
-    IHome = marker(panel, "IHome", markerPicture(13, QColor(0, 255, 0), QStringLiteral("H")));
+    IHome = marker(panel, "IHome", markerPicture(13, kLime, QStringLiteral("H")));
     IHome->hide();
     IWPFailsafe_active
-        = marker(panel, "IWPFailsafe_active", markerPicture(13, QColor(255, 128, 0), QStringLiteral("F")));
+        = marker(panel, "IWPFailsafe_active", markerPicture(13, kOrange, QStringLiteral("F")));
     IWPFailsafe_active->hide();
     m_aircraft = QPixmap(14, 14);
     m_aircraft.fill(Qt::transparent);
@@ -133,7 +132,7 @@ void TNavRoute::BuildMarkers(QWidget *panel)
         QPixmap cross(15, 16);
         cross.fill(Qt::transparent);
         QPainter p(&cross);
-        p.setPen(QPen(QColor(0, 255, 255), 2));
+        p.setPen(QPen(kAqua, 2));
         p.drawLine(7, 1, 7, 14);
         p.drawLine(1, 8, 13, 8);
         p.end();
@@ -145,13 +144,13 @@ void TNavRoute::BuildMarkers(QWidget *panel)
 
 void TNavRoute::BuildMissionParts()
 {
-    IWaypoint = pointTemplate(m_panel, "IWaypoint", pointPicture(QColor(0, 220, 0), QStringLiteral("W")));
+    IWaypoint = pointTemplate(m_panel, "IWaypoint", pointPicture(kMidGreen, QStringLiteral("W")));
     IWaypointWarn = pointTemplate(m_panel, "IWaypointWarn", pointPicture(QColor(255, 60, 60), QStringLiteral("!")));
     IPoi = pointTemplate(m_panel, "IPoi", pointPicture(QColor(0, 220, 255), QStringLiteral("P")));
     IPoiDeactiv = pointTemplate(m_panel, "IPoiDeactiv", pointPicture(QColor(150, 150, 150), QStringLiteral("P")));
     IWPFailsafe = pointTemplate(m_panel, "IWPFailsafe", pointPicture(QColor(255, 140, 0), QStringLiteral("F")));
     ILandingPoint = pointTemplate(m_panel, "ILandingPoint", pointPicture(QColor(255, 230, 0), QStringLiteral("L")));
-    IFlyZone = pointTemplate(m_panel, "IFlyZone", pointPicture(QColor(255, 255, 255), QStringLiteral("Z")));
+    IFlyZone = pointTemplate(m_panel, "IFlyZone", pointPicture(kWhite, QStringLiteral("Z")));
 
     // The marker menu; its pictures are the list "ImageList1": 0 Waypoint,
     // 1 POI, 2 Failsafe, 3 Landing, 4 Delete, 5 FlyZone.
@@ -528,8 +527,7 @@ void TNavRoute::BlinkMarkerLabel(int row, int previous, const QColor &color)
         if (QLabel *marker = MissionMarker(row))
             marker->raise();
     if (QLabel *label = MissionLabel(row))
-        setColor(label, label->palette().color(QPalette::WindowText) == QColor(Qt::black) ? QColor(Qt::white)
-                                                                                        : QColor(Qt::black));
+        setColor(label, label->palette().color(QPalette::WindowText) == kBlack ? kWhite : kBlack);
 }
 
 void TNavRoute::ShowMarkerMenu(int row)

@@ -46,7 +46,7 @@ TDevChart::TDevChart(const nav::DeviationTrack &track, const nav::SkyPlot &sky, 
     setMouseTracking(true);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
+    pal.setColor(QPalette::Window, platform::colors::kBlack);
     setPalette(pal);
 }
 
@@ -173,7 +173,7 @@ void TDevChart::paintEvent(QPaintEvent *)
         p.setPen(Qt::NoPen);
         p.setBrush(s.Color);
         p.drawEllipse(c, kSatDiameter / 2.0, kSatDiameter / 2.0);
-        p.setPen(Qt::white);
+        p.setPen(platform::colors::kWhite);
         p.drawText(QPointF(c.x() - fm.horizontalAdvance(s.Label) / 2.0, c.y() - kSatDiameter / 2.0 - 2), s.Label);
     }
 }
@@ -206,7 +206,7 @@ TFDevMap::TFDevMap(QWidget *parent)
     Panel1->setFixedHeight(kPanelHeight);
     Panel1->setAutoFillBackground(true);
     QPalette pal = Panel1->palette();
-    pal.setColor(QPalette::Window, Qt::black);
+    pal.setColor(QPalette::Window, platform::colors::kBlack);
     Panel1->setPalette(pal);
     auto *bar = new QHBoxLayout(Panel1);
     bar->setContentsMargins(2, 1, 2, 1);

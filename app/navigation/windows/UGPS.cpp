@@ -46,10 +46,12 @@ constexpr int kButtonsTop = 243, kButtonHeight = 22;
 constexpr int kFlagWidth = 18;
 constexpr int kFlagHeight = 12;
 
+using platform::colors::kBlack;
 using platform::colors::kGray;
 using platform::colors::kLime;
 using platform::colors::kRed;
 using platform::colors::kSilver;
+using platform::colors::kWhite;
 using platform::colors::kYellow;
 
 // The dB scale beside the bars, 0 to 50 with the bars' height.
@@ -87,13 +89,13 @@ std::array<QPixmap, 4> systemFlags()
         QPainter p(&flags[0]);   // stripes with a blue canton
         for (int y = 0; y < kFlagHeight; y += 2) {
             p.fillRect(0, y, kFlagWidth, 1, QColor(178, 34, 52));
-            p.fillRect(0, y + 1, kFlagWidth, 1, Qt::white);
+            p.fillRect(0, y + 1, kFlagWidth, 1, kWhite);
         }
         p.fillRect(0, 0, 8, 6, QColor(60, 59, 110));
     }
     {
         QPainter p(&flags[1]);   // white, blue, red
-        p.fillRect(0, 0, kFlagWidth, 4, Qt::white);
+        p.fillRect(0, 0, kFlagWidth, 4, kWhite);
         p.fillRect(0, 4, kFlagWidth, 4, QColor(0, 57, 166));
         p.fillRect(0, 8, kFlagWidth, 4, QColor(213, 43, 30));
     }
@@ -194,7 +196,7 @@ TFGPS::TFGPS(QWidget *parent)
                    | Qt::WindowCloseButtonHint);
     setFixedSize(806, 265);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
+    pal.setColor(QPalette::Window, kBlack);
     pal.setColor(QPalette::WindowText, kSilver);
     setPalette(pal);
     setAutoFillBackground(true);
@@ -240,7 +242,7 @@ TFGPS::TFGPS(QWidget *parent)
     // Display only, and legible as such on the black window.
     QPalette table = SatInfo->palette();
     for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        table.setColor(g, QPalette::Base, Qt::black);
+        table.setColor(g, QPalette::Base, kBlack);
         table.setColor(g, QPalette::Text, kSilver);
     }
     SatInfo->setPalette(table);
