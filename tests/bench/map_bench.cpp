@@ -123,7 +123,7 @@ struct PaintCounter : QObject {
 void BM_Map_WheelNotch(benchmark::State &state)
 {
     PaintCounter counter;
-    g_map->map->Picture().Image1->installEventFilter(&counter);
+    g_map->map->findChild<QLabel *>("Image1")->installEventFilter(&counter);
     bool down = true;
     for (auto _ : state) {
         g_map->wheel(down ? -120 : 120);
@@ -138,7 +138,7 @@ BENCHMARK(BM_Map_WheelNotch)->Unit(benchmark::kMillisecond)->Iterations(40);
 void BM_Map_Repaint(benchmark::State &state)
 {
     PaintCounter counter;
-    g_map->map->Picture().Image1->installEventFilter(&counter);
+    g_map->map->findChild<QLabel *>("Image1")->installEventFilter(&counter);
     // The map area drawn again: the picture and the overlay over it.
     for (auto _ : state)
         g_map->mapArea->repaint();

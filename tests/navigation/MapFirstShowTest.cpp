@@ -60,7 +60,7 @@ QVariantList shown(const FedWindow &f)
       << Named<QWidget>(w, "POSD")->palette().color(QPalette::Window);
     for (const QLabel *l : NamedSeries<QLabel>(w, "LSB", 1, nav::kMotorCount))
         c << l->text() << l->toolTip() << l->isVisibleTo(w) << l->palette().color(QPalette::WindowText);
-    const QImage aircraft = w->Route().ImgPos->pixmap().toImage();
+    const QImage aircraft = Named<QLabel>(w, "ImgPos")->pixmap().toImage();
     c << QByteArray(reinterpret_cast<const char *>(aircraft.constBits()), aircraft.sizeInBytes());
     const QCPGraph *chart = Named<QCustomPlot>(w, "ChartAltitude")->graph(0);
     for (auto it = chart->data()->constBegin(); it != chart->data()->constEnd(); ++it)

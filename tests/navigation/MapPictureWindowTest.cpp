@@ -82,7 +82,7 @@ protected:
         w = std::make_unique<TFNav>();
         w->resize(1000, 700);
         w->show();
-        ASSERT_TRUE(waitUntil([&] { return w->Picture().Image1->width() > 100; }));
+        ASSERT_TRUE(waitUntil([&] { return Named<QLabel>(w, "Image1")->width() > 100; }));
     }
     void TearDown() override
     {
@@ -102,7 +102,7 @@ protected:
         w = std::make_unique<TFNav>();
         w->resize(1000, 700);
         w->show();
-        ASSERT_TRUE(waitUntil([&] { return w->Picture().Image1->width() > 100; }));
+        ASSERT_TRUE(waitUntil([&] { return Named<QLabel>(w, "Image1")->width() > 100; }));
         ASSERT_TRUE(w->Sources().PackedMapSupport());
     }
     bool loadFromMenu(const QString &file)
@@ -154,7 +154,7 @@ TEST_F(MapPictures, FileMenuOpensAGeoTaggedPictureAndTheMarkersFindTheirPlaces)
     EXPECT_EQ(mapFileName, "map.jpg");
     EXPECT_EQ(w->Picture().OpenPictureDialog.FileName, file);
     EXPECT_FLOAT_EQ(w->Picture().MapAspect, 2.0f);
-    EXPECT_DOUBLE_EQ(w->Picture().Map.PixPerDegX, w->Picture().Image1->width() / 2.0);
+    EXPECT_DOUBLE_EQ(w->Picture().Map.PixPerDegX, Named<QLabel>(w, "Image1")->width() / 2.0);
     EXPECT_DOUBLE_EQ(w->State().TargetPointLon(), 11.0);
     EXPECT_NEAR(w->State().TargetPointLat(), 50.0, 1.0 / w->Picture().Map.PixPerDegY);
     EXPECT_DOUBLE_EQ(FGeoTag->EOben->value(), 50.5);
@@ -169,14 +169,14 @@ TEST_F(MapPictures, FileMenuOpensAGeoTaggedPictureAndTheMarkersFindTheirPlaces)
     w->HomeLon = 11.0;
     w->HomeLat = 49.75;
     w->Timer1Timer();
-    auto centre = [&](QLabel *m) { return m->geometry().center() - w->Picture().Image1->geometry().topLeft(); };
-    const int W = w->Picture().Image1->width(), H = w->Picture().Image1->height();
-    EXPECT_NEAR(centre(w->Route().ImgPos).x(), W / 4, 2);
-    EXPECT_NEAR(centre(w->Route().ImgPos).y(), H / 2, 2);
-    EXPECT_NEAR(centre(w->Route().ITarget).x(), 3 * W / 4, 2);
-    EXPECT_NEAR(centre(w->Route().ITarget).y(), H / 4, 2);
-    EXPECT_NEAR(centre(w->Route().IHome).x(), W / 2, 2);
-    EXPECT_NEAR(centre(w->Route().IHome).y(), 3 * H / 4, 2);
+    auto centre = [&](QLabel *m) { return m->geometry().center() - Named<QLabel>(w, "Image1")->geometry().topLeft(); };
+    const int W = Named<QLabel>(w, "Image1")->width(), H = Named<QLabel>(w, "Image1")->height();
+    EXPECT_NEAR(centre(Named<QLabel>(w, "ImgPos")).x(), W / 4, 2);
+    EXPECT_NEAR(centre(Named<QLabel>(w, "ImgPos")).y(), H / 2, 2);
+    EXPECT_NEAR(centre(Named<QLabel>(w, "ITarget")).x(), 3 * W / 4, 2);
+    EXPECT_NEAR(centre(Named<QLabel>(w, "ITarget")).y(), H / 4, 2);
+    EXPECT_NEAR(centre(Named<QLabel>(w, "IHome")).x(), W / 2, 2);
+    EXPECT_NEAR(centre(Named<QLabel>(w, "IHome")).y(), 3 * H / 4, 2);
 
     // The file is remembered.
     w->close();
@@ -253,7 +253,7 @@ TEST_F(MapPictures, AnUntaggedPictureIsTaggedInPlaceOrLeftEmpty)
     EXPECT_EQ(lastMessage()->text, "No GPS position data found in picture.\n\rDo you want to add the data now ?");
     EXPECT_EQ(lastMessage()->caption, "Add GPS data to file ?");
     EXPECT_EQ(lastMessage()->buttons, platform::MB_YESNO);
-    EXPECT_TRUE(w->Picture().Image1->pixmap().isNull());
+    EXPECT_TRUE(Named<QLabel>(w, "Image1")->pixmap().isNull());
     EXPECT_EQ(w->Picture().Map.MapCorners, corners);
 
     // Yes: the corner dialog, then the file carries them and opens again.
@@ -331,7 +331,7 @@ TEST_F(MapPictures, PackedMapShowsItsSecondPictureFirstAndTheWheelSwapsThem)
     wheel(-120);
     wheel(120);
     EXPECT_EQ(refreshed, 0);
-    EXPECT_TRUE(w->Picture().BToogleMapView->isHidden());
+    EXPECT_TRUE(Named<QToolButton>(w, "BToogleMapView")->isHidden());
 
     const QString packed = dir.filePath("area.SVZ");
     const QString first = writeFile(dir.filePath("first.jpg"), jpeg(200, 100, nav::GeoText(50.5, 49.5, 10, 12)));
@@ -340,8 +340,8 @@ TEST_F(MapPictures, PackedMapShowsItsSecondPictureFirstAndTheWheelSwapsThem)
     const QByteArray packedBytes = svz_test::ReadAll(packed);
     ASSERT_TRUE(loadFromMenu(packed));
     EXPECT_TRUE(dialogs.messages.empty());
-    EXPECT_FALSE(w->Picture().BToogleMapView->isHidden());
-    EXPECT_EQ(w->Picture().BToogleMapView->toolTip(), "Toogle Zoom");
+    EXPECT_FALSE(Named<QToolButton>(w, "BToogleMapView")->isHidden());
+    EXPECT_EQ(Named<QToolButton>(w, "BToogleMapView")->toolTip(), "Toogle Zoom");
     EXPECT_EQ(w->Picture().MapPicture().size(), QSize(300, 300));
     EXPECT_EQ(w->Picture().Map.LeftEdge(), 10.9);
     EXPECT_EQ(mapFileName, "area.SVZ");
@@ -364,7 +364,7 @@ TEST_F(MapPictures, PackedMapShowsItsSecondPictureFirstAndTheWheelSwapsThem)
     EXPECT_EQ(refreshed, 1);
     wheel(-120);  // down at Tag 0: nothing
     EXPECT_EQ(refreshed, 1);
-    w->Picture().BToogleMapView->click();
+    Named<QToolButton>(w, "BToogleMapView")->click();
     EXPECT_EQ(w->Picture().ToogleMapViewTag, 1);
     EXPECT_EQ(w->Picture().MapPicture().size(), QSize(300, 300));
     EXPECT_TRUE(dialogs.messages.empty());
@@ -443,12 +443,12 @@ TEST_F(MapPictures, CreateMapMakesABlackMapAroundTheCentre)
     ASSERT_TRUE(w->CreateMap(60, 10, 500, 300));
     EXPECT_EQ(cleared, 1);
     const QImage img = w->Picture().MapPicture().toImage();
-    EXPECT_EQ(img.size(), w->Picture().Image1->size());
+    EXPECT_EQ(img.size(), Named<QLabel>(w, "Image1")->size());
     EXPECT_EQ(img.pixel(img.width() - 5, img.height() - 5), 0xFF000000);
     EXPECT_NEAR(w->Picture().Map.RightEdge() - 10, 250 * 2 * 8.9992800576e-6, 1e-6);
     EXPECT_NEAR(w->Picture().Map.TopLeftLat() - 60, 150 * 8.9992800576e-6, 1e-6);
     EXPECT_NEAR(FGeoTag->EOben->value(), w->Picture().Map.TopLeftLat(), 1e-6);
-    EXPECT_DOUBLE_EQ(w->Picture().Map.PixPerDegX, w->Picture().Image1->width() / (w->Picture().Map.RightEdge() - w->Picture().Map.LeftEdge()));
+    EXPECT_DOUBLE_EQ(w->Picture().Map.PixPerDegX, Named<QLabel>(w, "Image1")->width() / (w->Picture().Map.RightEdge() - w->Picture().Map.LeftEdge()));
 
     const std::array<double, 8> corners = w->Picture().Map.MapCorners;
     EXPECT_FALSE(w->CreateMap(90, 10, 500, 300));
@@ -502,7 +502,7 @@ TEST_F(MapPictures, TheStoredMapOpensAtTheFirstShowAndAMissingOneIsSkipped)
         platform::TFormStorage("OSD_Setup").WriteString("OpenPictureDialog.FileName", stored);
         w = std::make_unique<TFNav>();
         w->show();
-        ASSERT_TRUE(waitUntil([&] { return w->Picture().Image1->width() > 100; }));
+        ASSERT_TRUE(waitUntil([&] { return Named<QLabel>(w, "Image1")->width() > 100; }));
         EXPECT_TRUE(dialogs.messages.empty());
         EXPECT_EQ(w->Picture().MapPicture().isNull(), stored != file) << stored.toStdString();
         EXPECT_EQ(w->Picture().Map.LeftEdge(), stored == file ? 10.0 : 0.0);

@@ -101,7 +101,7 @@ protected:
         w = std::make_unique<TFNav>();
         w->resize(1000, 700);
         w->show();
-        ASSERT_TRUE(waitUntil([&] { return w->Picture().Image1->width() > 100; }));
+        ASSERT_TRUE(waitUntil([&] { return Named<QLabel>(w, "Image1")->width() > 100; }));
     }
     bool loadFromMenu(const QString &file)
     {
@@ -156,12 +156,12 @@ TEST_F(MapSources, PackedMapsOpenThroughTheFileMenuAndTheirFolderGoesAtClose)
     ASSERT_TRUE(MakeSvz(svz, {{"svmapgen.jpg", first, {}, true}, {"svmapgen1.jpg", second, {}, true}}));
     ASSERT_TRUE(loadFromMenu(svz));
     EXPECT_TRUE(dialogs.messages.empty());
-    EXPECT_FALSE(w->Picture().BToogleMapView->isHidden());
+    EXPECT_FALSE(Named<QToolButton>(w, "BToogleMapView")->isHidden());
     EXPECT_EQ(w->Picture().MapPicture().size(), QSize(300, 300));
     EXPECT_EQ(w->Picture().Map.LeftEdge(), 10.9);
     EXPECT_EQ(cleared, 1);
     EXPECT_TRUE(QFileInfo::exists(w->Sources().MapTempFolder() + "svmapgen1.jpg"));
-    w->Picture().BToogleMapView->click();
+    Named<QToolButton>(w, "BToogleMapView")->click();
     EXPECT_EQ(w->Picture().MapPicture().size(), QSize(200, 100));
 
     // Damaged: the message, and the map on show stays.
@@ -236,7 +236,7 @@ TEST_F(MapSources, BrowserMapAddressFollowsTheStoredPositionAndTheMapArea)
     for (const Case &c : cases) {
         browser.opened.clear();
         w->State().ShowPosition(QLatin1String(c.lat), QLatin1String(c.lon));
-        w->Picture().Image1->resize(c.area);
+        Named<QLabel>(w, "Image1")->resize(c.area);
         w->Sources().OpenBrowserMap();
         ASSERT_EQ(browser.opened.size(), 1) << c.expected;
         EXPECT_EQ(browser.opened[0].toString(QUrl::FullyEncoded), QLatin1String(c.expected));

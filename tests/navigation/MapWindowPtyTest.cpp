@@ -207,7 +207,7 @@ TEST_F(MapWindow, TheAircraftMovesOverTheMapAndLeavesItsTrack)
 {
     w->resize(1056, 667);
     ASSERT_TRUE(waitForQueuedCalls());
-    const int width = w->Picture().Image1->width(), height = w->Picture().Image1->height();
+    const int width = Named<QLabel>(w, "Image1")->width(), height = Named<QLabel>(w, "Image1")->height();
     ASSERT_GT(width, 100);
     // A map one hundredth of a degree square round home.
     const double lon = 31.132915, lat = 29.977186;
@@ -217,14 +217,14 @@ TEST_F(MapWindow, TheAircraftMovesOverTheMapAndLeavesItsTrack)
     requestOsd();
     ASSERT_TRUE(waitForRecords(3));
     ASSERT_TRUE(waitForQueuedCalls());
-    const QPoint first = w->Route().ImgPos->pos();
+    const QPoint first = Named<QLabel>(w, "ImgPos")->pos();
     ASSERT_TRUE(waitForRecords(5));
     ASSERT_TRUE(waitForQueuedCalls());
-    EXPECT_NE(w->Route().ImgPos->pos(), first);
-    EXPECT_TRUE(QRect(QPoint(0, 0), w->Picture().Image1->size()).contains(w->Route().ImgPos->geometry().center()));
+    EXPECT_NE(Named<QLabel>(w, "ImgPos")->pos(), first);
+    EXPECT_TRUE(QRect(QPoint(0, 0), Named<QLabel>(w, "Image1")->size()).contains(Named<QLabel>(w, "ImgPos")->geometry().center()));
     EXPECT_FALSE(w->TrackRestart);
     int yellow = 0;
-    const QImage &track = w->Picture().ImageGrid->Picture();
+    const QImage &track = Named<platform::TOverlayImage>(w, "ImageGrid")->Picture();
     for (int y = 0; y < track.height(); ++y)
         for (int x = 0; x < track.width(); ++x)
             yellow += track.pixel(x, y) == qRgb(255, 255, 0);
@@ -234,7 +234,7 @@ TEST_F(MapWindow, TheAircraftMovesOverTheMapAndLeavesItsTrack)
     // before the map's first click.
     QMouseEvent move(QEvent::MouseMove, QPointF(width / 2.0, height / 2.0), QPointF(), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
-    QCoreApplication::sendEvent(w->Picture().ImageGrid, &move);
+    QCoreApplication::sendEvent(Named<platform::TOverlayImage>(w, "ImageGrid"), &move);
     EXPECT_TRUE(w->windowTitle().startsWith(QString("Imagesize (%1x%2) Position 29.97").arg(width).arg(height)))
         << w->windowTitle().toStdString();
     EXPECT_TRUE(w->windowTitle().endsWith(QString("Distance: 0m (0") + QChar(0xB0) + ")"))
@@ -369,7 +369,7 @@ TEST_F(MapWindow, PartialRecordsDrawTheRangesAndTheShutterMark)
     f.descendRange = 300;
     sim->Osd.Partial = true;
     auto silverIn = [&](int y) {
-        const QImage &img = w->Picture().ImageGrid->Picture();
+        const QImage &img = Named<platform::TOverlayImage>(w, "ImageGrid")->Picture();
         int n = 0;
         for (int x = 5; x < 120 && x < img.width(); ++x)
             for (int dy = 0; dy < 12; ++dy)
@@ -384,11 +384,11 @@ TEST_F(MapWindow, PartialRecordsDrawTheRangesAndTheShutterMark)
     EXPECT_EQ(w->Osd.MergedOsd.U16(nav::osd::FlyingRange), 500);
     // The flying range's circle: 500 m east of home, fuchsia.
     const QPoint home = w->Picture().Map.WholePixels(w->HomeLon, w->HomeLat);
-    const int east = int(500 / 2000.0 * w->Picture().Image1->width());
+    const int east = int(500 / 2000.0 * Named<QLabel>(w, "Image1")->width());
     int fuchsia = 0;
     for (int x = home.x() + east - 3; x <= home.x() + east + 3; ++x)
         for (int y = home.y() - 3; y <= home.y() + 3; ++y)
-            fuchsia += w->Picture().ImageGrid->Picture().pixel(x, y) == 0xFFFF00FF;
+            fuchsia += Named<platform::TOverlayImage>(w, "ImageGrid")->Picture().pixel(x, y) == 0xFFFF00FF;
     EXPECT_GT(fuchsia, 0);
 
     // A trigger: record 18 moves only the trigger position, and the mark shows.
@@ -402,7 +402,7 @@ TEST_F(MapWindow, PartialRecordsDrawTheRangesAndTheShutterMark)
         int n = 0;
         for (int x = mark.x() - 3; x <= mark.x() + 3; ++x)
             for (int y = mark.y() - 3; y <= mark.y() + 3; ++y)
-                n += w->Picture().ImageGrid->Picture().pixel(x, y) == 0xFFFFFF00;
+                n += Named<platform::TOverlayImage>(w, "ImageGrid")->Picture().pixel(x, y) == 0xFFFFFF00;
         return n;
     };
     ASSERT_TRUE(waitUntil([&] { return yellowAround() > 4; }, 10000));

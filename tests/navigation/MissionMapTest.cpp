@@ -109,10 +109,10 @@ protected:
         startup::ConnectWindows();
         map->resize(1000, 700);
         map->show();
-        ASSERT_TRUE(waitUntil([&] { return map->Picture().Image1->width() > 100; }));
+        ASSERT_TRUE(waitUntil([&] { return Named<QLabel>(map, "Image1")->width() > 100; }));
         ASSERT_TRUE(waitForQueuedCalls());
         // A picture as large as the map shows it: picture pixels are screen pixels.
-        const QSize size = map->Picture().Image1->size();
+        const QSize size = Named<QLabel>(map, "Image1")->size();
         file = dir.filePath("map.jpg");
         QFile f(file);
         f.open(QIODevice::WriteOnly);
@@ -136,12 +136,12 @@ protected:
 
     QPoint at(double fx, double fy) const
     {
-        return QPoint(int(fx * map->Picture().Image1->width()), int(fy * map->Picture().Image1->height()));
+        return QPoint(int(fx * Named<QLabel>(map, "Image1")->width()), int(fy * Named<QLabel>(map, "Image1")->height()));
     }
     void release(QPoint p, Qt::MouseButton button, Qt::KeyboardModifiers mods = {})
     {
-        QMouseEvent e(QEvent::MouseButtonRelease, p, map->Picture().ImageGrid->mapToGlobal(p), button, Qt::NoButton, mods);
-        QCoreApplication::sendEvent(map->Picture().ImageGrid, &e);
+        QMouseEvent e(QEvent::MouseButtonRelease, p, Named<platform::TOverlayImage>(map, "ImageGrid")->mapToGlobal(p), button, Qt::NoButton, mods);
+        QCoreApplication::sendEvent(Named<platform::TOverlayImage>(map, "ImageGrid"), &e);
     }
     // A right click adds a Waypoint (or, with Alt, a fly-zone corner) there.
     void addPoint(double fx, double fy, Qt::KeyboardModifiers mods = {}) { release(at(fx, fy), Qt::RightButton, mods); }
@@ -157,10 +157,10 @@ protected:
         ASSERT_NE(m, nullptr);
         const QPoint grip(7, 7);
         mouse(m, QEvent::MouseButtonPress, grip, button, button);
-        const QPoint target = to + map->Picture().Image1->pos() - m->pos();   // in the marker's own coordinates
+        const QPoint target = to + Named<QLabel>(map, "Image1")->pos() - m->pos();   // in the marker's own coordinates
         mouse(m, QEvent::MouseMove, target, Qt::NoButton, button);
         dragged = map->Route().MissionCanvas();
-        mouse(m, QEvent::MouseButtonRelease, to + map->Picture().Image1->pos() - m->pos(), button, Qt::NoButton);
+        mouse(m, QEvent::MouseButtonRelease, to + Named<QLabel>(map, "Image1")->pos() - m->pos(), button, Qt::NoButton);
     }
     std::uint8_t typeOf(int row) const { return list->PointModel().Type(row); }
 
@@ -238,11 +238,11 @@ TEST_F(MissionMap, ClicksSetTheTargetPointAndTheRightButtonAddsThePointItsModifi
         list->ClearList();
         list->ChkPOI->setChecked(false);
         Named<QMenu>(map, "WayPointsMenu")->menuAction()->setVisible(c.menuShown);
-        map->Route().Image3->hide();
+        Named<QLabel>(map, "Image3")->hide();
         release(at(0.25, 0.5), c.button, c.mods);
         EXPECT_NEAR(map->State().TargetPointLon(), 10.5, 0.01);
         EXPECT_NEAR(map->State().TargetPointLat(), 50.0, 0.01);
-        EXPECT_TRUE(map->Route().Image3->isVisible());
+        EXPECT_TRUE(Named<QLabel>(map, "Image3")->isVisible());
         EXPECT_TRUE(map->State().TargetPointClicked());
         ASSERT_EQ(list->PointCount(), c.added ? 1 : 0);
         if (c.added) {
@@ -255,9 +255,9 @@ TEST_F(MissionMap, ClicksSetTheTargetPointAndTheRightButtonAddsThePointItsModifi
     // A right release on the click marker adds a Waypoint at the target point.
     Named<QMenu>(map, "WayPointsMenu")->menuAction()->setVisible(true);
     list->ClearList();
-    QMouseEvent e(QEvent::MouseButtonRelease, QPointF(7, 7), map->Route().Image3->mapToGlobal(QPointF(7, 7)), Qt::RightButton,
+    QMouseEvent e(QEvent::MouseButtonRelease, QPointF(7, 7), Named<QLabel>(map, "Image3")->mapToGlobal(QPointF(7, 7)), Qt::RightButton,
                   Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(map->Route().Image3, &e);
+    QCoreApplication::sendEvent(Named<QLabel>(map, "Image3"), &e);
     ASSERT_EQ(list->PointCount(), 1);
     EXPECT_EQ(typeOf(1), Waypoint);
 }
@@ -267,7 +267,7 @@ TEST_F(MissionMap, ADragWritesThePositionRoundedUpTo7DecimalsAndStopsTheBlinkUnt
     // The left edge at -0.12345678: the drag there writes -0.1234567.
     map->Picture().Map.MapCorners[2] = -0.12345678;
     map->Picture().Map.MapCorners[3] = 50.5;
-    map->Picture().Map.UpdateMapScale(map->Picture().Image1->width(), map->Picture().Image1->height());
+    map->Picture().Map.UpdateMapScale(Named<QLabel>(map, "Image1")->width(), Named<QLabel>(map, "Image1")->height());
     addPoint(0.5, 0.5);
     addPoint(0.7, 0.6);
     list->Timer1->start();
@@ -277,11 +277,11 @@ TEST_F(MissionMap, ADragWritesThePositionRoundedUpTo7DecimalsAndStopsTheBlinkUnt
     EXPECT_TRUE(MarkerDragging);
     EXPECT_FALSE(list->Timer1->isActive());
     EXPECT_EQ(list->CurrentRow(), 1);
-    const QPoint edge = QPoint(0, map->Picture().Image1->height() / 2) + map->Picture().Image1->pos() - m->pos();
+    const QPoint edge = QPoint(0, Named<QLabel>(map, "Image1")->height() / 2) + Named<QLabel>(map, "Image1")->pos() - m->pos();
     mouse(m, QEvent::MouseMove, edge, Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(list->Cell(1, mp::ColLongitude), "-0.1234567");
     EXPECT_DOUBLE_EQ(map->State().TargetPointLon(), -0.12345678);
-    EXPECT_EQ(m->pos(), map->Picture().Image1->pos() + QPoint(-7, map->Picture().Image1->height() / 2 - 7));
+    EXPECT_EQ(m->pos(), Named<QLabel>(map, "Image1")->pos() + QPoint(-7, Named<QLabel>(map, "Image1")->height() / 2 - 7));
     EXPECT_FALSE(map->Route().MissionLabel(1)->isVisible());
     mouse(m, QEvent::MouseButtonRelease, edge, Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(MarkerDragging);
@@ -293,23 +293,23 @@ TEST_F(MissionMap, TheMarkerMenuChangesTypesInItsOrderAndDeletes)
 {
     // Items in their order, separators before FlyZone and Delete.
     QStringList names;
-    for (QAction *a : map->Route().WaypointPopupMenu->actions())
+    for (QAction *a : Named<QMenu>(map, "WaypointPopupMenu")->actions())
         names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
     EXPECT_EQ(names, QStringList({"Changepointtype1", "ChangePointtypetoWaypoint1", "ChangePointtypetoFailsafe1",
                                   "ChangePointtoFailsafe1", "-", "ChangePointtypetoFlyZone1", "-", "Delete1"}));
-    EXPECT_EQ(map->Route().ChangePointtypetoFailsafe1->text(), "Change Point-type to Landing");
-    EXPECT_EQ(map->Route().ChangePointtoFailsafe1->text(), "Change Point-type to Failsafe");
+    EXPECT_EQ(Named<QAction>(map, "ChangePointtypetoFailsafe1")->text(), "Change Point-type to Landing");
+    EXPECT_EQ(Named<QAction>(map, "ChangePointtoFailsafe1")->text(), "Change Point-type to Failsafe");
 
     struct Case {
         std::uint8_t from;
-        QAction *TNavRoute::*item;
+        const char *item;
         std::uint8_t to;
     };
     const Case cases[] = {
-        {POI, &TNavRoute::Changepointtype1, Waypoint},       {Landing, &TNavRoute::Changepointtype1, POI},
-        {Waypoint, &TNavRoute::Changepointtype1, POI},       {POI, &TNavRoute::ChangePointtypetoWaypoint1, Waypoint},
-        {Waypoint, &TNavRoute::ChangePointtypetoFailsafe1, Landing}, {Waypoint, &TNavRoute::ChangePointtoFailsafe1, 3},
-        {Waypoint, &TNavRoute::ChangePointtypetoFlyZone1, FlyZone},
+        {POI, "Changepointtype1", Waypoint},       {Landing, "Changepointtype1", POI},
+        {Waypoint, "Changepointtype1", POI},       {POI, "ChangePointtypetoWaypoint1", Waypoint},
+        {Waypoint, "ChangePointtypetoFailsafe1", Landing}, {Waypoint, "ChangePointtoFailsafe1", 3},
+        {Waypoint, "ChangePointtypetoFlyZone1", FlyZone},
     };
     addPoint(0.3, 0.3);
     addPoint(0.6, 0.6);
@@ -321,16 +321,16 @@ TEST_F(MissionMap, TheMarkerMenuChangesTypesInItsOrderAndDeletes)
         QLabel *m = map->Route().MissionMarker(2);
         mouse(m, QEvent::MouseButtonPress, QPoint(7, 7), Qt::RightButton, Qt::RightButton);
         mouse(m, QEvent::MouseButtonRelease, QPoint(7, 7), Qt::RightButton, Qt::NoButton);
-        ASSERT_TRUE(waitUntil([&] { return map->Route().WaypointPopupMenu->isVisible(); }));
-        (map->Route().*c.item)->trigger();
-        map->Route().WaypointPopupMenu->hide();
-        EXPECT_EQ(typeOf(2), c.to) << int(c.from) << " -> " << (map->Route().*c.item)->text().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return Named<QMenu>(map, "WaypointPopupMenu")->isVisible(); }));
+        Named<QAction>(map, c.item)->trigger();
+        Named<QMenu>(map, "WaypointPopupMenu")->hide();
+        EXPECT_EQ(typeOf(2), c.to) << int(c.from) << " -> " << Named<QAction>(map, c.item)->text().toStdString();
         EXPECT_EQ(typeOf(1), Waypoint);
         EXPECT_EQ(list->ChkPOI->isChecked(), c.to == POI);
     }
     map->ShowMarkerMenu(1);
-    map->Route().Delete1->trigger();
-    map->Route().WaypointPopupMenu->hide();
+    Named<QAction>(map, "Delete1")->trigger();
+    Named<QMenu>(map, "WaypointPopupMenu")->hide();
     ASSERT_EQ(list->PointCount(), 1);
     EXPECT_EQ(list->Cell(1, mp::ColNr), "1");
 }
@@ -410,7 +410,7 @@ TEST_F(MissionMap, ADragChangesOnlyThePixelsNearItsSegments)
 {
     const QPoint a = at(0.1, 0.2), b = at(0.4, 0.4), c = at(0.7, 0.2), d = at(0.9, 0.8), b2 = at(0.5, 0.8);
     for (QPoint p : {a, b, c, d})
-        addPoint(double(p.x()) / map->Picture().Image1->width(), double(p.y()) / map->Picture().Image1->height());
+        addPoint(double(p.x()) / Named<QLabel>(map, "Image1")->width(), double(p.y()) / Named<QLabel>(map, "Image1")->height());
     const QImage before = map->Route().MissionCanvas();
     drag(2, b2);
     const std::vector<QPoint> diff = changed(before, dragged);
@@ -465,14 +465,14 @@ TEST_F(MissionMap, MarkersShowTheirPointsHintsAndLabels)
     addPoint(0.5, 0.5, Qt::ControlModifier);
     list->State().SetLabelColor(QColor(255, 0, 255));
     list->RefreshMap();
-    EXPECT_EQ(map->Route().MissionMarker(1)->pixmap().toImage(), map->Route().IWaypointWarn->pixmap().toImage());
-    EXPECT_EQ(map->Route().MissionMarker(2)->pixmap().toImage(), map->Route().IPoi->pixmap().toImage());
+    EXPECT_EQ(map->Route().MissionMarker(1)->pixmap().toImage(), Named<QLabel>(map, "IWaypointWarn")->pixmap().toImage());
+    EXPECT_EQ(map->Route().MissionMarker(2)->pixmap().toImage(), Named<QLabel>(map, "IPoi")->pixmap().toImage());
     EXPECT_EQ(map->Route().MissionMarker(2)->toolTip(), "P2 (POI) Altitude: 12m");
     EXPECT_EQ(map->Route().MissionLabel(2)->text(), "P2");
     EXPECT_EQ(map->Route().MissionLabel(2)->palette().color(QPalette::WindowText), QColor(255, 0, 255));
     EXPECT_EQ(map->Route().MissionLabel(2)->geometry().right() + 1, map->Route().MissionMarker(2)->x());
     EXPECT_TRUE(map->Route().MissionMarker(1)->toolTip().startsWith("P1 (P1) :   "));
-    const QPoint centre = map->Route().MissionMarker(2)->geometry().center() - map->Picture().Image1->pos();
+    const QPoint centre = map->Route().MissionMarker(2)->geometry().center() - Named<QLabel>(map, "Image1")->pos();
     EXPECT_LE((centre - at(0.5, 0.5)).manhattanLength(), 2);
 }
 

@@ -321,6 +321,6 @@ TEST_F(OnlineMap, TheRealLibraryShowsTilesAndItsSavedMapOpensWithTheCentreInPlac
     // The stored position lands at the picture's centre.
     ASSERT_GT(w->Picture().Map.PixPerDegX, 0);
     const QPointF at = w->Picture().Map.GeoToMapPixel(lon, lat);
-    EXPECT_NEAR(at.x(), w->Picture().Image1->width() / 2.0, 1.0);
-    EXPECT_NEAR(at.y(), w->Picture().Image1->height() / 2.0, 1.0);
+    EXPECT_NEAR(at.x(), Named<QLabel>(w, "Image1")->width() / 2.0, 1.0);
+    EXPECT_NEAR(at.y(), Named<QLabel>(w, "Image1")->height() / 2.0, 1.0);
 }

@@ -306,7 +306,7 @@ QVariant mapControls()
     c << Named<platform::TVrGauge>(FNav, "Spannung")->Text() << Named<platform::TVrGauge>(FNav, "BarThrust")->Position() << Named<QWidget>(FNav, "POSD")->palette().color(QPalette::Window);
     for (const QLabel *l : NamedSeries<QLabel>(FNav, "LSB", 1, nav::kMotorCount))
         c << l->text() << l->toolTip() << l->isVisibleTo(FNav) << l->palette().color(QPalette::WindowText);
-    const QImage aircraft = FNav->Route().ImgPos->pixmap().toImage();
+    const QImage aircraft = Named<QLabel>(FNav, "ImgPos")->pixmap().toImage();
     c << QByteArray(reinterpret_cast<const char *>(aircraft.constBits()), aircraft.sizeInBytes());
     const QCPGraph *chart = Named<QCustomPlot>(FNav, "ChartAltitude")->graph(0);
     c << chart->dataCount();

@@ -109,7 +109,7 @@ TEST_F(MissionWiring, TheGeneratorWalksTheMapsTargetAndDrawsItsOverlay)
     EXPECT_TRUE(Named<QAction>(FNav, "ShowGrid1")->isChecked());
     EXPECT_EQ(FNav->GridSettings.GridWidth, 50);
     EXPECT_EQ(FNav->GridSettings.GridCenterY, 48.001);
-    const QImage &overlay = FNav->Picture().ImageGrid->Picture();
+    const QImage &overlay = Named<platform::TOverlayImage>(FNav, "ImageGrid")->Picture();
     int drawn = 0;
     for (int y = 0; y < overlay.height(); y += 3)
         for (int x = 0; x < overlay.width(); x += 3)

@@ -227,7 +227,7 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
          [&] {
              showMap();
              // A packed map shows it; the values beside the chart widen.
-             FNav->Picture().BToogleMapView->show();
+             Named<QToolButton>(FNav, "BToogleMapView")->show();
              return FNav;
          },
          chartReads, [](const QWidget *parent) { return parent == Named<QWidget>(FNav, "Panel1"); }},
@@ -235,7 +235,7 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
          [&] {
              showMap();
              FNav->resize(1056, FNav->height());
-             FNav->Picture().BToogleMapView->show();
+             Named<QToolButton>(FNav, "BToogleMapView")->show();
              return FNav;
          },
          chartReads, [](const QWidget *parent) { return parent == Named<QWidget>(FNav, "Panel1"); }},

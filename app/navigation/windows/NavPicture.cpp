@@ -61,6 +61,16 @@ void TNavPicture::BuildControls(QWidget *panel)
     ImageGrid->hide();
 }
 
+QRect TNavPicture::MapRect() const { return Image1 ? Image1->geometry() : QRect(); }
+
+void TNavPicture::ShowOnMap(const QPixmap &picture) { Image1->setPixmap(picture); }
+
+void TNavPicture::FirstShow()
+{
+    Panel1Caption->setText(nav::Tr(QStringLiteral("Please select 'Load Picture' in File menu...")));
+    ImageGrid->show();
+}
+
 QToolButton *TNavPicture::BuildZoomButton(QWidget *buttons)
 {
     BToogleMapView = new QToolButton(buttons);

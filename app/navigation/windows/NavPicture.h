@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <QPointF>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -82,14 +83,24 @@ public:
     // Shows the picture (with its lines, while they belong to it) at Image1's size.
     void FitPicture();
     QWidget *Panel() const { return m_panel; }
+    // Where the map picture lies in the map area (empty before the controls).
+    QRect MapRect() const;
+    // Shows `picture` stretched over the map.
+    void ShowOnMap(const QPixmap &picture);
+    // The layer over the map that the grid, the track and the shutter marks are drawn on.
+    platform::TOverlayImage &Overlay() const { return *ImageGrid; }
+    // The zoom button, after which the sources' buttons follow.
+    QToolButton *ZoomButton() const { return BToogleMapView; }
+    // The first show: the hint to load a picture, the overlay on the map.
+    void FirstShow();
 
+private:
     QLabel *Panel1Caption = nullptr;
     QLabel *Image1 = nullptr;
     platform::TOverlayImage *ImageGrid = nullptr;
     QLabel *ImgAltitudeLadder = nullptr;    // passes its mouse events to the map
     QToolButton *BToogleMapView = nullptr;  // "Toogle Zoom": the picture of a packed map
 
-private:
     void showPicture(const QPixmap &picture, float aspect);
     void reloadPackedPicture();
     void showGeoTagEdges();

@@ -187,7 +187,7 @@ void TNavRoute::BuildMissionParts()
 QPoint TNavRoute::markerAt(double lon, double lat, int halfWidth, int halfHeight) const
 {
     const TNavPicture &pic = *m_host.picture;
-    return pic.Map.MarkerPosition(pic.Image1->geometry(), lon, lat, halfWidth, halfHeight);
+    return pic.Map.MarkerPosition(pic.MapRect(), lon, lat, halfWidth, halfHeight);
 }
 
 void TNavRoute::placeMarker(QLabel *m, double lon, double lat)
@@ -226,7 +226,7 @@ void TNavRoute::DrawHeadingNeedle(int heading)
 
 nav::PictureFrame TNavRoute::pictureFrame() const
 {
-    return {m_host.picture->MapPicture().size(), m_host.picture->Image1->size(), m_host.picture->Map};
+    return {m_host.picture->MapPicture().size(), m_host.picture->MapRect().size(), m_host.picture->Map};
 }
 
 void TNavRoute::ForgetLines()
@@ -253,7 +253,7 @@ QPoint TNavRoute::ShowAircraft(double lon, double lat)
     const TNavPicture &pic = *m_host.picture;
     const QPoint px = pic.Map.WholePixels(lon, lat);
     ImgPos->hide();
-    ImgPos->move(pic.Image1->x() + px.x() - ImgPos->width() / 2, pic.Image1->y() + px.y() - ImgPos->height() / 2);
+    ImgPos->move(pic.MapRect().topLeft() + px - QPoint(ImgPos->width() / 2, ImgPos->height() / 2));
     ImgPos->show();
     ImgPos->raise();
     return px;
@@ -342,7 +342,7 @@ void TNavRoute::RefreshMapMarkers()
 
 void TNavRoute::showMission(const std::vector<QRect> &strips, bool whole)
 {
-    const QSize size = m_host.picture->Image1->size();
+    const QSize size = m_host.picture->MapRect().size();
     const std::vector<QLine> lines = Lines.Lines();
     if (Canvas.isNull() || size.isEmpty() || (whole && lines.empty())) {
         Shown = QPixmap();
@@ -361,7 +361,7 @@ void TNavRoute::showMission(const std::vector<QRect> &strips, bool whole)
             }
         if (area > (long long)size.width() * size.height() / 2) {
             Shown = QPixmap::fromImage(Canvas.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-            m_host.picture->Image1->setPixmap(Shown);
+            m_host.picture->ShowOnMap(Shown);
             return;
         }
         Shown = m_host.picture->Fitted(m_host.picture->MapPicture(), size);
@@ -380,7 +380,7 @@ void TNavRoute::showMission(const std::vector<QRect> &strips, bool whole)
         p.drawImage(r, Canvas.copy(source).scaled(r.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
     p.end();
-    m_host.picture->Image1->setPixmap(Shown);
+    m_host.picture->ShowOnMap(Shown);
 }
 
 void TNavRoute::RaiseMissionMarkers()
@@ -444,7 +444,7 @@ void TNavRoute::Image1MouseDown(Qt::MouseButton button, QPoint at, Qt::KeyboardM
 {
     m_host.buildControls();
     try {
-        const QPointF geo = m_host.picture->Map.MapPixelToGeo(at.x(), at.y(), m_host.picture->Image1->height());
+        const QPointF geo = m_host.picture->Map.MapPixelToGeo(at.x(), at.y(), m_host.picture->MapRect().height());
         m_host.state->SetTargetPoint(geo.y(), geo.x());
         Image3->show();
         PlaceClickMarker();
@@ -488,8 +488,9 @@ void TNavRoute::IWaypointMouseMove(QLabel *marker, QPoint at)
     if (!MarkerDragging || row == 0)
         return;
     try {
-        const QPoint p = marker->mapTo(m_panel, at) - m_host.picture->Image1->pos();
-        const QPointF geo = m_host.picture->Map.MapPixelToGeo(p.x(), p.y(), m_host.picture->Image1->height());
+        const QRect map = m_host.picture->MapRect();
+        const QPoint p = marker->mapTo(m_panel, at) - map.topLeft();
+        const QPointF geo = m_host.picture->Map.MapPixelToGeo(p.x(), p.y(), map.height());
         m_host.state->SetTargetPoint(geo.y(), geo.x());
         marker->move(markerAt(geo.x(), geo.y(), kDragHalf, kDragHalf));
         nav::Needs().SetPointPosition(row, geo.y(), geo.x());

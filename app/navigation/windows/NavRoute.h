@@ -87,6 +87,10 @@ public:
     void ChangePointtypetoFlyZone1Click();
     void Delete1Click();
 
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
     QLabel *ImgPos = nullptr, *ITarget = nullptr, *IHome = nullptr, *IWPFailsafe_active = nullptr;
     QLabel *Image3 = nullptr;   // the click marker at the target point
     // Hidden marker templates: the mission markers are copies of them.
@@ -96,10 +100,6 @@ public:
     QAction *Changepointtype1 = nullptr, *ChangePointtypetoWaypoint1 = nullptr, *ChangePointtypetoFailsafe1 = nullptr;
     QAction *ChangePointtoFailsafe1 = nullptr, *ChangePointtypetoFlyZone1 = nullptr, *Delete1 = nullptr;
 
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override;
-
-private:
     // Where a marker centred by the half sizes over a position lies on the map area.
     QPoint markerAt(double lon, double lat, int halfWidth, int halfHeight) const;
     void placeMarker(QLabel *marker, double lon, double lat);

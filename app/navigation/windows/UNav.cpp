@@ -134,7 +134,7 @@ void TFNav::buildWidgetTree()
     buildMapArea();
     buildOsdPanel();
     buildMissionParts();
-    m_sources->BuildControls(m_osd->ButtonRow(), m_pic->BToogleMapView, column, PTop, Panel1);
+    m_sources->BuildControls(m_osd->ButtonRow(), m_pic->ZoomButton(), column, PTop, Panel1);
 }
 
 void TFNav::BuildWidgets()
@@ -213,7 +213,7 @@ void TFNav::buildSources()
     host.aircraftLon = &AircraftLon;
     host.buildControls = [this] { BuildWidgets(); };
     host.storedPosition = [this] { return m_state->PositionCaptions(); };
-    host.mapSize = [this] { return m_pic->Image1 ? m_pic->Image1->size() : QSize(); };
+    host.mapSize = [this] { return m_pic->MapRect().size(); };
     host.openMapFile = [this](const QString &file) { return OpenMapFile(file); };
     m_sources = new TNavSources(host, findChild<QMenu *>(QStringLiteral("File1")), WayPointsMenu,
                                 AddSVPostoWaypointlist1);
@@ -273,14 +273,14 @@ void TFNav::buildOsdPanel()
     m_osd = new TNavOsdPanel(PTop, Panel1, {BClearTrack, zoom});
     m_osd->OnLabelRelease = [this](Qt::MouseButton b) { Label7MouseUp(b); };
     m_osd->OnOut1Click = [this] { LOut1Click(); };
-    m_osd->MapWidth = [this] { return m_pic->Image1->width(); };
+    m_osd->MapWidth = [this] { return m_pic->MapRect().width(); };
     m_gpx->ShowStatusOn(m_osd->GpxStatusLabel());
 }
 
 void TFNav::buildMapArea()
 {
     m_pic->BuildControls(Panel1);
-    m_pic->ImageGrid->installEventFilter(this);
+    m_pic->Overlay().installEventFilter(this);
     m_route->BuildMarkers(Panel1);
 }
 
@@ -417,8 +417,7 @@ void TFNav::FormShow()
         m_pic->OpenPictureDialog.FileName.clear();
         FormStorage1.WriteString("OpenPictureDialog.FileName", QString());
     }
-    m_pic->Panel1Caption->setText(nav::Tr(QStringLiteral("Please select 'Load Picture' in File menu...")));
-    m_pic->ImageGrid->show();
+    m_pic->FirstShow();
     TrackRestart = true;
     DrawMapOverlay();
 }
@@ -442,9 +441,9 @@ bool TFNav::eventFilter(QObject *o, QEvent *e)
 {
     if (o == Panel1 && e->type() == QEvent::Resize)
         FormResize();
-    else if (o == m_pic->ImageGrid && e->type() == QEvent::MouseMove)
+    else if (o == &m_pic->Overlay() && e->type() == QEvent::MouseMove)
         m_pic->Image1MouseMove(static_cast<QMouseEvent *>(e)->position().toPoint());
-    else if (o == m_pic->ImageGrid && e->type() == QEvent::MouseButtonRelease) {
+    else if (o == &m_pic->Overlay() && e->type() == QEvent::MouseButtonRelease) {
         const auto *m = static_cast<QMouseEvent *>(e);
         ImageGridMouseUp(m->button(), m->position().toPoint(), m->modifiers());
     }
@@ -454,7 +453,8 @@ bool TFNav::eventFilter(QObject *o, QEvent *e)
 void TFNav::FormResize()
 {
     m_pic->Panel1Resize();
-    m_pic->Map.UpdateMapScale(m_pic->Image1->width(), m_pic->Image1->height());
+    const QSize map = m_pic->MapRect().size();
+    m_pic->Map.UpdateMapScale(map.width(), map.height());
     m_route->PlaceClickMarker();
     TrackRestart = true;
     DrawMapOverlay();
@@ -476,7 +476,7 @@ void TFNav::DrawMapOverlay()
         return;
     }
     nav::OverlayInput in;
-    in.size = m_pic->Image1->size();
+    in.size = m_pic->MapRect().size();
     in.map = m_pic->Map;
     in.showGrid = ShowGrid1->isChecked();
     in.homeLon = HomeLon;
@@ -484,10 +484,11 @@ void TFNav::DrawMapOverlay()
     in.flyingRange = Osd.MergedOsd.U16(nav::osd::FlyingRange);
     in.operatingRange = Osd.MergedOsd.U16(nav::osd::OperatingRange);
     in.descendRange = Osd.MergedOsd.U16(nav::osd::DescendRange);
-    m_pic->ImageGrid->Picture() = nav::DrawMapOverlay(GridSettings, in);
-    m_pic->ImageGrid->MoveTo(QPoint());
-    m_pic->ImageGrid->update();
-    m_pic->ImageGrid->raise();
+    platform::TOverlayImage &overlay = m_pic->Overlay();
+    overlay.Picture() = nav::DrawMapOverlay(GridSettings, in);
+    overlay.MoveTo(QPoint());
+    overlay.update();
+    overlay.raise();
     m_route->RaiseMissionMarkers();
 }
 
@@ -514,16 +515,16 @@ void TFNav::Timer1Timer()
     const QPoint px = m_route->ShowAircraft(AircraftLon, AircraftLat);
 
     if (Showtrack->isChecked()) {
-        platform::TOverlayImage *grid = m_pic->ImageGrid;
-        const bool inside = px.x() > 0 && px.x() < grid->width() && px.y() > 0 && px.y() < grid->height();
-        const QPoint pen = grid->PenPos();
+        platform::TOverlayImage &grid = m_pic->Overlay();
+        const bool inside = px.x() > 0 && px.x() < grid.width() && px.y() > 0 && px.y() < grid.height();
+        const QPoint pen = grid.PenPos();
         if (TrackRestart && inside) {
             TrackRestart = false;
-            m_pic->ImageGrid->MoveTo(px);
+            grid.MoveTo(px);
         } else if (!TrackRestart && pen.x() != 0 && pen.y() != 0) {
-            m_pic->ImageGrid->LineTo(px, kYellow);
+            grid.LineTo(px, kYellow);
         } else {
-            m_pic->ImageGrid->MoveTo(px);
+            grid.MoveTo(px);
         }
     }
     if (!TrackRestart) {
@@ -607,7 +608,7 @@ void TFNav::applyOsd(const nav::OsdView &v)
         // overlay that show draws afresh.
         if (v.shutterMark && ShowCameraShutter->isChecked()) {
             const QPoint at = m_pic->Map.WholePixels(v.shutterMark->first, v.shutterMark->second);
-            m_pic->ImageGrid->Ellipse(QRect(at - QPoint(2, 2), at + QPoint(2, 2)), kYellow);
+            m_pic->Overlay().Ellipse(QRect(at - QPoint(2, 2), at + QPoint(2, 2)), kYellow);
         }
         m_osd->AddChartPoint(v);
     } else {
