@@ -373,14 +373,13 @@ void wireNavigation()
     // The mission list and the waypoint generator.
     n.MissionLabelColor = [] { return Models().missionList.LabelColor(); };
     n.WaypointCellsOf = [](int index) -> std::optional<nav::WaypointCells> {
-        if (!FWaypointList)
-            return std::nullopt;
-        const std::optional<int> row = FWaypointList->FlyablePointRow(index);
+        const missions::Mission &m = programMission();
+        const std::optional<int> row = m.FlyablePointRow(index);
         if (!row)
             return std::nullopt;
-        auto cell = [row](int column) { return FWaypointList->Cell(*row, column); };
-        return nav::WaypointCells{cell(missions::ColSpeed), cell(missions::ColClimbRate), cell(missions::ColAltitude),
-                                  cell(missions::ColPrefix) + QString::number(*row)};
+        return nav::WaypointCells{m.Whole(*row, missions::ColSpeed), m.Whole(*row, missions::ColClimbRate),
+                                  m.Text(*row, missions::ColAltitude),
+                                  m.Text(*row, missions::ColPrefix) + QString::number(*row)};
     };
     // The first map click arms the generator (its "Generate" follows it).
     n.GeneratorArmed = [] { return Models().map.TargetPointClicked(); };
@@ -654,6 +653,7 @@ void WireAreas()
 {
     g_targetPointChosen = false;
     programMission().Clear();
+    programMission().SetWaypointsBefore(0);
     wireLink();
     wireHub();
     wireHubWindows();

@@ -204,17 +204,17 @@ TEST_F(WaypointList, TheBoardsWaypointIndexFindsOnlyFlownRows)
     addAt(2, 2);   // a POI is not flown
     addAt(3, 4);
     addAt(4, 1);
-    EXPECT_EQ(window->FlyablePointRow(1), 1);
-    EXPECT_EQ(window->FlyablePointRow(2), 3);
-    EXPECT_EQ(window->FlyablePointRow(3), 4);
-    EXPECT_EQ(window->FlyablePointRow(4), std::nullopt);
-    EXPECT_EQ(window->FlyablePointRow(0), std::nullopt);
+    EXPECT_EQ(window->PointModel().FlyablePointRow(1), 1);
+    EXPECT_EQ(window->PointModel().FlyablePointRow(2), 3);
+    EXPECT_EQ(window->PointModel().FlyablePointRow(3), 4);
+    EXPECT_EQ(window->PointModel().FlyablePointRow(4), std::nullopt);
+    EXPECT_EQ(window->PointModel().FlyablePointRow(0), std::nullopt);
     window->CountWaypoints(2);   // one Waypoint before the rows sent
-    EXPECT_EQ(window->FWaypointsBefore, 1);
-    EXPECT_EQ(window->FlyablePointRow(1), 3);
-    EXPECT_EQ(window->FlyablePointRow(3), std::nullopt);
-    window->FWaypointsBefore = 255;
-    EXPECT_EQ(window->FlyablePointRow(200), std::nullopt);
+    EXPECT_EQ(window->PointModel().WaypointsBefore(), 1);
+    EXPECT_EQ(window->PointModel().FlyablePointRow(1), 3);
+    EXPECT_EQ(window->PointModel().FlyablePointRow(3), std::nullopt);
+    window->PointModel().SetWaypointsBefore(255);
+    EXPECT_EQ(window->PointModel().FlyablePointRow(200), std::nullopt);
 }
 
 TEST_F(WaypointList, TypedCellsArePutRightOnEnter)

@@ -277,8 +277,8 @@ TEST_F(MapWindow, WaypointLabelsFollowTheBoardFromPointToPoint)
     nav::Needs().WaypointCellsOf = [](int index) -> std::optional<nav::WaypointCells> {
         if (index > 3)
             return std::nullopt;
-        const char *speed[] = {"25", "255", "x"};
-        const char *climb[] = {"0", "255", "12"};
+        const std::optional<int> speed[] = {25, 255, std::nullopt};   // the third holds no number
+        const std::optional<int> climb[] = {0, 255, 12};
         return nav::WaypointCells{speed[index - 1], climb[index - 1], QString("%1m").arg(index * 10),
                                   QString("P%1").arg(index)};
     };

@@ -47,7 +47,7 @@ TEST_F(MissionWiring, TheListMeetsTheMapAndTheHub)
     const std::optional<nav::WaypointCells> second = nav::Needs().WaypointCellsOf(2);
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(second->name, "P3");
-    EXPECT_EQ(second->speed, "30");
+    EXPECT_EQ(second->speed, 30);
     EXPECT_FALSE(nav::Needs().WaypointCellsOf(3).has_value());
     FWaypointList->State().SetLabelColor(QColor(Qt::red));
     EXPECT_EQ(nav::Needs().MissionLabelColor(), QColor(Qt::red));

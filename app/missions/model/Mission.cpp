@@ -6,6 +6,8 @@
 #include <QBrush>
 #include <QColor>
 
+#include <algorithm>
+
 namespace missions {
 
 namespace {
@@ -140,6 +142,24 @@ std::optional<int> Mission::Whole(int row, int column) const
 std::optional<double> Mission::Decimal(int row, int column) const
 {
     return DecimalNumber(Text(row, column));
+}
+
+void Mission::CountWaypointsBefore(int rows)
+{
+    int count = 0;
+    for (int row = 1; row <= std::min(rows, Count()); ++row)
+        if (Type(row) == std::uint8_t(PointType::Waypoint))
+            ++count;
+    m_waypointsBefore = count;
+}
+
+std::optional<int> Mission::FlyablePointRow(int waypointIndex) const
+{
+    const long long k = (long long)waypointIndex - 1 + m_waypointsBefore;
+    const std::vector<int> flyable = FlyableRows(m_points);
+    if (waypointIndex < 1 || k >= (long long)flyable.size())
+        return std::nullopt;
+    return flyable[std::size_t(k)] + 1;
 }
 
 bool Mission::Append(const MissionPoint &point)

@@ -55,6 +55,17 @@ public:
     void Swap(int a, int b);
     void Clear();
 
+    // The board numbers only the flown points (FlyableRows), from the first
+    // one it was sent: a send from a later row leaves the Waypoints before
+    // it out of its count.
+    int WaypointsBefore() const { return m_waypointsBefore; }
+    void SetWaypointsBefore(int count) { m_waypointsBefore = count; }
+    // The Waypoints among the first `rows` points, before a send after them.
+    void CountWaypointsBefore(int rows);
+    // The point row (from 1) of the board's waypoint `waypointIndex` (from 1);
+    // nothing when the mission has no such point.
+    std::optional<int> FlyablePointRow(int waypointIndex) const;
+
     // Whether the points are saved in a file since their last change.
     bool WouldLoseChanges() const { return m_changes.WouldLose(Count()); }
     void MarkSaved() { m_changes.Saved(); }
@@ -71,6 +82,7 @@ private:
     MissionPoints m_points;
     std::vector<std::array<QString, kColumnCount>> m_shown;
     PlanChanges m_changes;
+    int m_waypointsBefore = 0;
 };
 
 } // namespace missions

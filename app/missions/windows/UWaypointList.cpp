@@ -725,11 +725,7 @@ void TFWaypointList::UpdateMissionInfo()
 
 void TFWaypointList::CountWaypoints(std::uint8_t n)
 {
-    int count = 0;
-    for (int i = 0; i < std::min<int>(n, PointCount()); ++i)
-        if (m_mission->Type(i + 1) == std::uint8_t(mp::PointType::Waypoint))
-            ++count;
-    FWaypointsBefore = std::uint8_t(count);
+    m_mission->CountWaypointsBefore(n);
 }
 
 void TFWaypointList::ClearList()
@@ -748,18 +744,6 @@ void TFWaypointList::RefreshMapMarkers()
     // Markers, labels and lines live on the map window.
     mp::Needs().RefreshMapMarkers();
     UpdateMissionInfo();
-}
-
-std::optional<int> TFWaypointList::FlyablePointRow(int waypointIndex) const
-{
-    const long long k = (long long)waypointIndex - 1 + FWaypointsBefore;
-    const std::vector<int> flyable = mp::FlyableRows(Points());
-    if (waypointIndex < 1 || k >= (long long)flyable.size())
-        return std::nullopt;
-    const int row = flyable[k] + 1;
-    if (row > PointCount())
-        return std::nullopt;
-    return row;
 }
 
 void TFWaypointList::UpdateTotals()

@@ -87,7 +87,6 @@ public:
     missions::SendRange *SendRange = nullptr;
     int FMaxPoints = missions::kMaxPoints;
     std::uint8_t FNoMapRefresh = 0;
-    std::uint8_t FWaypointsBefore = 0;
 
     // Operations other windows call.
     void AddWaypoint(std::uint8_t type, int heading, double altitude);
@@ -126,9 +125,6 @@ public:
     void SetPointType(int row, std::uint8_t type);
     int CurrentRow() const;                      // point row from 1, 0: none
     void SetCurrentRow(int row);
-    // The point row (from 1) of the board's waypoint `waypointIndex` (from 1);
-    // nothing when the list has no such point.
-    std::optional<int> FlyablePointRow(int waypointIndex) const;
     // The generator's values kept in this window's section, or their defaults.
     QVariant StoredValue(const QString &name) const;
 

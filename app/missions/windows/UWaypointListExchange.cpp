@@ -232,7 +232,7 @@ ExchangeEnd TFWaypointList::ReceiveFromWayBoard()
             platform::ShowMessage(this, platform::FormatText(Tr(QStringLiteral("%d waypoints received.")), {(long long)count}),
                                   Tr(QStringLiteral("Mission Plan")), platform::MsgIcon::Information);
             setSendRangeToAll();
-            FWaypointsBefore = 0;
+            m_mission->SetWaypointsBefore(0);
         } else {
             showBox(this, "Waypoint list in WayBoard is empty.", "Mission Plan", platform::MsgIcon::Information);
             ClearList();

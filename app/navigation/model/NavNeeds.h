@@ -20,10 +20,11 @@ namespace boardlink { class FrameLink; }
 // its default.
 namespace nav {
 
-// The mission list's cells of one flyable point, as the waypoint labels show them.
+// The mission's flyable point the board flies to, for the waypoint labels.
 struct WaypointCells {
-    QString speed, climbRate, altitude;
-    QString name;                 // prefix followed by the point's row number
+    std::optional<int> speed, climbRate;   // 0.1 m/s; nothing: the cell holds no number
+    QString altitude;                      // shown as the list holds it
+    QString name;                          // prefix followed by the point's row number
 };
 
 struct NavNeeds : platform::RowTable {

@@ -399,12 +399,15 @@ void TNavOsdPanel::ShowWaypointCells(const std::optional<nav::WaypointCells> &ce
         return;
     }
     // A cell that is no number leaves the rest of the labels as they were.
-    const std::optional<QString> speed = nav::WaypointSpeedText(cells->speed);
+    auto shown = [](std::optional<int> value, std::optional<QString> (*rule)(const QString &)) {
+        return value ? rule(QString::number(*value)) : std::nullopt;
+    };
+    const std::optional<QString> speed = shown(cells->speed, nav::WaypointSpeedText);
     if (!speed)
         return;
     LWaypointSpeed->setText(*speed);
     LWaypointName->setText(cells->name);
-    const std::optional<QString> climb = nav::WaypointClimbText(cells->climbRate);
+    const std::optional<QString> climb = shown(cells->climbRate, nav::WaypointClimbText);
     if (!climb)
         return;
     LWaypointClimbrate->setText(*climb);
