@@ -244,21 +244,11 @@ void wireMissionEditing(nav::NavNeeds &n)
 {
     n.MissionPoints = missionMapPoints;
     n.SetPointPosition = [](int row, double lat, double lon) { programMission().SetPosition(row, lat, lon); };
-    n.SelectPointRow = [](int row) {
-        if (FWaypointList && FWaypointList->CurrentRow() != row)
-            FWaypointList->SetCurrentRow(row);
-    };
-    n.SetBlinkTimer = [](bool on) {
-        if (on && Built(FWaypointList))
-            FWaypointList->Timer1->start();
-        else if (!on && FWaypointList)
-            FWaypointList->Timer1->stop();
-    };
+    // The list follows what the map tells it, built or not.
+    n.SelectPointRow = [](int row) { Models().missionList.ChooseRow(row); };
+    n.SetBlinkTimer = [](bool on) { Models().missionList.SetBlinking(on); };
     n.SetPointType = [](int row, std::uint8_t type) { programMission().SetType(row, type); };
-    n.TickPOI = [] {
-        if (Built(FWaypointList))
-            FWaypointList->ChkPOI->setChecked(true);
-    };
+    n.TickPOI = [] { Models().missionList.SetPoiTicked(true); };
     n.DeletePoint = [](int row) {
         if (!Built(FWaypointList))
             return;
@@ -283,10 +273,7 @@ void wireMissionEditing(nav::NavNeeds &n)
         FWaypointList->show();
         FWaypointList->raise();
     };
-    n.HideMissionList = [] {
-        if (FWaypointList)
-            FWaypointList->hide();
-    };
+    n.HideMissionList = [] { Models().missionList.HideList(); };
     // The list's exchange with the WayBoard.
     n.SendToWayBoard = [] {
         if (Built(FWaypointList))

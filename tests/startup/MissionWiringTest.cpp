@@ -20,12 +20,16 @@
 #include "../support/WaitUntil.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QImage>
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
+
+#include <functional>
 
 namespace {
 
@@ -214,6 +218,73 @@ TEST_F(MissionWiring, ANewMapAsksBeforeItEmptiesAPlanNoFileHolds)
         dialogs.answers.clear();
         dialogs.saveNames.clear();
     }
+}
+
+// What the map tells the list shows the same whether the list was built
+// before or is built after: the row a marker chose, the label's blink,
+// "Use POI", hidden with the map.
+TEST_F(MissionWiring, WhatTheMapTellsTheListShowsWhetherItWasBuiltOrNot)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> tell;
+    };
+    nav::NavNeeds &n = nav::Needs();
+    const Case cases[] = {
+        {"a marker pressed", [&] {
+             n.SelectPointRow(1);
+             n.SetBlinkTimer(false);
+         }},
+        {"a marker released", [&] { n.SetBlinkTimer(true); }},
+        {"a marker pressed and released", [&] {
+             n.SetBlinkTimer(true);
+             n.SelectPointRow(1);
+             n.SetBlinkTimer(false);
+         }},
+        {"a point of interest", [&] { n.TickPOI(); }},
+        {"the map closed", [&] { n.HideMissionList(); }},
+        {"the map closed after a blink", [&] {
+             n.SetBlinkTimer(true);
+             n.HideMissionList();
+         }},
+    };
+    auto shown = [] {
+        TFWaypointList *list = startup::Built(FWaypointList);
+        return QVariantList{list->CurrentRow(), list->Timer1->isActive(), list->ChkPOI->isChecked(), list->isVisible()};
+    };
+    for (const Case &c : cases) {
+        QVariantList answers[2];
+        for (bool builtFirst : {true, false}) {
+            ASSERT_TRUE(startup::CreateWindows(start));
+            if (builtFirst)
+                startup::Built(FWaypointList);
+            c.tell();
+            answers[builtFirst] = shown();
+            startup::DestroyWindows();
+        }
+        EXPECT_EQ(answers[false], answers[true]) << c.what;
+    }
+
+    // A built list with points follows at once, also after it unticked "Use POI" itself.
+    ASSERT_TRUE(startup::CreateWindows(start));
+    TFWaypointList *list = startup::Built(FWaypointList);
+    list->show();
+    list->AddPresetPoint(1);
+    list->AddPresetPoint(1);
+    ASSERT_EQ(list->CurrentRow(), 2);
+    n.SelectPointRow(1);
+    EXPECT_EQ(list->CurrentRow(), 1);
+    n.SetBlinkTimer(true);
+    EXPECT_TRUE(list->Timer1->isActive());
+    n.SetBlinkTimer(false);
+    EXPECT_FALSE(list->Timer1->isActive());
+    n.TickPOI();
+    EXPECT_TRUE(list->ChkPOI->isChecked());
+    list->ChkPOI->setChecked(false);
+    n.TickPOI();
+    EXPECT_TRUE(list->ChkPOI->isChecked());
+    n.HideMissionList();
+    EXPECT_FALSE(list->isVisible());
 }
 
 TEST_F(MissionWiring, ClosingTheMapHidesTheList)

@@ -96,6 +96,31 @@ void TFWaypointList::FollowState(missions::MissionListState &state)
     if (state.SaveToSdItemsShown())
         ShowSaveToSdItems();
     connect(&state, &mp::MissionListState::SaveToSdItemsRevealed, this, &TFWaypointList::ShowSaveToSdItems);
+    // What the map told it before it was built: a row chosen then lay in an
+    // empty mission, and a hidden list is what a new one is.
+    followChosenRow(state.ChosenRow());
+    followBlinking(state.Blinking());
+    ChkPOI->setChecked(ChkPOI->isChecked() || state.PoiTicked());
+    state.SetPoiTicked(ChkPOI->isChecked());
+    connect(&state, &mp::MissionListState::RowChosen, this, &TFWaypointList::followChosenRow);
+    connect(&state, &mp::MissionListState::BlinkingSet, this, &TFWaypointList::followBlinking);
+    connect(&state, &mp::MissionListState::PoiTickedChanged, ChkPOI, &QCheckBox::setChecked);
+    connect(ChkPOI, &QCheckBox::toggled, &state, &mp::MissionListState::SetPoiTicked);
+    connect(&state, &mp::MissionListState::HideAsked, this, &QWidget::hide);
+}
+
+void TFWaypointList::followChosenRow(int row)
+{
+    if (CurrentRow() != row)
+        SetCurrentRow(row);
+}
+
+void TFWaypointList::followBlinking(bool on)
+{
+    if (on)
+        Timer1->start();
+    else
+        Timer1->stop();
 }
 
 TFWaypointList::TFWaypointList(QWidget *parent)

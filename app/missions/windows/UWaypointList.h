@@ -175,6 +175,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What the map tells the list through its state.
+    void followChosenRow(int row);
+    void followBlinking(bool on);
     void buildWindow();
     QWidget *buildLeftPanel();
     QWidget *buildPresetPanel();
