@@ -4,6 +4,7 @@
 #include "hub/model/StatusChoice.h"
 #include "hub/model/TransferSwitches.h"
 #include "link/online/OnlineVersions.h"
+#include "missions/model/MapCompanions.h"
 #include "missions/model/MissionListState.h"
 #include "missions/model/SendRange.h"
 #include "navigation/model/MapState.h"
@@ -26,6 +27,7 @@ struct WindowModels {
     missions::SendRange sendRange;                 // the send window's range
     missions::MissionListState missionList;        // the mission list's colour, map file and card items
     nav::MapState map;                             // the map's target point, heading, captions and items
+    missions::MapCompanions mapCompanions;         // the map's target click and close, for the generator, fly-to and simulator
     online::OnlineVersions onlineVersions;         // the online versions window's lists and settings
     QStringList wbParameterNames;                  // read at the WayBoard parameters' place in the order
     QElapsedTimer termsWait;                       // the terms window's Accept waits from here

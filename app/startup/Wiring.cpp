@@ -85,11 +85,6 @@ void pauseHubPoll(bool paused)
         FDebug->Poll->Resume();
 }
 
-// The map's first click enables the commands of the generator, fly-to and
-// simulator windows; one made on its first use after that click takes it
-// when it is built (ConnectWindows).
-bool g_targetPointChosen = false;
-
 void wireLink()
 {
     boardlink::LinkNeeds &n = boardlink::Needs();
@@ -302,24 +297,15 @@ void wireMissionEditing(nav::NavNeeds &n)
     };
     n.ShowGenerator = [] {
         if (Built(FWPGenerator))
-            FWPGenerator->ShowOnPage(FWPGenerator->TabGrid);
+            FWPGenerator->ShowGridPage();
     };
     n.ShowGeneratorDrawGrid = [] {
         if (Built(FWPGenerator))
-            FWPGenerator->ShowOnPage(FWPGenerator->TabDrawGrid);
+            FWPGenerator->ShowDrawGridPage();
     };
-    n.HideGenerator = [] {
-        if (FWPGenerator)
-            FWPGenerator->hide();
-    };
-    n.HideSimulator = [] {
-        if (FSimulator)
-            FSimulator->hide();
-    };
-    n.EnableTargetCommands = [] {
-        g_targetPointChosen = true;
-        ConnectWindows();
-    };
+    n.HideGenerator = [] { Models().mapCompanions.HideGenerator(); };
+    n.HideSimulator = [] { Models().mapCompanions.HideSimulator(); };
+    n.EnableTargetCommands = [] { Models().mapCompanions.ChooseTargetPoint(); };
 }
 
 // The map window's link, translation and announcements.
@@ -638,7 +624,6 @@ void ConnectLink(boardlink::FrameLink &link, boardlink::Bootloader &flash)
 
 void WireAreas()
 {
-    g_targetPointChosen = false;
     programMission().Clear();
     programMission().SetWaypointsBefore(0);
     wireLink();
@@ -698,15 +683,13 @@ void ConnectWindows()
     }
     if (FJoystick)
         FJoystick->SerChannel = FSerChannel;
-    // A window built after the map's first click finds its commands enabled.
-    if (!g_targetPointChosen)
-        return;
+    // A window built after the map's click finds its commands enabled.
     if (FWPGenerator)
-        FWPGenerator->MapClicked();
+        FWPGenerator->FollowMap(m.mapCompanions);
     if (FFlyTo)
-        FFlyTo->TargetPointChosen();
+        FFlyTo->FollowMap(m.mapCompanions);
     if (FSimulator)
-        FSimulator->TargetPointChosen();
+        FSimulator->FollowMap(m.mapCompanions);
 }
 
 } // namespace startup

@@ -1,5 +1,7 @@
 #include "UFlyTo.h"
 
+#include "missions/model/MapCompanions.h"
+
 #include "missions/model/MissionsNeeds.h"
 #include "NavCommandLook.h"
 
@@ -295,6 +297,14 @@ void TFFlyTo::FormShow()
 }
 
 void TFFlyTo::TargetPointChosen() { BFlyTo->setEnabled(true); }
+
+void TFFlyTo::FollowMap(const missions::MapCompanions &map)
+{
+    if (m_map == &map)
+        return;
+    m_map = &map;
+    map.EnableOnClick(this, &TFFlyTo::TargetPointChosen);
+}
 
 void TFFlyTo::lineLostMessage() { showErrorTranslated(this, QString::fromLatin1(missions::kCommandFailedText)); }
 

@@ -16,6 +16,7 @@ class QPushButton;
 class QSlider;
 class QSpinBox;
 class QToolButton;
+namespace missions { class MapCompanions; }
 
 // "Fly To...": sends the aircraft to the map's target point, or lands it
 // where it was last seen.
@@ -60,6 +61,8 @@ public:
     void FormShow();
     // The user chose a target point on the map: fly-to may start.
     void TargetPointChosen();
+    // The map's target click.
+    void FollowMap(const missions::MapCompanions &map);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -74,6 +77,7 @@ private:
     void lineLostMessage();
 
     bool m_paired = false;
+    const missions::MapCompanions *m_map = nullptr;
 };
 
 extern TFFlyTo *FFlyTo;

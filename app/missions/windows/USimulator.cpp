@@ -1,5 +1,7 @@
 #include "USimulator.h"
 
+#include "missions/model/MapCompanions.h"
+
 #include "missions/model/MissionsNeeds.h"
 #include "NavCommandLook.h"
 
@@ -95,6 +97,15 @@ void TFSimulator::TargetPointChosen()
     BMotorOn->setEnabled(true);
     BMotorOff->setEnabled(true);
     LStartHint->hide();
+}
+
+void TFSimulator::FollowMap(const missions::MapCompanions &map)
+{
+    if (m_map == &map)
+        return;
+    m_map = &map;
+    map.EnableOnClick(this, &TFSimulator::TargetPointChosen);
+    connect(&map, &missions::MapCompanions::SimulatorHideAsked, this, &QWidget::hide);
 }
 
 void TFSimulator::BMotorOnClick() { SendSimulatorSwitch(missions::kSimulatorOn); }

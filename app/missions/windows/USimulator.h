@@ -6,6 +6,7 @@
 
 class QLabel;
 class QPushButton;
+namespace missions { class MapCompanions; }
 
 // "Flight Simulator": switches the WayBoard's flight simulator on and off at
 // the map's target point.
@@ -30,6 +31,8 @@ public:
     void SendSimulatorSwitch(std::uint8_t value);
     // The user chose a target point on the map: the simulator may start there.
     void TargetPointChosen();
+    // The map's target click and close.
+    void FollowMap(const missions::MapCompanions &map);
 
     // The manual page of the simulator: the help links' base address and path.
     static constexpr const char *kManualPathKey = "help/en/";
@@ -43,6 +46,7 @@ protected:
 
 private:
     void build();
+    const missions::MapCompanions *m_map = nullptr;
 };
 
 extern TFSimulator *FSimulator;

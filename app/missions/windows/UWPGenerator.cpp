@@ -1,5 +1,7 @@
 #include "UWPGenerator.h"
 
+#include "missions/model/MapCompanions.h"
+
 #include "UCameraTool.h"
 #include "UWPGeneratorParts.h"
 #include "UWaypointList.h"
@@ -493,6 +495,15 @@ void TFWPGenerator::ShowOnPage(QWidget *page)
 void TFWPGenerator::MapClicked()
 {
     BGenerate->setEnabled(true);
+}
+
+void TFWPGenerator::FollowMap(const missions::MapCompanions &map)
+{
+    if (m_map == &map)
+        return;
+    m_map = &map;
+    map.EnableOnClick(this, &TFWPGenerator::MapClicked);
+    connect(&map, &missions::MapCompanions::GeneratorHideAsked, this, &QWidget::hide);
 }
 
 bool TFWPGenerator::GeneratorArmed() const

@@ -20,7 +20,10 @@ class QSpinBox;
 class QTabWidget;
 class QToolButton;
 
-namespace missions { class TRadioGroup; }
+namespace missions {
+class MapCompanions;
+class TRadioGroup;
+}
 
 // The waypoint generator: fills the mission list with an area grid, a circle
 // around a point of interest or a panorama at the map's target point; makes
@@ -77,9 +80,12 @@ public:
 
     // What the map window calls: shows the window on a page (TabGrid from
     // "Generator..." and BWPGen, TabDrawGrid from "Draw Grid..."); a target
-    // click on the map enables "Generate".
+    // click on the map enables "Generate" and its close hides the window.
     void ShowOnPage(QWidget *page);
+    void ShowGridPage() { ShowOnPage(TabGrid); }
+    void ShowDrawGridPage() { ShowOnPage(TabDrawGrid); }
     void MapClicked();
+    void FollowMap(const missions::MapCompanions &map);
     bool GeneratorArmed() const;
 
     // Handlers.
@@ -131,6 +137,7 @@ private:
     // Each preset's row (label and edit) in the preset panel.
     QHash<QWidget *, QList<QWidget *>> m_presetRows;
     bool m_firstActivate = true, m_firstPaint = true, m_generating = false;
+    const missions::MapCompanions *m_map = nullptr;
 };
 
 extern TFWPGenerator *FWPGenerator;
