@@ -245,10 +245,8 @@ void wireMissionEditing(nav::NavNeeds &n)
     n.SetPointType = [](int row, std::uint8_t type) { programMission().SetType(row, type); };
     n.TickPOI = [] { Models().missionList.SetPoiTicked(true); };
     n.DeletePoint = [](int row) {
-        if (!Built(FWaypointList))
-            return;
-        FWaypointList->SetCurrentRow(row);
-        FWaypointList->DeleteButtonClick();
+        if (Built(FWaypointList))
+            FWaypointList->DeleteRow(row);
     };
     n.AddPresetPoint = [](std::uint8_t type) {
         if (Built(FWaypointList))
@@ -672,7 +670,7 @@ void ConnectWindows()
     if (FSB_Config)
         FSB_Config->FollowSelector(m.motorSelector);
     if (FWaypointList) {
-        FWaypointList->SendRange = &m.sendRange;
+        FWaypointList->SetSendRange(m.sendRange);
         FWaypointList->FollowState(m.missionList);
     }
     if (FSendPoints)

@@ -285,6 +285,12 @@ TEST_F(MissionWiring, WhatTheMapTellsTheListShowsWhetherItWasBuiltOrNot)
     EXPECT_TRUE(list->ChkPOI->isChecked());
     n.HideMissionList();
     EXPECT_FALSE(list->isVisible());
+    // The map's "Delete" takes its own row, not the list's current one.
+    list->SetCell(2, missions::ColLatitude, "48.5");
+    n.SelectPointRow(1);
+    n.DeletePoint(2);
+    ASSERT_EQ(list->PointCount(), 1);
+    EXPECT_NE(list->Cell(1, missions::ColLatitude), "48.5");
 }
 
 TEST_F(MissionWiring, ClosingTheMapHidesTheList)

@@ -717,6 +717,12 @@ void TFWaypointList::DeleteButtonClick()
     RefreshMap();
 }
 
+void TFWaypointList::DeleteRow(int row)
+{
+    SetCurrentRow(row);
+    DeleteButtonClick();
+}
+
 void TFWaypointList::MoveUpClick()
 {
     const int row = CurrentRow();

@@ -45,6 +45,8 @@ public:
     // start hands it the program's (FollowState), from its build on.
     missions::MissionListState &State() const { return *m_state; }
     void FollowState(missions::MissionListState &state);
+    // The send window's range, which every change of the list sets to all points.
+    void SetSendRange(missions::SendRange &range) { m_sendRange = &range; }
 
     // Left panel.
     QToolButton *MoveUp = nullptr, *MoveDown = nullptr, *AddButton = nullptr, *DeleteButton = nullptr;
@@ -83,8 +85,6 @@ public:
 
     // The exchange with the WayBoard's point list (UWaypointListExchange.cpp).
     missions::WaypointExchange Exchange;
-    // The send window's range, which every change of the list sets to all points.
-    missions::SendRange *SendRange = nullptr;
     int FMaxPoints = missions::kMaxPoints;
     std::uint8_t FNoMapRefresh = 0;
 
@@ -93,6 +93,8 @@ public:
     void AddPresetPoint(std::uint8_t type);
     void AddButtonClick();
     void DeleteButtonClick();
+    // A point deleted on the map: row from 1.
+    void DeleteRow(int row);
     void UpdateMissionInfo();
     void CountWaypoints(std::uint8_t n);
     void ClearList();
@@ -207,6 +209,7 @@ private:
 
     missions::Mission *m_mission = nullptr;
     missions::MissionListState *m_state = nullptr;
+    missions::SendRange *m_sendRange = nullptr;
     bool m_activated = false;
     bool m_showAfterDialog = true;   // a file dialog shows the list again when it closes
     bool m_placed = false;

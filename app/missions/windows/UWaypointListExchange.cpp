@@ -325,8 +325,8 @@ void TFWaypointList::reportBadCell(const mp::CellFault &fault)
 
 void TFWaypointList::setSendRangeToAll()
 {
-    if (SendRange)
-        SendRange->SetToAll(PointCount());
+    if (m_sendRange)
+        m_sendRange->SetToAll(PointCount());
 }
 
 void TFWaypointList::closeEvent(QCloseEvent *event)
