@@ -570,7 +570,7 @@ void wireMissions()
     // list is built for its queue when it is made on its first use.
     n.RunWayBoardJob = [](QObject *owner, std::function<void()> job) {
         if (Built(FWaypointList))
-            FWaypointList->Exchange.RunJob(owner, std::move(job));
+            FWaypointList->RunExchangeJob(owner, std::move(job));
     };
     auto step = [](missions::ExchangeEnd (TFWaypointList::*exchange)()) {
         return [exchange](QObject *, missions::StepDone done) {

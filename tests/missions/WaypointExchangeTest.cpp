@@ -455,7 +455,7 @@ TEST_F(WaypointExchangePty, EscOrCloseStopsATransferCleanly)
 TEST_F(WaypointExchangePty, FlyToClearsAndReadsBackThroughTheListsQueue)
 {
     // The commands' rows on this list, as the start fills them.
-    Needs().RunWayBoardJob = [this](QObject *owner, std::function<void()> job) { window->Exchange.RunJob(owner, std::move(job)); };
+    Needs().RunWayBoardJob = [this](QObject *owner, std::function<void()> job) { window->RunExchangeJob(owner, std::move(job)); };
     auto step = [this](ExchangeEnd (TFWaypointList::*exchange)()) {
         return [this, exchange](QObject *, StepDone done) {
             const StepEnd end = StepEndOf((window.get()->*exchange)());

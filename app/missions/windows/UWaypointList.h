@@ -133,6 +133,8 @@ public:
     // Exchange with the WayBoard. The handlers start a job of their own, which
     // runs once the exchanges before it have ended; the steps run inside a
     // job (Exchange.RunJob), one after the other, and say what went wrong.
+    // Another window's exchange takes its turn in the same queue.
+    void RunExchangeJob(QObject *owner, std::function<void()> job) { Exchange.RunJob(owner, std::move(job)); }
     void SendWPListClick();
     void SendtoWayBoard1Click();
     void ReceiveWPListClick();
