@@ -39,8 +39,8 @@ struct NavNeeds : platform::RowTable {
     Row<void(std::uint8_t index)> Announce{*this, "Announce", platform::Nothing};
     // The mission list's label colour ("Fontcolor").
     Row<QColor()> MissionLabelColor{*this, "MissionLabelColor", platform::Returns(QColor(Qt::white))};
-    // The cells of the flyable point the board flies to (index from 1);
-    // nothing when the list shows no marker for it.
+    // The mission's flyable point the board flies to (index from 1);
+    // nothing when the mission has no such point.
     Row<std::optional<WaypointCells>(int waypointIndex)> WaypointCellsOf{
         *this, "WaypointCellsOf", platform::Returns(std::optional<WaypointCells>())};
     // The waypoint generator's "Generate" is enabled: the map's first click
