@@ -22,7 +22,7 @@ namespace startup {
 struct WindowModels {
     hub::StatusChoice statusChoice;                // the status window's board
     hub::AttitudeDisplay attitude;                 // the balance and stick window
-    hub::TransferSwitches transferSwitches;        // the serial-channel window's switches
+    hub::TransferSwitches transferSwitches;        // the serial-channel window's switches and values
     settings::MotorSelectorSwitch motorSelector;   // the motor controllers' window
     missions::SendRange sendRange;                 // the send window's range
     missions::MissionListState missionList;        // the mission list's colour, map file and card items

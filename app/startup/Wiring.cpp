@@ -392,15 +392,14 @@ void wireHubWindows()
 {
     hub::HubNeeds &s = hub::Needs();
     // Serial channels, external control and the stick and balance window.
-    // The serial-channel window is made on its first use; before that the
-    // poll reads its switches as the hub restored them, sliders at 0 and no
-    // joystick read.
+    // The poll reads what the serial-channel window transfers from its model,
+    // which the window writes once it is built (it is made on its first use).
     s.SerChannelActive = [] { return Models().transferSwitches.Get().serialActive; };
     s.ExtCmdActive = [] { return Models().transferSwitches.Get().externalActive; };
     s.UseExtCmdInsteadOfRC = [] { return Models().transferSwitches.Get().externalInsteadOfRC; };
-    s.JoystickAssignmentsValid = [] { return FSerChannel && FSerChannel->JoystickAssignmentsValid(); };
-    s.SerialChannels = [] { return FSerChannel ? FSerChannel->SerialChannels() : std::array<std::uint8_t, 12>{}; };
-    s.ExternSliders = [] { return FSerChannel ? FSerChannel->ExternSliders() : std::array<std::uint8_t, 4>{}; };
+    s.JoystickAssignmentsValid = [] { return Models().transferSwitches.JoystickAssignmentsValid(); };
+    s.SerialChannels = [] { return Models().transferSwitches.SerialChannels(); };
+    s.ExternSliders = [] { return Models().transferSwitches.ExternSliders(); };
     s.RestoreJoystickSetup = [] { Models().transferSwitches.Restore(TFSerChannel::StoredSwitches()); };
     s.ShowSerChannel = [] {
         if (!Built(FSerChannel))

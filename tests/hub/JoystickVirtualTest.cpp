@@ -24,8 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -300,6 +302,61 @@ TEST_F(Joysticks, ExternalRowsAndTheSecondJoystick)
     // row cannot be scaled and stays.
     EXPECT_EQ(w.ExAn[2]->value(), 0);
     EXPECT_EQ(w.ExternSliders()[1], std::uint8_t(-125));
+}
+
+// The poll reads the window's model, not the window: after every change the
+// model holds what the window would send.
+TEST_F(Joysticks, TheModelFollowsWhatTheWindowWouldSend)
+{
+    attach();
+    pad->Axis(0, 32767);
+    TFSerChannel &w = makeWindow();
+    w.ChannelSourceItemClick(0, 1);   // X
+    w.JoyTimerTimer();
+    ASSERT_EQ(row(w, 0), 125);
+    hub::TransferSwitches model;
+    w.FollowSwitches(model);
+    auto sameAsWindow = [&](const char *step) {
+        EXPECT_EQ(model.SerialChannels(), w.SerialChannels()) << step;
+        EXPECT_EQ(model.ExternSliders(), w.ExternSliders()) << step;
+        EXPECT_EQ(model.JoystickAssignmentsValid(), w.JoystickAssignmentsValid()) << step;
+    };
+    sameAsWindow("followed after a read");
+    EXPECT_EQ(model.SerialChannels()[0], 125);
+    EXPECT_TRUE(model.JoystickAssignmentsValid());
+
+    const std::vector<std::pair<const char *, std::function<void()>>> steps = {
+        {"the joystick moved", [&] {
+             pad->Axis(0, -32768);
+             w.JoyTimerTimer();
+         }},
+        {"an external row on joystick 1, not there", [&] {
+             w.ExternalSourceItemClick(0, 9);
+             w.JoyTimerTimer();
+         }},
+        {"an external row on joystick 0", [&] {
+             w.ExternalSourceItemClick(0, 1);
+             w.JoyTimerTimer();
+         }},
+        {"unplugged", [&] {
+             pad->Detach();
+             w.JoyTimerTimer();
+         }},
+        {"a key", [&] { w.FormKeyPress('e'); }},
+        {"a value entered", [&] {
+             w.ECh[11]->setValue(-77);
+             w.CommitRow(11);
+         }},
+    };
+    for (const auto &[step, act] : steps) {
+        act();
+        sameAsWindow(step);
+    }
+    EXPECT_EQ(std::int8_t(model.SerialChannels()[0]), -125);
+    EXPECT_EQ(model.SerialChannels()[1], 125);
+    EXPECT_EQ(std::int8_t(model.SerialChannels()[11]), -77);
+    EXPECT_EQ(std::int8_t(model.ExternSliders()[0]), -125);
+    EXPECT_FALSE(model.JoystickAssignmentsValid());
 }
 
 TEST_F(Joysticks, MonitorShowsTheLastRead)

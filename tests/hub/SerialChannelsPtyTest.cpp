@@ -22,14 +22,16 @@ protected:
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
         ser = std::make_unique<TFSerChannel>(nullptr, hub::LoadJoystickReader());
         ser->JoyTimer->setInterval(10);
+        // As in the program: the poll reads the model the window writes.
+        ser->FollowSwitches(transfer);
         hub::HubNeeds &s = hub::Needs();
-        TFSerChannel *w = ser.get();
-        s.SerChannelActive = [w] { return w->ChkSerChannelActive->isChecked(); };
-        s.ExtCmdActive = [w] { return w->ChkExtCmdActive->isChecked(); };
-        s.UseExtCmdInsteadOfRC = [w] { return w->ChkBoxUseExtCmdInsteadOfRC->isChecked(); };
-        s.JoystickAssignmentsValid = [w] { return w->JoystickAssignmentsValid(); };
-        s.SerialChannels = [w] { return w->SerialChannels(); };
-        s.ExternSliders = [w] { return w->ExternSliders(); };
+        hub::TransferSwitches *t = &transfer;
+        s.SerChannelActive = [t] { return t->Get().serialActive; };
+        s.ExtCmdActive = [t] { return t->Get().externalActive; };
+        s.UseExtCmdInsteadOfRC = [t] { return t->Get().externalInsteadOfRC; };
+        s.JoystickAssignmentsValid = [t] { return t->JoystickAssignmentsValid(); };
+        s.SerialChannels = [t] { return t->SerialChannels(); };
+        s.ExternSliders = [t] { return t->ExternSliders(); };
     }
     void TearDown() override
     {
@@ -44,6 +46,7 @@ protected:
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
         HubPtyFixture::TearDown();
     }
+    hub::TransferSwitches transfer;
     std::unique_ptr<TFSerChannel> ser;
     SDL_Joystick *pad = nullptr;
     int padIndex = -1;

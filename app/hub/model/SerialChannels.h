@@ -85,9 +85,8 @@ std::optional<int> ExternalSourceValue(int code, const JoyInfo &info, const JoyC
 bool AssignmentsValid(const std::array<bool, 2> &readable, const std::array<bool, 2> &externalUses);
 
 // The window's three transfer switches as the stored settings give them once
-// the hub has asked for them (restored). Until the window is built they are
-// all the poll reads of it that can differ: its sliders stand at 0 and no
-// joystick is read (TransferSwitches holds them for the poll).
+// the hub has asked for them (restored); TransferSwitches holds them for the
+// poll, with the values they send.
 struct StoredSwitches {
     bool restored = false;
     bool serialActive = false;

@@ -199,6 +199,8 @@ void TFSerChannel::FollowSwitches(hub::TransferSwitches &switches)
         return;
     switches_ = &switches;
     connect(&switches, &hub::TransferSwitches::Restored, this, &TFSerChannel::RestoreJoystickSetup);
+    // The values the first read in the constructor gave.
+    publishValues();
     // Built after the hub restored the setup: no joystick was there then (one
     // plugged in since is what built the window), so the serial sources stay unset.
     if (switches.Get().restored)
@@ -274,7 +276,11 @@ QWidget *TFSerChannel::buildSerialPage()
         grid->addWidget(ECh[i], i, 1);
         An[i] = valueSlider(page, objName("An", i + 1), i, QColor(0, 160, 0));
         grid->addWidget(An[i], i, 2);
-        connect(An[i], &QSlider::valueChanged, this, [this, i](int v) { ECh[i]->setValue(v); });
+        connect(An[i], &QSlider::valueChanged, this, [this, i](int v) {
+            ECh[i]->setValue(v);
+            if (switches_)
+                switches_->SetSerialChannels(SerialChannels());
+        });
         if (i != 4 && i != 5) {
             // Rows 1-4 have switches 1-4, rows 7-12 switches 8-13.
             auto *sw = new QSlider(Qt::Vertical, page);
@@ -333,7 +339,11 @@ QWidget *TFSerChannel::buildExternalPage()
         ExAn[j] = valueSlider(page, objName("ExAn", j + 1), j, QColor(200, 0, 0));
         ExAn[j]->setEnabled(false);   // only the joystick moves it
         grid->addWidget(ExAn[j], j, 2);
-        connect(ExAn[j], &QSlider::valueChanged, this, [this, j](int v) { ExCh[j]->setValue(v); });
+        connect(ExAn[j], &QSlider::valueChanged, this, [this, j](int v) {
+            ExCh[j]->setValue(v);
+            if (switches_)
+                switches_->SetExternSliders(ExternSliders());
+        });
         EXTChannel[j] = sourceBox(page, objName("EXTChannel", j + 1), j, items);
         grid->addWidget(EXTChannel[j], j, 3);
         SpeedButtonExt[j] = dotsButton(page, objName("SpeedButton", 13 + j), j);
@@ -600,6 +610,8 @@ void TFSerChannel::readJoysticks()
             }
         }
     }
+    if (switches_)
+        switches_->SetJoystickAssignmentsValid(JoystickAssignmentsValid());
 
     if (JoyResult[0] != hub::kJoyOk) {
         if (JoystickActive())
@@ -630,6 +642,13 @@ std::array<std::uint8_t, 4> TFSerChannel::ExternSliders() const
     for (int j = 0; j < kExternalRows; ++j)
         r[j] = std::uint8_t(std::int8_t(ExAn[j]->value()));
     return r;
+}
+
+void TFSerChannel::publishValues()
+{
+    switches_->SetSerialChannels(SerialChannels());
+    switches_->SetExternSliders(ExternSliders());
+    switches_->SetJoystickAssignmentsValid(JoystickAssignmentsValid());
 }
 
 void TFSerChannel::Usedeadzone1Click()

@@ -79,9 +79,10 @@ public:
     static bool NeededAtStart();
     // The three transfer switches as stored.
     static hub::StoredSwitches StoredSwitches();
-    // The switches the poll reads: the window sets them with its boxes and
-    // restores its setup when the hub restores them (at once when that was
-    // before its build).
+    // What the poll reads: the window sets the switches with its boxes and
+    // writes its sliders and joystick state as they change; it restores its
+    // setup when the hub restores the switches (at once when that was before
+    // its build).
     void FollowSwitches(hub::TransferSwitches &switches);
 
     void JoyTimerTimer();
@@ -110,6 +111,8 @@ private:
     void restoreSetup(bool joystickThere);
     void openPopup(QMenu *menu, int row, bool external, const QPoint &global);
     void writeRow(int row, int value);
+    // Writes the sliders and the joystick state into the switches followed.
+    void publishValues();
     hub::JoystickReader *reader();
     void loadReader();
     void watchReader();
