@@ -9,6 +9,7 @@
 #include "missions/model/SendRange.h"
 #include "navigation/model/MapState.h"
 #include "settings/model/MotorSelectorSwitch.h"
+#include "settings/model/ParamEditorModel.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -24,6 +25,7 @@ struct WindowModels {
     hub::AttitudeDisplay attitude;                 // the balance and stick window
     hub::TransferSwitches transferSwitches;        // the serial-channel window's switches and values
     settings::MotorSelectorSwitch motorSelector;   // the motor controllers' window
+    settings::ParamEditorModel paramEditor{settings::ParamEditorModel::NoLink{}};   // the parameter editor's set
     missions::SendRange sendRange;                 // the send window's range
     missions::MissionListState missionList;        // the mission list's colour, map file and card items
     nav::MapState map;                             // the map's target point, heading, captions and items

@@ -423,14 +423,14 @@ void wireHubWindows()
             FDebugOutput->show();
     };
     s.AlwaysExtendedSettings = [] { return FMain && FMain->StoredValue(TFMain::AlwaysExtendedSettings).toBool(); };
-    // The parameter editor is built when it is first needed; before that it
-    // is hidden and holds no valid set, as a newly built one.
+    // The parameter editor is built when it is first needed; the hub reads
+    // its model, which the start keeps (hidden, no valid set until then).
     s.SetEditorExpertView = [](bool on) {
-        if (Built(FSV_Config) && FSV_Config->CBExpertView)
-            platform::SetChecked(FSV_Config->CBExpertView, on);
+        if (TFSV_Config *editor = Built(FSV_Config))
+            editor->SetExpertView(on);
     };
-    s.EditorVisible = [] { return FSV_Config && FSV_Config->isVisible(); };
-    s.ParamSetValid = [] { return FSV_Config && FSV_Config->Model.ParamSetValid != 0; };
+    s.EditorVisible = [] { return Models().paramEditor.WindowShown; };
+    s.ParamSetValid = [] { return Models().paramEditor.ParamSetValid != 0; };
     s.ShowSettingsEditor = [] {
         if (Built(FSV_Config))
             program::ShowModal(FSV_Config);
@@ -493,6 +493,7 @@ void wireSettings()
         return hub::WarnIncompatibleRevision(FMain, boardRevision, expected, ProgramText);
     };
     n.WBParameterNames = [] { return Models().wbParameterNames; };
+    n.EditorModel = [] { return &Models().paramEditor; };
 }
 
 void wireMissions()

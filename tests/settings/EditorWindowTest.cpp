@@ -93,6 +93,8 @@ protected:
         return p;
     }
 
+    // A model the start keeps beside the window (ended after the window).
+    std::unique_ptr<settings::ParamEditorModel> kept;
     bool pollOn = true;
     std::vector<bool> pollTimer;
     std::vector<bool> pollWhenAsked;
@@ -115,6 +117,35 @@ TEST_F(EditorWindow, ShowingAsksForTheActiveSetWithThePollTimerOff)
     EXPECT_TRUE(w->LNoDataRecevied->isHidden());
     EXPECT_TRUE(w->Model.ParamSetValid);
     EXPECT_EQ(w->ActivePage(), TFSV_Config::TabEasySetup);
+}
+
+// The hub reads whether the editor is shown and holds a valid set from the
+// model the start keeps, which hears the board only while a window shows it.
+TEST_F(EditorWindow, AModelTheStartKeepsIsShownAndLeftUnattached)
+{
+    kept = std::make_unique<settings::ParamEditorModel>(settings::ParamEditorModel::NoLink{});
+    EXPECT_EQ(kept->Link(), nullptr);
+    settings::ParamEditorModel *model = kept.get();
+    settings::Needs().EditorModel = [model] { return model; };
+    EXPECT_FALSE(model->WindowShown);
+
+    openWithSet();
+    EXPECT_EQ(&w->Model, model);
+    EXPECT_EQ(model->Link(), link.get());
+    EXPECT_TRUE(model->WindowShown);
+    EXPECT_TRUE(model->ParamSetValid);
+    w->hide();
+    EXPECT_FALSE(model->WindowShown);
+    w->show();
+    EXPECT_TRUE(model->WindowShown);
+    ASSERT_TRUE(waitUntil([this] { return w->Model.ParamSetValid && w->Model.SetReceivedFlag; }));
+
+    // Gone while shown: the model is not shown, calls no window and hears no frame.
+    w.reset();
+    EXPECT_FALSE(model->WindowShown);
+    EXPECT_EQ(model->Link(), nullptr);
+    EXPECT_FALSE(model->View.SetCaption);
+    EXPECT_FALSE(model->View.MessageOwner);
 }
 
 TEST_F(EditorWindow, ASetOfAnotherRevisionHidesThePages)

@@ -75,7 +75,12 @@ const QString kValueErrorText = QStringLiteral("Fehler in Wert in Feld.         
 
 } // namespace
 
-ParamEditorModel::ParamEditorModel(boardlink::FrameLink *link)
+ParamEditorModel::ParamEditorModel(boardlink::FrameLink *link) : ParamEditorModel(NoLink{})
+{
+    AttachLink(link ? link : Needs().Link());
+}
+
+ParamEditorModel::ParamEditorModel(NoLink)
 {
     for (int i = 0; i < kValueCount; ++i) {
         const ParamByteRow &row = ValueTable[std::size_t(i)];
@@ -106,8 +111,6 @@ ParamEditorModel::ParamEditorModel(boardlink::FrameLink *link)
     // One of each radio pair is selected from the start.
     Check("RGVarioAltitude").Checked = true;
     Check("RB_Ref_30").Checked = true;
-
-    AttachLink(link ? link : Needs().Link());
 }
 
 ParamEditorModel::~ParamEditorModel() = default;

@@ -66,7 +66,12 @@ struct ExchangeTiming {
 // exchange with the board and the parameter and mixer files.
 class ParamEditorModel {
 public:
+    // Attached to `link`, or to the program's link (Needs().Link()) when null.
     explicit ParamEditorModel(boardlink::FrameLink *link = nullptr);
+    // Attached to no link until AttachLink: the start keeps one for the
+    // editor it builds on first use, which hears the board from then on.
+    struct NoLink {};
+    explicit ParamEditorModel(NoLink);
     ~ParamEditorModel();
     ParamEditorModel(const ParamEditorModel &) = delete;
     ParamEditorModel &operator=(const ParamEditorModel &) = delete;
@@ -79,6 +84,8 @@ public:
     EditorView View;
 
     // Records and state.
+    // The editor window is shown: the hub's poll asks for the live channels meanwhile.
+    bool WindowShown = false;
     std::uint8_t ExpectedRevision = ParamSetRevision;
     std::uint8_t ParamSetValid = 0;
     ParamSet ParamSetBuffer{};

@@ -6,7 +6,10 @@
 #include <QStringList>
 
 namespace boardlink { class FrameLink; }
-namespace settings { QStringList LoadWBParameterNames(); }
+namespace settings {
+class ParamEditorModel;
+QStringList LoadWBParameterNames();
+}
 
 // What the parameter settings need of the other areas. app/startup fills the
 // rows with the real windows, tests with their own; a row nobody filled
@@ -30,6 +33,11 @@ struct SettingsNeeds : platform::RowTable {
     // (no warning: true at once).
     Row<bool(int boardRevision, int expected)> WarnIncompatibleRevision{*this, "WarnIncompatibleRevision",
                                                                         platform::Returns(true)};
+    // The model the parameter editor shows, kept by the start for the
+    // program's life so the hub reads it whether the editor was built or not
+    // (none: each editor keeps its own).
+    Row<ParamEditorModel *()> EditorModel{*this, "EditorModel",
+                                          platform::Returns(static_cast<ParamEditorModel *>(nullptr))};
     // The WayBoard's parameter names (none: those of the file beside the program).
     Row<QStringList()> WBParameterNames{*this, "WBParameterNames", [] { return LoadWBParameterNames(); }};
 };

@@ -20,11 +20,13 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -46,7 +48,11 @@ using settings::form::selectedIndex;
 } // namespace
 
 TFSV_Config::TFSV_Config(QWidget *parent, boardlink::FrameLink *link)
-    : QDialog(parent), Model(link)
+    : QDialog(parent)
+    , m_ownModel(settings::Needs().EditorModel()
+                     ? nullptr
+                     : std::make_unique<settings::ParamEditorModel>(settings::ParamEditorModel::NoLink{}))
+    , Model(m_ownModel ? *m_ownModel : *settings::Needs().EditorModel())
 {
     setObjectName("FSV_Config");
     platform::ShowInitStep(4, "Settings");
@@ -93,15 +99,24 @@ TFSV_Config::TFSV_Config(QWidget *parent, boardlink::FrameLink *link)
         if (QAbstractButton *b = Box(c.Name))
             platform::SetChecked(b, c.Checked);
     };
-    attachLink(Model.Link());
+    attachLink(link ? link : settings::Needs().Link());
     pushToWidgets();
     Model.SetSetToWrite(false);
 }
 
 TFSV_Config::~TFSV_Config()
 {
+    // The start's model hears nothing more and calls no window.
+    Model.WindowShown = false;
+    Model.View = {};
+    Model.AttachLink(nullptr);
     if (FSV_Config == this)
         FSV_Config = nullptr;
+}
+
+void TFSV_Config::SetExpertView(bool on)
+{
+    platform::SetChecked(CBExpertView, on);
 }
 
 void TFSV_Config::attachLink(boardlink::FrameLink *link)
@@ -281,8 +296,18 @@ bool TFSV_Config::NoSvGiven()
 void TFSV_Config::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
+    // A window minimized and restored is shown all along.
+    if (e->spontaneous())
+        return;
+    Model.WindowShown = true;
+    FormShow();
+}
+
+void TFSV_Config::hideEvent(QHideEvent *e)
+{
+    QDialog::hideEvent(e);
     if (!e->spontaneous())
-        FormShow();
+        Model.WindowShown = false;
 }
 
 void TFSV_Config::FormShow()

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 
 class QAbstractButton;
 class QCheckBox;
@@ -34,11 +35,19 @@ namespace settings { struct ServoPicks; }
 // was shown, pullFromWidgets before one is stored).
 class TFSV_Config : public QDialog {
     Q_OBJECT
+    // The window's own model, where the start gives none (settings::Needs().EditorModel()).
+    std::unique_ptr<settings::ParamEditorModel> m_ownModel;
+
 public:
+    // Hears the board through `link`, or the program's link when null.
     explicit TFSV_Config(QWidget *parent = nullptr, boardlink::FrameLink *link = nullptr);
     ~TFSV_Config() override;
 
-    settings::ParamEditorModel Model;
+    // The start's model, which outlives the window, or the window's own.
+    settings::ParamEditorModel &Model;
+
+    // The "Expert view" box, as the hub's settings button asks for it.
+    void SetExpertView(bool on);
 
     static constexpr int kPageCount = 16;
     enum Page {
@@ -133,6 +142,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 public:
