@@ -53,7 +53,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -65,24 +64,16 @@ namespace {
 // The hub's 50 ms poll timer, which every waiting window stops and restarts.
 void setHubPollTimer(bool on)
 {
-    if (!FDebug || !FDebug->Poll)
-        return;
-    if (on)
-        FDebug->Poll->Start();
-    else
-        FDebug->Poll->Stop();
+    if (FDebug)
+        FDebug->SetPollRunning(on);
 }
 
 // An exchange that must have the line to itself: nothing restarts the poll
 // before the last such pause has ended.
 void pauseHubPoll(bool paused)
 {
-    if (!FDebug || !FDebug->Poll)
-        return;
-    if (paused)
-        FDebug->Poll->Pause();
-    else
-        FDebug->Poll->Resume();
+    if (FDebug)
+        FDebug->PausePoll(paused);
 }
 
 void wireLink()
@@ -90,12 +81,10 @@ void wireLink()
     boardlink::LinkNeeds &n = boardlink::Needs();
     n.HubVisible = [] { return FDebug && FDebug->isVisible(); };
     n.SetHubTimer = setHubPollTimer;
-    n.HubTimerRunning = [] { return FDebug && FDebug->Timer1 && FDebug->Timer1->isActive(); };
+    n.HubTimerRunning = [] { return FDebug && FDebug->PollRunning(); };
     n.SetHubMinimumIntervals = [](int debugMin, int remoteDisplayMin) {
-        if (!FDebug)
-            return;
-        FDebug->REDebugIntervall->setMinimum(debugMin);
-        FDebug->RERemoteDisplayIntervall->setMinimum(remoteDisplayMin);
+        if (FDebug)
+            FDebug->SetMinimumIntervals(debugMin, remoteDisplayMin);
     };
     n.ShowMapAtStart = [] {
         if (FDebug)
@@ -112,12 +101,8 @@ void wireLink()
             FDebug->setEnabled(on);
     };
     n.SetHubCarrierTimer = [](bool on) {
-        if (!FDebug || !FDebug->Timer2)
-            return;
-        if (on)
-            FDebug->Timer2->start();
-        else
-            FDebug->Timer2->stop();
+        if (FDebug)
+            FDebug->SetCarrierWatch(on);
     };
     // The JetiBox window is made on its first use: the emulation.
     n.JetiBoxPacket = []() -> platform::TComDataPacket * {
@@ -365,19 +350,8 @@ void wireNavigation()
     n.RefreshMapMarkers = [] { missions::Needs().RefreshMapMarkers(); };
     wireMissionEditing(n);
     n.VersionText = [] { return FMain ? FMain->VersionText : QString(); };
-    n.WayBoardVersion = [] {
-        if (!FDebug)
-            return std::array<std::uint8_t, 3>{};
-        const auto &v = FDebug->LastVersionInfo;
-        return std::array<std::uint8_t, 3>{v[0], v[1], v[4]};
-    };
-    n.AnalogNames = [] {
-        QStringList names;
-        if (FDebug)
-            for (const QLabel *l : FDebug->AnalogNameLabels)
-                names << (l ? l->text() : QString());
-        return names;
-    };
+    n.WayBoardVersion = [] { return FDebug ? FDebug->LastVersion() : std::array<std::uint8_t, 3>{}; };
+    n.AnalogNames = [] { return FDebug ? FDebug->AnalogNameTexts() : QStringList(); };
     n.AnalogValues = [] { return FDebug ? FDebug->AnalogValueTexts : QStringList(); };
     n.MissionStartFolder = [] { return Models().missionList.StartFolder(); };
     n.LoadMissionFile = [](const QString &file) {

@@ -278,6 +278,46 @@ void TFDebug::FormPaint()
         enableGpsSwitch();
 }
 
+// FDebug names the window before its constructor has made Poll.
+void TFDebug::SetPollRunning(bool on)
+{
+    if (Poll)
+        on ? Poll->Start() : Poll->Stop();
+}
+
+void TFDebug::PausePoll(bool paused)
+{
+    if (Poll)
+        paused ? Poll->Pause() : Poll->Resume();
+}
+
+bool TFDebug::PollRunning() const { return Timer1 && Timer1->isActive(); }
+
+void TFDebug::SetMinimumIntervals(int debugMin, int remoteDisplayMin)
+{
+    REDebugIntervall->setMinimum(debugMin);
+    RERemoteDisplayIntervall->setMinimum(remoteDisplayMin);
+}
+
+void TFDebug::SetCarrierWatch(bool on)
+{
+    if (Timer2)
+        on ? Timer2->start() : Timer2->stop();
+}
+
+std::array<std::uint8_t, 3> TFDebug::LastVersion() const
+{
+    return {LastVersionInfo[0], LastVersionInfo[1], LastVersionInfo[4]};
+}
+
+QStringList TFDebug::AnalogNameTexts() const
+{
+    QStringList names;
+    for (const QLabel *l : AnalogNameLabels)
+        names << (l ? l->text() : QString());
+    return names;
+}
+
 void TFDebug::FormShow()
 {
     FormPaint();

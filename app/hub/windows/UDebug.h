@@ -72,6 +72,22 @@ public:
     QTimer *Timer2 = nullptr;
     std::optional<hub::PollTimer> Poll;
 
+    // What the link and the other windows ask of the hub.
+    // The poll on or off; while an exchange pauses it, it stays off.
+    void SetPollRunning(bool on);
+    // An exchange that must have the line to itself: pauses nest.
+    void PausePoll(bool paused);
+    bool PollRunning() const;
+    // The smallest intervals of the debug data and the remote display the
+    // link's speed allows.
+    void SetMinimumIntervals(int debugMin, int remoteDisplayMin);
+    // The GSM carrier watch (Timer2, every second).
+    void SetCarrierWatch(bool on);
+    // Major, minor and patch of the last version frame.
+    std::array<std::uint8_t, 3> LastVersion() const;
+    // The analog channels' names as shown.
+    QStringList AnalogNameTexts() const;
+
     platform::TVrMatrix *LCD_Zeile1 = nullptr;
     platform::TVrMatrix *LCD_Zeile2 = nullptr;
     platform::TVrMatrix *LCD_Zeile3 = nullptr;
