@@ -50,7 +50,6 @@
 #include "platform/widgets/ProgramControl.h"
 #include "platform/widgets/SetFromCode.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMetaObject>
@@ -132,13 +131,13 @@ void wireHub()
     hub::HubNeeds &s = hub::Needs();
     s.Link = ProgramLink;
     s.SetTerminalConnected = [](bool on) {
-        if (FMain && FMain->ComTerminal1)
-            FMain->ComTerminal1->SetConnected(on);
+        if (FMain)
+            FMain->SetTerminalConnected(on);
     };
-    s.GsmOn = [] { return FMain && FMain->GSMcommunication1 && FMain->GSMcommunication1->isChecked(); };
+    s.GsmOn = [] { return FMain && FMain->GsmOn(); };
     s.SetGsmOn = [](bool on) {
-        if (FMain && FMain->GSMcommunication1)
-            FMain->GSMcommunication1->setChecked(on);
+        if (FMain)
+            FMain->SetGsmOn(on);
     };
     s.GsmLinkMode = [] { return FMain && FMain->GsmLinkMode; };
     s.MainCaption = []() -> std::optional<QString> {
@@ -151,16 +150,13 @@ void wireHub()
             QMetaObject::invokeMethod(FMain, "close", Qt::QueuedConnection);
     };
     s.SetLensBoardItemsVisible = [](bool on) {
-        if (!FMain)
-            return;
-        for (QAction *item : {FMain->ReadLensBoardData, FMain->WriteLensBoardData})
-            if (item)
-                item->setVisible(on);
+        if (FMain)
+            FMain->SetLensBoardItemsVisible(on);
     };
     s.MainGeometry = [] { return FMain ? FMain->frameGeometry() : QRect(); };
     s.AttachTerminalToPort = [] {
-        if (FMain && FMain->ComTerminal1)
-            FMain->ComTerminal1->SetComPort(&FMain->ComPort1);
+        if (FMain)
+            FMain->AttachTerminalToPort();
     };
     s.StoredLanguageFile = [] { return FMain ? FMain->StoredValue(TFMain::Languagefile).toString() : QString(); };
     s.ShowTelemetry = [] {
@@ -538,7 +534,7 @@ void wireMissions()
         if (FNav)
             FNav->ProveLink();
     };
-    n.GsmLink = [] { return FMain && FMain->GSMcommunication1 && FMain->GSMcommunication1->isChecked(); };
+    n.GsmLink = [] { return FMain && FMain->GsmOn(); };
     // The navigation commands take their turns in the exchange queue of the
     // mission list and use its clear, read-back and send as their steps; the
     // list is built for its queue when it is made on its first use.

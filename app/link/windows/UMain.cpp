@@ -785,3 +785,30 @@ void TFMain::TerminalWrite(const QByteArray &text, const QColor &color)
 }
 
 void TFMain::StopAutoUpdateTimer() { Timer1->stop(); }
+
+bool TFMain::GsmOn() const { return GSMcommunication1 && GSMcommunication1->isChecked(); }
+
+void TFMain::SetGsmOn(bool on)
+{
+    if (GSMcommunication1)
+        GSMcommunication1->setChecked(on);
+}
+
+void TFMain::SetTerminalConnected(bool on)
+{
+    if (ComTerminal1)
+        ComTerminal1->SetConnected(on);
+}
+
+void TFMain::AttachTerminalToPort()
+{
+    if (ComTerminal1)
+        ComTerminal1->SetComPort(&ComPort1);
+}
+
+void TFMain::SetLensBoardItemsVisible(bool on)
+{
+    for (QAction *item : {ReadLensBoardData, WriteLensBoardData})
+        if (item)
+            item->setVisible(on);
+}

@@ -182,6 +182,17 @@ public:
     // revision than the editor's does so.
     void StopAutoUpdateTimer();
 
+    // What the hub asks of the main window.
+    // The "GSM communication" item.
+    bool GsmOn() const;
+    void SetGsmOn(bool on);
+    // The terminal shows the link connected or not.
+    void SetTerminalConnected(bool on);
+    // The terminal writes to the port again (after a special link mode).
+    void AttachTerminalToPort();
+    // The LensBoard's read and write items.
+    void SetLensBoardItemsVisible(bool on);
+
     QString GetText(const QString &text) const;
 
     // Speed list index -> speed setting and the hub's smallest intervals.
