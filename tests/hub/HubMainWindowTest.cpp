@@ -3,8 +3,11 @@
 #include "../startup/StartupFixture.h"
 
 #include "hub/windows/UDebug.h"
+#include "hub/windows/USerChannel.h"
+#include "settings/windows/USV_Config.h"
 
 #include <QAction>
+#include <QSpinBox>
 
 namespace {
 class HubInProgram : public StartupFixture {
@@ -51,4 +54,29 @@ TEST_F(HubInProgram, LensBoardMenuItemsFollowTheDebugDataAddress)
     FDebug->ShowDebugData(p);
     EXPECT_FALSE(FMain->ReadLensBoardData->isVisible());
     EXPECT_FALSE(FMain->WriteLensBoardData->isVisible());
+}
+
+// The poll reads the serial-channel window and the parameter editor, both made
+// on their first use, through the models the start keeps: what the windows
+// change once built reaches the poll.
+TEST_F(HubInProgram, ThePollReadsTheWindowsMadeOnFirstUseThroughTheirModels)
+{
+    EXPECT_EQ(FDebug->SerialChannels(), (std::array<std::uint8_t, 12>{}));
+    EXPECT_FALSE(FDebug->EditorVisible());
+    EXPECT_FALSE(FDebug->ParamSetValid());
+
+    TFSerChannel *channels = startup::Built(FSerChannel);
+    ASSERT_TRUE(channels);
+    channels->ECh[2]->setValue(-40);
+    channels->CommitRow(2);
+    EXPECT_EQ(std::int8_t(FDebug->SerialChannels()[2]), -40);
+
+    TFSV_Config *editor = startup::Built(FSV_Config);
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(FDebug->EditorVisible());
+    editor->show();   // no board answers: shown without a set
+    EXPECT_TRUE(FDebug->EditorVisible());
+    EXPECT_FALSE(FDebug->ParamSetValid());
+    editor->hide();
+    EXPECT_FALSE(FDebug->EditorVisible());
 }
