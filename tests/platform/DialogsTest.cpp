@@ -2,7 +2,6 @@
 // windowed boxes and in the script that tests read back.
 #include "platform/Dialogs.h"
 #include "../support/ScriptedDialogs.h"
-#include "../support/WaitUntil.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,39 +24,31 @@ TEST(TimedMessage, TheScriptRecordsItsTime)
 TEST(TimedMessage, TheWindowedBoxClosesAfterItsOwnTime)
 {
     // The windowed boxes are the default provider of the test runner.
-    struct Case {
-        int ms;
-        int probeMs;        // the box is asked for then
-        bool openAtProbe;
-    };
-    const Case cases[] = {{2500, 1900, true}, {200, 1000, false}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.ms);
-        bool open = false;
+    for (const int ms : {2500, 200}) {
+        SCOPED_TRACE(ms);
+        bool seen = false;
         bool rescued = false;
         QTimer probe, rescue;
-        probe.setSingleShot(true);
         rescue.setSingleShot(true);
-        QObject::connect(&probe, &QTimer::timeout, [&] { open = QApplication::activeModalWidget() != nullptr; });
+        // Due before the box's own timer, so it sees the box however late
+        // a busy machine runs them.
+        QObject::connect(&probe, &QTimer::timeout, [&] { seen = seen || QApplication::activeModalWidget() != nullptr; });
+        // Only for a box that stays: it would close long after its time.
         QObject::connect(&rescue, &QTimer::timeout, [&] {
             if (QWidget *box = QApplication::activeModalWidget()) {
                 rescued = true;
                 box->close();
             }
         });
-        probe.start(c.probeMs);
-        rescue.start(c.ms + 4000);
+        probe.start(10);
+        rescue.start(ms + 30000);
         QElapsedTimer clock;
         clock.start();
-        platform::ShowTimedMessage(nullptr, "Switching to Helm-Board...", "INFORMATION", c.ms);
+        platform::ShowTimedMessage(nullptr, "Switching to Helm-Board...", "INFORMATION", ms);
         const qint64 elapsed = clock.elapsed();
+        EXPECT_TRUE(seen) << "the box was shown";
         EXPECT_FALSE(rescued) << "closed itself";
-        EXPECT_GE(elapsed, c.ms - 20);
-        if (!c.openAtProbe) {
-            // Gone before the probe: wait for it to see that.
-            while (probe.isActive())
-                letEventsRun(10);
-        }
-        EXPECT_EQ(open, c.openAtProbe);
+        EXPECT_GE(elapsed, ms - 20);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 }

@@ -62,17 +62,18 @@ TEST(ProgramFolder, AMovedFolderComesBackWhenItsScopeEnds)
 
 TEST(Delay, KeepsEventsRunningAndEndsWhenTerminating)
 {
+    // Due at once: the delay runs it however late its own wait begins.
     bool fired = false;
-    QTimer::singleShot(10, [&] { fired = true; });
+    QTimer::singleShot(0, [&] { fired = true; });
     platform::Delay(40);
     EXPECT_TRUE(fired);
 
+    // Ten minutes, past the test's watchdog: only the flag can end it.
+    constexpr int kLongMs = 600000;
     QTimer::singleShot(20, [] { platform::SetTerminating(true); });
     QElapsedTimer t;
     t.start();
-    platform::Delay(5000);
-    // Ended by the flag, not by its time (the flag comes after 20 ms, however
-    // late a busy machine runs the timer).
-    EXPECT_LT(t.elapsed(), 5000);
+    platform::Delay(kLongMs);
+    EXPECT_LT(t.elapsed(), kLongMs);
     platform::SetTerminating(false);
 }

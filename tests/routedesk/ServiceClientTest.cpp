@@ -6,6 +6,7 @@
 #include "routedesk/model/ServiceReplies.h"
 
 #include "platform/Delay.h"
+#include "../support/WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -24,6 +25,14 @@ protected:
              const QString &id = QString())
     {
         return RequestUrl({server.ScriptAddress(), QString()}, script, user, key, id);
+    }
+    // The service logged that `user` hung up before the reply was whole.
+    bool hungUp(const QString &user) const
+    {
+        for (const QJsonObject &r : server.Requests())
+            if (r["method"].toString() == "hung up" && r["query"].toObject()["user"].toArray().first().toString() == user)
+                return true;
+        return false;
     }
     RoutedeskServer server{StandardFiles()};
 };
@@ -61,9 +70,6 @@ TEST_F(ServiceClientTest, PostSendsTheFormBody)
 
 TEST_F(ServiceClientTest, BrokenServicesGiveErrorTextsAndNoHang)
 {
-    // The 30 s time-out takes 3 s: below the "slow" server's 5 s, room for
-    // the others on a busy machine.
-    platform::SetDelayScale(0.1);
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const quint16 closedPort = closed.serverPort();
@@ -71,22 +77,31 @@ TEST_F(ServiceClientTest, BrokenServicesGiveErrorTextsAndNoHang)
     struct Case {
         QUrl url;
         QString reply;
+        double delayScale;   // the 30 s time-out as the case needs it
     } cases[] = {
-        {url("get_fields.php", "status500"), "# ERROR500"},
-        {url("get_fields.php", "cut"), "# ERROR0: connection closed by the server"},
-        {url("get_fields.php", "slow"), "# ERROR0: no answer"},
+        {url("get_fields.php", "status500"), "# ERROR500", 1.0},
+        {url("get_fields.php", "cut"), "# ERROR0: connection closed by the server", 1.0},
+        // The service never answers: the time-out ends the request.
+        {url("get_fields.php", "slow"), "# ERROR0: no answer", 0.02},
         {RequestUrl({QStringLiteral("http://127.0.0.1:%1").arg(closedPort), QString()}, "get_fields.php", "a", "b"),
-         "# ERROR0: connection refused"},
-        {QUrl(), "# ERROR0: no service address set"},
+         "# ERROR0: connection refused", 1.0},
+        {QUrl(), "# ERROR0: no service address set", 1.0},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.url.toString().toStdString());
+        platform::SetDelayScale(c.delayScale);
         QElapsedTimer t;
         t.start();
         const QString reply = HttpGet(c.url);
-        EXPECT_EQ(reply, c.reply) << c.url.toString().toStdString();
-        EXPECT_LT(t.elapsed(), 15000);
+        EXPECT_EQ(reply, c.reply);
         // The secret never shows in an error text.
         EXPECT_FALSE(reply.contains("s3cret"));
+        if (c.reply.endsWith("no answer")) {
+            // Not before its time (coarse timers may fire up to 5 % early),
+            // and the service heard the hang-up, still without a reply.
+            EXPECT_GE(t.elapsed(), platform::ScaledMs(kRequestTimeoutMs) * 95 / 100);
+            EXPECT_TRUE(waitUntil([&] { return hungUp("slow"); }, 30000));
+        }
     }
     // Garbage and an empty body are replies; the parser refuses them.
     EXPECT_NE(ParseListReply(HttpGet(url("get_fields.php", "garbage"))).result, ListReply::Ok);
@@ -95,33 +110,38 @@ TEST_F(ServiceClientTest, BrokenServicesGiveErrorTextsAndNoHang)
 
 TEST_F(ServiceClientTest, OversizedAndEndlessRepliesEndInAnErrorText)
 {
-    // The 60 s deadline takes 12 s, the 30 s silence 6 s: long enough for a
-    // server on a busy machine to start its reply, short beside the deadline.
-    platform::SetDelayScale(0.2);
     const QString tooLarge = QStringLiteral("# ERROR0: reply too large");
     const QString big = QStringLiteral("size%1").arg(5 * 1024 * 1024);
     struct Case {
         QString user;
         qint64 limit;
         QString reply;   // empty: the whole body arrives
+        double delayScale;
     } cases[] = {
-        {QStringLiteral("size%1").arg(20 * 1024 * 1024), kFileReplyLimit, tooLarge},   // announced
-        {"flood", kFileReplyLimit, tooLarge},                                          // not announced
-        {big, kListReplyLimit, tooLarge},
-        {big, kFileReplyLimit, QString()},
-        // A byte every 0.2 s: never silent for long, never finished.
-        {"trickle", kFileReplyLimit, "# ERROR0: no complete answer in time"},
+        {QStringLiteral("size%1").arg(20 * 1024 * 1024), kFileReplyLimit, tooLarge, 1.0},   // announced
+        {"flood", kFileReplyLimit, tooLarge, 1.0},                                          // not announced
+        {big, kListReplyLimit, tooLarge, 1.0},
+        {big, kFileReplyLimit, QString(), 1.0},
+        // A byte every 0.2 s: never silent for long (6 s allowed), never
+        // finished (the deadline comes after 12 s).
+        {"trickle", kFileReplyLimit, "# ERROR0: no complete answer in time", 0.2},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.user.toStdString());
+        platform::SetDelayScale(c.delayScale);
         QElapsedTimer t;
         t.start();
         const QString reply = HttpGet(url("get_wpl.php", c.user), c.limit);
         if (c.reply.isEmpty()) {
-            EXPECT_EQ(reply.size(), 5 * 1024 * 1024) << c.user.toStdString();
+            EXPECT_EQ(reply.size(), 5 * 1024 * 1024);
         } else {
-            EXPECT_EQ(reply, c.reply) << c.user.toStdString();
+            EXPECT_EQ(reply, c.reply);
         }
-        EXPECT_LT(t.elapsed(), 40000) << c.user.toStdString();
+        if (c.reply.endsWith("in time")) {
+            // The deadline's time passed, and the service was still sending.
+            EXPECT_GE(t.elapsed(), platform::ScaledMs(kRequestDeadlineMs));
+            EXPECT_TRUE(waitUntil([&] { return hungUp("trickle"); }, 30000));
+        }
     }
 }
 

@@ -11,12 +11,13 @@ upload-<n>.bin. The first line on stdout is the port.
 
 Users with special behaviour (any key): "status500" gets HTTP 500,
 "garbage" gets bytes that are no list, "cut" gets a reply cut short,
-"slow" gets no answer for 5 seconds, "empty" gets an empty body,
+"slow" gets no answer at all, "empty" gets an empty body,
 "cutdownload" lists the stored files but gets every download cut short,
 "size<N>" gets a body of N bytes it announces ("0,xxx..."), "flood" 20 MiB
 it does not announce
 (the connection's end ends it), "trickle" a byte every 0.2 seconds of a body
-that never completes.
+that never completes. A client that hangs up on "slow" or "trickle" is
+logged as a request with the method "hung up".
 """
 import http.server
 import json
@@ -45,6 +46,12 @@ def make_handler(folder, user, key):
             self.send_header("Content-Length", str(len(body)))
             self.end_headers()
             self.wfile.write(body)
+
+        def hung_up(self, query):
+            """Logs that the client went before the reply was whole."""
+            with open(os.path.join(folder, "requests.log"), "a") as f:
+                f.write(json.dumps({"method": "hung up", "query": query}) + "\n")
+            self.close_connection = True
 
         def stored(self):
             numbers = []
@@ -114,12 +121,18 @@ def make_handler(folder, user, key):
                         self.wfile.flush()
                         time.sleep(0.2)
                 except OSError:
-                    pass
+                    self.hung_up(query)
                 self.close_connection = True
                 return
             if u == "slow":
-                time.sleep(5)
-                return self.reply(200, "0")
+                # Silent until the client gives up: its time-out, not our
+                # pace, decides the outcome.
+                try:
+                    self.rfile.read()
+                except OSError:
+                    pass
+                self.hung_up(query)
+                return
             if u != user or k != key:
                 return self.reply(200, "# Login failed")
             script = url.path.rsplit("/", 1)[-1]
