@@ -2,8 +2,6 @@
 
 namespace hub {
 
-QByteArray PassThroughEscape() { return QByteArray::fromHex("1b1b55aa00"); }
-
 std::array<std::uint8_t, 2> UbxChecksum(const QByteArray &classToPayloadEnd)
 {
     std::uint8_t a = 0, b = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/protocol/SpecialModes.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -15,7 +17,7 @@ namespace hub {
 enum class PassThrough : std::uint8_t { HelmBoard = 0, NorthBoard = 1, Gps = 2 };
 
 // Five raw bytes outside the frame protocol that end any pass-through.
-QByteArray PassThroughEscape();
+using boardlink::PassThroughEscape;
 
 // Waits of the switch sequences, in milliseconds.
 constexpr int kEscapeRepeatMs = 250;    // between the two escapes

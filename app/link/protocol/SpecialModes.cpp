@@ -4,7 +4,9 @@
 
 namespace boardlink {
 
-QByteArray UartRedirectMagic() { return QByteArray::fromHex("1b1b55aa000d"); }
+QByteArray PassThroughEscape() { return QByteArray::fromHex("1b1b55aa00"); }
+
+QByteArray UartRedirectMagic() { return PassThroughEscape() + '\r'; }
 
 QByteArray ModemInitLine(const QString &init)
 {

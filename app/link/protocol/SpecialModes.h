@@ -10,8 +10,12 @@
 // the JetiBox hand-over and the GSM modem dialogue.
 namespace boardlink {
 
+// Five raw bytes outside the frame protocol that end any pass-through of
+// the WayBoard: the hub's switches and the GPS monitor write them.
+QByteArray PassThroughEscape();
+
 // Written raw before a 'u' frame: the WayBoard then takes that frame as a
-// switch of its serial pass-through.
+// switch of its serial pass-through. The escape and a CR.
 QByteArray UartRedirectMagic();
 
 // 'u' to the WayBoard with this byte: its port passes through to the HelmBoard.

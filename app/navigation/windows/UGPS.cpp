@@ -3,6 +3,7 @@
 
 #include "common/translation/MultiLang.h"
 #include "link/protocol/FrameLink.h"
+#include "link/protocol/SpecialModes.h"
 #include "navigation/model/NavNeeds.h"
 
 #include "platform/Colors.h"
@@ -29,9 +30,6 @@
 TFGPS *FGPS = nullptr;
 
 namespace {
-
-// The five raw bytes that take the WayBoard out of its pass-through.
-const QByteArray kPassThroughEscape = QByteArrayLiteral("\x1B\x1B\x55\xAA\x00");
 
 constexpr int kColumnWidth = 18;
 constexpr int kBarsTop = 32;
@@ -483,9 +481,9 @@ void TFGPS::FormClose()
     if (!KeepPassThrough) {
         writeRaw(nav::kUbxNavSvInfoOff);
         platform::Delay(kCloseSettleMs);
-        writeRaw(kPassThroughEscape);
+        writeRaw(boardlink::PassThroughEscape());
         platform::Delay(kCloseSettleMs);
-        writeRaw(kPassThroughEscape);
+        writeRaw(boardlink::PassThroughEscape());
         platform::Delay(kCloseEndMs);
     } else {
         platform::ShowMessage(this,
