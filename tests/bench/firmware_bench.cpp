@@ -11,6 +11,7 @@
 #include "SimBootloader.h"
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "../support/FakeLinkEnvironment.h"
 #include "../support/ScriptedDialogs.h"
 
 #include <QCoreApplication>
@@ -26,10 +27,9 @@ using namespace boardlink;
 
 namespace {
 
-struct BenchLinkEnv : LinkEnvironment {
-    QString port;
+// The terminal's text goes to `onText` instead of piling up over the runs.
+struct BenchLinkEnv : FakeLinkEnvironment {
     std::function<void(const QByteArray &)> onText;
-    QString PortChoice() const override { return port; }
     void TerminalWrite(const QByteArray &text, const QColor &) override
     {
         if (onText && !text.isEmpty())
