@@ -73,8 +73,8 @@ TerminalScreen::TerminalScreen(int rows, int columns)
     vterm_screen_set_callbacks(m_screen, &kScreenCallbacks, this);
     vterm_screen_set_damage_merge(m_screen, VTERM_DAMAGE_SCROLL);
     VTermColor fg, bg;
-    vterm_color_rgb(&fg, 255, 255, 255);
-    vterm_color_rgb(&bg, 0, 0, 0);
+    vterm_color_rgb(&fg, uint8_t(colors::kWhite.red()), uint8_t(colors::kWhite.green()), uint8_t(colors::kWhite.blue()));
+    vterm_color_rgb(&bg, uint8_t(colors::kBlack.red()), uint8_t(colors::kBlack.green()), uint8_t(colors::kBlack.blue()));
     vterm_state_set_default_colors(vterm_obtain_state(m_vt), &fg, &bg);
     vterm_screen_reset(m_screen, 1);
     // REP repeats the last glyph printed; before the first one libvterm's is
@@ -128,9 +128,9 @@ QRgb TerminalScreen::toRgb(const void *color, bool foreground) const
 {
     VTermColor c = *static_cast<const VTermColor *>(color);
     if (VTERM_COLOR_IS_DEFAULT_FG(&c) && foreground)
-        return qRgb(255, 255, 255);
+        return Cell().fg;
     if (VTERM_COLOR_IS_DEFAULT_BG(&c) && !foreground)
-        return qRgb(0, 0, 0);
+        return Cell().bg;
     vterm_screen_convert_color_to_rgb(m_screen, &c);
     return qRgb(c.rgb.red, c.rgb.green, c.rgb.blue);
 }

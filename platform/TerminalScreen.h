@@ -5,6 +5,7 @@
 #include <QRgb>
 #include <QString>
 
+#include "Colors.h"
 #include "TerminalInputGuard.h"
 
 #include <deque>
@@ -23,8 +24,8 @@ class TerminalScreen {
 public:
     struct Cell {
         char32_t ch = U' ';
-        QRgb fg = 0xffffffff;
-        QRgb bg = 0xff000000;
+        QRgb fg = colors::kWhite.rgb();
+        QRgb bg = colors::kBlack.rgb();
     };
     using Line = std::vector<Cell>;
     static constexpr int kScrollbackLines = 2000;

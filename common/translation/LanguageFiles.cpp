@@ -27,6 +27,7 @@ QString LocaleCode() { return TMultiLang::SystemLanguageCode().left(2).toUpper()
 
 QString AutomaticItem(const QString &localeCode) { return "Automatic (" + localeCode + ")"; }
 
+#include "platform/Colors.h"
 #include "platform/ProgramFolder.h"
 #include "platform/widgets/SetFromCode.h"
 
@@ -58,7 +59,7 @@ void FillLanguageList(QComboBox *combo, QMenu *menu, const QString &localeCode, 
             QImage img(platform::ProgramFolder() + QFileInfo(names[i]).completeBaseName() + ".bmp");
             if (!img.isNull()) {
                 QPixmap pm = QPixmap::fromImage(img);
-                pm.setMask(QBitmap::fromImage(img.createMaskFromColor(qRgb(192, 192, 192), Qt::MaskInColor)));
+                pm.setMask(QBitmap::fromImage(img.createMaskFromColor(platform::colors::kSilver.rgb(), Qt::MaskInColor)));
                 a->setIcon(QIcon(pm));
                 a->setData(pm);
             }

@@ -20,8 +20,8 @@ TComTerminal::TComTerminal(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The viewport fills with the Base role, white in most styles.
     QPalette p = viewport()->palette();
-    p.setColor(QPalette::Window, Qt::black);
-    p.setColor(QPalette::Base, Qt::black);
+    p.setColor(QPalette::Window, colors::kBlack);
+    p.setColor(QPalette::Base, colors::kBlack);
     viewport()->setPalette(p);
     viewport()->setAutoFillBackground(true);
     QFont f("Courier New");
@@ -181,7 +181,7 @@ void TComTerminal::paintEvent(QPaintEvent *)
                 cell = m_term.CellAt(index - int(m_term.Scrollback().size()), c);
             }
             const QRect r(x0 + c * charW, y, charW, lineH);
-            if (cell.bg != qRgb(0, 0, 0))
+            if (cell.bg != TerminalScreen::Cell().bg)
                 p.fillRect(r, QColor(cell.bg));
             if (cell.ch != U' ') {
                 p.setPen(QColor(cell.fg));

@@ -79,7 +79,7 @@ private:
     void updateScrollBars();
 
     TerminalScreen m_term{Rows, Columns};
-    QColor m_color = Qt::white;
+    QColor m_color = colors::kWhite;
 };
 
 } // namespace platform

@@ -96,12 +96,12 @@ void TVrDirection::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const int d = std::min(width(), height()) - 4;
     const QPointF c(width() / 2.0, height() / 2.0);
-    p.setPen(QPen(QColor(128, 128, 128), 1));
+    p.setPen(QPen(colors::kGray, 1));
     p.setBrush(QColor(24, 24, 24));
     p.drawEllipse(c, d / 2.0, d / 2.0);
     const double a = m_angle * M_PI / 180.0;
     const QPointF tip(c.x() + std::sin(a) * d * 0.42, c.y() - std::cos(a) * d * 0.42);
-    p.setPen(QPen(QColor(255, 255, 0), 2));
+    p.setPen(QPen(colors::kYellow, 2));
     p.drawLine(c, tip);
     if (!m_caption.isEmpty()) {
         p.setPen(Qt::white);
@@ -139,8 +139,8 @@ void TVrArrows::paintEvent(QPaintEvent *)
     down.lineTo(w - 1, h / 2 + 2);
     down.lineTo(1, h / 2 + 2);
     down.closeSubpath();
-    p.fillPath(up, m_up ? QColor(0, 255, 0) : QColor(0, 64, 0));
-    p.fillPath(down, m_down ? QColor(255, 0, 0) : QColor(64, 0, 0));
+    p.fillPath(up, m_up ? colors::kLime : QColor(0, 64, 0));
+    p.fillPath(down, m_down ? colors::kRed : QColor(64, 0, 0));
 }
 
 TOverlayImage::TOverlayImage(QWidget *parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Colors.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPoint>
@@ -35,7 +37,7 @@ private:
     Qt::Orientation m_orientation;
     int m_min = 0, m_max = 100, m_position = 0;
     QString m_text;
-    QColor m_bar{0, 200, 0}, m_background{0, 0, 0}, m_font{192, 192, 192};
+    QColor m_bar{0, 200, 0}, m_background = colors::kBlack, m_font = colors::kSilver;
 };
 
 // A round dial with a needle: 0 degrees up, clockwise; a caption below.

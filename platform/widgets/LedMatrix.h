@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Colors.h"
+
 #include <QColor>
 #include <QHash>
 #include <QImage>
@@ -39,7 +41,7 @@ private:
     static void drawDot(QPainter &p, QPointF centre, double dot);
 
     int m_columns;
-    QColor m_lit{0, 255, 64}, m_dark{0, 48, 16}, m_background{0, 0, 0};
+    QColor m_lit{0, 255, 64}, m_dark{0, 48, 16}, m_background = colors::kBlack;
     QHash<QChar, QPixmap> m_cells;
     std::array<QImage, 2> m_dots;   // dark, lit
     double m_cellDot = 0;
@@ -66,8 +68,8 @@ protected:
 
 private:
     bool m_active = false;
-    QColor m_color{0, 255, 0};
-    QColor m_off{128, 128, 128};
+    QColor m_color = colors::kLime;
+    QColor m_off = colors::kGray;
 };
 
 // A raster of LED cells (the balance window's 32 x 32 field).

@@ -6,6 +6,7 @@
 #include "routedesk/model/StoredLogin.h"
 
 #include "common/translation/MultiLang.h"
+#include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/widgets/HelpPages.h"
 
@@ -66,7 +67,7 @@ TFLogin::TFLogin(QWidget *parent)
     QFont noteFont = tahoma;
     noteFont.setItalic(true);
     QPalette notePal = pal;
-    notePal.setColor(QPalette::WindowText, QColor(0x80, 0, 0));
+    notePal.setColor(QPalette::WindowText, platform::colors::kMaroon);
     const auto note = [&](const char *name, const QString &text, int y) {
         auto *l = new QLabel(text, this);
         l->setObjectName(QLatin1String(name));

@@ -8,6 +8,7 @@
 #include "routedesk/model/WplFiles.h"
 
 #include "common/translation/MultiLang.h"
+#include "platform/Colors.h"
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
 #include "platform/widgets/HelpPages.h"
@@ -67,6 +68,8 @@ constexpr int kLogoWidth = 266;
 constexpr int kLogoHeight = 100;
 constexpr int kListFontPixels = 15;
 const char *const kWplFilter = "WPL|*.wpl";
+// The logo's blue, which the selected row of the list shows too.
+constexpr QColor kServiceBlue(0x1f, 0x5f, 0x9f);
 
 // The service's logo, drawn here: the library ships no picture files.
 QPixmap logoPicture()
@@ -75,7 +78,7 @@ QPixmap logoPicture()
     pix.fill(Qt::white);
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0x1f, 0x5f, 0x9f));
+    p.setBrush(kServiceBlue);
     p.setPen(Qt::NoPen);
     p.drawRoundedRect(QRectF(4, 14, kLogoWidth - 8, kLogoHeight - 28), 14, 14);
     p.setPen(Qt::white);
@@ -184,7 +187,8 @@ void TFRoutedesk::buildControls()
     // The selected row reads at 6.5:1 whether the list has the focus or not.
     ListView->setStyleSheet(QStringLiteral(
         "QTreeWidget::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"
-        "QTreeWidget::item:selected { background: #1f5f9f; color: #ffffff; }"));
+        "QTreeWidget::item:selected { background: %1; color: %2; }")
+                                .arg(kServiceBlue.name(), platform::colors::kWhite.name()));
     ListView->header()->setSectionsClickable(true);
     ListView->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     ListView->header()->setSectionResizeMode(1, QHeaderView::Fixed);
