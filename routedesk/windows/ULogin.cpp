@@ -1,7 +1,5 @@
 #include "ULogin.h"
 
-#include "UMain.h"
-
 #include "routedesk/model/LoginText.h"
 #include "routedesk/model/StoredLogin.h"
 
@@ -54,8 +52,9 @@ constexpr int kLoginHeight = 402;
 const char *const kLibraryTitle = "Route-Desk";
 } // namespace
 
-TFLogin::TFLogin(QWidget *parent)
+TFLogin::TFLogin(QWidget *parent, TMultiLang *translator)
     : QDialog(parent)
+    , m_translator(translator)
 {
     setObjectName(QStringLiteral("FLogin"));
     ShapeDialog(this, QStringLiteral("Route-Desk API Access"), QSize(kLoginWidth, kLoginHeight));
@@ -183,8 +182,8 @@ TFLogin::~TFLogin()
 
 void TFLogin::FormCreate()
 {
-    if (FRoutedesk && FRoutedesk->MultiLang1)
-        FRoutedesk->MultiLang1->TranslateForm(this);
+    if (m_translator)
+        m_translator->TranslateForm(this);
 }
 
 void TFLogin::paintEvent(QPaintEvent *e)

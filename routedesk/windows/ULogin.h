@@ -8,6 +8,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TMultiLang;
 
 // The login dialog of the Routedesk library: the user ID and the secret of
 // the service, typed or taken from the clipboard text that the service's
@@ -15,7 +16,8 @@ class QPushButton;
 class TFLogin : public QDialog {
     Q_OBJECT
 public:
-    explicit TFLogin(QWidget *parent = nullptr);
+    // `translator` (the library window's, if any) translates the dialog.
+    explicit TFLogin(QWidget *parent = nullptr, TMultiLang *translator = nullptr);
     ~TFLogin() override;
 
     QLabel *LNote1 = nullptr;
@@ -56,6 +58,7 @@ protected:
 
 private:
     QMetaObject::Connection m_clipboardMonitor;
+    TMultiLang *m_translator;
     bool m_reading = false;
     bool m_readQueued = false;
     QString m_refusedText;

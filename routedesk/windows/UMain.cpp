@@ -620,7 +620,7 @@ void TFRoutedesk::BLoginClick()
     if (m_login)
         return;
     Timer1->stop();
-    auto *dialog = new TFLogin(this);
+    auto *dialog = new TFLogin(this, MultiLang1);
     m_login = dialog;
     dialog->EUserID->setText(EUserID->text());
     dialog->ESecret->setText(ESecret->text());
