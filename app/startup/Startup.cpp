@@ -63,7 +63,6 @@
 namespace startup {
 namespace {
 
-
 struct Created {
     QWidget *window;                   // null while a window made on first use is not built
     std::function<void()> clear;       // sets the window's global to nullptr
@@ -226,9 +225,6 @@ void targetPointAtGridCentre()
 
 } // namespace
 
-
-
-
 bool CreateWindows(const ProgramStart &start)
 {
     g_run.reset();
@@ -337,8 +333,6 @@ WindowModels &Models()
 }
 
 void EndModels() { g_models.reset(); }
-
-
 
 int RunProgram(const ProgramStart &start)
 {

@@ -69,5 +69,4 @@ using platform::Built;
 // down. Returns the program's result.
 int RunProgram(const ProgramStart &start = ProgramStart());
 
-
 } // namespace startup

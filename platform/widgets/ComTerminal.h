@@ -21,7 +21,6 @@ public:
     explicit TComTerminal(QWidget *parent = nullptr);
     ~TComTerminal() override;
 
-
     // Opens or closes the port it is attached to.
     bool Connected() const;
     bool SetConnected(bool on);

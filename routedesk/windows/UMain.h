@@ -22,7 +22,6 @@ class QTreeWidgetItem;
 class TMultiLang;
 namespace routedesk { class SecretStore; }
 
-
 // The exchange window of the Routedesk library: the WPL files stored under
 // the user's account, with download, upload, delete and the web editor. One
 // window per call of the library, shown modally.
