@@ -56,17 +56,7 @@ protected:
         FMain->grab().save(QString::fromLocal8Bit(folder) + '/' + name);
     }
     QString path(const QString &name) const { return dir.filePath(name); }
-    // Processes events until `done` holds; generous, so a loaded machine passes.
-    static bool waitUntil(const std::function<bool()> &done, int ms = 30000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms)
-                return false;
-            letEventsRun(10);
-        }
-        return true;
-    }
+    // The shared wait, with a generous default, so a loaded machine passes.
+    static bool waitUntil(const std::function<bool()> &done, int ms = 30000) { return ::waitUntil(done, ms); }
     std::unique_ptr<sim::SimBootloader> sim;
 };
