@@ -1,6 +1,7 @@
 #include "USplashScreen.h"
 
 #include "link/protocol/ProgramVersion.h"
+#include "platform/Colors.h"
 #include "platform/InitSteps.h"
 #include "platform/widgets/OnScreen.h"
 #include "platform/widgets/ProgressBarCachedGroove.h"
@@ -18,7 +19,7 @@ TFSplashScreen::TFSplashScreen(QWidget *parent)
     setFixedSize(400, 99);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::black);
-    p.setColor(QPalette::WindowText, QColor(192, 192, 192));
+    p.setColor(QPalette::WindowText, platform::colors::kSilver);
     setPalette(p);
     setAutoFillBackground(true);
     auto *v = new QVBoxLayout(this);
