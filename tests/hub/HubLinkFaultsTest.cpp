@@ -4,10 +4,10 @@
 #include "HubPtyFixture.h"
 #include "../support/SlowBoxes.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -31,11 +31,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(HubPtyFixture::SetUp());
-        sim->OnFrame = [this](const sim::SimFrame &f) {
-            arrivals.push_back(clock.elapsed());
-            return silent || (f.letter == 'v' && !f.payload.isEmpty());
-        };
-        clock.start();
+        sim->OnFrame = [this](const sim::SimFrame &f) { return silent || (f.letter == 'v' && !f.payload.isEmpty()); };
     }
     void TearDown() override
     {
@@ -66,8 +62,6 @@ protected:
             n += f.letter == 'v' && f.address == boardlink::WayBoard && !f.payload.isEmpty() && f.payload[0] == 1;
         return n;
     }
-    QElapsedTimer clock;
-    std::vector<qint64> arrivals;   // when each frame reached the boards
     bool silent = true;             // the boards answer nothing
     int depth = 0, maxDepth = 0, handled = 0;
     boardlink::FrameSubscription versions;
@@ -165,7 +159,6 @@ TEST_F(HubFaults, TheScheduleGoesOnWhileTheVersionDecoderWaitsInsideATick)
     // which a busy machine may lose many, while a schedule that stood still
     // would send none.
     platform::SetDelayScale(0.6);
-    constexpr qint64 kWait = 3000;
     ProbeHub &h = startHub<ProbeHub>();
     ASSERT_TRUE(waitUntil([&] { return sim->CountOf('v') > 0; }, 10000));
 
@@ -173,27 +166,23 @@ TEST_F(HubFaults, TheScheduleGoesOnWhileTheVersionDecoderWaitsInsideATick)
     // while it processes events, and the decoder waits inside that tick.
     bool insideTick = false;
     beforeDecoder = [&] { insideTick = h.Scheduler.Ticking(); };
-    qint64 start = -1;
-    h.atNextTick = [&] {
-        start = clock.elapsed();
-        receive(sim::EncodeFrame('V', boardlink::WayBoard, sim->Way.version));
+    // The ticks whose requests reached the boards while the decoder waited.
+    std::vector<std::uint32_t> during;
+    const auto answer = sim->OnFrame;
+    sim->OnFrame = [&, answer](const sim::SimFrame &f) {
+        if (h.VersionFollowUpWaiting)
+            during.push_back(h.Scheduler.PollTick);
+        return answer(f);
     };
+    h.atNextTick = [&] { receive(sim::EncodeFrame('V', boardlink::WayBoard, sim->Way.version)); };
     ASSERT_TRUE(waitUntil([&] { return followUps() == 1; }, 20000));
     ASSERT_EQ(handled, 1);
     ASSERT_TRUE(insideTick);
 
-    // The timeline across the wait: requests kept going out, tick by tick.
-    const qint64 end = start + kWait;
-    std::vector<qint64> during;
-    for (qint64 a : arrivals)
-        if (a > start && a < end)
-            during.push_back(a);
+    // Requests kept going out, tick by tick, however many ticks a busy
+    // machine lost.
     ASSERT_GE(during.size(), 8u) << "frames sent while the decoder waited: " << during.size();
-    qint64 gap = during.front() - start;
-    for (std::size_t i = 1; i < during.size(); ++i)
-        gap = std::max(gap, during[i] - during[i - 1]);
-    gap = std::max(gap, end - during.back());
-    EXPECT_LT(gap, kWait / 2) << "the schedule stood still for " << gap << " ms";
+    EXPECT_GE(std::set<std::uint32_t>(during.begin(), during.end()).size(), 8u) << "ticks while the decoder waited";
     EXPECT_TRUE(h.Timer1->isActive());
 }
 
