@@ -14,6 +14,7 @@
 #include "../support/WaitUntil.h"
 
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTimer>
@@ -22,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace routedesk_test {
 
@@ -69,6 +71,27 @@ inline void WhenReady(std::function<bool()> ready, std::function<void()> action,
         else if (tries > 0)
             WhenReady(ready, action, tries - 1);
     });
+}
+
+// Runs `then` after the next paint of `window` and the calls that the paint
+// queued: what the window does upon a paint is done by then.
+inline void AfterNextPaint(QWidget *window, std::function<void()> then)
+{
+    struct PaintWatch : QObject {
+        PaintWatch(QWidget *w, std::function<void()> f) : QObject(w), then(std::move(f)) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint && then) {
+                // Two hops: the first runs before the calls the paint queues.
+                QMetaObject::invokeMethod(this, [this, f = std::exchange(then, nullptr)] {
+                    QMetaObject::invokeMethod(this, f, Qt::QueuedConnection);
+                }, Qt::QueuedConnection);
+            }
+            return false;
+        }
+        std::function<void()> then;
+    };
+    window->installEventFilter(new PaintWatch(window, std::move(then)));
 }
 
 inline QStringList RowTexts(const QTreeWidget *list, int column)

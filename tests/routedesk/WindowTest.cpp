@@ -218,8 +218,9 @@ TEST_F(WindowTest, ClipboardLoginTextReplacesTheStoredLoginOnlyWhenTheUserAgrees
     WhenReady([&] { return w.LoginDialog() != nullptr && !dialogs.messages.empty(); },
               [&] {
                   asked = true;
+                  // A paint reads the clipboard again: OK once that is done.
+                  AfterNextPaint(w.LoginDialog(), [&w] { w.LoginDialog()->OKBtn->click(); });
                   w.LoginDialog()->update();
-                  QTimer::singleShot(100, [&w] { w.LoginDialog()->OKBtn->click(); });
               });
     QGuiApplication::clipboard()->setText(text);
     ASSERT_TRUE(waitUntil([&] { return asked && !w.LoginDialog() && !w.Busy(); }));
