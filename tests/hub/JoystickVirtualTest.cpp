@@ -12,7 +12,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QRadioButton>
 #include <QSlider>
@@ -92,14 +91,7 @@ protected:
         ASSERT_TRUE(pad->Ok()) << SDL_GetError();
     }
     static int row(TFSerChannel &w, int i) { return w.An[i]->value(); }
-    template <class Condition>
-    static bool waitFor(Condition done)
-    {
-        QDeadlineTimer deadline(20000);
-        while (!done() && !deadline.hasExpired())
-            letEventsRun(10);
-        return done();
-    }
+    static bool waitFor(const std::function<bool()> &done) { return waitUntil(done, 20000); }
 
     QTemporaryDir dir;
     std::optional<PrivateUserFolders> userFolders;

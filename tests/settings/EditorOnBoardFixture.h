@@ -10,7 +10,6 @@
 
 #include "link/protocol/FrameLink.h"
 
-#include <QDeadlineTimer>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
@@ -38,13 +37,7 @@ protected:
         sim.reset();
     }
 
-    static bool waitUntil(const std::function<bool()> &done, int ms = 8000)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!done() && !deadline.hasExpired())
-            letEventsRun(20);
-        return done();
-    }
+    static bool waitUntil(const std::function<bool()> &done, int ms = 8000) { return ::waitUntil(done, ms); }
 
     // A set every control can show, as the board keeps it.
     static settings::ParamSet boardSet(quint32 seed)

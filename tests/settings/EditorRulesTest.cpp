@@ -18,9 +18,7 @@ protected:
     }
     static bool waitForFocus(QWidget *target)
     {
-        for (int i = 0; i < 50 && !target->hasFocus(); ++i)
-            letEventsRun(10);
-        return target->hasFocus();
+        return waitUntil([target] { return target->hasFocus(); });
     }
     // A visible poti field other than the servos: a number or a poti item.
     QString potiField() const
