@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -145,10 +144,7 @@ protected:
     void check(TFUpdate &w)
     {
         w.BCheckForUpdatesClick();
-        QDeadlineTimer deadline(20000);
-        while (w.CheckRunning() && !deadline.hasExpired())
-            letEventsRun(50);
-        ASSERT_FALSE(w.CheckRunning());
+        ASSERT_TRUE(waitUntil([&w] { return !w.CheckRunning(); }, 20000));
     }
     void selectRow(TFUpdate &w, const QString &tab, int row)
     {

@@ -7,7 +7,6 @@
 #include <functional>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -21,14 +20,6 @@
 #include "SkyvaneLibrary.h"
 
 namespace {
-
-bool WaitFor(const std::function<bool()> &done, int ms = 5000)
-{
-  QDeadlineTimer deadline(ms);
-  while (!done() && !deadline.hasExpired())
-    letEventsRun(20);
-  return done();
-}
 
 bool OpenGLAvailable()
 {
@@ -73,10 +64,10 @@ protected:
     // The OpenGL view comes with the first show.
     View = Window->findChild<QOpenGLWidget *>();
     ASSERT_NE(View, nullptr);
-    ASSERT_TRUE(WaitFor([this] { return Window->windowHandle() && Window->windowHandle()->isExposed() && View->isValid(); }))
+    ASSERT_TRUE(waitUntil([this] { return Window->windowHandle() && Window->windowHandle()->isExposed() && View->isValid(); }))
         << "the 3D window did not come up";
     // The first frame may still be on its way; from here on frames are ours.
-    ASSERT_TRUE(WaitFor([this] { return Lib.Draw() != 0; }));
+    ASSERT_TRUE(waitUntil([this] { return Lib.Draw() != 0; }));
   }
 
   // The frame for the given angles, as the program would have it drawn.
@@ -214,7 +205,7 @@ TEST_F(SkyvaneRender, ClosedWindowDrawsNothingAndKeepsItsViewWhenShownAgain)
   EXPECT_EQ(Lib.Draw(), 0);
 
   Window->show();
-  ASSERT_TRUE(WaitFor([this] { return Window->windowHandle()->isExposed(); }));
+  ASSERT_TRUE(waitUntil([this] { return Window->windowHandle()->isExposed(); }));
   EXPECT_TRUE(View->isValid());
   EXPECT_EQ(Frame(20, 10, -15), before);
 }
@@ -231,7 +222,7 @@ TEST_F(SkyvaneRender, DestroyedWindowIsMadeAgainByInit)
   again->show();
   auto *view = again->findChild<QOpenGLWidget *>();
   ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return Lib.Draw() != 0; }));
+  ASSERT_TRUE(waitUntil([&] { return Lib.Draw() != 0; }));
   Lib.SetValues(0, 30, 0);
   const QImage f = view->grabFramebuffer();
   EXPECT_TRUE(AnyNear(f, f.width() / 2, f.height() / 2 - int(0.45 * Scale(f)), 2, IsRed));
