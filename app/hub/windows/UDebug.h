@@ -13,6 +13,7 @@
 #include "hub/view3d/View3DBinding.h"
 #include "hub/windows/ValueLabel.h"
 
+#include "platform/Colors.h"
 #include "platform/widgets/FormStorage.h"
 #include "platform/widgets/LedMatrix.h"
 
@@ -358,8 +359,8 @@ private:
     QTimer *m_replotTimer = nullptr;
     QColor seriesColor(int i) const;
     // The analog names: silver, yellow while their series is shown.
-    static constexpr QColor kNameColor{192, 192, 192};
-    static constexpr QColor kActiveNameColor{255, 255, 0};
+    static constexpr QColor kNameColor = platform::colors::kSilver;
+    static constexpr QColor kActiveNameColor = platform::colors::kYellow;
     static void setLabelColor(QLabel *label, const QColor &color);
     // The last values and activity character, on the labels again after the
     // hub was minimised.
