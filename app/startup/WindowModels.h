@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hub/model/AttitudeDisplay.h"
+#include "hub/model/JoystickReadings.h"
 #include "hub/model/StatusChoice.h"
 #include "hub/model/TransferSwitches.h"
 #include "link/online/OnlineVersions.h"
@@ -24,6 +25,7 @@ struct WindowModels {
     hub::StatusChoice statusChoice;                // the status window's board
     hub::AttitudeDisplay attitude;                 // the balance and stick window
     hub::TransferSwitches transferSwitches;        // the serial-channel window's switches and values
+    hub::JoystickReadings joystickReadings;        // the serial-channel window's joystick reads, for the monitor
     settings::MotorSelectorSwitch motorSelector;   // the motor controllers' window
     settings::ParamEditorModel paramEditor{settings::ParamEditorModel::NoLink{}};   // the parameter editor's set
     missions::SendRange sendRange;                 // the send window's range

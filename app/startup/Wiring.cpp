@@ -648,6 +648,7 @@ void ConnectWindows()
     if (FSerChannel) {
         FSerChannel->Joystick = FJoystick;
         FSerChannel->FollowSwitches(m.transferSwitches);
+        FSerChannel->WriteReadings(m.joystickReadings);
     }
     if (FJoystick)
         FJoystick->SerChannel = FSerChannel;

@@ -207,6 +207,20 @@ void TFSerChannel::FollowSwitches(hub::TransferSwitches &switches)
         restoreSetup(false);
 }
 
+void TFSerChannel::WriteReadings(hub::JoystickReadings &readings)
+{
+    readings_ = &readings;
+    publishReadings();
+}
+
+void TFSerChannel::publishReadings()
+{
+    if (!readings_)
+        return;
+    for (int k = 0; k < 2; ++k)
+        readings_->Set(k, {JoyResult[k], JoyInfo[k], JoyCaps[k]});
+}
+
 TFSerChannel::~TFSerChannel() = default;
 
 hub::JoystickReader *TFSerChannel::reader()
@@ -251,6 +265,7 @@ void TFSerChannel::readCaps()
     hub::JoystickReader *r = reader();
     for (int k = 0; k < 2; ++k)
         JoyResult[k] = r ? r->GetDevCaps(k, JoyCaps[k]) : hub::kJoyUnplugged;
+    publishReadings();
 }
 
 void TFSerChannel::showEvent(QShowEvent *event)
@@ -582,6 +597,7 @@ void TFSerChannel::readJoysticks()
     hub::JoystickReader *r = reader();
     JoyResult[0] = r ? r->GetPos(0, JoyInfo[0]) : hub::kJoyUnplugged;
     JoyResult[1] = r ? r->GetPos(1, JoyInfo[1]) : hub::kJoyUnplugged;
+    publishReadings();
     LJoystickWarning->setVisible(!JoystickAssignmentsValid());
 
     for (int k = 0; k < 2; ++k) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hub/model/JoystickReadings.h"
 #include "hub/model/SerialChannels.h"
 #include "hub/model/TransferSwitches.h"
 
@@ -60,7 +61,7 @@ public:
     // The joystick monitor ("Debug...").
     QPointer<TFJoystick> Joystick;
 
-    // Read by the joystick monitor.
+    // The last reads, written into the readings followed for the joystick monitor.
     std::array<hub::JoyInfo, 2> JoyInfo{};
     std::array<hub::JoyCaps, 2> JoyCaps{};
     std::array<hub::JoyResult, 2> JoyResult{};
@@ -84,6 +85,8 @@ public:
     // setup when the hub restores the switches (at once when that was before
     // its build).
     void FollowSwitches(hub::TransferSwitches &switches);
+    // Writes each joystick read into `readings` from now on.
+    void WriteReadings(hub::JoystickReadings &readings);
 
     void JoyTimerTimer();
     void SetJoystickActive(bool active);
@@ -113,6 +116,7 @@ private:
     void writeRow(int row, int value);
     // Writes the sliders and the joystick state into the switches followed.
     void publishValues();
+    void publishReadings();
     hub::JoystickReader *reader();
     void loadReader();
     void watchReader();
@@ -123,6 +127,7 @@ private:
     int idleTicks_ = 0;
     bool restorePending_ = true;
     QPointer<hub::TransferSwitches> switches_;
+    QPointer<hub::JoystickReadings> readings_;
     int popupRow_ = 0;
     bool popupExternal_ = false;
     std::unique_ptr<hub::JoystickReader> reader_;
