@@ -651,7 +651,7 @@ void ConnectWindows()
         FSerChannel->WriteReadings(m.joystickReadings);
     }
     if (FJoystick)
-        FJoystick->SerChannel = FSerChannel;
+        FJoystick->Follow(m.joystickReadings);
     // A window built after the map's click finds its commands enabled.
     if (FWPGenerator)
         FWPGenerator->FollowMap(m.mapCompanions);

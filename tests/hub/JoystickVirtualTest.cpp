@@ -1,6 +1,7 @@
 // The serial-channel window, the joystick monitor and the stick window with
 // SDL virtual joysticks (no device, no video: only the joystick subsystem).
 #include "hub/joystick/JoystickModule.h"
+#include "hub/model/JoystickReadings.h"
 #include "hub/windows/UJoystick.h"
 #include "hub/windows/UNickRoll.h"
 #include "hub/windows/USerChannel.h"
@@ -355,8 +356,10 @@ TEST_F(Joysticks, MonitorShowsTheLastRead)
 {
     attach();
     TFSerChannel &w = makeWindow();
+    hub::JoystickReadings readings;
+    w.WriteReadings(readings);
     FJoystick = new TFJoystick;
-    FJoystick->SerChannel = &w;
+    FJoystick->Follow(readings);
     pad->Axis(0, 32767);
     pad->Axis(2, -32768);
     pad->Button(0, true);

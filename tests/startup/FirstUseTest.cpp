@@ -456,7 +456,9 @@ std::vector<ToldBefore> toldBeforeFirstShow()
         {"nothing: the joystick monitor from the serial channels", [] {},
          [] {
              startup::Built(FSerChannel)->Debug1->trigger();
-             return QVariant(QList<QVariant>{FJoystick->isVisible(), FJoystick->SerChannel == FSerChannel,
+             // What the monitor shows is what the serial channels read.
+             FJoystick->Timer1Timer();
+             return QVariant(QList<QVariant>{FJoystick->isVisible(), FJoystick->windowTitle(),
                                              FSerChannel->Joystick.data() == FJoystick});
          }},
         {"hub's first paint: the serial channels' switches, sources and look",

@@ -1,6 +1,6 @@
 #include "UJoystick.h"
 
-#include "USerChannel.h"
+#include "hub/model/JoystickReadings.h"
 
 #include "common/translation/MultiLang.h"
 #include "platform/InitSteps.h"
@@ -136,13 +136,18 @@ TFJoystick::TFJoystick(QWidget *parent)
     resize(430, 170);
 }
 
+void TFJoystick::Follow(const hub::JoystickReadings &readings)
+{
+    readings_ = &readings;
+}
+
 void TFJoystick::Timer1Timer()
 {
-    if (!SerChannel)
+    if (!readings_)
         return;
-    const int k = RBJoy1->isChecked() ? 0 : 1;
-    const hub::JoyInfo info = SerChannel->JoyInfo[k];
-    switch (SerChannel->JoyResult[k]) {
+    const hub::JoystickReadings::Reading &read = readings_->Get(RBJoy1->isChecked() ? 0 : 1);
+    const hub::JoyInfo &info = read.info;
+    switch (read.result) {
     case hub::kJoyOk: {
         setWindowTitle(ProgramText(QStringLiteral("OK: joystick active")));
         const std::uint32_t pos[6] = {info.dwXpos, info.dwYpos, info.dwZpos, info.dwRpos, info.dwUpos, info.dwVpos};
@@ -172,8 +177,8 @@ void TFJoystick::Timer1Timer()
 void TFJoystick::FormShow()
 {
     Timer1->start();
-    if (SerChannel)
-        Axis->SetMaximum(SerChannel->JoyCaps[0].wXmax);
+    if (readings_)
+        Axis->SetMaximum(readings_->Get(0).caps.wXmax);
 }
 
 void TFJoystick::FormClose()

@@ -11,7 +11,7 @@ class QLabel;
 class QRadioButton;
 class QTimer;
 namespace platform { class TLed; }
-class TFSerChannel;
+namespace hub { class JoystickReadings; }
 
 // Six labelled vertical bars sharing one maximum.
 class TJoyAxisBars : public QWidget {
@@ -66,8 +66,8 @@ public:
     QRadioButton *RBJoy1 = nullptr, *RBJoy2 = nullptr;
     QTimer *Timer1 = nullptr;
 
-    // The serial channels window, which reads the joysticks this one shows.
-    QPointer<TFSerChannel> SerChannel;
+    // Shows what the serial-channel window writes there.
+    void Follow(const hub::JoystickReadings &readings);
 
     void Timer1Timer();
     void FormShow();
@@ -76,6 +76,9 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void hideEvent(QHideEvent *e) override;
+
+private:
+    QPointer<const hub::JoystickReadings> readings_;
 };
 
 extern TFJoystick *FJoystick;
