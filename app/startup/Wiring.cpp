@@ -502,6 +502,11 @@ void wireMissions()
         s.Read([&named](const QString &name, const QVariant &fallback) { return named.value(name, fallback); });
         FNav->SetGridSettings(s);
     };
+    // The camera tool, opened from the generator, copies its values into it.
+    n.TakeCameraValues = [](const missions::CameraValues &values) {
+        if (FWPGenerator)
+            FWPGenerator->TakeCameraValues(values);
+    };
     // Markers and route on the map picture, the map loader, the target-point
     // click and the F9 position.
     n.GeneratorArmed = [] { return Models().map.TargetPointClicked(); };

@@ -55,6 +55,7 @@ protected:
             ++targetMoves;
         };
         n.GeneratorArmed = [] { return FWPGenerator && FWPGenerator->GeneratorArmed(); };
+        n.TakeCameraValues = [](const CameraValues &values) { FWPGenerator->TakeCameraValues(values); };
         n.DrawGrid = [this](const QVariantMap &named) { drawn = named; };
         n.CreateMap = [this](double lat, double lon, double w, double h) {
             createdMap = {lat, lon, w, h};

@@ -7,6 +7,7 @@
 #include "common/mappicture/MapPicture.h"
 #include "hub/model/HubNeeds.h"
 #include "missions/model/MissionFiles.h"
+#include "missions/windows/UCameraTool.h"
 #include "missions/windows/USimulator.h"
 #include "missions/windows/UWPGenerator.h"
 #include "missions/windows/UWaypointList.h"
@@ -136,6 +137,24 @@ TEST_F(MissionWiring, TheGeneratorWalksTheMapsTargetAndDrawsItsOverlay)
     FNav->close();
     EXPECT_FALSE(FWPGenerator->isVisible());
     EXPECT_FALSE(FSimulator->isVisible());
+}
+
+// The camera tool opened from the generator copies its values into it.
+TEST_F(MissionWiring, TheCameraToolCopiesIntoTheGenerator)
+{
+    ASSERT_TRUE(startup::CreateWindows(start));
+    startup::Built(FWPGenerator)->EAltitude->setValue(60);
+    QTimer::singleShot(0, [] {
+        FCameraTool->CBAutoTrigger->setChecked(false);
+        FCameraTool->EAltitude->setValue(80);
+        FCameraTool->Button1->click();
+    });
+    FWPGenerator->BOpenCameraToolClick();
+    EXPECT_EQ(FCameraTool->result(), QDialog::Accepted);
+    EXPECT_EQ(FWPGenerator->EAltitude->value(), 80);
+    EXPECT_EQ(FWPGenerator->EMeterx->value(), FCameraTool->SpacingX);
+    EXPECT_EQ(FWPGenerator->EMetery->value(), FCameraTool->SpacingY);
+    EXPECT_EQ(FWPGenerator->EAutoTrigger->value(), 0);
 }
 
 // A map picture whose corners lie around (lat, lon).

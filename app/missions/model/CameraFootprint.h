@@ -35,6 +35,15 @@ Footprint ComputeFootprint(const std::array<double, kCameraInputCount> &inputs);
 // edge, so the two overlap by `percent` (cut to whole percent) of `size`.
 int OverlapPreviewOffset(double percent, int size);
 
+// What "Copy values to generator" hands to the area generator: the spacings
+// of the last footprint, whether the auto trigger takes the row spacing, and
+// the altitude the footprint was computed for.
+struct CameraValues {
+    int spacingX = 0, spacingY = 0;
+    bool autoTrigger = false;
+    int altitude = 0;
+};
+
 // The chip a model list entry stands for, in millimetres.
 struct Chip {
     double width = 22.3, height = 14.9;

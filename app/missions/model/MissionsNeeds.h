@@ -13,7 +13,10 @@
 
 class QObject;
 namespace boardlink { class FrameLink; }
-namespace missions { class Mission; }
+namespace missions {
+class Mission;
+struct CameraValues;
+}
 
 // What the missions area needs of the other areas. app/startup fills the
 // rows with the real windows, tests with their own; a row nobody filled
@@ -74,6 +77,8 @@ struct MissionsNeeds : platform::RowTable {
     // Great-circle distance in metres, latitude before longitude.
     Row<double(double lat1, double lon1, double lat2, double lon2)> GetDistance{
         *this, "GetDistance", platform::Returns(0.0)};
+    // The camera tool's "Copy values to generator": the generator takes them.
+    Row<void(const CameraValues &)> TakeCameraValues{*this, "TakeCameraValues", platform::Nothing};
     // Draws the list's markers and route on the map.
     Row<void()> RefreshMapMarkers{*this, "RefreshMapMarkers", platform::Nothing};
     // The blink of the current point's label on the map: the label of

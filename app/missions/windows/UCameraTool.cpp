@@ -1,14 +1,12 @@
 #include "UCameraTool.h"
 
-#include "UWPGenerator.h"
-
-#include "missions/model/GeneratorPatterns.h"
 #include "missions/model/MissionsNeeds.h"
 
 #include "common/translation/MultiLang.h"
 #include "platform/InitSteps.h"
 #include "platform/ProgramFolder.h"
 #include "platform/widgets/LedMatrix.h"
+#include "platform/widgets/ModalShow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -321,23 +319,15 @@ void TFCameraTool::ComputeFootprint()
     update();
 }
 
+void TFCameraTool::ShowForAltitude(int altitude)
+{
+    EAltitude->setValue(altitude);
+    platform::ShowModal(this);
+}
+
 void TFCameraTool::Button1Click()
 {
-    TFWPGenerator *g = FWPGenerator;
-    if (!g)
-        return;
-    if (CBAutoTrigger->isChecked()) {
-        g->EAutoTrigger->setValue(SpacingX);
-        if (const auto rows = mp::ConvertToAutoTrigger(g->EMeterx->value(), g->EXPoints->value(), SpacingX)) {
-            g->EMeterx->setValue(rows->meterX);
-            g->EXPoints->setValue(rows->xPoints);
-        }
-    } else {
-        g->EMeterx->setValue(SpacingX);
-        g->EAutoTrigger->setValue(0);
-    }
-    g->EMetery->setValue(SpacingY);
-    g->EAltitude->setValue(EAltitude->value());
+    mp::Needs().TakeCameraValues(mp::CameraValues{SpacingX, SpacingY, CBAutoTrigger->isChecked(), EAltitude->value()});
 }
 
 void TFCameraTool::drawPreviews(QPainter &p) const

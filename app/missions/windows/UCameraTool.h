@@ -54,6 +54,8 @@ public:
     void CBCameraListChange();
     void FormClick();
     void ComputeFootprint();
+    // Shows the tool modally, its altitude set to the generator's.
+    void ShowForAltitude(int altitude);
     void Button1Click();
 
 protected:

@@ -6,13 +6,13 @@
 #include "UWPGeneratorParts.h"
 #include "UWaypointList.h"
 
+#include "missions/model/CameraFootprint.h"
 #include "missions/model/MissionsNeeds.h"
 
 #include "common/translation/MultiLang.h"
 #include "platform/Dialogs.h"
 #include "platform/FirstUse.h"
 #include "platform/InitSteps.h"
-#include "platform/widgets/ModalShow.h"
 #include "platform/widgets/OnScreen.h"
 
 #include <QApplication>
@@ -746,8 +746,23 @@ void TFWPGenerator::BOpenCameraToolClick()
     // The camera tool is made on its first use.
     if (!platform::Built(FCameraTool))
         return;
-    FCameraTool->EAltitude->setValue(EAltitude->value());
-    platform::ShowModal(FCameraTool);
+    FCameraTool->ShowForAltitude(EAltitude->value());
+}
+
+void TFWPGenerator::TakeCameraValues(const mp::CameraValues &values)
+{
+    if (values.autoTrigger) {
+        EAutoTrigger->setValue(values.spacingX);
+        if (const auto rows = mp::ConvertToAutoTrigger(EMeterx->value(), EXPoints->value(), values.spacingX)) {
+            EMeterx->setValue(rows->meterX);
+            EXPoints->setValue(rows->xPoints);
+        }
+    } else {
+        EMeterx->setValue(values.spacingX);
+        EAutoTrigger->setValue(0);
+    }
+    EMetery->setValue(values.spacingY);
+    EAltitude->setValue(values.altitude);
 }
 
 void TFWPGenerator::Button1Click()

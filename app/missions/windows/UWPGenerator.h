@@ -22,6 +22,7 @@ class QToolButton;
 
 namespace missions {
 class MapCompanions;
+struct CameraValues;
 class TRadioGroup;
 }
 
@@ -105,6 +106,8 @@ public:
     void GeneratePanorama();
     void BConvertAutoTriggerClick();
     void BOpenCameraToolClick();
+    // The camera tool's spacings and altitude into the area grid's edits.
+    void TakeCameraValues(const missions::CameraValues &values);
     void Button1Click();
     void BCopySVPositionClick();
     void BCreateMapClick();
