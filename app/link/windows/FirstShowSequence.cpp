@@ -92,9 +92,9 @@ bool FirstShowSequence::acceptTermsOfUse()
         if (terms.exists()) {
             if (!terms.open(QIODevice::ReadOnly))
                 throw std::runtime_error(QString("Cannot open file \"%1\"").arg(termsPath).toStdString());
-            m_main.AcceptLicense->Memo1->setPlainText(platform::FromCp1252(terms.readAll()));
+            m_main.AcceptLicense->ShowTerms(platform::FromCp1252(terms.readAll()));
         }
-        if (!m_main.AcceptLicense->Memo1->toPlainText().isEmpty()) {
+        if (m_main.AcceptLicense->HasTerms()) {
             if (program::ShowModal(m_main.AcceptLicense) == 1) {
                 m_main.SetStoredValue(TFMain::InstallerVersion, m_main.VersionText);
             } else {

@@ -94,6 +94,10 @@ TFAcceptLicense::TFAcceptLicense(QWidget *parent)
         Timer1->start();
 }
 
+void TFAcceptLicense::ShowTerms(const QString &text) { Memo1->setPlainText(text); }
+
+bool TFAcceptLicense::HasTerms() const { return !Memo1->toPlainText().isEmpty(); }
+
 void TFAcceptLicense::Timer1Timer()
 {
     Button1->setEnabled(true);

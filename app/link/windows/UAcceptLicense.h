@@ -40,6 +40,10 @@ public:
 
     static constexpr int kAcceptDelayMs = 3000;
 
+    // The terms shown; the built-in ones until then.
+    void ShowTerms(const QString &text);
+    bool HasTerms() const;
+
     void FormShow() override;
     // False keeps the window open (never, here).
     bool FormCloseQuery();
