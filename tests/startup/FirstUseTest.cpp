@@ -648,7 +648,7 @@ std::vector<ToldBefore> toldBeforeFirstShow()
          [] {
              FMain->show();
              const QVariant shown = QVariantList{FMain->AcceptLicense.data() == FAcceptLicense,
-                                                 FAcceptLicense->Main.data() == FMain,
+                                                 FAcceptLicense->Main == FMain,
                                                  FAcceptLicense->Memo1->toPlainText(),
                                                  FAcceptLicense->Button1->isEnabled(),
                                                  FMain->StoredValue(TFMain::InstallerVersion)};

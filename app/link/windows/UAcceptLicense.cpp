@@ -2,7 +2,6 @@
 
 #include "common/translation/LanguageFiles.h"
 #include "platform/widgets/ProgramControl.h"
-#include "UMain.h"
 
 #include "platform/Dialogs.h"
 #include "platform/widgets/PortChooser.h"
@@ -108,16 +107,11 @@ void TFAcceptLicense::FormShow()
 {
     if (FirstShow) {
         FirstShow = false;
-        FillLanguages(Main ? Main->StoredValue(TFMain::Languagefile).toString() : QString());
-        QStringList ports;
-        if (Main)
-            for (int i = 0; i < Main->ComComboBox1->count(); ++i)
-                ports << Main->ComComboBox1->itemText(i);
-        platform::SetComboItems(CBComport, ports);
+        FillLanguages(Main ? Main->StoredLanguage() : QString());
+        platform::SetComboItems(CBComport, Main ? Main->ListedPorts() : QStringList());
         platform::SetComboIndex(CBComport, -1);
         if (Main)
-            platform::SelectStoredPort(CBComport, Main->ComComboBox1->property("Text").toString(),
-                                       Main->ComComboBox1->property("Tag").toInt());
+            platform::SelectStoredPort(CBComport, Main->ChosenPort(), Main->ChosenPortIndex());
         if (CBComport->count() > 0 && CBComport->currentIndex() < 0)
             platform::SetComboIndex(CBComport, 0);
         CBLanguageChange();
@@ -147,13 +141,13 @@ bool TFAcceptLicense::FormCloseQuery()
         return true;
     }
     if (Main) {
-        QString stored = Main->StoredValue(TFMain::Languagefile).toString();
+        QString stored = Main->StoredLanguage();
         // Nothing stored means the system's language, the same as the automatic entry.
         if (stored.isEmpty())
             stored = AutomaticItem(LocaleCode);
         if (CBLanguage->currentText() != stored)
             RestartRequested = 1;
-        Main->SetStoredValue(TFMain::Languagefile, CBLanguage->currentText());
+        Main->StoreLanguage(CBLanguage->currentText());
     }
     // A typed path counts as chosen, whether or not Enter put it into the list.
     const QString port = CBComport->currentText().trimmed();
@@ -163,11 +157,8 @@ bool TFAcceptLicense::FormCloseQuery()
                                     : QString("No comport selected/installed.\n\nThe Zevaveruvoz will not run without a comport !"),
                               Main ? Main->GetText("INFORMATION") : QString("INFORMATION"),
                               platform::MsgIcon::Information, platform::MB_OK);
-    if (Main) {
-        // The path is the choice; the index is kept for older settings.
-        Main->ComComboBox1->setProperty("Tag", port.isEmpty() ? -1 : Main->ComComboBox1->findText(port));
-        Main->ComComboBox1->setProperty("Text", port);
-    }
+    if (Main)
+        Main->ChoosePort(port);
     return true;
 }
 

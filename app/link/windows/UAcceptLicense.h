@@ -1,17 +1,15 @@
 #pragma once
 
 #include "common/translation/LanguageFiles.h"
+#include "link/model/LanguageAndPort.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
 #include <cstdint>
-
-class TFMain;
 
 // The terms of use, shown at the first start of a new version; the user also
 // picks the language and the port here. Its texts are bilingual and are not
@@ -28,8 +26,9 @@ public:
     QPushButton *Button2 = nullptr;   // "Abbrechen / Abort", modal result 3
     QTimer *Timer1 = nullptr;         // enables Accept 3000 ms after creation
 
-    // The main window: its stored language and its port chooser.
-    QPointer<TFMain> Main;
+    // The stored language and the port choice (the main window's; the start
+    // ends this window before that one).
+    boardlink::LanguageAndPort *Main = nullptr;
 
     // Set when the user accepted with another language than the stored one.
     std::uint8_t RestartRequested = 0;

@@ -5,7 +5,6 @@
 #include "platform/widgets/ProgramControl.h"
 #include "FirstShowSequence.h"
 #include "FormTag.h"
-#include "UAcceptLicense.h"
 #include "USVToolConfig.h"
 #include "UUpdate.h"
 
@@ -415,6 +414,29 @@ TFMain::~TFMain()
 }
 
 QString TFMain::GetText(const QString &text) const { return MultiLang ? MultiLang->GetText(text) : text; }
+
+QString TFMain::StoredLanguage() const { return StoredValue(Languagefile).toString(); }
+
+void TFMain::StoreLanguage(const QString &file) { SetStoredValue(Languagefile, file); }
+
+QStringList TFMain::ListedPorts() const
+{
+    QStringList ports;
+    for (int i = 0; i < ComComboBox1->count(); ++i)
+        ports << ComComboBox1->itemText(i);
+    return ports;
+}
+
+QString TFMain::ChosenPort() const { return ComComboBox1->property("Text").toString(); }
+
+int TFMain::ChosenPortIndex() const { return ComComboBox1->property("Tag").toInt(); }
+
+void TFMain::ChoosePort(const QString &port)
+{
+    // The path is the choice; the index is kept for older settings.
+    ComComboBox1->setProperty("Tag", port.isEmpty() ? -1 : ComComboBox1->findText(port));
+    ComComboBox1->setProperty("Text", port);
+}
 
 // ---- stored settings ----
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/flash/Bootloader.h"
+#include "link/model/LanguageAndPort.h"
 #include "link/protocol/FrameLink.h"
 #include "platform/widgets/MRUManager.h"
 
@@ -44,7 +45,7 @@ struct TFileDialog {
 // The main window: the terminal on the one port, the port chooser and speed,
 // and the buttons to the other windows. Its closing ends the program. The
 // link and the bootloader dialogue it works with belong to the start.
-class TFMain : public QMainWindow, public boardlink::LinkEnvironment {
+class TFMain : public QMainWindow, public boardlink::LinkEnvironment, public boardlink::LanguageAndPort {
     Q_OBJECT
 public:
     TFMain(boardlink::FrameLink &link, boardlink::Bootloader &flash, QWidget *parent = nullptr);
@@ -193,7 +194,14 @@ public:
     // The LensBoard's read and write items.
     void SetLensBoardItemsVisible(bool on);
 
-    QString GetText(const QString &text) const;
+    // LanguageAndPort: what the terms window shows and sets.
+    QString StoredLanguage() const override;
+    void StoreLanguage(const QString &file) override;
+    QStringList ListedPorts() const override;
+    QString ChosenPort() const override;
+    int ChosenPortIndex() const override;
+    void ChoosePort(const QString &port) override;
+    QString GetText(const QString &text) const override;
 
     // Speed list index -> speed setting and the hub's smallest intervals.
     struct SpeedEntry {
