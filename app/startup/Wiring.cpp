@@ -19,6 +19,7 @@
 #include "hub/windows/UTelemetryDisplay.h"
 #include "link/flash/Bootloader.h"
 #include "link/model/LinkNeeds.h"
+#include "link/windows/FirstShowSequence.h"
 #include "link/windows/UAcceptLicense.h"
 #include "link/windows/UDialUp.h"
 #include "link/windows/UMain.h"
@@ -620,6 +621,7 @@ void ConnectWindows()
 {
     WindowModels &m = Models();
     if (FMain) {
+        FMain->FirstShow = [main = FMain] { FirstShowSequence(*main).Run(); };
         FMain->AcceptLicense = FAcceptLicense;
         FMain->Update = FUpdate;
         FMain->OnlineVersions = &m.onlineVersions;

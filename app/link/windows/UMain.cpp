@@ -3,7 +3,6 @@
 #include "link/protocol/ProgramVersion.h"
 #include "platform/TextFormat.h"
 #include "platform/widgets/ProgramControl.h"
-#include "FirstShowSequence.h"
 #include "FormTag.h"
 #include "USVToolConfig.h"
 #include "UUpdate.h"
@@ -576,7 +575,8 @@ void TFMain::FormPaint()
     platform::ProcessMessages();
     if (QWindow *window = windowHandle())
         window->installEventFilter(this);
-    FirstShowSequence(*this).Run();
+    if (FirstShow)
+        FirstShow();
 }
 
 // ---- commands ----

@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QVariant>
 
+#include <functional>
 #include <future>
 
 class QShortcut;
@@ -145,6 +146,9 @@ public:
 
     // Fills the chooser with the ports found; a typed device path stays.
     void RefreshPorts();
+
+    // The one-time start-up the first paint runs; the start gives it.
+    std::function<void()> FirstShow;
 
     // Handlers
     void FormPaint();
