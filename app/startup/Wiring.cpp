@@ -54,6 +54,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMetaObject>
+#include <QPointer>
 #include <QTimer>
 
 
@@ -634,8 +635,13 @@ void ConnectWindows()
         FUpdate->Main = FMain;
         FUpdate->FollowVersions(m.onlineVersions);
     }
-    if (FSVToolConfig)
+    if (FSVToolConfig) {
         FSVToolConfig->Main = FMain;
+        FSVToolConfig->CloseMain = [main = QPointer<TFMain>(FMain)] {
+            if (main)
+                main->close();
+        };
+    }
     if (FDebug) {
         FDebug->StatusInfo = FStatusInfo;
         FDebug->StatusChoice = &m.statusChoice;

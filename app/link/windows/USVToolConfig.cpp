@@ -2,7 +2,6 @@
 
 #include "common/translation/LanguageFiles.h"
 #include "platform/widgets/ProgramControl.h"
-#include "UMain.h"
 #include "USplashScreen.h"
 
 #include "common/translation/MultiLang.h"
@@ -58,7 +57,7 @@ void TFSVToolConfig::FormShow()
 {
     if (FirstShow) {
         FirstShow = false;
-        FillLanguages(Main ? Main->StoredValue(TFMain::Languagefile).toString() : QString());
+        FillLanguages(Main ? Main->StoredLanguage() : QString());
     }
     CBLanguageChange();
 }
@@ -72,18 +71,18 @@ void TFSVToolConfig::CBLanguageChange()
 void TFSVToolConfig::Button3Click()
 {
     if (Main)
-        Main->SetStoredValue(TFMain::Languagefile, CBLanguage->currentText());
+        Main->StoreLanguage(CBLanguage->currentText());
     done(1);
 }
 
 void TFSVToolConfig::Button2Click()
 {
     if (Main)
-        Main->SetStoredValue(TFMain::Languagefile, CBLanguage->currentText());
+        Main->StoreLanguage(CBLanguage->currentText());
     done(1);
     // The settings are written while the main window closes, before the new
     // instance starts.
-    if (Main)
-        Main->close();
+    if (CloseMain)
+        CloseMain();
     program::Relaunch();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "common/translation/LanguageFiles.h"
+#include "link/model/LanguageAndPort.h"
 
-#include <QPointer>
 #include <QPushButton>
 
-class TFMain;
+#include <functional>
 
 // The tool settings window "Settings": the language file, with a restart.
 class TFSVToolConfig : public TLanguageDialog {
@@ -17,8 +17,10 @@ public:
     QPushButton *Button1 = nullptr;   // "Abort"
     QPushButton *Button2 = nullptr;   // "RESTART"
 
-    // The main window: its stored language; it closes for the restart.
-    QPointer<TFMain> Main;
+    // The main window's stored language (the main window outlives this window).
+    boardlink::LanguageAndPort *Main = nullptr;
+    // Closes the main window, which writes the settings, before the restart.
+    std::function<void()> CloseMain;
 
     static bool FirstShow;
 
