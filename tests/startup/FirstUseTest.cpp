@@ -392,7 +392,7 @@ QVariant updateListShown()
                    FUpdate->HttpCli1.Username, FUpdate->LBVersions->count(), FUpdate->LBVersions->currentRow(),
                    FUpdate->MText->toPlainText(), FUpdate->BDownload->isEnabled(),
                    FUpdate->BInfoUrl->isVisibleTo(FUpdate), FUpdate->Versions().FirmwareNoticeList,
-                   FUpdate->Main.data() == FMain, FMain->Update.data() == FUpdate};
+                   FUpdate->Main == FMain, FMain->Update.data() == FUpdate};
     for (int i = 0; i < FUpdate->Tabs->count(); ++i)
         c << FUpdate->Tabs->tabText(i);
     return c;

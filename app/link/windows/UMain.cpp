@@ -414,6 +414,10 @@ TFMain::~TFMain()
 
 QString TFMain::GetText(const QString &text) const { return MultiLang ? MultiLang->GetText(text) : text; }
 
+QString TFMain::RunningCaption() const { return windowTitle(); }
+
+void TFMain::StoreLastUpdateCheck(double days) { SetStoredValue(LastUpdateCheck, days); }
+
 QString TFMain::StoredLanguage() const { return StoredValue(Languagefile).toString(); }
 
 void TFMain::StoreLanguage(const QString &file) { SetStoredValue(Languagefile, file); }

@@ -2,6 +2,7 @@
 
 #include "link/flash/Bootloader.h"
 #include "link/model/LanguageAndPort.h"
+#include "link/model/RunningProgram.h"
 #include "link/protocol/FrameLink.h"
 #include "platform/widgets/MRUManager.h"
 
@@ -46,7 +47,8 @@ struct TFileDialog {
 // The main window: the terminal on the one port, the port chooser and speed,
 // and the buttons to the other windows. Its closing ends the program. The
 // link and the bootloader dialogue it works with belong to the start.
-class TFMain : public QMainWindow, public boardlink::LinkEnvironment, public boardlink::LanguageAndPort {
+class TFMain : public QMainWindow, public boardlink::LinkEnvironment, public boardlink::LanguageAndPort,
+               public boardlink::RunningProgram {
     Q_OBJECT
 public:
     TFMain(boardlink::FrameLink &link, boardlink::Bootloader &flash, QWidget *parent = nullptr);
@@ -198,6 +200,9 @@ public:
     // The LensBoard's read and write items.
     void SetLensBoardItemsVisible(bool on);
 
+    // RunningProgram: what the online versions window asks.
+    QString RunningCaption() const override;
+    void StoreLastUpdateCheck(double days) override;
     // LanguageAndPort: what the terms window shows and sets.
     QString StoredLanguage() const override;
     void StoreLanguage(const QString &file) override;

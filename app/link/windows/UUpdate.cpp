@@ -1,6 +1,5 @@
 #include "UUpdate.h"
 
-#include "UMain.h"
 #include "USplashScreen.h"
 
 #include "link/online/HttpRules.h"
@@ -383,7 +382,7 @@ void TFUpdate::RequestVersionList()
     LBVersions->clear();
     const double now = DateTimeToDays(QDateTime::currentDateTime());
     if (Main) {
-        Main->SetStoredValue(TFMain::LastUpdateCheck, now);
+        Main->StoreLastUpdateCheck(now);
     } else {
         // The main window's section, also before that window exists.
         platform::TFormStorage setup(QStringLiteral("Setup"));
@@ -552,7 +551,7 @@ void TFUpdate::DownloadRequiredTool()
     if (required.trimmed().isEmpty())
         return;
     const QString name = online::SafeDocumentName(online::RequiredToolFileName(m_versions->VersionList, h), QUrl());
-    if (Main && Main->windowTitle().contains(required)) {
+    if (Main && Main->RunningCaption().contains(required)) {
         addLine(QString());
         addLine("You are already running the required Skyvane-Tool-Version.  No need to download...");
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/model/RunningProgram.h"
 #include "link/online/HttpClient.h"
 #include "link/online/OnlineVersions.h"
 #include "link/online/VersionChecks.h"
@@ -9,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QDialog>
-#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -28,7 +28,6 @@ class QTabBar;
 namespace online {
 class PasswordStore;
 }
-class TFMain;
 
 // The online versions window "Online-Versions": the maker's version list,
 // one tab per product, downloads into "Downloads" beside the program, and
@@ -41,8 +40,9 @@ public:
     ~TFUpdate() override;
 
     platform::TFormStorage FormStorage1{"Update"};
-    // The main window: its caption and the stored date of the last check.
-    QPointer<TFMain> Main;
+    // The main window: its caption and the stored date of the last check
+    // (the main window outlives this window).
+    boardlink::RunningProgram *Main = nullptr;
     QListWidget *LBVersions = nullptr;
     QTabBar *Tabs = nullptr;
     QPlainTextEdit *MText = nullptr;
