@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Draws which folder uses which (from the sources' #include lines) and fails
 when a folder uses one on a higher floor, when folders of one floor use each
-other in a circle, or when files include each other in a circle.
+other in a circle, when files include each other in a circle, or when
+classes (a header and its source, named alike in one folder) use each other
+in a circle.
 
     check_structure.py [--root DIR] [--dot FILE]
 
@@ -87,6 +89,11 @@ def includes(root, files):
                     if target:
                         found.append((path, number, target, match.group(1)))
     return found
+
+
+def class_of(path):
+    """A header and its source are one class: the path without its ending."""
+    return os.path.splitext(path)[0].replace(os.sep, "/")
 
 
 def circles(edges):
@@ -198,6 +205,17 @@ def main(argv):
     for circle in circles([(s, n, t) for s, n, t, _ in edges]):
         faults.append("circle of includes: " + " -> ".join(
             "%s:%d" % (source, number) for source, number, _ in circle)
+            + " -> " + circle[0][0])
+    # A class is its header and its source: two classes whose sources include
+    # each other's headers are one knot, though no file circle shows it.
+    file_circles = [set(class_of(s) for s, _, _ in c) for c in circles([(s, n, t) for s, n, t, _ in edges])]
+    class_edges = [(class_of(s), "%s:%d" % (s, n), class_of(t)) for s, n, t, _ in edges
+                   if class_of(s) != class_of(t)]
+    for circle in circles(class_edges):
+        if set(c for c, _, _ in circle) in file_circles:
+            continue
+        faults.append("circle of classes: " + " -> ".join(
+            "%s (%s)" % (cls, where) for cls, where, _ in circle)
             + " -> " + circle[0][0])
     room_edges = []
     for source, number, target, _ in edges:

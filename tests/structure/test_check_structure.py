@@ -28,12 +28,16 @@ class StructureCheck(unittest.TestCase):
         self.assertIn("circle of includes: app/link/windows/UMain.h:2 -> "
                       "platform/ComPort.h:3 -> app/link/windows/UMain.h", out)
 
-    def test_circles_of_files_and_of_folders_fail(self):
+    def test_circles_of_files_classes_and_folders_fail(self):
         status, out = check("circle")
         self.assertEqual(status, 1, out)
         self.assertEqual(out.strip().splitlines(), [
             "circle of includes: app/navigation/windows/UNav.h:3 -> "
             "app/navigation/windows/UNavMarkers.h:2 -> app/navigation/windows/UNav.h",
+            # Two classes whose sources include each other's headers; a
+            # second source of one class (UJoystickAxes.cpp) is no circle.
+            "circle of classes: app/hub/windows/UJoystick (app/hub/windows/UJoystick.cpp:3) -> "
+            "app/hub/windows/USerChannel (app/hub/windows/USerChannel.cpp:3) -> app/hub/windows/UJoystick",
             # Folders of one floor that use each other, with no file circle.
             "circle of folders: app/missions/model (app/missions/model/MissionPoints.h:3) -> "
             "app/navigation/model (app/navigation/model/Geodesy.h:2) -> app/missions/model"])

@@ -1,0 +1,3 @@
+#include "UJoystick.h"
+
+#include "USerChannel.h"

@@ -1,0 +1,3 @@
+#include "USerChannel.h"
+
+#include "UJoystick.h"
