@@ -293,9 +293,7 @@ bool CreateWindows(const ProgramStart &start)
     FMain->winId();
     if (FDebug)
         FDebug->winId();
-    // The splash window has done its work.
-    FSplashScreen->ProgressBar->setValue(100);
-    FSplashScreen->ProgressBar->repaint();
+    FSplashScreen->ShowDone();
     for (auto it = g_windows.begin(); it != g_windows.end(); ++it)
         if (it->window == FSplashScreen) {
             g_windows.erase(it);

@@ -73,6 +73,12 @@ void TFSplashScreen::ShowInitStep(int step, const QString &name)
     repaint(LInfo->geometry().united(ProgressBar->geometry()));
 }
 
+void TFSplashScreen::ShowDone()
+{
+    ProgressBar->setValue(100);
+    ProgressBar->repaint();
+}
+
 void TFSplashScreen::paintEvent(QPaintEvent *e)
 {
     if ((QRegion(rect()) - e->region()).isEmpty())

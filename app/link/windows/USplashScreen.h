@@ -18,6 +18,8 @@ public:
 
     // "Init " + name + "...", and the bar advanced by `step`; both repainted at once.
     void ShowInitStep(int step, const QString &name);
+    // The bar full, repainted at once: the start has made its windows.
+    void ShowDone();
     void FormCreate();
 
     // Every report in order (kept for the start-up's own checks and tests).
