@@ -8,9 +8,15 @@
 #include <optional>
 
 // The mission the pilot plans: its points in order, each with its type and
-// its thirteen values as the cell rules keep them. The list's grid shows it,
-// the map draws it, the mission files and the exchange with the WayBoard read
-// and write it; the values are read as numbers here and nowhere else.
+// its thirteen values. The list's grid shows it, the map draws it, the
+// mission files and the exchange with the WayBoard read and write it.
+// Every value is kept as text, put right by the cell rules (MissionPoints.h),
+// never as a number. Whole() and Decimal() read a cell as a number for the
+// grid and the map. The others parse the texts themselves: the WayBoard codec
+// (WholeNumber(), and ScaledDecimal() for positions and altitude, exact on
+// their digits), the mission files (DecimalNumber() for a template's shift;
+// they write the texts as they stand) and the flight estimate (WholeNumber()
+// and DecimalNumber()).
 namespace missions {
 
 class Mission : public QAbstractTableModel {
