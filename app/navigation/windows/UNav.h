@@ -70,17 +70,26 @@ public:
     // The map's target point (the generator walks its patterns with it).
     void SetTargetPoint(double lat, double lon) { m_state->SetTargetPoint(lat, lon); }
 
-    // Fields the mission windows share.
+    // What the last OSD record told (DecodeOsdData): the waypoint the board
+    // flies to (from 1; 0 none) and how many it has, and where the aircraft,
+    // the board's target, home and the failsafe point are, in degrees. The
+    // 315 ms tick draws the markers and the waypoint labels from them; the
+    // online map reads the aircraft's place, and sets it from the stored GPS
+    // position when it opens. This window's own: the other areas learn of the
+    // aircraft through MapState and nav::ProgramLastFix(). Public for the tests.
     std::uint8_t WaypointNumber = 0;
     std::uint8_t WaypointIndex = 0;
     double AircraftLon = 0, AircraftLat = 0;
     double OsdTargetLon = 0, OsdTargetLat = 0;
     double HomeLon = 0, HomeLat = 0;
     double FailsafeLon = 0, FailsafeLat = 0;
-    // The overlay's named values (section "WPGenerator").
+    // The overlay's named values (section "WPGenerator"): read when the window
+    // is made, replaced by the generator's "Draw Grid" (SetGridSettings).
     nav::OverlaySettings GridSettings;
 
-    // Unit state
+    // The OSD records as decoded and merged, the data-link watchdog, the
+    // waypoint the labels last showed; whether the first show is still to
+    // come, and whether the track starts anew at the aircraft's next place.
     nav::OsdDecoder Osd;
     nav::LinkWatchdog Watchdog;
     nav::WaypointTracker Waypoints;
