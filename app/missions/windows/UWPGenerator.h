@@ -29,7 +29,7 @@ class TRadioGroup;
 // The waypoint generator: fills the mission list with an area grid, a circle
 // around a point of interest or a panorama at the map's target point; makes
 // a blank map and sets up the map's overlay. A tool window on top of the
-// others, created once at start-up.
+// others, made on its first use; the stored grid centre is read without it.
 class TFWPGenerator : public QDialog {
     Q_OBJECT
 public:
