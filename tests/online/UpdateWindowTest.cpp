@@ -11,6 +11,7 @@
 #include "platform/widgets/FormStorage.h"
 #include "../support/PrivateUserFolders.h"
 #include "../support/FakePasswordStore.h"
+#include "../support/FileServer.h"
 
 #include <optional>
 #include <gtest/gtest.h>
@@ -18,12 +19,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -32,38 +32,6 @@
 #include <memory>
 
 namespace {
-
-class FileServer {
-public:
-    explicit FileServer(const QStringList &args, const QString &log)
-        : m_log(log)
-    {
-        m_proc.start(QStringLiteral(PYTHON_PROGRAM), QStringList{QStringLiteral(ONLINE_SERVER_SCRIPT)} + args);
-        if (m_proc.waitForReadyRead(60000))
-            port = m_proc.readLine().trimmed().toInt();
-    }
-    ~FileServer()
-    {
-        m_proc.kill();
-        m_proc.waitForFinished();
-    }
-    QString Url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(path); }
-    std::vector<QJsonObject> Requests() const
-    {
-        std::vector<QJsonObject> out;
-        QFile f(m_log);
-        if (f.open(QIODevice::ReadOnly))
-            for (const QByteArray &line : f.readAll().split('\n'))
-                if (!line.isEmpty())
-                    out.push_back(QJsonDocument::fromJson(line).object());
-        return out;
-    }
-    int port = 0;
-
-private:
-    QString m_log;
-    QProcess m_proc;
-};
 
 QString Header(const QJsonObject &request, const QString &name)
 {
@@ -145,6 +113,12 @@ protected:
     {
         w.BCheckForUpdatesClick();
         ASSERT_TRUE(waitUntil([&w] { return !w.CheckRunning(); }, 20000));
+    }
+    // "Download" on the selected row, to its last line.
+    void download(TFUpdate &w)
+    {
+        w.BDownloadClick();
+        ASSERT_TRUE(waitUntil([&w] { return !w.DownloadRunning(); }, 20000));
     }
     void selectRow(TFUpdate &w, const QString &tab, int row)
     {
@@ -279,7 +253,7 @@ TEST_F(UpdateWindow, DownloadsStayInDownloads)
     check(w);
     // Content-Disposition "../../x.hex": only Downloads/x.hex.
     selectRow(w, "HelmBoard", 1);
-    w.BDownloadClick();
+    download(w);
     EXPECT_TRUE(QFile::exists(downloads() + "x.hex"));
     EXPECT_FALSE(QFile::exists(tmp.filePath("prog/x.hex")));
     EXPECT_FALSE(QFile::exists(tmp.filePath("x.hex")));
@@ -288,27 +262,27 @@ TEST_F(UpdateWindow, DownloadsStayInDownloads)
 
     // PDF without a point in its name.
     selectRow(w, "Skyvane-Tool", 0);
-    w.BDownloadClick();
+    download(w);
     EXPECT_TRUE(QFile::exists(downloads() + "manual.pdf"));
 
     // Failures.
     selectRow(w, "WayBoard", 0);
-    w.BDownloadClick();
+    download(w);
     EXPECT_EQ(text(w).mid(1, 2), (QStringList{"Error 401", "Permission denied !"}));
     selectRow(w, "WayBoard", 1);
-    w.BDownloadClick();
+    download(w);
     EXPECT_EQ(text(w).mid(1, 2), (QStringList{"Error 404", "File not found !"}));
     EXPECT_FALSE(QFile::exists(downloads() + "missing.hex"));
 
     // The required tool: asked, fetched; the next time it already exists.
     selectRow(w, "HelmBoard", 0);
     dialogs.answers.push_back(platform::IDYES);
-    w.BDownloadClick();
+    download(w);
     ASSERT_NE(dialogs.last(), nullptr);
     EXPECT_EQ(dialogs.last()->text, "Do you want to download the required Skyvane-Tool ?");
     EXPECT_EQ(QFile(downloads() + "Setup_9.99a.exe").size(), 5000);
     const size_t asked = dialogs.messages.size();
-    w.BDownloadClick();
+    download(w);
     EXPECT_EQ(dialogs.messages.size(), asked);
     EXPECT_TRUE(text(w).contains("Setup_9.99a.exe already exists. No need to download..."));
 }
@@ -326,4 +300,34 @@ TEST_F(UpdateWindow, SavedListsLoadAtStartAndAnswerTheBoards)
     EXPECT_EQ(dialogs.last()->caption, "WARNING");
     EXPECT_EQ(dialogs.openedUrls, QStringList{"http://en.example/"});
     EXPECT_TRUE(w.CheckNewestVersion("DO-Ruzi", 2, 22, 0));
+}
+
+// Nothing waits for a fetch: closing the window ends a download with its
+// error lines, and a window that goes while the list is on its way leaves
+// no part file; neither leaves a saved file.
+TEST_F(UpdateWindow, AFetchEndsWithTheWindow)
+{
+    TFUpdate &w = make();
+    w.Versions().VersionList = QStringList{"###", "HelmBoard V2.23a", server->Url("hold/fw/HB_2.22a.hex"), "", "", "held"};
+    w.ParseVersionList();
+    w.show();
+    selectRow(w, "HelmBoard", 0);
+    w.BDownloadClick();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(downloads() + "HB_2.22a.hex.part"); }, 20000));
+    EXPECT_TRUE(w.DownloadRunning());
+    w.close();
+    EXPECT_FALSE(w.DownloadRunning());
+    EXPECT_EQ(text(w).filter(QRegularExpression("^Error \\d+$")).size(), 1);
+    EXPECT_EQ(text(w).last(), "URL: " + server->Url("hold/fw/HB_2.22a.hex"));
+    EXPECT_FALSE(QFile::exists(downloads() + "HB_2.22a.hex.part"));
+    EXPECT_FALSE(QFile::exists(downloads() + "HB_2.22a.hex"));
+
+    setting("VersionListUrl", server->Url("hold/SV-Versions.txt"));
+    TFUpdate &again = make();
+    again.BCheckForUpdatesClick();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(downloads() + "SV-Versions.txt.part"); }, 20000));
+    EXPECT_TRUE(again.CheckRunning());
+    window.reset();
+    EXPECT_FALSE(QFile::exists(downloads() + "SV-Versions.txt.part"));
+    EXPECT_FALSE(QFile::exists(downloads() + "SV-Versions.txt"));
 }

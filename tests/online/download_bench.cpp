@@ -60,6 +60,8 @@ int main(int argc, char **argv)
     QElapsedTimer t;
     t.start();
     w.BDownloadClick();
+    while (w.DownloadRunning())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const qint64 ms = t.elapsed();
     const qint64 size = QFileInfo(TFUpdate::DownloadsFolder() + w.DownloadFileName).size();
     std::printf("%lld %lld\n", static_cast<long long>(ms), static_cast<long long>(size));

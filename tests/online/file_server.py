@@ -9,12 +9,14 @@ port of 127.0.0.1 and logs every request as one JSON line.
 
 Special paths: /status/CODE, /redirect/PORT/PATH (302 to that port),
 /cd/FILE?name=NAME (Content-Disposition file name NAME), /pdf/FILE (sent as
-application/pdf). The first line on stdout is the port.
+application/pdf), /hold/FILE (its headers at once, its body once a file
+FILE.release lies in ROOT: the test says when the document comes). The first line on stdout is the port.
 """
 import http.server
 import json
 import os
 import sys
+import time
 import urllib.parse
 import urllib.request
 
@@ -40,7 +42,7 @@ def make_handler(root, log, proxy):
             self.end_headers()
             self.wfile.write(body)
 
-        def send_file(self, rel, headers=(), ctype="text/plain"):
+        def send_file(self, rel, headers=(), ctype="text/plain", hold=False):
             path = os.path.join(root, rel)
             if not os.path.isfile(path):
                 return self.reply(404, b"not found")
@@ -51,6 +53,9 @@ def make_handler(root, log, proxy):
             for k, v in headers:
                 self.send_header(k, v)
             self.end_headers()
+            self.wfile.flush()
+            while hold and not os.path.exists(path + ".release"):
+                time.sleep(0.02)
             with open(path, "rb") as f:
                 while True:
                     block = f.read(1 << 16)
@@ -81,6 +86,8 @@ def make_handler(root, log, proxy):
                                       "application/octet-stream")
             if parts[0] == "pdf":
                 return self.send_file("/".join(parts[1:]), ctype="application/pdf")
+            if parts[0] == "hold":
+                return self.send_file("/".join(parts[1:]), hold=True)
             return self.send_file(urllib.parse.unquote(url.path.lstrip("/")))
 
     return Handler

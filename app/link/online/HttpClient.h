@@ -11,10 +11,11 @@ class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
 
-// One HTTP client of the online versions window. A fetch is synchronous: it
-// processes events until the transfer ends and is aborted when the program
-// closes. The document is handed to the receive stream that a receiver of
-// DocBegin sets (connected directly: the fetch waits for it).
+// One HTTP client of the online versions window. A fetch runs beside the
+// event loop and says its end through Done: nothing waits for it, so a modal
+// window shown meanwhile (the hub's show) does not hold it. The document is
+// handed to the receive stream that a receiver of DocBegin sets (connected
+// directly: the client writes to it right after the signal).
 namespace online {
 
 class HttpClient : public QObject {
@@ -39,8 +40,9 @@ public:
     QUrl FinalUrl;
     QIODevice *RcvdStream = nullptr;    // set by a receiver of DocBegin; not owned
 
-    // True when the document arrived whole with a 2xx status.
+    // Starts fetching URL; Done follows. False (and no Done) while a fetch runs.
     bool Get();
+    // Ends a running fetch at once: Done(false) comes from within.
     void Abort();
     bool Busy() const { return m_reply != nullptr; }
 
@@ -50,12 +52,19 @@ signals:
     void DocBegin();
     void DocData(qint64 length);
     void DocEnd();
+    // The fetch is over: `ok` when the document arrived whole with a 2xx status.
+    void Done(bool ok);
 
 private:
-    bool fetchOnce(const QUrl &url, QUrl &redirect);
+    void request(const QUrl &url);
+    void pump();
+    void finished(QNetworkReply *reply);
+    void release();
     std::unique_ptr<QNetworkAccessManager> m_manager;
     QNetworkReply *m_reply = nullptr;
-    bool m_aborted = false;
+    QUrl m_hopUrl;
+    int m_hops = 0;
+    bool m_begun = false;
     QByteArray m_buffer;
 };
 

@@ -179,6 +179,8 @@ TFUpdate::TFUpdate(QWidget *parent, online::PasswordStore *passwords)
     connect(&HttpCli1, &online::HttpClient::DocBegin, this, [this] { HttpCli1DocBegin(); });
     connect(&HttpCli1, &online::HttpClient::DocData, this, [this](qint64 n) { HttpCli1DocData(n); });
     connect(&HttpCli2, &online::HttpClient::DocBegin, this, [this] { HttpCli2DocBegin(); });
+    connect(&HttpCli1, &online::HttpClient::Done, this, [this](bool ok) { fetchDone(HttpCli1, ok); });
+    connect(&HttpCli2, &online::HttpClient::Done, this, [this](bool ok) { fetchDone(HttpCli2, ok); });
 
     TranslateWindow(this);
 
@@ -216,8 +218,17 @@ void TFUpdate::followRestores(online::OnlineVersions &versions)
 
 TFUpdate::~TFUpdate()
 {
+    // A fetch that ends with the window goes on to nothing; its part file goes.
+    HttpCli1.disconnect(this);
+    HttpCli2.disconnect(this);
     HttpCli1.Abort();
     HttpCli2.Abort();
+    for (Receive *r : {&m_receive1, &m_receive2}) {
+        if (r->file) {
+            r->file->close();
+            r->file->remove();
+        }
+    }
     if (m_lookupId >= 0)
         QHostInfo::abortHostLookup(m_lookupId);
 }
@@ -333,47 +344,64 @@ void TFUpdate::Ping1DnsLookupDone(const QHostInfo &info)
             addLine("Error!");
         } else {
             addLine("IP: " + info.addresses().first().toString());
-            RequestVersionList();
-            RequestFirmwareNotice();
+            RequestVersionList([this] { RequestFirmwareNotice([this] { m_checkRunning = false; }); });
+            return;
         }
     }
     m_checkRunning = false;
 }
 
-bool TFUpdate::fetch(online::HttpClient &client, bool listDocument)
+void TFUpdate::fetch(online::HttpClient &client, bool listDocument, std::function<void(bool)> done)
 {
-    m_fetchingList = listDocument;
-    m_file.reset();
+    Receive &r = receiveOf(client);
+    r.file.reset();
+    r.listDocument = listDocument;
+    r.done = std::move(done);
     client.RcvdStream = nullptr;
-    const bool ok = client.Get();
-    if (m_file) {
+    if (!client.Get())
+        fetchDone(client, false);
+}
+
+void TFUpdate::fetchDone(online::HttpClient &client, bool ok)
+{
+    Receive &r = receiveOf(client);
+    if (r.file) {
         // The saved file changes only when the whole document arrived: it is
         // written beside its place and renamed over it at the end.
-        const QString temp = m_file->fileName();
-        m_file->close();
-        m_file.reset();
+        const QString temp = r.file->fileName();
+        r.file->close();
+        r.file.reset();
         if (ok) {
-            QFile::remove(m_finalPath);
-            QFile::rename(temp, m_finalPath);
+            QFile::remove(r.finalPath);
+            QFile::rename(temp, r.finalPath);
         } else {
             QFile::remove(temp);
         }
     }
     client.RcvdStream = nullptr;
-    m_fetchingList = false;
-    return ok;
+    r.listDocument = false;
+    const std::function<void(bool)> done = std::exchange(r.done, nullptr);
+    if (done)
+        done(ok);
 }
 
-void TFUpdate::RequestVersionList()
+void TFUpdate::RequestVersionList(std::function<void()> then)
 {
     if (HttpCli1.Busy())
-        return;
+        return then();
     HttpCli1.URL = QUrl(FormStorage1.ReadString("VersionListUrl"));
     addLine("Requesting version list...");
     LBVersions->clear();
     BDownload->setEnabled(false);
-    if (!fetch(HttpCli1, true)) {
-        HttpCli1.Abort();
+    fetch(HttpCli1, true, [this, then](bool ok) {
+        versionListDone(ok);
+        then();
+    });
+}
+
+void TFUpdate::versionListDone(bool fetched)
+{
+    if (!fetched) {
         addLine("ERROR");
         return;
     }
@@ -398,12 +426,20 @@ void TFUpdate::RequestVersionList()
     ParseVersionList();
 }
 
-void TFUpdate::RequestFirmwareNotice()
+void TFUpdate::RequestFirmwareNotice(std::function<void()> then)
 {
     if (HttpCli2.Busy())
-        return;
+        return then();
     HttpCli2.URL = QUrl(FormStorage1.ReadString("FirmwareNoticeUrl"));
-    if (!fetch(HttpCli2, true))
+    fetch(HttpCli2, true, [this, then](bool ok) {
+        firmwareNoticeDone(ok);
+        then();
+    });
+}
+
+void TFUpdate::firmwareNoticeDone(bool fetched)
+{
+    if (!fetched)
         return;
     bool ok = false;
     const QStringList lines = ReadLines(DownloadsFolder() + HttpCli2.DocName, &ok);
@@ -416,7 +452,7 @@ void TFUpdate::RequestFirmwareNotice()
 void TFUpdate::HttpCli1DocBegin()
 {
     DownloadFileName = HttpCli1.DocName;
-    if (!m_fetchingList) {
+    if (!m_receive1.listDocument) {
         DownloadFileName = online::WithPdfExtension(DownloadFileName, HttpCli1.ContentType);
         HttpCli1.DocName = DownloadFileName;
         addLine("Downloading " + DownloadFileName + "... (" + QString::number(HttpCli1.ContentLength / 1024) + "kB)");
@@ -429,10 +465,11 @@ void TFUpdate::HttpCli1DocBegin()
 
 void TFUpdate::openReceiveFile(online::HttpClient &client, const QString &path)
 {
-    m_finalPath = path;
-    m_file = std::make_unique<QFile>(path + QStringLiteral(".part"));
-    if (m_file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        client.RcvdStream = m_file.get();
+    Receive &r = receiveOf(client);
+    r.finalPath = path;
+    r.file = std::make_unique<QFile>(path + QStringLiteral(".part"));
+    if (r.file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        client.RcvdStream = r.file.get();
 }
 
 void TFUpdate::HttpCli1DocData(qint64 length)
@@ -518,62 +555,76 @@ void TFUpdate::addErrorLines(const online::HttpClient &client)
 void TFUpdate::BDownloadClick()
 {
     const int r = LBVersions->currentRow();
-    if (r < 0 || r >= int(EntryLines.size()) || HttpCli1.Busy())
+    // One download at a time, its question to the required tool included.
+    if (r < 0 || r >= int(EntryLines.size()) || HttpCli1.Busy() || m_downloadRunning)
         return;
     const int h = EntryLines[size_t(r)];
     HttpCli1.URL = QUrl(online::LineAt(m_versions->VersionList, h + 1).trimmed());
     BDownload->setEnabled(false);
     MText->clear();
     addLine("Connecting to host...");
-    if (!fetch(HttpCli1, false)) {
+    m_downloadRunning = true;
+    fetch(HttpCli1, false, [this](bool ok) { downloadDone(ok); });
+}
+
+void TFUpdate::downloadDone(bool ok)
+{
+    if (!ok) {
         addErrorLines(HttpCli1);
+        m_downloadRunning = false;
         return;
     }
     addLine(QString());
     addLine("File: " + DownloadFileName);
     addLine("Location: " + QDir::toNativeSeparators(DownloadsFolder()));
     addLine("Size: " + QString::number(QFileInfo(DownloadsFolder() + DownloadFileName).size() / 1024) + "kB");
-    DownloadRequiredTool();
-    BDownload->setEnabled(true);
-    addLine(QString());
-    for (const char *line : kUsageNotice)
-        addLine(QString::fromLatin1(line));
-    setWindowTitle("Online Versions ");
+    DownloadRequiredTool([this] {
+        BDownload->setEnabled(true);
+        addLine(QString());
+        for (const char *line : kUsageNotice)
+            addLine(QString::fromLatin1(line));
+        setWindowTitle("Online Versions ");
+        m_downloadRunning = false;
+    });
 }
 
-void TFUpdate::DownloadRequiredTool()
+void TFUpdate::DownloadRequiredTool(std::function<void()> then)
 {
     const int r = LBVersions->currentRow();
     if (r < 0 || r >= int(EntryLines.size()))
-        return;
+        return then();
     const int h = EntryLines[size_t(r)];
     const QString required = online::RequiredToolVersion(m_versions->VersionList, h);
     if (required.trimmed().isEmpty())
-        return;
+        return then();
     const QString name = online::SafeDocumentName(online::RequiredToolFileName(m_versions->VersionList, h), QUrl());
     if (Main && Main->RunningCaption().contains(required)) {
         addLine(QString());
         addLine("You are already running the required Skyvane-Tool-Version.  No need to download...");
-        return;
+        return then();
     }
     if (QFileInfo::exists(DownloadsFolder() + name)) {
         addLine(QString());
         addLine(name + " already exists. No need to download...");
-        return;
+        return then();
     }
     if (platform::ShowMessage(this, "Do you want to download the required Skyvane-Tool ?", "Online-Update",
-                              platform::MsgIcon::Question, platform::MB_YESNO) != platform::IDYES)
-        return;
+                              platform::MsgIcon::Question, platform::MB_YESNO) != platform::IDYES
+        || HttpCli1.Busy())
+        return then();
     HttpCli1.URL = QUrl(online::LineAt(m_versions->VersionList, h + 3).trimmed());
     BDownload->setEnabled(false);
     addLine(QString());
-    if (!fetch(HttpCli1, false)) {
-        addErrorLines(HttpCli1);
-        return;
-    }
-    addLine("Location: " + QDir::toNativeSeparators(DownloadsFolder()));
-    addLine("Size: " + QString::number(QFileInfo(DownloadsFolder() + DownloadFileName).size() / 1024) + "kB");
-    BDownload->setEnabled(true);
+    fetch(HttpCli1, false, [this, then](bool ok) {
+        if (ok) {
+            addLine("Location: " + QDir::toNativeSeparators(DownloadsFolder()));
+            addLine("Size: " + QString::number(QFileInfo(DownloadsFolder() + DownloadFileName).size() / 1024) + "kB");
+            BDownload->setEnabled(true);
+        } else {
+            addErrorLines(HttpCli1);
+        }
+        then();
+    });
 }
 
 void TFUpdate::BExplorerClick()

@@ -80,14 +80,18 @@ public:
     using StoredSettings = online::UpdateSettings;
 
     void BCheckForUpdatesClick();
-    void RequestVersionList();
-    void RequestFirmwareNotice();
+    // The two fetches of a check; `then` runs when the fetch is over,
+    // whatever came of it.
+    void RequestVersionList(std::function<void()> then = [] {});
+    void RequestFirmwareNotice(std::function<void()> then = [] {});
     void ParseVersionList();
     void FillVersionList(int tab);
     void TabsChange(int tab);
     void LBVersionsClick();
     void BDownloadClick();
-    void DownloadRequiredTool();
+    // After a download: fetches the tool it needs when the user wants it;
+    // `then` runs once that is over (at once when nothing is fetched).
+    void DownloadRequiredTool(std::function<void()> then = [] {});
     void BExplorerClick();
     void BInfoUrlClick();
 
@@ -108,6 +112,8 @@ public:
     int CheckRequests = 0;
     // A version check is between its start and the end of its fetches.
     bool CheckRunning() const { return m_checkRunning; }
+    // A download (with the tool it needs) is between its start and its last line.
+    bool DownloadRunning() const { return m_downloadRunning; }
 
 protected:
     void showEvent(QShowEvent *e) override;     // FormActivate
@@ -121,7 +127,13 @@ private:
     void HttpCli1DocBegin();
     void HttpCli1DocData(qint64 length);
     void HttpCli2DocBegin();
-    bool fetch(online::HttpClient &client, bool listDocument);
+    // Starts a fetch of `client`; `done` hears whether the whole document
+    // arrived (and was saved in its place).
+    void fetch(online::HttpClient &client, bool listDocument, std::function<void(bool)> done);
+    void fetchDone(online::HttpClient &client, bool ok);
+    void versionListDone(bool fetched);
+    void firmwareNoticeDone(bool fetched);
+    void downloadDone(bool ok);
     void addErrorLines(const online::HttpClient &client);
     void addLine(const QString &line);
     void applyConnectionSettings();
@@ -137,10 +149,18 @@ private:
     void followRestores(online::OnlineVersions &versions);
 
     void openReceiveFile(online::HttpClient &client, const QString &path);
-    std::unique_ptr<QFile> m_file;
-    QString m_finalPath;
-    bool m_fetchingList = false;
+    // What one client is receiving: the file written beside its place, that
+    // place, and who hears of the end.
+    struct Receive {
+        std::unique_ptr<QFile> file;
+        QString finalPath;
+        bool listDocument = false;
+        std::function<void(bool)> done;
+    };
+    Receive &receiveOf(const online::HttpClient &client) { return &client == &HttpCli1 ? m_receive1 : m_receive2; }
+    Receive m_receive1, m_receive2;
     bool m_checkRunning = false;
+    bool m_downloadRunning = false;
     int m_lookupId = -1;
     QString m_username, m_password, m_proxyHost, m_proxyPort = QStringLiteral("80"), m_proxyUser, m_proxyPassword;
 };
