@@ -70,10 +70,12 @@ TEST_F(HubAsksTheList, OlderFirmwareBringsTheImageAndOneQuestion)
     ASSERT_TRUE(waitUntil([&] { return questions() == 1; }, 3000));
     EXPECT_TRUE(h.ImgNewHBFirmware->isVisibleTo(&h));
     EXPECT_EQ(listShown, 1);
-    // Another version frame in the same run asks nothing more.
+    // Another version frame in the same run asks nothing more: judged once
+    // a debug frame the board sends after it shows on the hub.
     const std::size_t before = dialogs.messages.size();
     sim->Send('V', 1, sim->Helm.version);
-    waitUntil([] { return false; }, 300);
+    sim->Helm.analog[0] = 4321;
+    ASSERT_TRUE(waitUntil([&] { return h.AnalogValueTexts[0] == "4321"; }, 5000));
     EXPECT_EQ(questions(), 1);
     EXPECT_EQ(dialogs.messages.size(), before);
 }
