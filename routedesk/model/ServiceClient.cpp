@@ -3,19 +3,17 @@
 #include "platform/Cp1252.h"
 #include "platform/Delay.h"
 
-#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QStringDecoder>
+#include <QTimer>
 
-#include <memory>
+#include <utility>
 
 namespace routedesk {
 namespace {
-
-// How long one step of the wait for a reply lasts.
-constexpr int kWaitStepMs = 20;
 
 bool isWebScheme(const QUrl &url)
 {
@@ -43,62 +41,127 @@ QString networkFailure(QNetworkReply::NetworkError e)
     }
 }
 
-// Runs one request to its end on this thread; events go on meanwhile.
-QString run(const QUrl &url, const QByteArray *postBody, qint64 replyLimit)
-{
-    if (!url.isValid() || !isWebScheme(url))
-        return ErrorReply(0, QStringLiteral("no service address set"));
-    QNetworkAccessManager manager;
-    // A redirect would carry the secret in the query to another address.
-    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    QNetworkRequest request(url);
-    request.setTransferTimeout(platform::ScaledMs(kRequestTimeoutMs));
-    std::unique_ptr<QNetworkReply> reply;
-    if (postBody) {
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-        reply.reset(manager.post(request, *postBody));
-    } else {
-        reply.reset(manager.get(request));
+// One request on this thread: it says its end to its handler through a
+// queued call, and ends unheard with its owner.
+class ServiceRequest : public QObject {
+public:
+    ServiceRequest(QObject *owner, qint64 replyLimit, ReplyHandler done)
+        : m_owner(owner), m_owned(owner != nullptr), m_replyLimit(replyLimit), m_done(std::move(done))
+    {
+        if (owner)
+            connect(owner, &QObject::destroyed, this, [this] { drop(); });
     }
-    // The body is counted as it arrives: an announced or received size over
-    // the limit ends the request before the memory goes.
-    bool tooLarge = false;
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-                     [&tooLarge, replyLimit, r = reply.get()](qint64 received, qint64 total) {
-                         if (!tooLarge && (received > replyLimit || total > replyLimit)) {
-                             tooLarge = true;
-                             r->abort();
-                         }
-                     });
-    const QDeadlineTimer deadline(platform::ScaledMs(kRequestDeadlineMs));
-    bool late = false;
-    while (!reply->isFinished()) {
-        if (platform::Terminating()) {
-            reply->abort();
-        } else if (deadline.hasExpired()) {
-            late = true;
-            reply->abort();
+    ~ServiceRequest() override { stop(); }
+
+    void Start(const QUrl &url, const QByteArray *postBody)
+    {
+        if (!url.isValid() || !isWebScheme(url)) {
+            end(ErrorReply(0, QStringLiteral("no service address set")));
+            return;
         }
-        if (reply->isFinished())
-            break;
-        platform::Delay(kWaitStepMs);
+        // A redirect would carry the secret in the query to another address.
+        m_manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        QNetworkRequest request(url);
+        request.setTransferTimeout(platform::ScaledMs(kRequestTimeoutMs));
+        if (postBody) {
+            request.setHeader(QNetworkRequest::ContentTypeHeader,
+                              QByteArrayLiteral("application/x-www-form-urlencoded"));
+            m_reply = m_manager.post(request, *postBody);
+        } else {
+            m_reply = m_manager.get(request);
+        }
+        // The body is counted as it arrives: an announced or received size
+        // over the limit ends the request before the memory goes.
+        connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+            if (!m_tooLarge && (received > m_replyLimit || total > m_replyLimit)) {
+                m_tooLarge = true;
+                m_reply->abort();
+            }
+        });
+        connect(m_reply, &QNetworkReply::finished, this, [this] { finished(); });
+        m_deadline.setSingleShot(true);
+        m_deadline.setTimerType(Qt::PreciseTimer);   // never before its time
+        connect(&m_deadline, &QTimer::timeout, this, [this] {
+            m_late = true;
+            m_reply->abort();
+        });
+        m_deadline.start(platform::ScaledMs(kRequestDeadlineMs));
     }
-    if (tooLarge)
-        return ErrorReply(0, QStringLiteral("reply too large"));
-    if (late)
-        return ErrorReply(0, QStringLiteral("no complete answer in time"));
-    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusAttr.toInt();
-    if (!statusAttr.isValid())
-        return ErrorReply(0, networkFailure(reply->error()));
-    if (status < 200 || status > 299)
-        return ErrorReply(status);
-    if (reply->error() != QNetworkReply::NoError)
-        return ErrorReply(0, networkFailure(reply->error()));
-    const QByteArray body = reply->readAll();
-    if (body.size() > replyLimit)
-        return ErrorReply(0, QStringLiteral("reply too large"));
-    return ReplyText(body, reply->rawHeader("Content-Type"));
+
+private:
+    void finished()
+    {
+        m_deadline.stop();
+        QNetworkReply *reply = std::exchange(m_reply, nullptr);
+        reply->disconnect(this);
+        reply->deleteLater();
+        end(replyText(*reply));
+    }
+
+    QString replyText(QNetworkReply &reply) const
+    {
+        if (m_tooLarge)
+            return ErrorReply(0, QStringLiteral("reply too large"));
+        if (m_late)
+            return ErrorReply(0, QStringLiteral("no complete answer in time"));
+        const QVariant statusAttr = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const int status = statusAttr.toInt();
+        if (!statusAttr.isValid())
+            return ErrorReply(0, networkFailure(reply.error()));
+        if (status < 200 || status > 299)
+            return ErrorReply(status);
+        if (reply.error() != QNetworkReply::NoError)
+            return ErrorReply(0, networkFailure(reply.error()));
+        const QByteArray body = reply.readAll();
+        if (body.size() > m_replyLimit)
+            return ErrorReply(0, QStringLiteral("reply too large"));
+        return ReplyText(body, reply.rawHeader("Content-Type"));
+    }
+
+    // The handler hears the reply from the event loop, outside the reply's
+    // own signal: it may end the owner, and this request with it.
+    void end(const QString &text)
+    {
+        QMetaObject::invokeMethod(this, [this, text] {
+            deleteLater();
+            const ReplyHandler done = std::exchange(m_done, nullptr);
+            if (done && (m_owner || !m_owned))
+                done(text);
+        }, Qt::QueuedConnection);
+    }
+
+    void stop()
+    {
+        m_deadline.stop();
+        if (QNetworkReply *reply = std::exchange(m_reply, nullptr)) {
+            reply->disconnect(this);
+            reply->abort();
+            reply->deleteLater();
+        }
+    }
+
+    void drop()
+    {
+        m_done = nullptr;
+        stop();
+        deleteLater();
+    }
+
+    QPointer<QObject> m_owner;
+    bool m_owned;
+    qint64 m_replyLimit;
+    ReplyHandler m_done;
+    QNetworkAccessManager m_manager;
+    QNetworkReply *m_reply = nullptr;
+    QTimer m_deadline;
+    bool m_tooLarge = false;
+    bool m_late = false;
+};
+
+void run(QObject *owner, const QUrl &url, const QByteArray *postBody, qint64 replyLimit, ReplyHandler done)
+{
+    auto *request = new ServiceRequest(owner, replyLimit, std::move(done));
+    request->Start(url, postBody);
 }
 
 } // namespace
@@ -153,11 +216,14 @@ QString ReplyText(const QByteArray &body, const QByteArray &contentType)
     return decode(body);
 }
 
-QString HttpGet(const QUrl &url, qint64 replyLimit) { return run(url, nullptr, replyLimit); }
-
-QString HttpPostForm(const QUrl &url, const QByteArray &body, qint64 replyLimit)
+void HttpGet(QObject *owner, const QUrl &url, qint64 replyLimit, ReplyHandler done)
 {
-    return run(url, &body, replyLimit);
+    run(owner, url, nullptr, replyLimit, std::move(done));
+}
+
+void HttpPostForm(QObject *owner, const QUrl &url, const QByteArray &body, qint64 replyLimit, ReplyHandler done)
+{
+    run(owner, url, &body, replyLimit, std::move(done));
 }
 
 AddressKind CheckServiceAddress(const QString &address)

@@ -4,9 +4,13 @@
 #include <QString>
 #include <QUrl>
 
-// Requests to the Route-Desk service. Each request blocks its caller until
-// the reply has arrived, while the event loop keeps running (the window stays
-// painted, its controls are shut meanwhile).
+#include <functional>
+
+class QObject;
+
+// Requests to the Route-Desk service. A request runs beside the event loop
+// and hands its reply to a handler: nothing waits for it, so a modal window
+// shown meanwhile does not hold it.
 namespace routedesk {
 
 // The service's addresses, settings without built-in values.
@@ -40,10 +44,15 @@ QString ReplyText(const QByteArray &body, const QByteArray &contentType);
 inline constexpr qint64 kListReplyLimit = 4 * 1024 * 1024;
 inline constexpr qint64 kFileReplyLimit = 16 * 1024 * 1024;
 
-// GET: the reply's text, or the error reply.
-QString HttpGet(const QUrl &url, qint64 replyLimit = kListReplyLimit);
-// POST of an urlencoded form body: the reply's text, or the error reply.
-QString HttpPostForm(const QUrl &url, const QByteArray &body, qint64 replyLimit = kListReplyLimit);
+// Hears a request's end: the reply's text, or the error reply.
+using ReplyHandler = std::function<void(const QString &reply)>;
+
+// GET of `url`; `done` hears the reply from the event loop, never from
+// within this call. The request is `owner`'s: when the owner goes first, the
+// request ends and `done` hears nothing.
+void HttpGet(QObject *owner, const QUrl &url, qint64 replyLimit, ReplyHandler done);
+// POST of an urlencoded form body, heard as HttpGet.
+void HttpPostForm(QObject *owner, const QUrl &url, const QByteArray &body, qint64 replyLimit, ReplyHandler done);
 
 // A request that receives nothing for this long (times the delay scale)
 // fails ("no answer").

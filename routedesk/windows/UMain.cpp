@@ -127,6 +127,9 @@ TFRoutedesk::~TFRoutedesk()
     QObject::disconnect(m_clipboardMonitor);
     if (FRoutedesk == this)
         FRoutedesk = nullptr;
+    // Requests still running end unheard with the window; their busy cursor goes.
+    for (; m_busy > 0; --m_busy)
+        platform::StopWait();
 }
 
 void TFRoutedesk::buildControls()
@@ -365,29 +368,20 @@ QUrl TFRoutedesk::requestUrl(const char *script, const QString &id) const
     return RequestUrl(m_addresses, QLatin1String(script), EUserID->text(), ESecret->text(), id);
 }
 
-namespace {
-// Shuts the window's input while a request runs and shows the busy cursor.
-class RequestScope {
-public:
-    RequestScope(QWidget *w, int &busy)
-        : m_w(w), m_busy(busy)
-    {
-        if (m_busy++ == 0)
-            m_w->setEnabled(false);
-        platform::StartWait();
-    }
-    ~RequestScope()
-    {
-        platform::StopWait();
-        if (--m_busy == 0)
-            m_w->setEnabled(true);
-    }
+// The window's input is shut while a request runs, under the busy cursor.
+void TFRoutedesk::beginRequest()
+{
+    if (m_busy++ == 0)
+        setEnabled(false);
+    platform::StartWait();
+}
 
-private:
-    QWidget *m_w;
-    int &m_busy;
-};
-} // namespace
+void TFRoutedesk::endRequest()
+{
+    platform::StopWait();
+    if (--m_busy == 0)
+        setEnabled(true);
+}
 
 bool TFRoutedesk::secretMayTravel(const QUrl &url)
 {
@@ -411,31 +405,34 @@ QString notSentReply()
 }
 } // namespace
 
-QString TFRoutedesk::HttpGet(const QUrl &url, qint64 replyLimit)
+void TFRoutedesk::HttpGet(const QUrl &url, qint64 replyLimit, ReplyHandler then)
 {
     if (!secretMayTravel(url)) {
         log(notSentReply());
-        return notSentReply();
+        then(notSentReply());
+        return;
     }
-    QString reply;
-    {
-        RequestScope scope(this, m_busy);
-        reply = routedesk::HttpGet(url, replyLimit);
-    }
-    log(shown(reply));
-    return reply;
+    beginRequest();
+    routedesk::HttpGet(this, url, replyLimit, [this, then](const QString &reply) {
+        endRequest();
+        log(shown(reply));
+        then(reply);
+    });
 }
 
-QString TFRoutedesk::HttpPostFile(const QUrl &url, const QString &filePath)
+void TFRoutedesk::HttpPostFile(const QUrl &url, const QString &filePath, ReplyHandler then)
 {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
-        return ErrorReply(0, QStringLiteral("cannot read ") + QFileInfo(filePath).fileName());
+        return then(ErrorReply(0, QStringLiteral("cannot read ") + QFileInfo(filePath).fileName()));
     const QByteArray body = UploadFormBody(UploadText(file.readAll(), filePath));
     if (!secretMayTravel(url))
-        return notSentReply();
-    RequestScope scope(this, m_busy);
-    return HttpPostForm(url, body);
+        return then(notSentReply());
+    beginRequest();
+    HttpPostForm(this, url, body, kListReplyLimit, [this, then](const QString &reply) {
+        endRequest();
+        then(reply);
+    });
 }
 
 void TFRoutedesk::showRows(const QList<FileRow> &rows)
@@ -490,7 +487,11 @@ void TFRoutedesk::BRefreshClick()
         ListView->topLevelItem(0)->setText(0, tr8("Service address required: enter it under \"Set Login data...\"."));
         return;
     }
-    const QString reply = HttpGet(requestUrl("get_fields.php"));
+    HttpGet(requestUrl("get_fields.php"), kListReplyLimit, [this](const QString &reply) { listArrived(reply); });
+}
+
+void TFRoutedesk::listArrived(const QString &reply)
+{
     const ListReply list = ParseListReply(reply);
     if (list.result == ListReply::Failed) {
         new QTreeWidgetItem(ListView, {tr8("Error receiving data from server!")});
@@ -526,7 +527,12 @@ void TFRoutedesk::BDownloadClick()
     if (!takeSelectedFile(id, title))
         return;
     log(QStringLiteral("Download: ") + title + QStringLiteral(": ") + id);
-    const QString reply = HttpGet(requestUrl("get_wpl.php", id), kFileReplyLimit);
+    HttpGet(requestUrl("get_wpl.php", id), kFileReplyLimit,
+            [this, title](const QString &reply) { downloadArrived(title, reply); });
+}
+
+void TFRoutedesk::downloadArrived(const QString &title, const QString &reply)
+{
     const DownloadReply download = ParseDownloadReply(reply);
     bool written = false;
     if (IsErrorReply(reply) || reply.isEmpty()) {
@@ -568,15 +574,16 @@ void TFRoutedesk::BUploadClick()
         return;
     MDebug->clear();
     log(QStringLiteral("Upload"));
-    const QString reply = HttpPostFile(requestUrl("put_wpl.php"), path);
-    if (UploadAccepted(reply)) {
-        BRefreshClick();
-    } else {
-        log(shown(reply));
-        platform::ShowMessage(this, QStringLiteral("File contains errors:\n") + shown(reply),
-                              QStringLiteral("File upload error"), platform::MsgIcon::Error);
-    }
-    bringToFront();
+    HttpPostFile(requestUrl("put_wpl.php"), path, [this](const QString &reply) {
+        if (UploadAccepted(reply)) {
+            BRefreshClick();
+        } else {
+            log(shown(reply));
+            platform::ShowMessage(this, QStringLiteral("File contains errors:\n") + shown(reply),
+                                  QStringLiteral("File upload error"), platform::MsgIcon::Error);
+        }
+        bringToFront();
+    });
 }
 
 void TFRoutedesk::BDeleteClick()
@@ -585,10 +592,11 @@ void TFRoutedesk::BDeleteClick()
     if (!takeSelectedFile(id, title))
         return;
     log(QStringLiteral("Delete: ") + title + QStringLiteral(": ") + id);
-    const QString reply = HttpGet(requestUrl("delete_wpl.php", id));
-    if (!IsErrorReply(reply))
-        BRefreshClick();
-    bringToFront();
+    HttpGet(requestUrl("delete_wpl.php", id), kListReplyLimit, [this](const QString &reply) {
+        if (!IsErrorReply(reply))
+            BRefreshClick();
+        bringToFront();
+    });
 }
 
 void TFRoutedesk::BEditOnlineClick()
@@ -596,15 +604,16 @@ void TFRoutedesk::BEditOnlineClick()
     QTreeWidgetItem *row = ListView->currentItem();
     if (!row || !row->isSelected() || row->text(kColumnFileNumber).isEmpty())
         return;
-    const QString reply = HttpGet(requestUrl("edit_wpl.php", row->text(kColumnFileNumber)));
-    const std::optional<QString> page = EditPagePath(reply);
-    // Only a page of the service's own web site is opened.
-    const QUrl url = page ? WebPageUrl(m_addresses, *page) : QUrl();
-    if (!url.isValid()) {
-        platform::ShowMessage(this, shown(reply), QStringLiteral("Server error"), platform::MsgIcon::Error);
-        return;
-    }
-    platform::OpenWebAddress(this, url.toString());
+    HttpGet(requestUrl("edit_wpl.php", row->text(kColumnFileNumber)), kListReplyLimit, [this](const QString &reply) {
+        const std::optional<QString> page = EditPagePath(reply);
+        // Only a page of the service's own web site is opened.
+        const QUrl url = page ? WebPageUrl(m_addresses, *page) : QUrl();
+        if (!url.isValid()) {
+            platform::ShowMessage(this, shown(reply), QStringLiteral("Server error"), platform::MsgIcon::Error);
+            return;
+        }
+        platform::OpenWebAddress(this, url.toString());
+    });
 }
 
 void TFRoutedesk::Image1Click()

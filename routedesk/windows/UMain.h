@@ -70,10 +70,12 @@ public:
     void ListViewColumnClick(int column);
     void FormMouseUp(Qt::MouseButton button);
 
-    // One request; the window takes no input until the reply has arrived.
-    // Over plain http the user is asked once before the secret goes out.
-    QString HttpGet(const QUrl &url, qint64 replyLimit = routedesk::kListReplyLimit);
-    QString HttpPostFile(const QUrl &url, const QString &filePath);
+    // One request; the window takes no input until the reply has arrived,
+    // then `then` hears it (or the error reply). Over plain http the user is
+    // asked once before the secret goes out.
+    using ReplyHandler = routedesk::ReplyHandler;
+    void HttpGet(const QUrl &url, qint64 replyLimit, ReplyHandler then);
+    void HttpPostFile(const QUrl &url, const QString &filePath, ReplyHandler then);
 
     // A request is running.
     bool Busy() const { return m_busy > 0; }
@@ -101,6 +103,10 @@ private:
     void showRows(const QList<routedesk::FileRow> &rows);
     void sortList();
     void bringToFront();
+    void beginRequest();
+    void endRequest();
+    void listArrived(const QString &reply);
+    void downloadArrived(const QString &title, const QString &reply);
     QString tr8(const char *text);
     QUrl requestUrl(const char *script, const QString &id = QString()) const;
     // False when the user declined to send the secret unencrypted.

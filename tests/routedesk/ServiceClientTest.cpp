@@ -6,10 +6,13 @@
 #include "routedesk/model/ServiceReplies.h"
 
 #include "platform/Delay.h"
+#include "platform/widgets/ModalShow.h"
 #include "../support/WaitUntil.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,25 @@ using namespace routedesk;
 using namespace routedesk_test;
 
 namespace {
+// A request to its end: the reply its handler heard (a null text when it
+// heard none in time).
+QString Heard(const std::function<void(ReplyHandler)> &start)
+{
+    QString heard;
+    bool done = false;
+    start([&](const QString &reply) {
+        heard = reply;
+        done = true;
+    });
+    EXPECT_FALSE(done) << "heard from within the call";
+    waitUntil([&] { return done; }, 120000);
+    return heard;
+}
+QString Get(const QUrl &url, qint64 limit = kListReplyLimit)
+{
+    return Heard([&](ReplyHandler done) { HttpGet(nullptr, url, limit, std::move(done)); });
+}
+
 class ServiceClientTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_GT(server.port, 0); }
@@ -40,7 +62,7 @@ protected:
 
 TEST_F(ServiceClientTest, ListArrivesWithTheValuesWhole)
 {
-    const QString reply = HttpGet(url("get_fields.php", kUser));
+    const QString reply = Get(url("get_fields.php", kUser));
     const ListReply list = ParseListReply(reply);
     ASSERT_EQ(list.result, ListReply::Ok) << reply.toStdString();
     ASSERT_EQ(list.rows.size(), 3);
@@ -56,12 +78,16 @@ TEST_F(ServiceClientTest, ListArrivesWithTheValuesWhole)
 
 TEST_F(ServiceClientTest, RefusedLoginIsAnErrorReply)
 {
-    EXPECT_EQ(HttpGet(url("get_fields.php", kUser, "wrong")), "# Login failed");
+    EXPECT_EQ(Get(url("get_fields.php", kUser, "wrong")), "# Login failed");
 }
 
 TEST_F(ServiceClientTest, PostSendsTheFormBody)
 {
-    EXPECT_EQ(HttpPostForm(url("put_wpl.php", kUser), "data=Filename%3Dx%0D%0A%5BGeneral%5D%0D%0A"), "OK");
+    EXPECT_EQ(Heard([&](ReplyHandler done) {
+                  HttpPostForm(nullptr, url("put_wpl.php", kUser), "data=Filename%3Dx%0D%0A%5BGeneral%5D%0D%0A",
+                               kListReplyLimit, std::move(done));
+              }),
+              "OK");
     const QJsonObject last = server.Requests().last();
     EXPECT_EQ(last["method"].toString(), "POST");
     EXPECT_EQ(last["content_type"].toString(), "application/x-www-form-urlencoded");
@@ -92,7 +118,7 @@ TEST_F(ServiceClientTest, BrokenServicesGiveErrorTextsAndNoHang)
         platform::SetDelayScale(c.delayScale);
         QElapsedTimer t;
         t.start();
-        const QString reply = HttpGet(c.url);
+        const QString reply = Get(c.url);
         EXPECT_EQ(reply, c.reply);
         // The secret never shows in an error text.
         EXPECT_FALSE(reply.contains("s3cret"));
@@ -104,8 +130,8 @@ TEST_F(ServiceClientTest, BrokenServicesGiveErrorTextsAndNoHang)
         }
     }
     // Garbage and an empty body are replies; the parser refuses them.
-    EXPECT_NE(ParseListReply(HttpGet(url("get_fields.php", "garbage"))).result, ListReply::Ok);
-    EXPECT_EQ(ParseListReply(HttpGet(url("get_fields.php", "empty"))).result, ListReply::Failed);
+    EXPECT_NE(ParseListReply(Get(url("get_fields.php", "garbage"))).result, ListReply::Ok);
+    EXPECT_EQ(ParseListReply(Get(url("get_fields.php", "empty"))).result, ListReply::Failed);
 }
 
 TEST_F(ServiceClientTest, OversizedAndEndlessRepliesEndInAnErrorText)
@@ -131,7 +157,7 @@ TEST_F(ServiceClientTest, OversizedAndEndlessRepliesEndInAnErrorText)
         platform::SetDelayScale(c.delayScale);
         QElapsedTimer t;
         t.start();
-        const QString reply = HttpGet(url("get_wpl.php", c.user), c.limit);
+        const QString reply = Get(url("get_wpl.php", c.user), c.limit);
         if (c.reply.isEmpty()) {
             EXPECT_EQ(reply.size(), 5 * 1024 * 1024);
         } else {
@@ -151,4 +177,38 @@ TEST_F(ServiceClientTest, OnlyHttpsKeepsTheSecretOffTheWire)
     EXPECT_TRUE(SecretTravelsInClear(QUrl("HTTP://desk.example/")));
     EXPECT_FALSE(SecretTravelsInClear(QUrl("https://desk.example/Routedesk/get_fields.php?key=a")));
     EXPECT_FALSE(SecretTravelsInClear(QUrl("HTTPS://desk.example/")));
+}
+
+// Nothing waits for a reply: one that comes while a modal window is shown is
+// heard in that window's loop; a request whose owner goes first ends
+// unheard, and the service hears the hang-up.
+TEST_F(ServiceClientTest, RepliesDoNotWaitForModalWindowsAndEndWithTheirOwner)
+{
+    QDialog box;
+    QString heard;
+    bool boxShown = false;
+    HttpGet(&box, url("get_fields.php", kUser), kListReplyLimit, [&](const QString &reply) {
+        heard = reply;
+        boxShown = box.isVisible();
+        box.reject();
+    });
+    QTimer::singleShot(60000, &box, &QDialog::reject);   // a reply held back ends the box, and fails
+    platform::ShowModal(&box);
+    EXPECT_TRUE(boxShown);
+    EXPECT_EQ(ParseListReply(heard).result, ListReply::Ok) << heard.toStdString();
+
+    bool heardAfterOwner = false;
+    {
+        QObject owner;
+        HttpGet(&owner, url("get_fields.php", "slow"), kListReplyLimit, [&](const QString &) { heardAfterOwner = true; });
+        ASSERT_TRUE(waitUntil([&] {
+            for (const QJsonObject &r : server.Requests())
+                if (r["query"].toObject()["user"].toArray().first().toString() == "slow")
+                    return true;
+            return false;
+        }, 30000));
+    }
+    EXPECT_TRUE(waitUntil([&] { return hungUp("slow"); }, 30000));
+    EXPECT_TRUE(waitForQueuedCalls());
+    EXPECT_FALSE(heardAfterOwner);
 }

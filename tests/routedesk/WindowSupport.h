@@ -137,6 +137,12 @@ protected:
         window->show();
         return *window;
     }
+    // A click on the window, to the end of the requests it starts.
+    bool Click(void (TFRoutedesk::*click)())
+    {
+        (window.get()->*click)();
+        return waitUntil([&] { return !window->Busy(); }, 60000);
+    }
     bool ListShows(int rows)
     {
         return waitUntil([&] { return !window->Busy() && window->ListView->topLevelItemCount() == rows

@@ -80,7 +80,7 @@ TEST_F(WindowTest, DownloadWritesTheFileByteExactAndCloses)
     const QString path = scratch.filePath("lake.wpl");
     dialogs.saveNames.push_back(path);
     SelectFile(w.ListView, "17");
-    w.BDownloadClick();
+    ASSERT_TRUE(Click(&TFRoutedesk::BDownloadClick));
     EXPECT_EQ(ReadAll(path), StandardFiles()[0].bytes);
     EXPECT_EQ(w.FFileName, path);
     EXPECT_FALSE(w.isVisible());   // "Open file after download" is ticked
@@ -97,7 +97,7 @@ TEST_F(WindowTest, DownloadsWithoutAutoOpenKeepTheLastPath)
     dialogs.saveNames = {scratch.filePath("a.wpl"), QString(), scratch.filePath("b.wpl")};
     for (const char *id : {"17", "4", "9"}) {
         SelectFile(w.ListView, id);
-        w.BDownloadClick();
+        ASSERT_TRUE(Click(&TFRoutedesk::BDownloadClick));
     }
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.FFileName, scratch.filePath("b.wpl"));
@@ -112,7 +112,7 @@ TEST_F(WindowTest, RefusedDownloadWritesNothing)
     ASSERT_TRUE(ListShows(3));
     w.ListView->topLevelItem(0)->setText(3, "555");   // gone on the service meanwhile
     w.ListView->setCurrentItem(w.ListView->topLevelItem(0));
-    w.BDownloadClick();
+    ASSERT_TRUE(Click(&TFRoutedesk::BDownloadClick));
     EXPECT_TRUE(w.MDebug->toPlainText().contains("Download error!"));
     EXPECT_TRUE(dialogs.proposedSaves.isEmpty());
     EXPECT_TRUE(w.FFileName.isEmpty());
@@ -131,7 +131,7 @@ TEST_F(WindowTest, UploadArrivesByteExactAndRefreshes)
         f.write(bytes);
     }
     dialogs.openNames.push_back(path);
-    w.BUploadClick();
+    ASSERT_TRUE(Click(&TFRoutedesk::BUploadClick));
     EXPECT_EQ(server.Stored("upload-0.bin"), "Filename=koenigssee\r\n" + bytes);
     EXPECT_EQ(server.Requests().last()["method"].toString(), "GET");   // the refresh
     ASSERT_TRUE(ListShows(4));
@@ -144,7 +144,7 @@ TEST_F(WindowTest, UploadArrivesByteExactAndRefreshes)
         f.write("[General]\r\nBROKEN\r\n");
     }
     dialogs.openNames.push_back(path);
-    w.BUploadClick();
+    ASSERT_TRUE(Click(&TFRoutedesk::BUploadClick));
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.last()->caption, "File upload error");
     EXPECT_EQ(dialogs.last()->text, "File contains errors:\nLine 3: unknown key");
@@ -157,7 +157,7 @@ TEST_F(WindowTest, DeleteRemovesTheFileAndRefreshes)
     TFRoutedesk &w = Open();
     ASSERT_TRUE(ListShows(3));
     SelectFile(w.ListView, "4");
-    w.BDeleteClick();
+    ASSERT_TRUE(Click(&TFRoutedesk::BDeleteClick));
     EXPECT_FALSE(server.Exists("4.wpl"));
     ASSERT_TRUE(ListShows(2));
     EXPECT_EQ(RowTexts(w.ListView, 3), QStringList({"9", "17"}));
@@ -170,11 +170,11 @@ TEST_F(WindowTest, EditOpensOnlyPagesOfTheWebSite)
     TFRoutedesk &w = Open();
     ASSERT_TRUE(ListShows(3));
     SelectFile(w.ListView, "17");
-    w.BEditOnlineClick();
+    ASSERT_TRUE(Click(&TFRoutedesk::BEditOnlineClick));
     EXPECT_EQ(dialogs.openedUrls, QStringList({"https://desk.example/editor/17"}));
     // A path that would leave the web site is not opened.
     w.ListView->currentItem()->setText(3, "666");
-    w.BEditOnlineClick();
+    ASSERT_TRUE(Click(&TFRoutedesk::BEditOnlineClick));
     EXPECT_EQ(dialogs.openedUrls.size(), 1);
     ASSERT_NE(dialogs.last(), nullptr);
     EXPECT_EQ(dialogs.last()->caption, "Server error");
@@ -277,10 +277,10 @@ TEST_F(WindowTest, PlainHttpAddressSendsNoSecretUntilTheUserAgreesOnce)
 
     // Asked again at the next try; once agreed, never again in this session.
     dialogs.plainAddressAnswer = platform::IDYES;
-    w.BRefreshClick();
+    ASSERT_TRUE(Click(&TFRoutedesk::BRefreshClick));
     ASSERT_TRUE(ListShows(3));
     SelectFile(w.ListView, "4");
-    w.BDeleteClick();
+    ASSERT_TRUE(Click(&TFRoutedesk::BDeleteClick));
     ASSERT_TRUE(ListShows(2));
     EXPECT_EQ(dialogs.plainAddressQuestions, 2);
     EXPECT_EQ(server.Requests().size(), 3);
@@ -310,7 +310,7 @@ TEST_F(WindowTest, AnOversizedFileEndsInTheLogAndWritesNothing)
     w.EUserID->setText(QStringLiteral("size%1").arg(20 * 1024 * 1024));
     SelectFile(w.ListView, "17");
     dialogs.saveNames.push_back(scratch.filePath("big.wpl"));
-    w.BDownloadClick();
+    ASSERT_TRUE(Click(&TFRoutedesk::BDownloadClick));
     EXPECT_TRUE(w.MDebug->toPlainText().contains("# ERROR0: reply too large"));
     EXPECT_TRUE(dialogs.proposedSaves.isEmpty());
     EXPECT_FALSE(QFile::exists(scratch.filePath("big.wpl")));
