@@ -56,20 +56,34 @@ TileFetcher::~TileFetcher()
 {
     // Replies go with the manager; none may report into a half-destroyed fetcher.
     disconnect(m_network, nullptr, this, nullptr);
+    m_waiting.clear();
     for (QNetworkReply *r : std::as_const(m_pending))
         r->abort();
 }
 
 void TileFetcher::Fetch(const TileKey &key)
 {
-    if (m_pending.contains(key))
+    if (Pending(key))
         return;
-    const QUrl url(TileAddress(m_settings.tileTemplate, key));
-    if (!webAddress(url)) {
+    if (!webAddress(QUrl(TileAddress(m_settings.tileTemplate, key)))) {
         emit TileFailed(key);
         return;
     }
-    QNetworkRequest request(url);
+    m_waiting.append(key);
+    startWaiting();
+}
+
+// Requests beyond the manager's connections would wait inside it, where
+// their time-outs would run out before they were ever sent.
+void TileFetcher::startWaiting()
+{
+    while (m_pending.size() < kConnections && !m_waiting.isEmpty())
+        start(m_waiting.takeFirst());
+}
+
+void TileFetcher::start(const TileKey &key)
+{
+    QNetworkRequest request(QUrl(TileAddress(m_settings.tileTemplate, key)));
     request.setHeader(QNetworkRequest::UserAgentHeader, m_settings.userAgent);
     // Fresh cached tiles come from the cache, stale ones are checked again:
     // the server's cache headers decide.
@@ -79,7 +93,8 @@ void TileFetcher::Fetch(const TileKey &key)
     reply->setProperty(kKeyProperty, QVariant::fromValue(QList<int>{key.z, key.x, key.y}));
     // The setting bounds the tile's whole time: a server that drips a byte
     // now and then would hold the connection for good under a time-out that
-    // only counts the gaps between bytes.
+    // only counts the gaps between bytes. The abort closes the connection,
+    // and the next tile waiting takes its place.
     QTimer::singleShot(m_settings.timeoutMs, reply, [reply] { reply->abort(); });
     // A reply that grows beyond any tile is not one.
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
@@ -91,10 +106,12 @@ void TileFetcher::Fetch(const TileKey &key)
 
 void TileFetcher::KeepOnly(const QList<TileKey> &wanted)
 {
+    m_waiting.removeIf([&](const TileKey &key) { return !wanted.contains(key); });
     const QList<TileKey> pending = m_pending.keys();
     for (const TileKey &key : pending)
         if (!wanted.contains(key))
             m_pending.take(key)->abort();
+    startWaiting();
 }
 
 void TileFetcher::finished(QNetworkReply *reply)
@@ -108,6 +125,7 @@ void TileFetcher::finished(QNetworkReply *reply)
     if (m_pending.value(key) != reply)
         return;
     m_pending.remove(key);
+    startWaiting();
 
     QImage image;
     if (reply->error() == QNetworkReply::NoError)

@@ -32,20 +32,26 @@ inline constexpr const char *kDefaultAttribution = "\u00A9 OpenStreetMap contrib
 
 // Fetches single tiles over HTTP(S), one request per tile at a time, through a
 // disk cache that keeps to the server's cache headers. It fetches only what
-// it is asked for: no prefetch, no retry of its own.
+// it is asked for: no prefetch, no retry of its own. At most kConnections
+// requests are under way, the others wait their turn here: a tile's time-out
+// counts from its start, and a tile past it frees its place for the next.
 class TileFetcher : public QObject {
     Q_OBJECT
 public:
+    // As many as the network manager opens to one server at once.
+    static constexpr int kConnections = 6;
+
     explicit TileFetcher(const TileSourceSettings &settings, QObject *parent = nullptr);
     ~TileFetcher() override;
 
-    // Starts a request for the tile unless one is under way. A template that
-    // is not an http or https address fetches nothing (the tile fails).
+    // Asks for the tile unless it is asked for already. A template that is
+    // not an http or https address fetches nothing (the tile fails).
     void Fetch(const TileKey &key);
     // Drops requests for tiles that are no longer wanted.
     void KeepOnly(const QList<TileKey> &wanted);
-    bool Pending(const TileKey &key) const { return m_pending.contains(key); }
-    int PendingCount() const { return int(m_pending.size()); }
+    // Under way or waiting its turn.
+    bool Pending(const TileKey &key) const { return m_pending.contains(key) || m_waiting.contains(key); }
+    int PendingCount() const { return int(m_pending.size() + m_waiting.size()); }
     QNetworkDiskCache *Cache() const { return m_cache; }
     const TileSourceSettings &Settings() const { return m_settings; }
 
@@ -55,12 +61,15 @@ signals:
     void TileFailed(const darav::TileKey &key);
 
 private:
+    void startWaiting();
+    void start(const TileKey &key);
     void finished(QNetworkReply *reply);
 
     TileSourceSettings m_settings;
     QNetworkAccessManager *m_network = nullptr;
     QNetworkDiskCache *m_cache = nullptr;
-    QHash<TileKey, QNetworkReply *> m_pending;
+    QHash<TileKey, QNetworkReply *> m_pending;   // under way
+    QList<TileKey> m_waiting;                    // in the order asked for
 };
 
 } // namespace darav

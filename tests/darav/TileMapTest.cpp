@@ -1,6 +1,6 @@
 // The online map's tiles against a local tile server: which tiles a view
-// asks for and shows, the disk cache, tiles that fail, and the saved map's
-// geo comment.
+// asks for and shows, the disk cache, tiles that fail or drip, and the saved
+// map's geo comment.
 #include "TileFetcher.h"
 #include "TileMapView.h"
 
@@ -190,31 +190,49 @@ TEST_F(TileMap, TilesThatDoNotComeStayBlankAndTheMapStillPansZoomsAndSaves)
     }
 }
 
-TEST_F(TileMap, ADrippingServerIsCutOffAtTheTimeoutAndALaterTileStillComes)
+TEST_F(TileMap, ADrippingServerIsCutOffAtTheTimeoutAndTheTilesInViewAreStillAskedFor)
 {
     // The server sends each tile's first answer one byte at a time: never a
-    // gap long enough for a time-out between bytes, and never done.
+    // gap long enough for a time-out between bytes, and never done. The view
+    // (the online map at the map window's own size) shows more tiles than
+    // there are connections to the server.
     ASSERT_GT(server.port, 0);
-    auto v = view(server.Template("drip"), 1500);
-    const TileKey centre{15, tileX(kLon, 15), tileY(kLat, 15)};
-    ASSERT_TRUE(waitUntil([&] { return v->Fetcher()->Pending(centre); }));
+    auto v = view(server.Template("drip"), 1000, QSize(1056, 560));
+    QSet<QString> visible;
+    for (const TileKey &k : v->VisibleTiles())
+        visible.insert(key(k));
+    ASSERT_GT(visible.size(), 2 * darav::TileFetcher::kConnections);
+
+    // A tile past its time-out lets its connection go, and a tile in view
+    // that waited takes its place: every one reaches the server, with no move
+    // of the map.
+    auto asked = [&] {
+        const QStringList r = requested("drip");
+        return QSet<QString>(r.begin(), r.end());
+    };
+    EXPECT_TRUE(waitUntil([&] { return asked() == visible; }, 30000)) << asked().size() << " of " << visible.size();
     ASSERT_TRUE(waitUntil([&] { return v->Fetcher()->PendingCount() == 0; }, 30000));
-    EXPECT_FALSE(v->TileShown(centre));
+    EXPECT_EQ(requested("drip").size(), visible.size());   // each once
+    for (const TileKey &k : v->VisibleTiles())
+        EXPECT_FALSE(v->TileShown(k));
 
     // Every dripping connection is let go.
-    const qsizetype dripped = requested("drip").size();
-    EXPECT_GE(dripped, 6);
     auto gone = [&] { return server.Requests().filter(QRegularExpression(QStringLiteral("^gone drip "))).size(); };
-    EXPECT_TRUE(waitUntil([&] { return gone() == dripped; }, 30000)) << gone() << " of " << dripped;
+    EXPECT_TRUE(waitUntil([&] { return gone() == visible.size(); }, 30000)) << gone() << " of " << visible.size();
 
-    // The same map asks again (a small drag) and a tile that dripped comes
+    // The same map asks again (a small drag) and the tiles that dripped come
     // this time, over the connections the dripping ones held.
-    const QStringList first = requested("drip").first().split(' ');
-    const TileKey dripped1{first[0].toInt(), first[1].toInt(), first[2].toInt()};
     QTest::mousePress(v.get(), Qt::LeftButton, {}, QPoint(320, 240));
     QTest::mouseMove(v.get(), QPoint(310, 240));
     QTest::mouseRelease(v.get(), Qt::LeftButton, {}, QPoint(310, 240));
-    EXPECT_TRUE(waitUntil([&] { return v->TileShown(dripped1); }, 30000));
+    // (A tile the drag brought into view drips in its turn.)
+    auto drippedShown = [&] {
+        for (const TileKey &k : v->VisibleTiles())
+            if (visible.contains(key(k)) && !v->TileShown(k))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(waitUntil(drippedShown, 30000));
 }
 
 TEST_F(TileMap, TheSavedMapCarriesItsWebMercatorCorners)
