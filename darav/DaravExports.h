@@ -19,14 +19,18 @@
 //                    "GEO-Information" comment of its corners into the folder
 //                    "Maps" beside the program; returns the picture's full
 //                    name as a zero-terminated UTF-16 text, or an empty text
-//                    when nothing was saved. The library owns the text until
-//                    its next call; the caller copies it at once.
+//                    when nothing was saved (nothing is saved while no tile
+//                    is drawn). The library owns the text until its next
+//                    call; the caller copies it at once.
 //   MapClose         closes (destroys) the map widget.
 //   MapCleanUpDLL    nothing.
 //   MapExecJS        nothing.
 //
 // Entries other than MapVersion, DoCheckRegistry and MapExecute do nothing
 // while no map widget is open.
+//
+// The map widget answers the Qt property "tilesShown" (bool): whether any
+// tile in view is drawn, that is, whether MapSave has a map to save.
 
 class QWidget;
 
@@ -51,6 +55,7 @@ inline constexpr const char *SaveName = "MapSave";
 inline constexpr const char *CloseName = "MapClose";
 inline constexpr const char *CleanUpName = "MapCleanUpDLL";
 inline constexpr const char *ExecJSName = "MapExecJS";
+inline constexpr const char *TilesShownProperty = "tilesShown";
 
 // The interface version this library answers.
 inline constexpr int InterfaceVersion = 1;

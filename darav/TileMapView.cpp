@@ -164,9 +164,16 @@ QImage TileMapView::RenderMap() const
     return image;
 }
 
+bool TileMapView::AnyTileShown() const
+{
+    const QList<TileKey> visible = VisibleTiles();
+    return std::any_of(visible.begin(), visible.end(), [this](const TileKey &key) { return m_tiles.contains(key); });
+}
+
 QString TileMapView::SaveMap(const QString &folder) const
 {
-    if (width() <= 0 || height() <= 0 || !QDir().mkpath(folder))
+    // A blank picture is no map.
+    if (width() <= 0 || height() <= 0 || !AnyTileShown() || !QDir().mkpath(folder))
         return QString();
     const Edges e = VisibleEdges();
     const QByteArray bytes = nav::WriteJpegComment(nav::EncodeJpeg(RenderMap()), nav::GeoText(e.top, e.bottom, e.left, e.right));

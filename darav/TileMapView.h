@@ -19,6 +19,8 @@ namespace darav {
 // pointer.
 class TileMapView : public QWidget {
     Q_OBJECT
+    // Read by the program through the widget it is handed (see DaravExports.h).
+    Q_PROPERTY(bool tilesShown READ AnyTileShown)
 public:
     explicit TileMapView(const TileSourceSettings &settings, QWidget *parent = nullptr);
 
@@ -42,12 +44,14 @@ public:
     // Tiles the view shows now.
     QList<TileKey> VisibleTiles() const { return TilesTouching(TopLeft(), size(), m_zoom); }
     bool TileShown(const TileKey &key) const { return m_tiles.contains(key); }
+    // Whether any tile in view is drawn: before that the map is blank.
+    bool AnyTileShown() const;
 
     // The visible map without the aircraft symbol, as a picture of the view's size.
     QImage RenderMap() const;
     // Writes the visible map as a JPEG picture carrying the geo text of its
     // corners into `folder` (made when missing); the picture's full name, or
-    // an empty text when nothing could be written.
+    // an empty text when nothing could be written or no tile is drawn yet.
     QString SaveMap(const QString &folder) const;
 
     TileFetcher *Fetcher() const { return m_fetcher; }

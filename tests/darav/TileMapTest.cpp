@@ -4,9 +4,6 @@
 #include "TileFetcher.h"
 #include "TileMapView.h"
 
-#include "common/mappicture/GeoComment.h"
-#include "common/mappicture/JpegComment.h"
-
 #include "../support/WaitUntil.h"
 #include "../support/TileServer.h"
 
@@ -139,7 +136,7 @@ TEST_F(TileMap, ASecondLookComesFromTheDiskCacheWhenTheServerAllows)
     }
 }
 
-TEST_F(TileMap, TilesThatDoNotComeStayBlankAndTheMapStillPansZoomsAndSaves)
+TEST_F(TileMap, TilesThatDoNotComeStayBlankTheMapStillPansAndZoomsAndSavesNoBlankPicture)
 {
     ASSERT_GT(server.port, 0);
     const struct {
@@ -180,13 +177,12 @@ TEST_F(TileMap, TilesThatDoNotComeStayBlankAndTheMapStillPansZoomsAndSaves)
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(v.get(), &wheel);
         EXPECT_EQ(v->Zoom(), 16);
-        // And the map saves.
+        // A map with no tile drawn saves no blank picture.
+        EXPECT_FALSE(v->AnyTileShown());
+        EXPECT_FALSE(v->property("tilesShown").toBool());
         QTemporaryDir maps;
-        const QString saved = v->SaveMap(maps.filePath(QStringLiteral("Maps")));
-        ASSERT_FALSE(saved.isEmpty());
-        QFile f(saved);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(nav::ParseGeoComment(nav::ReadJpegComment(f.readAll())).outcome, nav::GeoComment::Outcome::Corners);
+        EXPECT_TRUE(v->SaveMap(maps.filePath(QStringLiteral("Maps"))).isEmpty());
+        EXPECT_TRUE(QDir(maps.filePath(QStringLiteral("Maps"))).isEmpty());
     }
 }
 
@@ -240,6 +236,7 @@ TEST_F(TileMap, TheSavedMapCarriesItsWebMercatorCorners)
     ASSERT_GT(server.port, 0);
     auto v = view(server.Template("ok"));
     ASSERT_TRUE(waitUntil([&] { return allShown(*v); }, 30000));
+    EXPECT_TRUE(v->property("tilesShown").toBool());
     QTemporaryDir maps;
     const QString saved = v->SaveMap(maps.filePath(QStringLiteral("Maps")));
     ASSERT_TRUE(saved.startsWith(maps.filePath(QStringLiteral("Maps/"))));

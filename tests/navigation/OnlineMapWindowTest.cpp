@@ -108,6 +108,16 @@ protected:
         Named<QToolButton>(w.get(), "BGetMap")->click();
         ASSERT_TRUE(waitForQueuedCalls());
     }
+    // The real map library on the tile server's `mode`, opened at Munich.
+    void openRealMap(const TileServer &server, const char *mode)
+    {
+        ASSERT_GT(server.port, 0);
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Cubelogic_Downloader", "Cubelogic_Downloader")
+            .setValue("OnlineMap/TileAddress", server.Template(mode));
+        open(DARAV_LIBRARY, QStringLiteral("Lat: 48.137"), QStringLiteral("Lon: 11.575"));
+        ASSERT_TRUE(w->Sources().MapLibraryBound());
+        clickGetMap();
+    }
 
     QTemporaryDir dir;
     std::optional<PrivateUserFolders> userFolders;
@@ -281,12 +291,7 @@ TEST_F(OnlineMap, ClosingTheWindowReleasesTheLibraryAndTheNextShowBindsItAgain)
 TEST_F(OnlineMap, TheRealLibraryShowsTilesAndItsSavedMapOpensWithTheCentreInPlace)
 {
     TileServer server;
-    ASSERT_GT(server.port, 0);
-    QSettings(QSettings::NativeFormat, QSettings::UserScope, "Cubelogic_Downloader", "Cubelogic_Downloader")
-        .setValue("OnlineMap/TileAddress", server.Template("ok"));
-    open(DARAV_LIBRARY, QStringLiteral("Lat: 48.137"), QStringLiteral("Lon: 11.575"));
-    ASSERT_TRUE(w->Sources().MapLibraryBound());
-    clickGetMap();
+    openRealMap(server, "ok");
     ASSERT_TRUE(w->Sources().EmbeddedMap());
     // The tile beside the aircraft symbol in the centre arrives (zoom 15, 30
     // pixels to the right).
@@ -323,4 +328,26 @@ TEST_F(OnlineMap, TheRealLibraryShowsTilesAndItsSavedMapOpensWithTheCentreInPlac
     const QPointF at = w->Picture().Map.GeoToMapPixel(lon, lat);
     EXPECT_NEAR(at.x(), Named<QLabel>(w, "Image1")->width() / 2.0, 1.0);
     EXPECT_NEAR(at.y(), Named<QLabel>(w, "Image1")->height() / 2.0, 1.0);
+}
+
+TEST_F(OnlineMap, SaveMapBeforeAnyTileIsShownIsRefusedWithAMessage)
+{
+    // The tile server answers every tile with an error: the map stays blank.
+    TileServer server;
+    openRealMap(server, "error");
+    ASSERT_TRUE(w->Sources().EmbeddedMap());
+    ASSERT_TRUE(waitUntil([&] { return !server.Requests().isEmpty(); }, 30000));
+    const QString before = w->Picture().OpenPictureDialog.FileName;
+
+    Named<QPushButton>(w.get(), "BMapSave")->click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.last()->text, "The online map shows no tiles yet. Save the map once they are shown.");
+    EXPECT_EQ(dialogs.last()->caption, "INFORMATION");
+    EXPECT_EQ(dialogs.last()->icon, platform::MsgIcon::Information);
+    // No picture written or opened; the online map stays.
+    EXPECT_TRUE(QDir(programFolder() + "Maps").isEmpty());
+    EXPECT_EQ(w->Picture().OpenPictureDialog.FileName, before);
+    EXPECT_TRUE(w->Sources().EmbeddedMap());
+    EXPECT_TRUE(Named<QWidget>(w.get(), "PMapControl")->isVisible());
+    EXPECT_TRUE(Named<QPushButton>(w.get(), "BMapSave")->isEnabled());
 }

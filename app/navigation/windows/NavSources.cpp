@@ -239,6 +239,15 @@ void TNavSources::FitEmbeddedMap()
 
 void TNavSources::saveMap()
 {
+    // Before its first tile the map is blank: that is no picture to open as
+    // the map. (A map that does not say counts as drawn.)
+    const QVariant drawn = m_embedded ? m_embedded->property(darav_api::TilesShownProperty) : QVariant();
+    if (drawn.isValid() && !drawn.toBool()) {
+        platform::ShowMessage(m_host.window,
+                              nav::Tr(QStringLiteral("The online map shows no tiles yet. Save the map once they are shown.")),
+                              nav::Tr(QStringLiteral("INFORMATION")), platform::MsgIcon::Information);
+        return;
+    }
     BMapMoveTo->setEnabled(false);
     BMapSave->setEnabled(false);
     const QString name = m_mapLibrary.MapSave();
