@@ -6,23 +6,35 @@
 #include <QImageWriter>
 
 #include <algorithm>
+#include <limits>
 
 namespace nav {
+namespace {
+constexpr qint64 kMb = 1024 * 1024;
+qint64 g_budgetBytes = kPictureAllocationLimitMb * kMb;
+
+qint64 wholeMbUp(qint64 bytes) { return (bytes + kMb - 1) / kMb; }
+} // namespace
+
+qint64 PictureBudgetBytes() { return g_budgetBytes; }
+void SetPictureBudgetBytes(qint64 bytes) { g_budgetBytes = bytes; }
 
 bool PictureBudget::Fits(QSize size, QImage::Format format, QString *error) const
 {
-    // Pictures of unknown format are counted at four bytes a pixel, as most decode.
+    // Pictures of unknown format are counted at four bytes a pixel, as most
+    // decode; each line takes whole 32-bit words, as the decoder allocates.
     const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
-    const qint64 need = qint64(size.width()) * size.height() * std::max(bits, 8) / 8;
+    const qint64 need = (qint64(size.width()) * std::max(bits, 8) + 31) / 32 * 4 * size.height();
     if (need <= m_left)
         return true;
     if (error)
-        *error = QStringLiteral("%1 x %2 pixels need %3 MB; the map's pictures may take %4 MB together, %5 MB are left")
+        *error = QStringLiteral("The picture is too large: %1 x %2 pixels need %3 MB; the map's pictures may take %4 MB "
+                                "together, %5 MB are left.")
                      .arg(size.width())
                      .arg(size.height())
-                     .arg((need + (1 << 20) - 1) >> 20)
-                     .arg(kPictureAllocationLimitMb)
-                     .arg(std::max<qint64>(m_left, 0) >> 20);
+                     .arg(wholeMbUp(need))
+                     .arg(m_total / kMb)
+                     .arg(std::max<qint64>(m_left, 0) / kMb);
     return false;
 }
 
@@ -37,8 +49,11 @@ std::optional<TMyJPEG> DecodePicture(QByteArray bytes, QString *error, PictureBu
     const QSize size = reader.size();
     if (size.isValid() && !b.Fits(size, reader.imageFormat(), error))
         return std::nullopt;
-    // The decoder's own limit for a header that tells no size (0 would mean none).
-    reader.setAllocationLimit(int(std::clamp<qint64>(b.Left() >> 20, 1, kPictureAllocationLimitMb)));
+    // The decoder's own limit, for a header that tells no size (0 would mean
+    // none). It counts whole megabytes: rounded up, so that it never refuses,
+    // as unreadable, a picture the budget takes; the decoded picture is
+    // judged on the budget below.
+    reader.setAllocationLimit(int(std::clamp<qint64>(wholeMbUp(b.Left()), 1, std::numeric_limits<int>::max())));
     QImage image = reader.read();
     if (image.isNull()) {
         if (error)
@@ -62,7 +77,9 @@ std::optional<TMyJPEG> LoadPictureFile(const QString &path, QString *error, Pict
     }
     if (file.size() > kMaxPictureFileBytes) {
         if (error)
-            *error = QStringLiteral("file too large");
+            *error = QStringLiteral("The picture file is too large: %1 MB; a map picture may have %2 MB at the most.")
+                         .arg(wholeMbUp(file.size()))
+                         .arg(kMaxPictureFileBytes / kMb);
         return std::nullopt;
     }
     return DecodePicture(file.readAll(), error, budget);

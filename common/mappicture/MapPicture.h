@@ -17,24 +17,31 @@ struct TMyJPEG {
 
 // Files above this size are not read (a map of 20000 x 20000 pixels stays far below).
 inline constexpr qint64 kMaxPictureFileBytes = 256ll * 1024 * 1024;
-// The decoder's limit for one picture in memory, in megabytes.
+// The memory one map's decoded pictures may take, in megabytes.
 inline constexpr int kPictureAllocationLimitMb = 512;
+
+// Test seam: the memory a new budget holds; kPictureAllocationLimitMb
+// megabytes in the program.
+qint64 PictureBudgetBytes();
+void SetPictureBudgetBytes(qint64 bytes);
 
 // The memory the decoded pictures of one map may take together: a packed
 // map's pictures share what one picture may have.
 class PictureBudget {
 public:
-    explicit PictureBudget(qint64 bytes = qint64(kPictureAllocationLimitMb) * 1024 * 1024)
-        : m_left(bytes)
+    explicit PictureBudget(qint64 bytes = PictureBudgetBytes())
+        : m_total(bytes)
+        , m_left(bytes)
     {
     }
     qint64 Left() const { return m_left; }
     // Whether a picture of this size and format fits what is left; `error`
-    // says why not.
+    // says why not: the picture's size, what it needs, and the limit.
     bool Fits(QSize size, QImage::Format format, QString *error) const;
     void Take(const QImage &image) { m_left -= image.sizeInBytes(); }
 
 private:
+    qint64 m_total;
     qint64 m_left;
 };
 

@@ -438,6 +438,53 @@ TEST_F(MapPictures, APackedMapsPicturesShareOneMemoryBudget)
     EXPECT_EQ(w->Picture().MapPicture().size(), QSize(200, 100));
 }
 
+TEST_F(MapPictures, OnlyAPictureOverTheBudgetIsRefusedAsTooLargeWithItsSizeAndTheLimit)
+{
+    reopenWithPackedMaps();
+    if (HasFatalFailure())
+        return;
+    // A budget of 2 MB, so small pictures show the rule.
+    nav::SetPictureBudgetBytes(2 * 1024 * 1024);
+    struct Restore {
+        ~Restore() { nav::SetPictureBudgetBytes(qint64(nav::kPictureAllocationLimitMb) * 1024 * 1024); }
+    } restore;
+    const QString geo = nav::GeoText(50.5, 49.5, 10, 12);
+    const struct {
+        const char *name;
+        QSize first, second;   // no second: a plain picture
+        const char *message;   // none: the map opens
+    } cases[] = {
+        // 3.8 MB decoded.
+        {"plain", {1000, 1000}, {}, "1000 x 1000 pixels need 4 MB; the map's pictures may take 2 MB together, 2 MB are left."},
+        // 0.8 MB and 1.4 MB: the second over what the first left.
+        {"packed", {500, 400}, {700, 500}, "700 x 500 pixels need 2 MB; the map's pictures may take 2 MB together, 1 MB are left."},
+        // 0.8 MB and 1.2 MB, together under 2 MB: both decode.
+        {"packed-fits", {500, 400}, {600, 500}, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        const QString first = writeFile(dir.filePath("first.jpg"), jpeg(c.first.width(), c.first.height(), geo));
+        QString file = first;
+        if (c.second.isValid()) {
+            const QString second = writeFile(dir.filePath("second.jpg"), jpeg(c.second.width(), c.second.height(), geo));
+            file = dir.filePath(QStringLiteral("%1.svz").arg(QLatin1String(c.name)));
+            ASSERT_TRUE(svz_test::MakeSvz(file, {{"svmapgen.jpg", first}, {"svmapgen1.jpg", second}}));
+        }
+        ASSERT_TRUE(loadFromMenu(file));
+        if (!c.message) {
+            EXPECT_TRUE(dialogs.messages.empty()) << lastMessage()->text.toStdString();
+            EXPECT_EQ(w->Picture().OpenPictureDialog.FileName, file);
+            continue;
+        }
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(lastMessage()->text.startsWith("Can't read picture ")) << lastMessage()->text.toStdString();
+        EXPECT_TRUE(lastMessage()->text.endsWith(QLatin1String("\nThe picture is too large: ") + c.message))
+            << lastMessage()->text.toStdString();
+        EXPECT_NE(w->Picture().OpenPictureDialog.FileName, file);
+    }
+}
+
 TEST_F(MapPictures, CreateMapMakesABlackMapAroundTheCentre)
 {
     ASSERT_TRUE(w->CreateMap(60, 10, 500, 300));
