@@ -22,11 +22,10 @@
 #include "../support/PrivateUserFolders.h"
 
 #include <QLabel>
-#include <QLayout>
 #include <QTimer>
 #include <QMouseEvent>
 
-#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include <qcustomplot.h>
@@ -240,19 +239,6 @@ TEST_F(MapWindow, TheAircraftMovesOverTheMapAndLeavesItsTrack)
     EXPECT_TRUE(w->windowTitle().endsWith(QString("Distance: 0m (0") + QChar(0xB0) + ")"))
         << w->windowTitle().toStdString();
 
-    // The altitude chart needs room: a panel wider than 1000 pixels, and its
-    // least width beside the values (squeezed, its numbers ran together).
-    // (The panel is as wide as the window's client area.)
-    w->resize(1000, w->height());
-    ASSERT_TRUE(waitUntil([&] { return Named<QWidget>(w, "POSD")->width() == 1000; }));
-    EXPECT_TRUE(Named<QCustomPlot>(w, "ChartAltitude")->isHidden());
-    const int values = Named<QWidget>(w, "POSD")->layout()->minimumSize().width();
-    w->resize(std::max(1001, values + 200), w->height());
-    ASSERT_TRUE(waitUntil([&] { return !Named<QCustomPlot>(w, "ChartAltitude")->isHidden(); }));
-    ASSERT_TRUE(waitForQueuedCalls());
-    EXPECT_GE(Named<QCustomPlot>(w, "ChartAltitude")->width(), 180);
-    EXPECT_EQ(Named<QWidget>(w, "POSD")->width(), Named<QWidget>(w, "POSD")->parentWidget()->width());   // the panel does not scroll
-
     // Shown modally, the window returns when it is closed; Qt's own
     // modality, which would block the windows it opens, stays off.
     bool modal = false;
@@ -269,6 +255,54 @@ TEST_F(MapWindow, TheAircraftMovesOverTheMapAndLeavesItsTrack)
     Named<QAction>(w, "ChkReadOnly")->setChecked(true);
     w->close();
     EXPECT_FALSE(Named<QAction>(w, "ChkReadOnly")->isChecked());
+}
+
+TEST_F(MapWindow, TheAltitudeChartShowsWhileThePanelIsWiderThan1000PixelsWithItsNumbersApart)
+{
+    // Whether the numbers along an axis stand apart: between two ticks there
+    // is room for half of each label (across) or a line of text (upwards).
+    auto numbersApart = [](QCPAxis *axis) {
+        const QFontMetrics fm(axis->tickLabelFont());
+        const bool across = axis->orientation() == Qt::Horizontal;
+        QList<std::pair<double, QString>> shown;
+        for (qsizetype i = 0; i < axis->tickVector().size(); ++i)
+            if (axis->range().contains(axis->tickVector()[i]))
+                shown.append({axis->coordToPixel(axis->tickVector()[i]), axis->tickVectorLabels()[i]});
+        for (qsizetype i = 1; i < shown.size(); ++i) {
+            const double need = across ? (fm.horizontalAdvance(shown[i - 1].second) + fm.horizontalAdvance(shown[i].second)) / 2.0
+                                       : fm.height();
+            if (std::abs(shown[i].first - shown[i - 1].first) < need + 2)
+                return false;
+        }
+        return shown.size() >= 2;
+    };
+    auto *chart = Named<QCustomPlot>(w, "ChartAltitude");
+    auto *panel = Named<QWidget>(w, "POSD");
+    requestOsd();
+    ASSERT_TRUE(waitForRecords(3));
+    // (The panel is as wide as the window's client area.)
+    const struct {
+        int width;
+        bool shown;
+    } cases[] = {{1000, false}, {1001, true}, {1056, true}, {1400, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        w->resize(c.width, 667);
+        ASSERT_TRUE(waitUntil([&] { return panel->parentWidget()->width() == c.width && chart->isHidden() != c.shown; }));
+        ASSERT_TRUE(waitForQueuedCalls());
+        if (!c.shown)
+            continue;
+        chart->replot();
+        EXPECT_TRUE(numbersApart(chart->xAxis));
+        EXPECT_TRUE(numbersApart(chart->yAxis));
+    }
+    // At the window's own size the chart fits beside the values: the panel
+    // does not scroll.
+    w->resize(1056, 667);
+    ASSERT_TRUE(waitUntil([&] { return panel->parentWidget()->width() == 1056; }));
+    ASSERT_TRUE(waitForQueuedCalls());
+    EXPECT_EQ(panel->width(), panel->parentWidget()->width());
+    EXPECT_GE(chart->width(), 60);
 }
 
 TEST_F(MapWindow, WaypointLabelsFollowTheBoardFromPointToPoint)

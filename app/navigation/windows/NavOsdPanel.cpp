@@ -54,8 +54,11 @@ QWidget *captioned(QWidget *parent, QLabel *label, QWidget *value)
 // The meter's fill: dark enough for its silver (and white) text to read at
 // 4.5:1 or more.
 const QColor kVoltageFill(0, 80, 0);
-// The altitude chart's least width: its axes with their numbers apart.
-constexpr int kChartMinWidth = 180;
+// The altitude chart's least width. It shows whenever the panel is wider
+// than 1000 pixels, in the room the values leave (some 90 pixels at the map
+// window's own size): small numbers, two or three to an axis.
+constexpr int kChartMinWidth = 40;
+constexpr int kChartFontPixels = 9;
 
 } // namespace
 
@@ -264,17 +267,23 @@ void TNavOsdPanel::build(QWidget *top, std::initializer_list<QWidget *> buttons)
     ChartAltitude->addGraph();
     ChartAltitude->setBackground(QBrush(kBlack));
     ChartAltitude->graph(0)->setPen(QPen(kYellow));
+    QFont small = ChartAltitude->font();
+    small.setPixelSize(kChartFontPixels);
     for (QCPAxis *axis : {ChartAltitude->xAxis, ChartAltitude->yAxis}) {
         axis->setBasePen(QPen(kGray));
         axis->setTickPen(QPen(kGray));
         axis->setTickLabelColor(kSilver);
+        axis->setTickLabelFont(small);
+        axis->setTickLabelPadding(2);
+        axis->setPadding(0);
+        axis->setTickLength(0, 3);
+        axis->setSubTicks(false);
+        // Few numbers, kept apart in a narrow chart.
+        axis->ticker()->setTickCount(2);
     }
+    ChartAltitude->axisRect()->setMinimumMargins(QMargins(0, 0, 0, 0));
     ChartAltitude->xAxis->setRange(1, nav::kAltitudeChartWidth);
-    // As many numbers as the least width holds apart.
-    ChartAltitude->xAxis->ticker()->setTickCount(3);
-    ChartAltitude->yAxis->ticker()->setTickCount(3);
-    // The chart takes the room the values leave, at least its least width;
-    // fit() hides it where the panel has no such room.
+    // The chart takes the room the values leave; fit() shows it.
     ChartAltitude->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ChartAltitude->setMinimumWidth(kChartMinWidth);
     row->addWidget(ChartAltitude, 1);
@@ -315,25 +324,17 @@ void TNavOsdPanel::FirstShow()
 
 bool TNavOsdPanel::eventFilter(QObject *o, QEvent *e)
 {
-    if ((o == POSD && (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest))
-        || (o == POSD->parentWidget() && e->type() == QEvent::Resize))
+    if ((o == POSD || o == POSD->parentWidget()) && e->type() == QEvent::Resize)
         fit();
     return QObject::eventFilter(o, e);
 }
 
-// The room is what the panel's scroll area shows of it. Also run when the
-// values beside the chart change their width (the zoom button shown): the
-// chart is shown only with its least width beside them, so it neither
-// shrinks until its numbers run together nor makes the panel scroll.
+// The room is what the panel's scroll area shows of it.
 void TNavOsdPanel::fit()
 {
     const QWidget *view = POSD->parentWidget();
     const int room = view ? view->width() : POSD->width();
-    const int chart = kChartMinWidth + POSD->layout()->spacing();
-    int values = POSD->layout()->minimumSize().width();
-    if (!ChartAltitude->isHidden())
-        values -= chart;
-    ChartAltitude->setVisible(room > 1000 && room - values >= chart);
+    ChartAltitude->setVisible(room > 1000);
 }
 
 void TNavOsdPanel::ShowKept(const nav::KeptOsd &osd)

@@ -74,7 +74,7 @@ protected:
 private:
     void build(QWidget *top, std::initializer_list<QWidget *> buttons);
     void buildMapLabels(QWidget *mapArea);
-    // Shows the chart only where its least width fits beside the values.
+    // Shows the chart while the panel is wider than 1000 pixels.
     void fit();
 
     QWidget *POSD = nullptr;
