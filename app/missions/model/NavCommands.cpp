@@ -12,10 +12,6 @@
 
 namespace missions {
 
-namespace {
-int g_pollPauses = 0;
-} // namespace
-
 RequestQueue &WayBoardQueue()
 {
     static RequestQueue queue([](const QByteArray &request) {
@@ -25,20 +21,6 @@ RequestQueue &WayBoardQueue()
     });
     return queue;
 }
-
-PollPause::PollPause()
-{
-    if (g_pollPauses++ == 0)
-        Needs().PauseHubPoll(true);
-}
-
-PollPause::~PollPause()
-{
-    if (--g_pollPauses == 0)
-        Needs().PauseHubPoll(false);
-}
-
-int PollPause::Holders() { return g_pollPauses; }
 
 PointSendBuffer &SharedPointBuffer()
 {

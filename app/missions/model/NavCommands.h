@@ -6,6 +6,7 @@
 // point exchange or another command; the hub's poll timer is off while a
 // command runs and always on again afterwards.
 #include "MissionsNeeds.h"
+#include "PollPause.h"
 #include "RequestQueue.h"
 
 #include "link/protocol/FrameLink.h"
@@ -24,17 +25,6 @@ namespace missions {
 // The one queue of the WayBoard's point list and commands. A request's
 // payload is the letter, the board address and the frame's payload.
 RequestQueue &WayBoardQueue();
-
-// Pauses the hub's poll while any pause lives; the last one to go ends the
-// pause, whichever way its holder ends. The steps' own pauses nest inside.
-class PollPause {
-public:
-    PollPause();
-    ~PollPause();
-    PollPause(const PollPause &) = delete;
-    PollPause &operator=(const PollPause &) = delete;
-    static int Holders();
-};
 
 // The shared point record every 's' goes out from. A command writes only the
 // fields it names; the others keep what the previous command left.

@@ -1,6 +1,7 @@
 #include "WaypointExchange.h"
 
 #include "MissionsNeeds.h"
+#include "PollPause.h"
 
 #include "platform/Delay.h"
 
@@ -12,16 +13,6 @@ namespace {
 
 constexpr int kSliceMs = 25;     // a wait looks for a stop this often
 constexpr int kRecordOffset = 2; // 'X': count, index, record
-
-// The hub's poll is paused for a job and goes on however it ends, unless
-// an outer job still pauses it.
-class HubPollPause {
-public:
-    HubPollPause() { Needs().PauseHubPoll(true); }
-    ~HubPollPause() { Needs().PauseHubPoll(false); }
-    HubPollPause(const HubPollPause &) = delete;
-    HubPollPause &operator=(const HubPollPause &) = delete;
-};
 
 } // namespace
 
@@ -97,7 +88,8 @@ void WaypointExchange::RunJob(QObject *owner, std::function<void()> job)
         m_interrupted.reset();
         m_interruptReported = false;
         {
-            const HubPollPause pause;
+            // The poll goes on however the job ends, unless an outer job still pauses it.
+            const PollPause pause;
             job();
         }
         m_inJob = false;
