@@ -406,9 +406,18 @@ TEST_F(WaypointExchangePty, TheLineLostMidExchangeEndsWithOneMessage)
             QTimer::singleShot(0, sim.get(), [this] { sim->Stop(); });
         return false;
     };
+    // The poll is the link's again before the message shows: the reconnect
+    // restarts it while the box is open.
+    std::optional<bool> resumedBeforeTheBox;
+    Needs().PauseHubPoll = [&](bool paused) {
+        pollTimer.push_back(!paused);
+        if (!paused)
+            resumedBeforeTheBox = dialogs.messages.empty();
+    };
     window->SendWPListClick();
     finish();
     EXPECT_EQ(messages(), QStringList{"Connection to the WayBoard lost: the transfer was stopped."});
+    EXPECT_EQ(resumedBeforeTheBox, true);
     EXPECT_TRUE(pollTimerBackOn());
     EXPECT_TRUE(window->isEnabled());
     EXPECT_FALSE(window->Exchange.Busy());

@@ -11,6 +11,11 @@ public:
     PollPause(const PollPause &) = delete;
     PollPause &operator=(const PollPause &) = delete;
     static int Holders();
+
+    // The line the exchange held is lost, which ends the exchange: the poll
+    // is the link's again at once, so the reconnect brings it back while the
+    // exchange still says why it ended. A pause taken afterwards holds it again.
+    static void LineLost();
 };
 
 } // namespace missions

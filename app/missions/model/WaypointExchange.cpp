@@ -133,8 +133,10 @@ bool WaypointExchange::checkInterrupt()
     const boardlink::FrameLink *link = Link();
     if (m_stop || platform::Terminating())
         m_interrupted = ExchangeEnd::Stopped;
-    else if (!link || !link->ComPort1.Connected())
+    else if (!link || !link->ComPort1.Connected()) {
         m_interrupted = ExchangeEnd::LineLost;
+        PollPause::LineLost();
+    }
     return m_interrupted.has_value();
 }
 

@@ -7,7 +7,9 @@
 // Every exchange is one job in the point list's turn queue: a job starts once
 // the one before it has ended, so the frames of two exchanges never mix. The
 // hub's poll timer is off while a job runs and on again however it ends. A job
-// ends early when the user stops it, the line is lost or the program ends.
+// ends early when the user stops it, the line is lost or the program ends. A
+// lost line gives the poll back at once: the link's reconnect restarts it while
+// the job still says why it ended, and the job keeps its turn until then.
 #include "MissionsNeeds.h"
 #include "RequestQueue.h"
 #include "WaypointExchangeCodec.h"
