@@ -236,3 +236,40 @@ TEST(SchedulerWait, TicksRunInsideTheWaitOneAtATimeAndTheInterruptedTickEnds)
     sched->Tick();
     EXPECT_EQ(sched->PollTick, 13u);
 }
+
+// An exchange that begins while a tick processes events (a click taken up
+// there) takes that tick over: the ticks due meanwhile run inside it, the tick
+// it began in ends when it returns, and afterwards a tick inside a tick is
+// refused again.
+TEST(SchedulerWait, AnExchangeBegunInsideATickTakesItOver)
+{
+    struct Env : hub::PollEnvironment {
+        std::function<void()> onEvents;
+        void ProcessMessages() override
+        {
+            if (auto run = std::exchange(onEvents, {}))
+                run();
+        }
+    } env;
+    hub::HubLinkState state;
+    state.VersionKnown = true;
+    int sent = 0;
+    hub::PollScheduler sched(state, env, [&](char, std::uint8_t, const std::uint8_t *, unsigned) { ++sent; });
+    std::vector<std::uint32_t> ticksInside;
+    env.onEvents = [&] {
+        sched.TakeOverRunningTick();
+        for (int i = 0; i < 3; ++i) {
+            sched.Tick();
+            ticksInside.push_back(sched.PollTick);
+        }
+    };
+    sched.Tick();
+    EXPECT_EQ(ticksInside, (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_EQ(sched.PollTick, 3u);   // the tick taken over sent nothing after it
+    EXPECT_FALSE(sched.Ticking());
+    EXPECT_TRUE(sched.MayTick());
+
+    env.onEvents = [&] { sched.Tick(); };
+    sched.Tick();
+    EXPECT_EQ(sched.PollTick, 4u);
+}

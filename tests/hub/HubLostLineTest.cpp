@@ -3,6 +3,13 @@
 #include "HubOnBoardsFixture.h"
 #include "../support/PortWatchClock.h"
 
+#include "missions/windows/UWaypointList.h"
+#include "navigation/windows/UNav.h"
+#include "platform/FirstUse.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QSerialPort>
 
 namespace {
@@ -121,4 +128,84 @@ TEST_F(LostLine, BoardsBackInPassThroughModeEnableTheGpsSwitch)
         // For the next case: the receiver gone again, the switch off as at a new start.
         FDebug->BSwitchToGPS->setEnabled(false);
     }
+}
+
+// A line lost during "Send ALL to WayBoard" ends the send with one real box.
+// While it is open the boards come back: the link reopens and the hub's poll
+// reaches them before anyone answers the box, and no second box follows.
+TEST_F(LostLine, TheLineComesBackWhileTheBoxOfTheLostSendIsOpen)
+{
+    // The exchange's acknowledge waits keep some of their length.
+    platform::SetDelayScale(0.2);
+    ASSERT_NO_FATAL_FAILURE(startPolling());
+    FNav->SetTargetPoint(48.25, 11.5);
+    TFWaypointList *list = platform::Built(FWaypointList);
+    ASSERT_TRUE(list);
+    for (int i = 0; i < 201; ++i)
+        list->AddPresetPoint(1);
+    ASSERT_EQ(list->PointCount(), 201);
+    list->show();
+
+    // The real box, shown by the list.
+    platform::SetDialogProvider(nullptr);
+    const auto scripted = qScopeGuard([this] { platform::SetDialogProvider(&dialogs); });
+
+    // The boards die after the twentieth point.
+    int points = 0;
+    sim->OnFrame = [&](const sim::SimFrame &f) {
+        if (f.letter == 'w' && ++points == 20)
+            QMetaObject::invokeMethod(sim.get(), [this] { sim->Stop(); }, Qt::QueuedConnection);
+        return false;
+    };
+
+    // Inside the box's loop: the boards return once it shows; it is answered
+    // once a request of the poll has reached them and the hub shows the
+    // boards' display again.
+    int boxes = 0;
+    QString boxText;
+    std::size_t receivedAtReturn = 0;
+    bool returned = false, backWhileOpen = false, boxInsideTick = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        if (!box->property("seen").toBool()) {
+            box->setProperty("seen", true);
+            ++boxes;
+        }
+        if (!returned) {
+            returned = true;
+            boxText = box->text();
+            boxInsideTick = FDebug->Scheduler.Ticking();
+            ASSERT_TRUE(sim->Start());
+            receivedAtReturn = sim->Received.size();
+            return;
+        }
+        bool polled = false;
+        for (std::size_t i = receivedAtReturn; i < sim->Received.size(); ++i)
+            polled = polled || sim->Received[i].letter == 'h' || sim->Received[i].letter == 'v';
+        if (polled && FMain->ComPort1.Connected() && FDebug->LCD_Zeile3->Text() != "[  Reconnecting... ]") {
+            backWhileOpen = true;
+            box->done(QMessageBox::Ok);
+        }
+    });
+    user.start(10);
+
+    // The click arrives while a tick of the hub processes events, as most do.
+    bool clicked = false;
+    const QMetaObject::Connection click = QObject::connect(FDebug->Timer1, &QTimer::timeout, list, [&] {
+        if (!std::exchange(clicked, true))
+            QMetaObject::invokeMethod(list, [list] { list->SendWPListClick(); }, Qt::QueuedConnection);
+    });
+    const auto clickOnce = qScopeGuard([click] { QObject::disconnect(click); });
+    ASSERT_TRUE(waitUntil([&] { return returned && !list->Exchange.Busy(); }, 60000));
+    EXPECT_EQ(boxText, "Connection to the WayBoard lost: the transfer was stopped.");
+    EXPECT_TRUE(boxInsideTick);
+    EXPECT_TRUE(backWhileOpen);
+
+    // Once answered, the poll runs on and no further box comes.
+    ASSERT_TRUE(LineReadBothWays(FMain->Link, *sim));
+    EXPECT_TRUE(FDebug->Timer1->isActive());
+    EXPECT_EQ(boxes, 1);
 }

@@ -122,9 +122,12 @@ void PollScheduler::Tick()
 {
     if (!MayTick())
         return;
+    const int floor = m_floor;
     ++m_depth;
     runTick();
     --m_depth;
+    // A tick that was taken over lets ticks in no longer once it has returned.
+    m_floor = floor;
 }
 
 void PollScheduler::runTick()

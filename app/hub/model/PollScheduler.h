@@ -69,7 +69,10 @@ constexpr int kNoDataLimitGsm = 120;
 // version decoder's, lets the schedule go on: it holds a WaitWithTicks, the
 // ticks due meanwhile run inside it (again one at a time), and the tick it
 // interrupted ends when the wait is over instead of sending stale requests.
-// Nested that way, ticks go only as deep as the waits that let them in.
+// An exchange that began while a tick processed events takes the tick over
+// (TakeOverRunningTick): the ticks run inside it whenever the timer runs,
+// however long it lasts. Nested that way, ticks go only as deep as the waits
+// and exchanges that let them in.
 class PollScheduler {
 public:
     PollScheduler(HubLinkState &state, PollEnvironment &env, FrameSender send);
@@ -78,6 +81,11 @@ public:
     bool Ticking() const { return m_depth > 0; }
     // A tick would start now (none running, or inside a wait that lets ticks in).
     bool MayTick() const { return m_depth == m_floor; }
+
+    // Something long began inside the running tick and takes it over (an
+    // exchange, which pauses the poll): the ticks due while it runs may run
+    // inside it, as inside a WaitWithTicks, until the tick it began in returns.
+    void TakeOverRunningTick() { m_floor = m_depth; }
 
     class WaitWithTicks {
     public:

@@ -287,6 +287,10 @@ void TFDebug::SetPollRunning(bool on)
 
 void TFDebug::PausePoll(bool paused)
 {
+    // An exchange that starts while a tick processes events would otherwise
+    // hold every later tick back until it ends, a box it shows included.
+    if (paused)
+        Scheduler.TakeOverRunningTick();
     if (Poll)
         paused ? Poll->Pause() : Poll->Resume();
 }
