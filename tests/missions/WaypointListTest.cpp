@@ -266,6 +266,15 @@ TEST_F(WaypointList, TotalsFollowTheList)
     EXPECT_EQ(window->LTotalLength->text(), "100 m");
     EXPECT_EQ(window->LEstTime->text(), "0:52 min");   // 20 + 5 + 7, then 20 for the leg
     EXPECT_TRUE(window->Timer2->isActive());
+
+    // They follow at once, not at the timer's next tick: a point added, the list emptied.
+    window->Timer2->stop();
+    addAt(0.3);
+    EXPECT_EQ(window->LTotalLength->text(), "300 m");
+    dialogs.answers = {platform::IDYES};
+    window->Deletelocal1->trigger();
+    EXPECT_EQ(window->LTotalLength->text(), "0 m");
+    EXPECT_EQ(window->LEstTime->text(), "0:00 min");
 }
 
 TEST_F(WaypointList, SavesLoadsAndExportsThroughTheMenus)

@@ -239,6 +239,27 @@ TEST_F(MissionWiring, ANewMapAsksBeforeItEmptiesAPlanNoFileHolds)
     }
 }
 
+// The totals follow a list the new map emptied at once, not at their timer's tick.
+TEST_F(MissionWiring, TheTotalsFollowTheListANewMapEmptied)
+{
+    ASSERT_TRUE(startup::CreateWindows(start));
+    FNav->resize(1000, 700);
+    FNav->show();
+    startup::Built(FWaypointList)->Timer2->stop();
+    FNav->SetTargetPoint(48.25, 11.5);
+    FWaypointList->AddPresetPoint(1);
+    FNav->SetTargetPoint(48.26, 11.5);
+    FWaypointList->AddPresetPoint(1);
+    EXPECT_EQ(FWaypointList->LTotalLength->text(), "1111 m");
+    dialogs.answers = {platform::IDNO};
+    dialogs.openNames = {writeMap(dir.filePath("a.jpg"), 48, 11)};
+    Named<QAction>(FNav, "LoadPicture1")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return dialogs.openNames.empty(); }));
+    ASSERT_EQ(FWaypointList->PointCount(), 0);
+    EXPECT_EQ(FWaypointList->LTotalLength->text(), "0 m");
+    EXPECT_EQ(FWaypointList->LEstTime->text(), "0:00 min");
+}
+
 // What the map tells the list shows the same whether the list was built
 // before or is built after: the row a marker chose, the label's blink,
 // "Use POI", hidden with the map.

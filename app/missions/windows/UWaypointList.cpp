@@ -234,6 +234,11 @@ void TFWaypointList::buildWindow()
     Timer2->setInterval(kTotalsMs);
     connect(Timer2, &QTimer::timeout, this, &TFWaypointList::Timer2Timer);
     Timer2->start();
+    // The totals follow the list at once, whoever changed it, not only at the tick.
+    connect(m_mission, &mp::Mission::modelReset, this, &TFWaypointList::UpdateTotals);
+    for (auto rowsChanged : {&mp::Mission::rowsInserted, &mp::Mission::rowsRemoved})
+        connect(m_mission, rowsChanged, this, &TFWaypointList::UpdateTotals);
+    connect(m_mission, &mp::Mission::dataChanged, this, &TFWaypointList::UpdateTotals);
     // The open dialog runs through the platform's file dialogs; what it owns
     // hangs here, for the developer's "Test" item.
     OD = new QObject(this);
