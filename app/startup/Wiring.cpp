@@ -343,7 +343,10 @@ void wireNavigation()
         missions::Needs().RefreshMapMarkers();
     };
     // Points no file has are the list's to save first: it has them only once built.
-    n.MayClearList = [] { return !programMission().WouldLoseChanges() || Built(FWaypointList)->MayClearForNewMap(); };
+    n.MayClearList = [] {
+        return !programMission().WouldLoseChanges()
+               || Built(FWaypointList)->MayReplacePoints(TFWaypointList::Replacement::NewMap);
+    };
     n.SetMapFileName = [](const QString &name) { Models().missionList.SetMapFileName(name); };
     n.RefreshMapMarkers = [] { missions::Needs().RefreshMapMarkers(); };
     wireMissionEditing(n);

@@ -1,9 +1,11 @@
 // The mission list window on its real widgets (offscreen): adding, deleting
 // and moving points, cells typed into the grid, the mission files through
 // the menus, with scripted dialogs and the map behind the struct's rows.
+#include "missions/model/MissionFiles.h"
 #include "missions/model/MissionsNeeds.h"
 #include "missions/windows/UWaypointList.h"
 
+#include "../support/AnsweredBoxes.h"
 #include "../support/PrivateUserFolders.h"
 #include "../support/WaitUntil.h"
 
@@ -26,6 +28,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -382,10 +385,11 @@ TEST_F(WaypointList, AFileReplacesThePlanWholeOrNotAtAll)
         f.write(c.file);
         f.close();
         dialogs.messages.clear();
+        dialogs.answers = {platform::IDNO};   // a file that loads asks first: Discard
         window->LoadFromFile(file);
-        ASSERT_EQ(dialogs.messages.size(), 1u);
-        EXPECT_EQ(dialogs.messages[0].text, QString::fromLatin1(c.message));
-        EXPECT_EQ(dialogs.messages[0].caption, QString::fromLatin1(c.caption));
+        ASSERT_EQ(dialogs.messages.size(), c.rows == 0 ? 1u : 2u);
+        EXPECT_EQ(dialogs.last()->text, QString::fromLatin1(c.message));
+        EXPECT_EQ(dialogs.last()->caption, QString::fromLatin1(c.caption));
         if (c.rows == 0) {
             EXPECT_EQ(rows(), 2);
             EXPECT_EQ((QStringList{cell(1, ColLatitude), cell(2, ColLatitude)}), (QStringList{"1", "2"}));
@@ -394,6 +398,70 @@ TEST_F(WaypointList, AFileReplacesThePlanWholeOrNotAtAll)
             EXPECT_EQ(rows(), c.rows);
             EXPECT_EQ(cell(c.rows, ColLatitude), "7");
             EXPECT_EQ(cell(c.rows, ColLongitude), "8");
+        }
+    }
+}
+
+// A file replaces a plan no file holds only at the pilot's word, in a box
+// of its own: Save writes the plan and the file loads, Discard loads it,
+// Cancel keeps the plan. A saved plan is replaced without a question.
+TEST_F(WaypointList, AFileReplacesAnUnsavedPlanOnlyAtThePilotsWord)
+{
+    const QString file = dir.filePath("other.wpl"), savedPlan = dir.filePath("plan.wpl");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[General]\nFileVersion=4\nNumberOfWaypoints=3\n[Point1]\nLatitude=7\nLongitude=8\n"
+            "[Point2]\nLatitude=7.1\nLongitude=8\n[Point3]\nLatitude=7.2\nLongitude=8\n");
+    f.close();
+    armed = true;   // a template lands on the map's target point
+    using B = QMessageBox;
+    struct Case {
+        QAction *item;
+        bool saved;   // the plan was saved before
+        B::StandardButton click;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {window->LoadfromFile1, false, B::Save, true},    {window->LoadfromFile1, false, B::Discard, true},
+        {window->LoadfromFile1, false, B::Cancel, false}, {window->LoadfromFile1, true, B::Cancel, true},
+        {window->Loadastemplate1, false, B::Save, true},  {window->Loadastemplate1, false, B::Discard, true},
+        {window->Loadastemplate1, false, B::Cancel, false}, {window->Loadastemplate1, true, B::Cancel, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item->text().toStdString() + (c.saved ? ", saved" : ", unsaved: ")
+                     + (c.saved ? "" : c.click == B::Save ? "Save" : c.click == B::Discard ? "Discard" : "Cancel"));
+        window->ClearList();
+        addAt(1);
+        addAt(2);
+        if (c.saved) {
+            dialogs.saveNames = {dir.filePath("earlier.wpl")};
+            window->SaveToFile1->trigger();
+        }
+        QFile::remove(savedPlan);
+        AnsweredBoxes boxes;
+        boxes.clicks = {c.click};
+        boxes.openNames = {file};
+        boxes.saveNames = {savedPlan};
+        c.item->trigger();
+
+        const bool asked = !c.saved;
+        ASSERT_EQ(boxes.messages.size(), c.replaced ? (asked ? 2u : 1u) : 1u);
+        EXPECT_EQ(boxes.answered, int(boxes.messages.size()));
+        if (asked) {
+            EXPECT_EQ(boxes.messages[0].text, "The file replaces the mission list, whose points are not saved.\n\nSave them first?");
+            EXPECT_EQ(boxes.messages[0].caption, "Mission Plan");
+            EXPECT_EQ(boxes.messages[0].buttons, platform::MB_SAVEDISCARDCANCEL);
+        }
+        if (c.replaced) {
+            EXPECT_EQ(boxes.last()->text, "3 waypoints read from file.");
+        }
+        EXPECT_EQ(rows(), c.replaced ? 3 : 2);
+        // A template's first point lands on the target, where the last point was added.
+        EXPECT_EQ(cell(1, ColLatitude), c.replaced ? (c.item == window->Loadastemplate1 ? "2" : "7") : "1");
+        // Save wrote the plan before the file replaced it.
+        EXPECT_EQ(QFile::exists(savedPlan), asked && c.click == B::Save);
+        if (QFile::exists(savedPlan)) {
+            EXPECT_EQ(ReadWpl(savedPlan).points.size(), 2u);
         }
     }
 }

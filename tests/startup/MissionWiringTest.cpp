@@ -17,12 +17,15 @@
 #include "navigation/windows/UNav.h"
 
 #include "platform/widgets/Gauges.h"
+#include "../support/AnsweredBoxes.h"
 #include "../support/Named.h"
 #include "../support/WaitUntil.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QImage>
+#include <QMessageBox>
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -75,6 +78,7 @@ TEST_F(MissionWiring, TheListMeetsTheMapAndTheHub)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[General]\r\nFileVersion=4\r\nNumberOfWaypoints=1\r\n[Point1]\r\nLatitude=47.1\r\nLongitude=9.5\r\n");
     f.close();
+    dialogs.answers = {platform::IDNO};   // the three points planned above are discarded
     FWaypointList->LoadFromFile(wpl);
     EXPECT_EQ(Named<QAction>(FNav, "Menu_GPSLat")->text(), "Lat: 47.1");
     EXPECT_EQ(Named<QAction>(FNav, "Menu_GPSLon")->text(), "Lon: 9.5");
@@ -258,6 +262,49 @@ TEST_F(MissionWiring, TheTotalsFollowTheListANewMapEmptied)
     ASSERT_EQ(FWaypointList->PointCount(), 0);
     EXPECT_EQ(FWaypointList->LTotalLength->text(), "0 m");
     EXPECT_EQ(FWaypointList->LEstTime->text(), "0:00 min");
+}
+
+// A mission downloaded through the Route Desk interface opens in the list as
+// a file does: over points no file holds only at the pilot's word.
+TEST_F(MissionWiring, ARouteDeskDownloadAsksBeforeItReplacesAPlanNoFileHolds)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FAKE_ECHO), QDir(folder).filePath("libRoutedesk.so")));
+    ASSERT_TRUE(startup::CreateWindows(start));
+    FNav->show();
+    const QString missions = dir.filePath("missions"), savedPlan = dir.filePath("plan.wpl");
+    QDir().mkpath(missions);
+    // The stand-in library hands back "mission.wpl" in the list's folder.
+    QFile f(QDir(missions).filePath("mission.wpl"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[General]\r\nFileVersion=4\r\nNumberOfWaypoints=1\r\n[Point1]\r\nLatitude=47.1\r\nLongitude=9.5\r\n");
+    f.close();
+    using B = QMessageBox;
+    const struct {
+        const char *what;
+        B::StandardButton click;
+        int points;
+    } cases[] = {{"Save", B::Save, 1}, {"Discard", B::Discard, 1}, {"Cancel", B::Cancel, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Saved in the missions folder, then changed.
+        startup::Built(FWaypointList)->ClearList();
+        FNav->SetTargetPoint(48.25, 11.5);
+        FWaypointList->AddPresetPoint(1);
+        dialogs.saveNames = {QDir(missions).filePath("earlier.wpl")};
+        FWaypointList->SaveToFile1->trigger();
+        FWaypointList->AddPresetPoint(1);
+        QFile::remove(savedPlan);
+        AnsweredBoxes boxes;
+        boxes.clicks = {c.click};
+        boxes.saveNames = {savedPlan};
+        Named<QToolButton>(FNav, "BRoutedesk")->click();
+        ASSERT_TRUE(waitUntil([&] { return boxes.answered == int(boxes.messages.size()) && !boxes.messages.empty()
+                                           && (c.click == B::Cancel || boxes.messages.size() == 2); }));
+        EXPECT_EQ(boxes.messages[0].text, "The file replaces the mission list, whose points are not saved.\n\nSave them first?");
+        EXPECT_EQ(FWaypointList->PointCount(), c.points);
+        EXPECT_EQ(FWaypointList->Cell(1, missions::ColLatitude), c.points == 1 ? "47.1" : "48.25");
+        EXPECT_EQ(QFile::exists(savedPlan), c.click == B::Save);
+    }
 }
 
 // What the map tells the list shows the same whether the list was built

@@ -952,16 +952,23 @@ bool TFWaypointList::SaveMission()
     return true;
 }
 
-bool TFWaypointList::MayClearForNewMap()
+bool TFWaypointList::MayReplacePoints(Replacement by)
 {
     if (!m_mission->WouldLoseChanges())
         return true;
+    const char *what = "The new map empties";
+    switch (by) {
+    case Replacement::NewMap: break;
+    case Replacement::File: what = "The file replaces"; break;
+    case Replacement::WayBoardList: what = "The WayBoard's list replaces"; break;
+    case Replacement::Pattern: what = "The generated points replace"; break;
+    }
     const int answer = platform::ShowMessage(
-        this, Tr(QStringLiteral("The new map empties the mission list, whose points are not saved.\n\nSave them first?")),
+        this, Tr(QLatin1String(what) + QStringLiteral(" the mission list, whose points are not saved.\n\nSave them first?")),
         Tr(QStringLiteral("Mission Plan")), platform::MsgIcon::Question, platform::MB_SAVEDISCARDCANCEL);
     if (answer != platform::IDYES)
         return answer == platform::IDNO;
-    // The list may be closed while the map loads: it stays so.
+    // A list closed meanwhile (a new map, a download) stays so.
     const QScopedValueRollback<bool> keep(m_showAfterDialog, isVisible());
     return SaveMission();
 }
@@ -1018,7 +1025,7 @@ bool TFWaypointList::readableMission(const mp::WplContent &content)
 void TFWaypointList::LoadFromFile(const QString &fileName)
 {
     const mp::WplContent content = mp::ReadWpl(fileName);
-    if (!readableMission(content))
+    if (!readableMission(content) || !MayReplacePoints(Replacement::File))
         return;
     ClearList();
     ChkPOI->setChecked(true);
@@ -1063,7 +1070,7 @@ void TFWaypointList::LoadAsTemplate()
     if (name.isEmpty())
         return;
     mp::WplContent content = mp::ReadWpl(name);
-    if (!readableMission(content))
+    if (!readableMission(content) || !MayReplacePoints(Replacement::File))
         return;
     ClearList();
     ChkPOI->setChecked(true);

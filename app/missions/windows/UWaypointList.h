@@ -102,10 +102,12 @@ public:
     void RefreshMapMarkers();
     void UpdateTotals();
     void LoadFromFile(const QString &fileName);
-    // Before a new map empties the list: when it holds points no file has,
-    // asks to save them (Save / Discard / Cancel). False when the list and
-    // the map are to stay as they are (Cancel, or a save not made).
-    bool MayClearForNewMap();
+    // What would replace the list's points; the question names it.
+    enum class Replacement { NewMap, File, WayBoardList, Pattern };
+    // Before the points are replaced at the pilot's word: when the list holds
+    // points no file has, asks to save them first (Save / Discard / Cancel).
+    // False when the list is to stay as it is (Cancel, or a save not made).
+    bool MayReplacePoints(Replacement by);
     // Writes the list to a file chosen in the save dialog; false when none
     // was chosen or the file could not be written.
     bool SaveMission();
