@@ -4,12 +4,14 @@
 // not at all, "Draw Grid" hands the overlay's values to the map, and the
 // camera tool's spacings reach the generator.
 #include "missions/model/CameraFootprint.h"
+#include "missions/model/MissionFiles.h"
 #include "missions/model/MissionsNeeds.h"
 #include "missions/windows/UCameraTool.h"
 #include "missions/windows/UWPGenerator.h"
 #include "missions/windows/UWPGeneratorParts.h"
 #include "missions/windows/UWaypointList.h"
 
+#include "../support/AnsweredBoxes.h"
 #include "../support/PrivateUserFolders.h"
 
 #include "platform/Dialogs.h"
@@ -27,6 +29,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -198,7 +201,9 @@ TEST_F(Generator, AreaFillsTheListAndPutsTheTargetBack)
     EXPECT_EQ(cell(4, ColLatitude), "0");
     EXPECT_GT(cell(5, ColLatitude).toDouble(), 0.000134);
 
-    // "Convert to AutoTrigger": rows of 2 points, 90 m long, triggered every 30 m.
+    // "Convert to AutoTrigger": rows of 2 points, 90 m long, triggered every 30 m
+    // (the generated points, not saved, are discarded).
+    dialogs.answers = {platform::IDNO};
     gen().BConvertAutoTriggerClick();
     EXPECT_EQ(gen().EAutoTrigger->value(), 30);
     EXPECT_EQ(gen().EMeterx->value(), 90);
@@ -277,15 +282,81 @@ TEST_F(Generator, APatternThatDoesNotFitAddsNothing)
     gen().BGenerate->click();
     EXPECT_EQ(list().PointCount(), 201);
 
-    // "Delete existing WPs" empties the list first, and it stays empty.
+    // "Delete existing WPs" empties the list first (its points discarded), and it stays empty.
     gen().CBCreateNewWPList->setChecked(true);
     fillList(201);
     gen().PageControl1->setCurrentWidget(gen().TabGrid);
     gen().EXPoints->setValue(100);
     gen().EYPoints->setValue(3);
+    dialogs.answers = {platform::IDNO};
     gen().BGenerate->click();
     EXPECT_EQ(list().PointCount(), 0);
-    EXPECT_EQ(dialogs.messages.size(), 3u);
+    EXPECT_EQ(dialogs.messages.size(), 4u);
+}
+
+// "Delete existing WPs" empties a list whose points no file holds only at
+// the pilot's word: Save writes them first, Discard goes on, Cancel changes
+// nothing, "Convert to AutoTrigger"'s values included. Unticked, or over a
+// saved list, nothing is asked.
+TEST_F(Generator, DeletingPointsNoFileHoldsAsksFirst)
+{
+    const QString saved = dir.filePath("plan.wpl");
+    using B = QMessageBox;
+    struct Case {
+        const char *what;
+        QPushButton *TFWPGenerator::*button;
+        bool unsaved, deleteTicked;
+        B::StandardButton click;
+        int points;   // afterwards
+    };
+    const Case cases[] = {
+        {"Generate, Save", &TFWPGenerator::BGenerate, true, true, B::Save, 12},
+        {"Generate, Discard", &TFWPGenerator::BGenerate, true, true, B::Discard, 12},
+        {"Generate, Cancel", &TFWPGenerator::BGenerate, true, true, B::Cancel, 3},
+        {"Generate over a saved list", &TFWPGenerator::BGenerate, false, true, B::Cancel, 12},
+        {"Generate, added behind", &TFWPGenerator::BGenerate, true, false, B::Cancel, 15},
+        {"Convert, Discard", &TFWPGenerator::BConvertAutoTrigger, true, true, B::Discard, 6},
+        {"Convert, Cancel", &TFWPGenerator::BConvertAutoTrigger, true, true, B::Cancel, 3},
+    };
+    gen().PageControl1->setCurrentWidget(gen().TabGrid);
+    gen().MapClicked();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        gen().EXPoints->setValue(4);
+        gen().EMeterx->setValue(30);
+        gen().EAutoTrigger->setValue(0);
+        gen().CBCreateNewWPList->setChecked(c.deleteTicked);
+        list().ClearList();
+        fillList(3);
+        if (!c.unsaved) {
+            dialogs.saveNames = {dir.filePath("earlier.wpl")};
+            list().SaveToFile1->trigger();
+        }
+        QFile::remove(saved);
+        AnsweredBoxes boxes;
+        boxes.clicks = {c.click};
+        boxes.saveNames = {saved};
+        (gen().*c.button)->click();
+
+        const bool asked = c.unsaved && c.deleteTicked;
+        ASSERT_EQ(boxes.messages.size(), asked ? 1u : 0u);
+        if (asked) {
+            EXPECT_EQ(boxes.messages[0].text,
+                      "The generated points replace the mission list, whose points are not saved.\n\nSave them first?");
+            EXPECT_EQ(boxes.messages[0].buttons, platform::MB_SAVEDISCARDCANCEL);
+            EXPECT_EQ(boxes.answered, 1);
+        }
+        EXPECT_EQ(list().PointCount(), c.points);
+        EXPECT_EQ(QFile::exists(saved), asked && c.click == B::Save);
+        if (QFile::exists(saved)) {
+            EXPECT_EQ(ReadWpl(saved).points.size(), 3u);
+        }
+        // A conversion the pilot cancelled leaves the grid's values to convert later.
+        const bool converted = c.button == &TFWPGenerator::BConvertAutoTrigger && c.click != B::Cancel;
+        EXPECT_EQ(gen().EXPoints->value(), converted ? 2 : 4);
+        EXPECT_EQ(gen().EMeterx->value(), converted ? 90 : 30);
+        EXPECT_EQ(gen().EAutoTrigger->value(), converted ? 30 : 0);
+    }
 }
 
 TEST_F(Generator, PolesAreRefusedBeforeAnyPointIsAdded)

@@ -612,7 +612,7 @@ void TFWPGenerator::BGenerateClick()
         GeneratePanorama();
 }
 
-void TFWPGenerator::GenerateArea()
+bool TFWPGenerator::GenerateArea()
 {
     mp::AreaParams p;
     p.xPoints = EXPoints->value();
@@ -624,10 +624,10 @@ void TFWPGenerator::GenerateArea()
     p.haltTime = EHaltTime->value();
     p.autoTrigger = EAutoTrigger->value();
     p.headingToFront = CBHeadingAlwaysToFront->isChecked();
-    addPattern(Kind::Area, mp::GenerateArea(mp::Needs().TargetPointLat(), mp::Needs().TargetPointLon(), p));
+    return addPattern(Kind::Area, mp::GenerateArea(mp::Needs().TargetPointLat(), mp::Needs().TargetPointLon(), p));
 }
 
-void TFWPGenerator::GenerateCircle()
+bool TFWPGenerator::GenerateCircle()
 {
     mp::CircleParams p;
     p.radius = ERadiusCircle->value();
@@ -636,16 +636,16 @@ void TFWPGenerator::GenerateCircle()
     p.arc = EArcAngle->value();
     p.ccw = RGCircleDirection->ItemIndex() == 1;
     p.close = CBCloseCircle->isChecked();
-    addPattern(Kind::Circle, mp::GenerateCircle(mp::Needs().TargetPointLat(), mp::Needs().TargetPointLon(), p));
+    return addPattern(Kind::Circle, mp::GenerateCircle(mp::Needs().TargetPointLat(), mp::Needs().TargetPointLon(), p));
 }
 
-void TFWPGenerator::GeneratePanorama()
+bool TFWPGenerator::GeneratePanorama()
 {
     mp::PanoramaParams p;
     p.points = EPanoNumWP->value();
     p.offset = EPanoRotation->value();
     p.ccw = RGPanoDirection->ItemIndex() == 1;
-    addPattern(Kind::Panorama, mp::GeneratePanorama(mp::Needs().TargetPointLat(), mp::Needs().TargetPointLon(), p));
+    return addPattern(Kind::Panorama, mp::GeneratePanorama(mp::Needs().TargetPointLat(), mp::Needs().TargetPointLon(), p));
 }
 
 void TFWPGenerator::warn(const QString &text)
@@ -653,22 +653,26 @@ void TFWPGenerator::warn(const QString &text)
     platform::ShowMessage(this, text, Tr(QStringLiteral("Hovra-Tool")), platform::MsgIcon::Warning);
 }
 
-void TFWPGenerator::addPattern(Kind kind, const mp::Pattern &pattern)
+bool TFWPGenerator::addPattern(Kind kind, const mp::Pattern &pattern)
 {
     TFWaypointList *list = platform::Built(FWaypointList);
     if (!list || m_generating)
-        return;
+        return true;
     // A pattern that cannot be flown changes nothing.
     if (!pattern.ok()) {
         warn(Tr(pattern.error));
-        return;
+        return true;
     }
     m_generating = true;
     // 1. The start point.
     const double startLat = mp::Needs().TargetPointLat(), startLon = mp::Needs().TargetPointLon();
     const int before = list->PointCount();
-    // 2.
+    // 2. Points no file has are not emptied without the pilot's word.
     const bool emptied = CBCreateNewWPList->isChecked();
+    if (emptied && !list->MayReplacePoints(TFWaypointList::Replacement::Pattern)) {
+        m_generating = false;
+        return false;
+    }
     if (emptied)
         list->ClearList();
     // 3. Every point counts, the circle's point of interest and closing
@@ -676,7 +680,7 @@ void TFWPGenerator::addPattern(Kind kind, const mp::Pattern &pattern)
     if (int(pattern.points.size()) + list->PointCount() > list->FMaxPoints) {
         warn(Tr(QStringLiteral("Maximum count of waypoints reached!")));
         m_generating = false;
-        return;
+        return true;
     }
     // 4.
     list->show();
@@ -727,6 +731,7 @@ void TFWPGenerator::addPattern(Kind kind, const mp::Pattern &pattern)
     list->RefreshMap();
     mp::Needs().SetTargetPoint(startLat, startLon);
     m_generating = false;
+    return true;
 }
 
 void TFWPGenerator::BConvertAutoTriggerClick()
@@ -735,10 +740,17 @@ void TFWPGenerator::BConvertAutoTriggerClick()
         mp::ConvertToAutoTrigger(EMeterx->value(), EXPoints->value(), EMeterx->value());
     if (!rows)
         return;
+    const int autoTrigger = EAutoTrigger->value(), xPoints = EXPoints->value();
+    const double meterX = EMeterx->value();
     EAutoTrigger->setValue(int(std::lround(rows->autoTrigger)));
     EMeterx->setValue(rows->meterX);
     EXPoints->setValue(rows->xPoints);
-    GenerateArea();
+    // The list kept as it was: so is the grid, to be converted later.
+    if (!GenerateArea()) {
+        EAutoTrigger->setValue(autoTrigger);
+        EMeterx->setValue(meterX);
+        EXPoints->setValue(xPoints);
+    }
 }
 
 void TFWPGenerator::BOpenCameraToolClick()

@@ -101,9 +101,10 @@ public:
     void FormPaint();
     void PageControl1Change();
     void BGenerateClick();
-    void GenerateArea();
-    void GenerateCircle();
-    void GeneratePanorama();
+    // False when the pilot chose to keep the list as it is.
+    bool GenerateArea();
+    bool GenerateCircle();
+    bool GeneratePanorama();
     void BConvertAutoTriggerClick();
     void BOpenCameraToolClick();
     // The camera tool's spacings and altitude into the area grid's edits.
@@ -132,8 +133,9 @@ private:
     std::vector<QCheckBox *> storedChecks() const;
     void restoreSettings();
     void saveSettings();
-    // Steps 1 to 7 common to the three patterns.
-    void addPattern(Kind kind, const missions::Pattern &pattern);
+    // Steps 1 to 7 common to the three patterns; false when the pilot
+    // chose to keep the list that "Delete existing WPs" would empty.
+    bool addPattern(Kind kind, const missions::Pattern &pattern);
     void warn(const QString &text);
 
     QVariantMap m_named;
