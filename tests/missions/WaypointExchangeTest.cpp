@@ -1,11 +1,14 @@
 // The mission list's exchange with the simulated WayBoard on a
 // pseudo-terminal, through the real port and frame link, judged by the bytes
 // the board receives and the list the board keeps.
+#include "missions/model/MissionFiles.h"
 #include "missions/model/MissionsNeeds.h"
 #include "missions/windows/UFlyTo.h"
 #include "missions/windows/USendPoints.h"
 #include "missions/windows/UWaypointList.h"
 
+#include "../support/AnsweredBoxes.h"
+#include "../support/PrintQString.h"
 #include "../support/PrivateUserFolders.h"
 #include "../support/SimBoardsPty.h"
 #include "../support/WaitUntil.h"
@@ -17,12 +20,16 @@
 #include "PointTypes.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <optional>
 
@@ -122,6 +129,35 @@ protected:
         for (const MissionPoint &p : window->Points())
             out.push_back(p.cells);
         return out;
+    }
+    // A plan of two Waypoints 0.1 degrees apart, in place of the list's
+    // points; `unsaved`: no file holds it, else it was saved through the menu.
+    void planTwoPoints(bool unsaved)
+    {
+        window->ClearList();
+        add("48.1", "11.5");
+        add("48.2", "11.5");
+        if (!unsaved) {
+            dialogs.saveNames = {dir.filePath("earlier.wpl")};
+            window->SaveToFile1->trigger();
+        }
+    }
+    // The navigation commands' rows on this list, as the start fills them.
+    void wireCommandsToList()
+    {
+        Needs().RunWayBoardJob = [this](QObject *owner, std::function<void()> job) {
+            window->RunExchangeJob(owner, std::move(job));
+        };
+        auto step = [this](ExchangeEnd (TFWaypointList::*exchange)()) {
+            return [this, exchange](QObject *, StepDone done) {
+                const StepEnd end = StepEndOf((window.get()->*exchange)());
+                if (done)
+                    done(end);
+            };
+        };
+        Needs().ClearWayBoardList = step(&TFWaypointList::ClearWayBoard);
+        Needs().ReadBackWayBoardList = step(&TFWaypointList::ReceiveFromWayBoard);
+        Needs().SendAllPointsToWayBoard = step(&TFWaypointList::SendAllToWayBoard);
     }
     // The poll timer went off and is on again.
     bool pollTimerBackOn() const
@@ -463,18 +499,7 @@ TEST_F(WaypointExchangePty, EscOrCloseStopsATransferCleanly)
 // which a send asked for earlier finishes first.
 TEST_F(WaypointExchangePty, FlyToClearsAndReadsBackThroughTheListsQueue)
 {
-    // The commands' rows on this list, as the start fills them.
-    Needs().RunWayBoardJob = [this](QObject *owner, std::function<void()> job) { window->RunExchangeJob(owner, std::move(job)); };
-    auto step = [this](ExchangeEnd (TFWaypointList::*exchange)()) {
-        return [this, exchange](QObject *, StepDone done) {
-            const StepEnd end = StepEndOf((window.get()->*exchange)());
-            if (done)
-                done(end);
-        };
-    };
-    Needs().ClearWayBoardList = step(&TFWaypointList::ClearWayBoard);
-    Needs().ReadBackWayBoardList = step(&TFWaypointList::ReceiveFromWayBoard);
-    Needs().SendAllPointsToWayBoard = step(&TFWaypointList::SendAllToWayBoard);
+    wireCommandsToList();
     addMission();
     targetLat = 48.2;
     targetLon = 11.6;
@@ -502,6 +527,80 @@ TEST_F(WaypointExchangePty, FlyToClearsAndReadsBackThroughTheListsQueue)
     EXPECT_TRUE(board().Points.empty());
     EXPECT_EQ(window->PointCount(), 0);   // the read-back of an empty board empties ours
     EXPECT_TRUE(pollTimerBackOn());
+}
+
+// Fly-to is a command in flight: it asks nothing beyond its own question.
+// When its read-back replaces points no file holds, they are kept in a
+// time-named file in the missions folder, which the list's status names;
+// where none can be written, the list stays as it was.
+TEST_F(WaypointExchangePty, FlyToKeepsThePointsItsReadBackReplaces)
+{
+    wireCommandsToList();
+    const QString missions = platform::BesideProgramForWrite(QStringLiteral("Missions"));
+    struct Case {
+        const char *what;
+        bool unsaved;
+        bool clearTicked;        // unticked, the board keeps its one point and that is read back
+        bool missionsWritable;   // "Missions" beside the program can be made
+        bool kept;
+        int points;              // afterwards
+    };
+    const Case cases[] = {
+        {"Clear Waypoints ticked", true, true, true, true, 0},
+        {"Clear Waypoints unticked", true, false, true, true, 1},
+        {"nowhere to keep it", true, true, false, false, 2},
+        {"a saved plan", false, true, true, false, 0},   // last: the save dialog's folder would be the missions folder
+    };
+    targetLat = 48.2;
+    targetLon = 11.6;
+    TFFlyTo flyTo;
+    flyTo.show();
+    flyTo.TargetPointChosen();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(missions).removeRecursively();
+        QFile::remove(missions);
+        if (!c.missionsWritable) {
+            QFile blocker(missions);   // a file where the folder would go
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        window->LStatus->clear();
+        window->LStatus->hide();
+        planTwoPoints(c.unsaved);
+        const auto planned = cells();
+        board().Points.assign(1, sim::SimWayPoints::Record(116000000, 482000000, 200, 1, 0));
+        flyTo.CBClearWPList->setChecked(c.clearTicked);
+        flyTo.AskBeforeFlyTo->setChecked(true);
+        AnsweredBoxes boxes;
+        boxes.clicks = {QMessageBox::Yes};
+        flyTo.BFlyTo->click();
+        ASSERT_TRUE(waitUntil([&] { return !flyTo.Commands.Busy(); }, kJobMs));
+        finish();
+
+        // Its own question, then what the read-back found: no other question.
+        ASSERT_FALSE(boxes.messages.empty());
+        EXPECT_EQ(boxes.messages[0].text, "Flying to marked GPS position.\n\nAre you sure ?");
+        for (std::size_t i = 1; i < boxes.messages.size(); ++i)
+            EXPECT_EQ(boxes.messages[i].buttons, platform::MB_OK) << boxes.messages[i].text.toStdString();
+        EXPECT_EQ(boxes.answered, int(boxes.messages.size()));
+        EXPECT_EQ(window->PointCount(), c.points);
+
+        const QStringList files = QDir(missions).entryList({QStringLiteral("Plan_*.wpl")}, QDir::Files);
+        ASSERT_EQ(files.size(), c.kept ? 1 : 0);
+        if (c.kept) {
+            const QString file = QDir(missions).filePath(files[0]);
+            const WplContent content = ReadWpl(file);
+            ASSERT_EQ(content.points.size(), planned.size());
+            for (std::size_t i = 0; i < planned.size(); ++i)
+                EXPECT_EQ(content.points[i].cells, planned[i]);
+            EXPECT_EQ(window->LStatus->text(), "Unsaved points kept in " + QDir::toNativeSeparators(file));
+        }
+        EXPECT_EQ(window->LStatus->isVisible(), c.unsaved);
+        if (!c.missionsWritable) {
+            EXPECT_TRUE(window->LStatus->text().startsWith("Unsaved points could not be written to "));
+            EXPECT_EQ(cells(), planned);
+        }
+    }
 }
 
 } // namespace

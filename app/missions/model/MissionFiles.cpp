@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "platform/TextFormat.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -199,6 +200,15 @@ bool WriteCsv(const QString &path, const MissionPoints &mission)
     const QByteArray text = CsvText(mission);
     QSaveFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit();
+}
+
+QString KeptPlanPath(const QString &folder, const QDateTime &when)
+{
+    const QString stem = QDir(folder).filePath(QStringLiteral("Plan_") + when.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
+    QString path = stem + QStringLiteral(".wpl");
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = stem + QLatin1Char('_') + QString::number(n) + QStringLiteral(".wpl");
+    return path;
 }
 
 QString BareFileName(const QString &name)

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+class QDateTime;
+
 // Mission files: the WPL file (an INI text file, the format the WayBoard's
 // tools and the online exchange share) and the CSV export.
 namespace missions {
@@ -39,6 +41,11 @@ QString WplReadText(const WplContent &content);
 // Writes a WPL file in place of any file of that name; the old file stays
 // whole when the write fails. `mapFile` is stored without its folder.
 bool WriteWpl(const QString &path, const MissionPoints &mission, const QString &mapFile);
+
+// Where points no file holds are kept when a command replaces them without a
+// question: "Plan_<date>_<time>.wpl" in `folder`, with "_2", "_3" ... added
+// before the extension while a file of that name exists.
+QString KeptPlanPath(const QString &folder, const QDateTime &when);
 
 // The CSV export: a header line and one line per point, every value quoted,
 // CR LF line ends.

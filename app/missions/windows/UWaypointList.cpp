@@ -222,7 +222,17 @@ void TFWaypointList::buildWindow()
     for (auto rowsChanged : {&mp::Mission::rowsInserted, &mp::Mission::rowsRemoved})
         connect(m_mission, rowsChanged, this, &TFWaypointList::UpdateMissionInfo);
     connect(m_mission, &mp::Mission::modelReset, this, &TFWaypointList::UpdateMissionInfo);
-    row->addWidget(WPList, 1);
+    auto *centre = new QVBoxLayout;
+    centre->setSpacing(0);
+    centre->addWidget(WPList, 1);
+    LStatus = new QLabel(this);
+    LStatus->setObjectName("LStatus");
+    LStatus->setStyleSheet(QStringLiteral("color: yellow; padding-left: 2px;"));
+    // A long path is cut at the window's edge (its tip holds it whole), never widens the window.
+    LStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    LStatus->hide();
+    centre->addWidget(LStatus);
+    row->addLayout(centre, 1);
     row->addWidget(buildPresetPanel());
 
     Timer1 = new QTimer(this);

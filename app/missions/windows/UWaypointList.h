@@ -62,6 +62,8 @@ public:
     QDoubleSpinBox *EAltitude = nullptr;
     QLineEdit *EPrefix = nullptr;
     QLabel *LTotalLength = nullptr, *LEstTime = nullptr;
+    // The list's status under the grid: where points a command replaced were kept.
+    QLabel *LStatus = nullptr;
     QToolButton *SBAddWaypoint = nullptr, *SBAddPOI = nullptr, *SBAddLanding = nullptr, *SBAddFailsafe = nullptr;
     QToolButton *SBAddFlyzone = nullptr, *RxSpeedButton3 = nullptr, *RxSpeedButton5 = nullptr;
     QCheckBox *ChkPOI = nullptr, *ChkPOICamNick = nullptr;
@@ -146,7 +148,8 @@ public:
     // Sends the rows first..last (from 1) as a job: the send range dialog's send.
     void StartSending(int first, int last);
     // Steps: the stream stop and the whole list; the rows first..last; the
-    // board's list cleared; the board's list read into this one.
+    // board's list cleared; the board's list read into this one (a command's
+    // step: points no file has are kept in a file of their own first).
     missions::ExchangeEnd SendAllToWayBoard();
     missions::ExchangeEnd SendToWayBoard(int first, int last);
     missions::ExchangeEnd ClearWayBoard();
@@ -210,6 +213,15 @@ private:
     void setSendRangeToAll();
     // A point read back from the board: the presets take its values and it is added.
     void addReadBackPoint(const missions::WaypointRecord &record);
+    // The board's list read into this one; `keepUnsaved`: nobody was asked,
+    // so points no file has are written to a file of their own first.
+    missions::ExchangeEnd readBoardList(bool keepUnsaved);
+    // Writes the points no file has to a time-named file in the missions
+    // folder and names it in the status. False when they could not be written.
+    bool keepUnsavedPoints();
+    // Where kept points go: the folder the file dialogs start in, else
+    // "Missions" beside the program.
+    QString missionsFolder();
 
     missions::Mission *m_mission = nullptr;
     missions::MissionListState *m_state = nullptr;

@@ -4,18 +4,24 @@
 #include "UWaypointList.h"
 #include "USendPoints.h"
 
+#include "missions/model/MissionFiles.h"
 #include "missions/model/MissionsNeeds.h"
 #include "missions/model/SendRange.h"
 
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
 #include "platform/FirstUse.h"
+#include "platform/ProgramFolder.h"
 #include "platform/TextFormat.h"
 #include "platform/widgets/ModalShow.h"
 
 #include <QAbstractItemDelegate>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -212,19 +218,35 @@ ExchangeEnd TFWaypointList::ClearWayBoard()
 
 ExchangeEnd TFWaypointList::ReceiveFromWayBoard()
 {
+    return readBoardList(true);
+}
+
+ExchangeEnd TFWaypointList::readBoardList(bool keepUnsaved)
+{
     if (!Exchange.InJob()) {
-        Exchange.RunJob(this, [this] { ReceiveFromWayBoard(); });
+        Exchange.RunJob(this, [this, keepUnsaved] { readBoardList(keepUnsaved); });
         return ExchangeEnd::Queued;
     }
-    mp::ReadBackSink sink;
-    sink.Restart = [this] {
-        ChkPOI->setChecked(false);
-        ClearList();
+    // Points that could not be kept are not replaced: the board's are dropped.
+    bool taken = true;
+    auto replace = [this, keepUnsaved, &taken] {
+        taken = !keepUnsaved || keepUnsavedPoints();
+        if (taken)
+            ClearList();
+        return taken;
     };
-    sink.Add = [this](const mp::WaypointRecord &record) { addReadBackPoint(record); };
+    mp::ReadBackSink sink;
+    sink.Restart = [this, &replace] {
+        if (replace())
+            ChkPOI->setChecked(false);
+    };
+    sink.Add = [this, &taken](const mp::WaypointRecord &record) {
+        if (taken)
+            addReadBackPoint(record);
+    };
     bool complete = false;
     const ExchangeEnd end = Exchange.ReadBoardList(sink, &complete);
-    if (end == ExchangeEnd::Done && complete) {
+    if (end == ExchangeEnd::Done && complete && taken) {
         if (PointCount() > 0)
             SetCurrentRow(1);
         const int count = Exchange.ReadBack.ReceivedCount;
@@ -235,7 +257,7 @@ ExchangeEnd TFWaypointList::ReceiveFromWayBoard()
             m_mission->SetWaypointsBefore(0);
         } else {
             showBox(this, "Waypoint list in WayBoard is empty.", "Mission Plan", platform::MsgIcon::Information);
-            ClearList();
+            replace();
         }
     }
     reportEnd(end);
@@ -289,6 +311,33 @@ void TFWaypointList::addReadBackPoint(const mp::WaypointRecord &record)
         ChkPOI->setChecked(true);
         ChkPOICamNick->setChecked(record.EventFlag == 1);
     }
+}
+
+bool TFWaypointList::keepUnsavedPoints()
+{
+    if (!m_mission->WouldLoseChanges())
+        return true;
+    const QString path = mp::KeptPlanPath(missionsFolder(), QDateTime::currentDateTime());
+    const bool kept = mp::WriteWpl(path, Points(), State().MapFileName());
+    if (kept)
+        m_mission->MarkSaved();
+    LStatus->setText(platform::FormatText(
+        Tr(kept ? QStringLiteral("Unsaved points kept in %s")
+                : QStringLiteral("Unsaved points could not be written to %s: the WayBoard's list was not read into the list.")),
+        {QDir::toNativeSeparators(path)}));
+    LStatus->setToolTip(LStatus->text());
+    LStatus->show();
+    return kept;
+}
+
+QString TFWaypointList::missionsFolder()
+{
+    const QString start = State().StartFolder();
+    if (!start.isEmpty() && QFileInfo(start).isDir())
+        return start;
+    const QString beside = platform::BesideProgramForWrite(QStringLiteral("Missions"));
+    QDir().mkpath(beside);
+    return beside;
 }
 
 void TFWaypointList::reportEnd(ExchangeEnd end)
