@@ -38,6 +38,8 @@ namespace {
 using namespace missions;
 
 constexpr int kJobMs = 60000;   // an exchange ends well within this, however busy the machine
+// "Read WP" over points no file holds asks first.
+const QString kReadQuestion = "The WayBoard's list replaces the mission list, whose points are not saved.\n\nSave them first?";
 
 class WaypointExchangePty : public ::testing::Test {
 protected:
@@ -267,9 +269,10 @@ TEST_F(WaypointExchangePty, ReadBackRebuildsTypesAndPoiTicksOncePerPoint)
         board().Points.push_back(r);
     }
     board().RepeatReadAnswers = 2;
+    dialogs.answers = {platform::IDNO};   // the two points planned are discarded
     window->ReceiveWPListClick();
     finish();
-    EXPECT_EQ(messages(), QStringList{"6 waypoints received."});
+    EXPECT_EQ(messages(), (QStringList{kReadQuestion, "6 waypoints received."}));
     ASSERT_EQ(window->PointCount(), 6);
     std::vector<int> got;
     for (int r = 1; r <= 6; ++r)
@@ -291,10 +294,81 @@ TEST_F(WaypointExchangePty, ReadBackRebuildsTypesAndPoiTicksOncePerPoint)
     // An empty board: its answer count 0, index 0 clears the list.
     board().Points.clear();
     dialogs.messages.clear();
+    dialogs.answers = {platform::IDNO};
     window->ReceiveWPListClick();
     finish();
-    EXPECT_EQ(messages(), QStringList{"Waypoint list in WayBoard is empty."});
+    EXPECT_EQ(messages(), (QStringList{kReadQuestion, "Waypoint list in WayBoard is empty."}));
     EXPECT_EQ(window->PointCount(), 0);
+}
+
+// "Read WP" over a plan no file holds asks first, before the board is asked
+// anything: Save writes the plan and reads, Discard reads, Cancel sends
+// nothing. A board with an empty list empties the plan, and the totals
+// follow at once. A saved plan is read over without a question.
+TEST_F(WaypointExchangePty, ReadingTheBoardOverAnUnsavedPlanAsksFirst)
+{
+    const QString saved = dir.filePath("plan.wpl");
+    using B = QMessageBox;
+    struct Case {
+        const char *what;
+        bool unsaved;
+        B::StandardButton click;
+        bool boardEmpty;
+        int points;   // afterwards
+    };
+    const Case cases[] = {
+        {"Save", true, B::Save, false, 1},
+        {"Discard", true, B::Discard, false, 1},
+        {"Cancel", true, B::Cancel, false, 2},
+        {"Discard, the board's list empty", true, B::Discard, true, 0},
+        {"Cancel, the board's list empty", true, B::Cancel, true, 2},
+        {"a saved plan", false, B::Cancel, false, 1},
+    };
+    // The totals do not wait for their timer.
+    window->Timer2->stop();
+    Needs().GetDistance = [](double lat1, double, double lat2, double) { return std::abs(lat2 - lat1) * 111000; };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        planTwoPoints(c.unsaved);
+        window->UpdateTotals();
+        const QString plannedLength = window->LTotalLength->text();
+        ASSERT_NE(plannedLength, "0 m");
+        board().Points.clear();
+        if (!c.boardEmpty)
+            board().Points.push_back(sim::SimWayPoints::Record(115000000, 481234567, 127, 1, 0));
+        sim->Received.clear();
+        QFile::remove(saved);
+        AnsweredBoxes boxes;
+        boxes.clicks = {c.click};
+        boxes.saveNames = {saved};
+        window->BReceiveFromWB->click();
+        finish();
+
+        const bool asked = c.unsaved;
+        ASSERT_FALSE(boxes.messages.empty());
+        EXPECT_EQ(boxes.answered, int(boxes.messages.size()));
+        EXPECT_EQ(boxes.messages[0].text == kReadQuestion, asked);
+        const bool read = !asked || c.click != B::Cancel;
+        // Cancel: the board is asked nothing, not even to stop its streams.
+        EXPECT_EQ(sim->Received.empty(), !read);
+        EXPECT_EQ(boxes.messages.size(), (asked ? 1u : 0u) + (read ? 1u : 0u));
+        if (read) {
+            EXPECT_EQ(boxes.last()->text, c.boardEmpty ? "Waypoint list in WayBoard is empty." : "1 waypoints received.");
+        }
+        ASSERT_EQ(window->PointCount(), c.points);
+        if (c.points == 1) {
+            EXPECT_EQ(window->Cell(1, ColLatitude), "48.1234567");
+        }
+        EXPECT_EQ(window->LTotalLength->text(), c.points == 2 ? plannedLength : "0 m");
+        if (c.points == 0) {
+            EXPECT_EQ(window->LEstTime->text(), "0:00 min");
+        }
+        EXPECT_EQ(QFile::exists(saved), asked && c.click == B::Save);
+        if (QFile::exists(saved)) {
+            EXPECT_EQ(ReadWpl(saved).points.size(), 2u);
+        }
+        EXPECT_TRUE(window->LStatus->isHidden());   // nothing was kept unasked
+    }
 }
 
 // A cell its field cannot hold is named and selected before the board's list
@@ -414,6 +488,7 @@ TEST_F(WaypointExchangePty, AReadBackAskedForDuringASendWaitsItsTurn)
     addMission();
     board().DropAcks = 2;   // a slow send
     window->SendWPListClick();
+    dialogs.answers = {platform::IDNO};
     window->ReceiveWPListClick();
     window->DeleteWayBoard1Click();
     finish();
@@ -483,10 +558,11 @@ TEST_F(WaypointExchangePty, EscOrCloseStopsATransferCleanly)
             return false;
         };
         window->SendWPListClick();
+        dialogs.answers = {platform::IDNO};
         window->ReceiveWPListClick();
         finish();
         // Not "Communication timeout!": the clear did not run its ten tries.
-        EXPECT_EQ(messages(), QStringList{"Transfer with the WayBoard stopped."}) << close;
+        EXPECT_EQ(messages(), (QStringList{kReadQuestion, "Transfer with the WayBoard stopped."})) << close;
         EXPECT_LT(board().Requests.size(), std::size_t(WaypointExchange::kClearTries)) << close;
         EXPECT_EQ(std::count(board().RequestLetters.begin(), board().RequestLetters.end(), 'x'), 0) << close;
         EXPECT_EQ(window->isVisible(), !close);

@@ -67,6 +67,9 @@ void TFWaypointList::StartSending(int first, int last)
 
 void TFWaypointList::ReceiveWPListClick()
 {
+    // Asked before the board is: a Cancel leaves the list and sends nothing.
+    if (Exchange.PortChosen() && !MayReplacePoints(Replacement::WayBoardList))
+        return;
     Exchange.RunJob(this, [this] {
         if (!Exchange.PortChosen())
             return;
@@ -75,7 +78,7 @@ void TFWaypointList::ReceiveWPListClick()
             reportEnd(end);
             return;
         }
-        ReceiveFromWayBoard();
+        readBoardList(false);
     });
 }
 
