@@ -291,20 +291,21 @@ TEST_F(WaypointExchangePty, ReadBackRebuildsTypesAndPoiTicksOncePerPoint)
     EXPECT_EQ(requests, 6);
     EXPECT_TRUE(pollTimerBackOn());
 
-    // An empty board: its answer count 0, index 0 clears the list.
+    // An empty board: its answer count 0, index 0 clears the list, without
+    // a question over the points just read.
     board().Points.clear();
     dialogs.messages.clear();
-    dialogs.answers = {platform::IDNO};
     window->ReceiveWPListClick();
     finish();
-    EXPECT_EQ(messages(), (QStringList{kReadQuestion, "Waypoint list in WayBoard is empty."}));
+    EXPECT_EQ(messages(), (QStringList{"Waypoint list in WayBoard is empty."}));
     EXPECT_EQ(window->PointCount(), 0);
 }
 
 // "Read WP" over a plan no file holds asks first, before the board is asked
 // anything: Save writes the plan and reads, Discard reads, Cancel sends
 // nothing. A board with an empty list empties the plan, and the totals
-// follow at once. A saved plan is read over without a question.
+// follow at once. A saved plan, or one just read, is read over without a
+// question.
 TEST_F(WaypointExchangePty, ReadingTheBoardOverAnUnsavedPlanAsksFirst)
 {
     const QString saved = dir.filePath("plan.wpl");
@@ -369,6 +370,12 @@ TEST_F(WaypointExchangePty, ReadingTheBoardOverAnUnsavedPlanAsksFirst)
         }
         EXPECT_TRUE(window->LStatus->isHidden());   // nothing was kept unasked
     }
+    // What was just read is what the WayBoard holds: reading again asks nothing.
+    AnsweredBoxes boxes;
+    window->BReceiveFromWB->click();
+    finish();
+    ASSERT_EQ(boxes.messages.size(), 1u);
+    EXPECT_EQ(boxes.messages[0].text, "1 waypoints received.");
 }
 
 // A cell its field cannot hold is named and selected before the board's list

@@ -1,7 +1,8 @@
 #pragma once
 
 // Whether the mission list holds points that no file has: every change of
-// the points sets it; a save, or a load the list shows unchanged, clears it.
+// the points sets it; a save, a load the list shows unchanged, or a complete
+// read of the WayBoard's list clears it.
 namespace missions {
 
 class PlanChanges {

@@ -262,6 +262,8 @@ ExchangeEnd TFWaypointList::readBoardList(bool keepUnsaved)
             showBox(this, "Waypoint list in WayBoard is empty.", "Mission Plan", platform::MsgIcon::Information);
             replace();
         }
+        // The WayBoard holds what the list now shows: replacing it loses nothing.
+        m_mission->MarkSaved();
     }
     reportEnd(end);
     return end;
