@@ -59,6 +59,28 @@ QString writeText(const QTemporaryDir &dir, const QString &name, const QByteArra
     return f.fileName();
 }
 
+QByteArray fileText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One record line with its checksum.
+QByteArray record(int type, int address, const QByteArray &data)
+{
+    QByteArray bytes;
+    bytes += char(data.size());
+    bytes += char(address >> 8);
+    bytes += char(address);
+    bytes += char(type);
+    bytes += data;
+    std::uint8_t sum = 0;
+    for (char c : bytes)
+        sum = std::uint8_t(sum + std::uint8_t(c));
+    bytes += char(std::uint8_t(0x100 - sum));
+    return ':' + bytes.toHex().toUpper() + "\r\n";
+}
+
 } // namespace
 
 TEST(ReadHexFile, TakesRecordsAsIntelHexDefinesThem)
@@ -82,8 +104,7 @@ TEST(ReadHexFile, TakesRecordsAsIntelHexDefinesThem)
          true, 0x10011, 0x10010, QByteArray("\x66"), "OK"},
         {"type 05 ignored", ":0400000500001000E7\n" + eof, true, 0, 0, QByteArray(), "OK"},
         {"type 03 warns", ":0400000300003800C1\n" + eof, true, 0, 0, QByteArray(), "Unknown record type 3 in line 1 ignored."},
-        {"lines after eof", eof + ":0100200077" + QByteArray::number(0x100 - ((1 + 0x20 + 0x77) & 0xFF), 16).toUpper() + "\n", true, 0x21, 0x20, QByteArray("\x77"), "OK"},
-        {"empty line after eof", eof + "\r\n\r\n", false, 0, 0, QByteArray(), "Unexpected character"},
+        {"empty lines after eof", eof + "\r\n\r\n", true, 0, 0, QByteArray(), "OK"},
         {"checksum off by one", ":0100000055AA\n:0100010055AA\n" + eof, false, 0, 0, QByteArray(), "\r\n Checksum error in line 2 - ERROR!"},
         {"no colon", "0100000055AA\n", false, 0, 0, QByteArray(), "Unexpected character (0) in line 1 - FILE damaged !"},
         {"no end-of-file record", ":0100000055AA\n", false, 0, 0, QByteArray(), "End-of-file record missing"},
@@ -136,6 +157,79 @@ TEST(ReadHexFile, ReadsObjcopyFilesAndKeepsToTheImage)
             EXPECT_TRUE(r.terminal.contains("beyond the memory image")) << r.terminal.toStdString();
         }
         EXPECT_EQ(r.image[0], 0) << "nothing folded onto address 0";
+    }
+}
+
+// Every byte comes from one record, and the file ends at its end-of-file
+// record: a file made of two, or with records that fill the same bytes, would
+// flash whichever came last.
+TEST(ReadHexFile, EndsAtTheEndOfFileRecordAndRefusesOverlappingRecords)
+{
+    if (!fwtest::haveObjcopy())
+        GTEST_SKIP() << "objcopy missing";
+    QTemporaryDir dir;
+    const QByteArray a = fwtest::randomBytes(100, 31);
+    const QByteArray b = fwtest::randomBytes(16, 32);
+    const QByteArray eof(":00000001FF\r\n");
+    // objcopy's records of `content` at `address`, with or without its end-of-file record.
+    auto hex = [&](const QByteArray &content, qint64 address, bool withEnd) {
+        QByteArray text = fileText(fwtest::objcopyHex(dir.path(), "part.hex", content,
+                                                      {"--change-addresses", QString::number(address)}));
+        EXPECT_TRUE(text.endsWith(eof));
+        if (!withEnd)
+            text.chop(eof.size());
+        return text;
+    };
+    const QByteArray aBody = hex(a, 0, false);
+    // Base records: segment 0x1000 and linear 0x0001 both reach 0x10000, linear 0x0002 reaches 0x20000.
+    const QByteArray segment1000 = record(2, 0, QByteArray::fromHex("1000"));
+    const QByteArray linear1 = record(4, 0, QByteArray::fromHex("0001"));
+    const QByteArray linear2 = record(4, 0, QByteArray::fromHex("0002"));
+    const int aLines = int(aBody.count('\n'));
+    struct Placed {
+        std::uint32_t address;
+        QByteArray bytes;
+    };
+    struct Case {
+        const char *name;
+        QByteArray text;
+        bool ok;
+        std::uint32_t size;
+        std::vector<Placed> placed;   // bytes that must stand in the image
+        QString message;              // part of the terminal text
+    };
+    const std::vector<Case> cases = {
+        {"a second file after the end-of-file record", aBody + eof + hex(b, 0, true), true, 100, {{0, a}}, "OK"},
+        {"anything after the end-of-file record", aBody + eof + "not a record\r\n" + record(0, 0, "\x01"), true, 100,
+         {{0, a}}, "OK"},
+        {"a record over part of an earlier one", aBody + hex(b, 90, true), false, 0, {},
+         QString("Line %1 overlaps an earlier record at address 0x5A - FILE damaged !").arg(aLines + 1)},
+        {"the same record twice", record(0, 0x10, "\x01\x02") + record(0, 0x10, "\x01\x02") + eof, false, 0, {},
+         "Line 2 overlaps an earlier record at address 0x10"},
+        {"records that only touch", aBody + hex(b, 100, true), true, 116, {{0, a}, {100, b}}, "OK"},
+        // Equal 16-bit offsets in other segments are other bytes.
+        {"one offset in two segments", hex(b, 0, false) + hex(b, 0x10000, false) + hex(b, 0x20000, true), true, 0x20010,
+         {{0, b}, {0x10000, b}, {0x20000, b}}, "OK"},
+        {"one offset under a segment and a linear base",
+         segment1000 + record(0, 0, "\x01") + linear2 + record(0, 0, "\x02") + eof, true,
+         0x20001, {{0x10000, "\x01"}, {0x20000, "\x02"}}, "OK"},
+        // And the same byte reached through two bases is the same byte.
+        {"one address through two bases",
+         segment1000 + record(0, 0, "\x01") + linear1 + record(0, 0, "\x02") + eof, false,
+         0, {}, "Line 4 overlaps an earlier record at address 0x10000"},
+    };
+    Reader r;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool ok = r.read(writeText(dir, "f.hex", c.text));
+        EXPECT_EQ(ok, c.ok) << r.terminal.toStdString();
+        EXPECT_TRUE(QString::fromLatin1(r.terminal).contains(c.message)) << r.terminal.toStdString();
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(r.size, c.size);
+        for (const Placed &p : c.placed)
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(r.image.data()) + p.address, p.bytes.size()), p.bytes)
+                << "at " << p.address;
     }
 }
 

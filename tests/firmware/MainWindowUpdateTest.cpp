@@ -57,6 +57,46 @@ TEST_F(MainWindowUpdate, TheHubsDisplayShowsTheStepAndTheProgress)
     EXPECT_TRUE(FDebug->LCD_Zeile4->Text().startsWith("Progress: ")) << FDebug->LCD_Zeile4->Text().toStdString();
 }
 
+// A file whose records fill the same bytes twice is refused before the board
+// is touched; the next good file shows that nothing reached the bootloader.
+TEST_F(MainWindowUpdate, AFileWithOverlappingRecordsIsRefusedAndNothingFlashed)
+{
+    const QByteArray eof(":00000001FF\r\n");
+    auto hexText = [&](const QByteArray &content, qint64 address) {
+        QFile f(fwtest::objcopyHex(dir.path(), "part.hex", content, {"--change-addresses", QString::number(address)}));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QByteArray first = hexText(fwtest::randomBytes(20000, 24), 0);
+    ASSERT_TRUE(first.endsWith(eof));
+    first.chop(eof.size());
+    const int overlapLine = int(first.count('\n')) + 1;
+    const QString bad = path("Helm-Board_MEGA1284_overlap.hex");
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(first + hexText(fwtest::randomBytes(16, 25), 0x4000));
+    }
+    dialogs.openNames.push_back(bad);
+    FMain->Button2->click();
+
+    const QString screen = FMain->ComTerminal1->ScreenText();
+    EXPECT_TRUE(screen.contains(QString("Line %1 overlaps an earlier record at address 0x4000 - FILE damaged !").arg(overlapLine)))
+        << screen.toStdString();
+    EXPECT_FALSE(screen.contains("Programsize")) << screen.toStdString();
+    EXPECT_TRUE(dialogs.messages.empty()) << "the terminal says why; no \"Update failed.\" follows";
+    screenshot("overlapping_records.png");
+    expectReleased();
+
+    // The next file is flashed in full: the board met one reset and one erase.
+    const QByteArray good = fwtest::randomBytes(20000, 26);
+    dialogs.openNames.push_back(fwtest::objcopyHex(dir.path(), "Helm-Board_MEGA1284.hex", good));
+    FMain->Button2->click();
+    EXPECT_EQ(sim->Devices[0].flash.left(good.size()), good);
+    EXPECT_EQ(sim->Resets, 1);
+    EXPECT_EQ(sim->Devices[0].erases, 1);
+    expectReleased();
+}
+
 TEST_F(MainWindowUpdate, AFailedUpdateLeavesTheProgramUsable)
 {
     sim->Devices.clear(); // nobody answers

@@ -11,6 +11,7 @@
 #include <QLocale>
 
 #include <cstring>
+#include <vector>
 
 namespace boardlink {
 
@@ -110,7 +111,12 @@ bool ReadHexFile(const QString &fileName, std::uint8_t *image, std::uint32_t ima
     std::uint32_t base = 0;
     bool endOfFile = false;
     int lineNo = 0;
+    // One bit per image byte, set once a record has filled it: a record that
+    // writes a byte a second time would flash whichever came last.
+    std::vector<std::uint8_t> filled((std::size_t(imageSize) + 7) / 8, 0);
     for (QByteArray line : lines) {
+        if (endOfFile)
+            break; // the end-of-file record ends the data; what follows is no part of it
         ++lineNo;
         if (line.endsWith('\r'))
             line.chop(1);
@@ -175,6 +181,16 @@ bool ReadHexFile(const QString &fileName, std::uint8_t *image, std::uint32_t ima
                 rep.damaged(FormatText(rep.tr("\r\nAddress beyond the memory image in line %d - FILE damaged !\r\n"),
                                        {(long long)lineNo}));
                 return false;
+            }
+            for (std::uint64_t a = start; a < start + std::uint64_t(dataBytes); ++a) {
+                std::uint8_t &bits = filled[std::size_t(a / 8)];
+                const std::uint8_t bit = std::uint8_t(1u << (a % 8));
+                if (bits & bit) {
+                    rep.damaged(FormatText(rep.tr("\r\nLine %d overlaps an earlier record at address 0x%X - FILE damaged !\r\n"),
+                                           {(long long)lineNo, (long long)a}));
+                    return false;
+                }
+                bits |= bit;
             }
             std::memcpy(image + start, data, std::size_t(dataBytes));
             programSize = std::max<std::uint32_t>(programSize, std::uint32_t(start + dataBytes));
