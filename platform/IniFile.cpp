@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -126,6 +127,36 @@ TIniFile::TIniFile(const QString &fileName, Start start)
         if (line.endsWith('\r'))
             line.chop(1);
         m_lines.append(line);
+    }
+}
+
+TIniFile::TIniFile(const QString &fileName, const QStringList &sections)
+    : m_fileName(fileName)
+    , m_partial(true)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    std::vector<WantedName> missing(sections.cbegin(), sections.cend());
+    bool keeping = false;
+    while (!f.atEnd()) {
+        QByteArray line = f.readLine();
+        if (line.endsWith('\n'))
+            line.chop(1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        QByteArrayView name;
+        if (isHeader(line, &name)) {
+            if (missing.empty())
+                break; // the last section looked for has ended
+            const auto wanted = std::find_if(missing.begin(), missing.end(),
+                                             [&](const WantedName &w) { return w.matches(name); });
+            keeping = wanted != missing.end();
+            if (keeping)
+                missing.erase(wanted);
+        }
+        if (keeping)
+            m_lines.append(line);
     }
 }
 
@@ -326,6 +357,10 @@ bool TIniFile::UpdateFile()
 {
     if (!m_dirty)
         return true;
+    if (m_partial) {
+        m_lastWriteOk = false;
+        return false;
+    }
     const QByteArray eol = m_crlf ? "\r\n" : "\n";
     QByteArray text;
     for (const QByteArray &l : m_lines)

@@ -23,6 +23,12 @@ public:
     // replaces that file whole (CR LF line ends).
     enum Start { Read, Fresh };
     explicit TIniFile(const QString &fileName, Start start = Read);
+    // Reads only the named sections, for lookups: the first section of each
+    // name (the only one a lookup finds), and the file no further than the
+    // end of the last of them. A file far larger than what is looked up in it
+    // is so never held whole. Writes are refused: the file would lose what
+    // was left out.
+    TIniFile(const QString &fileName, const QStringList &sections);
     ~TIniFile();
 
     const QString &FileName() const { return m_fileName; }
@@ -64,6 +70,7 @@ private:
     QString m_fileName;
     QList<QByteArray> m_lines;
     bool m_crlf = true;
+    bool m_partial = false;
     int m_batch = 0;
     bool m_dirty = false;
     bool m_lastWriteOk = true;

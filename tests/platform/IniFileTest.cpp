@@ -199,3 +199,37 @@ TEST(IniFile, WritesCollectAndReachTheDiskOnce)
     EXPECT_FALSE(last.ValueExists("Values", "V0"));
     EXPECT_EQ(last.FileWrites(), 0);
 }
+
+// Reading only some sections finds in them what reading the whole file finds,
+// and leaves the file as it is.
+TEST(IniFile, ReadingSomeSectionsFindsWhatTheWholeFileHolds)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    const QByteArray text = "Top=0\r\n[General]\r\nA=1\r\n[Skip]\r\nA=2\r\n [point2] \r\nB=2\r\n[GENERAL]\r\nA=3\r\nC=3\r\n"
+                            "[Point1]\r\nB=1\r\n; note\r\n\r\n[Point3]\r\nB=3\r\n";
+    writeAll(path, text);
+    const QStringList asked{"General", "Point1", "Point2", "Absent"};
+    const TIniFile whole(path);
+    {
+        TIniFile some(path, asked);
+        for (const QString &s : asked)
+            for (const char *key : {"A", "B", "C"}) {
+                SCOPED_TRACE((s + '/' + key).toStdString());
+                EXPECT_EQ(some.ReadString(s, key, "?"), whole.ReadString(s, key, "?"));
+                EXPECT_EQ(some.ValueExists(s, key), whole.ValueExists(s, key));
+                EXPECT_EQ(some.ReadSection(s), whole.ReadSection(s));
+            }
+        // A second [General] is never looked in; sections not asked for are not there.
+        EXPECT_EQ(some.ReadString("General", "C", "?"), "?");
+        EXPECT_EQ(some.ReadSections(), QStringList({"General", "point2", "Point1"}));
+        EXPECT_FALSE(some.SectionExists("Point3"));
+
+        // What it holds is not the file: it writes nothing.
+        some.WriteString("General", "A", "9");
+        EXPECT_EQ(some.ReadString("General", "A", "?"), "9");
+        EXPECT_FALSE(some.UpdateFile());
+        EXPECT_FALSE(some.LastWriteOk());
+    }
+    EXPECT_EQ(readAll(path), text);
+}
