@@ -466,6 +466,52 @@ TEST_F(WaypointList, AFileReplacesAnUnsavedPlanOnlyAtThePilotsWord)
     }
 }
 
+// Bytes this process has read from files so far.
+qint64 bytesRead()
+{
+    QFile f(QStringLiteral("/proc/self/io"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// A file of a million points: the list takes the first 201, says how many it
+// left out, and reads the file no further than the points it keeps.
+TEST_F(WaypointList, AMillionPointFileIsCutAtTheLimitAndReadNoFurther)
+{
+    constexpr int kPoints = 1000000;
+    const QString file = dir.filePath("million.wpl");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray text = "[General]\r\nFileVersion=4\r\nNumberOfWaypoints=" + QByteArray::number(kPoints) + "\r\nMapfile=\r\n";
+        for (int n = 1; n <= kPoints; ++n) {
+            text += "[Point" + QByteArray::number(n) + "]\r\nLatitude=1." + QByteArray::number(n) + "\r\nLongitude=2\r\n";
+            if (text.size() > (1 << 20) || n == kPoints) {
+                ASSERT_EQ(f.write(text), text.size());
+                text.clear();
+            }
+        }
+    }
+    const qint64 fileSize = QFileInfo(file).size();
+    const qint64 before = bytesRead();
+    dialogs.openNames = {file};
+    window->LoadfromFile1Click();
+    const qint64 read = bytesRead() - before;
+
+    EXPECT_EQ(rows(), 201);
+    EXPECT_EQ(cell(201, ColLatitude), "1.201");
+    EXPECT_EQ(window->windowTitle(), "201 waypoints in Mission Plan");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "201 waypoints read from file.\n999799 waypoints left out: a mission holds at most 201.");
+    EXPECT_EQ(dialogs.messages[0].caption, "INFORMATION");
+    ASSERT_GE(before, 0) << "no /proc/self/io";
+    EXPECT_LT(read, fileSize / 100) << read << " of " << fileSize << " bytes read";
+}
+
 TEST_F(WaypointList, ATemplateNeedsATargetAndLandsOnIt)
 {
     const QString wpl = dir.filePath("t.wpl");

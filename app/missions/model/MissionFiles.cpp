@@ -108,7 +108,12 @@ QString shortValue(const QString &value)
 WplContent ReadWpl(const QString &path)
 {
     WplContent c;
-    const platform::TIniFile ini(path);
+    // Only what a mission can hold is read: a file of a million points is
+    // read as far as its point 201, never held whole.
+    QStringList sections{kGeneral};
+    for (int n = 1; n <= kMaxPoints; ++n)
+        sections << pointSection(n);
+    const platform::TIniFile ini(path, sections);
     const int version = ini.ReadInteger(kGeneral, QStringLiteral("FileVersion"), 0);
     if (version != 3 && version != 4) {
         c.status = WplContent::Incompatible;
