@@ -1,6 +1,7 @@
 // The INI file reader and writer: every name it lists must be found again, a
 // value written under a listed name must replace that entry, and the file
 // written must read back with the same sections and the values written.
+// Sections read alone read as they do in the whole file.
 
 #include "FuzzSupport.h"
 
@@ -27,6 +28,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString fuzzSection = QStringLiteral("Fuzz");
     QStringList sections;
     std::vector<std::pair<QString, QString>> written;
+    {
+        // Every other section read alone, and one that is not there: each
+        // reads as in the whole file.
+        const TIniFile whole(path);
+        const QStringList all = whole.ReadSections();
+        QStringList asked{QStringLiteral("Absent")};
+        for (qsizetype i = 0; i < all.size(); i += 2)
+            asked << all[i];
+        const TIniFile some(path, asked);
+        for (const QString &s : asked) {
+            FUZZ_CHECK(some.SectionExists(s) == whole.SectionExists(s));
+            const QStringList keys = whole.ReadSection(s);
+            FUZZ_CHECK(some.ReadSection(s) == keys);
+            for (const QString &k : keys)
+                FUZZ_CHECK(some.ReadString(s, k, QStringLiteral("?")) == whole.ReadString(s, k, QStringLiteral("?")));
+        }
+    }
     {
         TIniFile ini(path);
         sections = ini.ReadSections();
