@@ -3,7 +3,11 @@
 // the board receives and the list the board keeps.
 #include "missions/model/MissionFiles.h"
 #include "missions/model/MissionsNeeds.h"
+#include "missions/model/NavCommands.h"
+#include "missions/model/PollPause.h"
 #include "missions/windows/UFlyTo.h"
+#include "missions/windows/USaveToSDcard.h"
+#include "missions/windows/USimulator.h"
 #include "missions/windows/USendPoints.h"
 #include "missions/windows/UWaypointList.h"
 
@@ -17,14 +21,17 @@
 #include "platform/Dialogs.h"
 #include "../support/ScriptedDialogs.h"
 #include "platform/ProgramFolder.h"
+#include "platform/widgets/QtDialogs.h"
 #include "PointTypes.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -683,6 +690,116 @@ TEST_F(WaypointExchangePty, FlyToKeepsThePointsItsReadBackReplaces)
             EXPECT_TRUE(window->LStatus->text().startsWith("Unsaved points could not be written to "));
             EXPECT_EQ(cells(), planned);
         }
+    }
+}
+
+// A line lost in any step of a navigation command ends the command with one
+// box, whoever says it: the list for a step of its exchange, the command's
+// window for its own frames. The poll is given back before the box shows, the
+// link comes back while it is open, and nothing of the command goes out after
+// it.
+TEST_F(WaypointExchangePty, ALineLostInAnyStepOfACommandEndsItWithOneBox)
+{
+    platform::SetDelayScale(0.2);
+    wireCommandsToList();
+    targetLat = 48.2;
+    targetLon = 11.6;
+    Needs().LastOsdFix = [] { return std::optional<GeoFix>(GeoFix{48.21, 11.61}); };
+    TFFlyTo flyTo;
+    flyTo.show();
+    flyTo.TargetPointChosen();
+    flyTo.CBClearWPList->setChecked(true);
+    flyTo.AskBeforeFlyTo->setChecked(false);
+    TFSimulator simulator;
+    simulator.show();
+    simulator.TargetPointChosen();
+    TFSaveToSDcard save;
+    save.show();
+
+    // Real boxes, answered as a user would.
+    platform::InstallQtDialogs();
+    platform::SetDialogProvider(nullptr);
+    const auto scripted = qScopeGuard([this] { platform::SetDialogProvider(&dialogs); });
+
+    const QString lost = QStringLiteral("Connection to the WayBoard lost: the transfer was stopped.");
+    const QString failed = QString::fromLatin1(kCommandFailedText);
+    const struct Case {
+        const char *what;
+        char diesAt;   // the board dies on receiving this frame ...
+        int nth;       // ... the nth of its letter
+        bool back;     // and returns while the box is open
+        QString box;
+        NavCommands *commands;
+        std::function<void()> click;
+    } cases[] = {
+        {"fly-to, in the clear", 'w', 1, true, lost, &flyTo.Commands, [&] { flyTo.BFlyTo->click(); }},
+        {"fly-to, in the clear, still lost when answered", 'w', 1, false, lost, &flyTo.Commands, [&] { flyTo.BFlyTo->click(); }},
+        {"fly-to, at the target", 's', 1, true, failed, &flyTo.Commands, [&] { flyTo.BFlyTo->click(); }},
+        {"fly-to, in the read-back", 'x', 1, true, lost, &flyTo.Commands, [&] { flyTo.BFlyTo->click(); }},
+        {"auto-land", 's', 1, true, failed, &flyTo.Commands, [&] { flyTo.BAutoLand->click(); }},
+        {"simulator on", 's', 1, true, failed, &simulator.Commands, [&] { simulator.BMotorOn->click(); }},
+        {"save to card, in its send", 'w', 2, true, lost, &save.Commands, [&] { save.BStartSending->click(); }},
+        {"save to card, waiting for its answer", 'i', 1, true, failed, &save.Commands, [&] { save.BStartSending->click(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (window->PointCount() == 0)
+            addMission();
+        int seen = 0;
+        sim->OnFrame = [&](const sim::SimFrame &f) {
+            if (f.letter != c.diesAt || ++seen != c.nth)
+                return false;
+            QMetaObject::invokeMethod(sim.get(), [this] { sim->Stop(); }, Qt::QueuedConnection);
+            return true;
+        };
+        QStringList boxes;
+        std::optional<bool> pollOnAtTheBox;
+        std::size_t receivedAtTheBox = 0;
+        bool backWhileOpen = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            if (box->text().startsWith(QStringLiteral("Landing at actual GPS position."))) {
+                box->done(QMessageBox::Yes);
+                return;
+            }
+            if (!box->property("seen").toBool()) {
+                box->setProperty("seen", true);
+                boxes << box->text();
+                pollOnAtTheBox = !pollTimer.empty() && pollTimer.back();
+                receivedAtTheBox = sim->Received.size();
+                if (c.back) {
+                    ASSERT_TRUE(sim->Start());
+                }
+                return;
+            }
+            if (c.back && !(link->ComPort1.Connected() && !link->PortFault))
+                return;
+            backWhileOpen = c.back;
+            box->done(QMessageBox::Ok);
+        });
+        user.start(10);
+        c.click();
+        ASSERT_TRUE(waitUntil([&] { return !boxes.isEmpty() && !c.commands->Busy() && !window->Exchange.Busy(); }, kJobMs));
+        if (!c.back) {
+            ASSERT_TRUE(sim->Start());
+            ASSERT_TRUE(waitUntil([&] { return link->ComPort1.Connected(); }, kJobMs));
+        }
+        finish();
+        user.stop();
+
+        EXPECT_EQ(boxes.join(QStringLiteral(" | ")).toStdString(), c.box.toStdString());
+        EXPECT_EQ(pollOnAtTheBox, true);
+        EXPECT_EQ(backWhileOpen, c.back);
+        QByteArray after;
+        for (std::size_t i = receivedAtTheBox; i < sim->Received.size(); ++i)
+            after.append(sim->Received[i].letter);
+        EXPECT_EQ(after, "");
+        EXPECT_EQ(PollPause::Holders(), 0);
+        EXPECT_TRUE(pollTimerBackOn());
+        sim->OnFrame = {};
     }
 }
 

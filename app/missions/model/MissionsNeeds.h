@@ -24,8 +24,9 @@ struct CameraValues;
 namespace missions {
 
 // How a step of the point exchange ended for a navigation command: done,
-// failed after showing its own message, or failed without one.
-enum class StepEnd { Done, FailedWithMessage, Failed };
+// failed after showing its own message, the line lost (said too; it ends the
+// command), or failed without a message.
+enum class StepEnd { Done, FailedWithMessage, LineLost, Failed };
 using StepDone = std::function<void(StepEnd)>;
 // A step of the point exchange run inside the WayBoard turn that `owner`
 // holds (it takes no turn of its own); `done` runs once when it has ended.

@@ -228,9 +228,10 @@ bool NavCommands::FlyTo(const FlyToTarget &target, bool clearFirst, std::functio
     auto lost = std::make_shared<bool>(false);
     return run(
         [this, target, clearFirst, lost] {
-            // A failed clear has shown its own message; the point goes all the same.
-            if (clearFirst)
-                step(Needs().ClearWayBoardList);
+            // A failed clear has shown its own message and the point goes all
+            // the same; a line lost in it has said so and ends the command.
+            if (clearFirst && step(Needs().ClearWayBoardList) == StepEnd::LineLost)
+                return;
             if (platform::Terminating())
                 return;
             FillFlyTo(SharedPointBuffer(), target);
@@ -282,8 +283,7 @@ bool NavCommands::SaveToCard(const QByteArray &request, std::function<void(SaveO
             // A list that did not go out whole is not saved as if it had.
             const StepEnd sent = step(Needs().SendAllPointsToWayBoard);
             if (sent != StepEnd::Done) {
-                outcome->kind = sent == StepEnd::FailedWithMessage ? SaveOutcome::SendFailedWithMessage
-                                                                       : SaveOutcome::SendFailed;
+                outcome->kind = sent == StepEnd::Failed ? SaveOutcome::SendFailed : SaveOutcome::SendFailedWithMessage;
                 return;
             }
             platform::Delay(kAfterSendMs);

@@ -314,6 +314,8 @@ StepEnd StepEndOf(ExchangeEnd end)
     case ExchangeEnd::NoPort:
     case ExchangeEnd::Queued:
         return StepEnd::Failed;
+    case ExchangeEnd::LineLost:
+        return StepEnd::LineLost;
     default:
         return StepEnd::FailedWithMessage;
     }

@@ -147,7 +147,8 @@ private:
 };
 
 // How an exchange step ended, as the navigation commands take it: a step that
-// ended otherwise than Done has said why, unless nothing was sent at all.
+// ended otherwise than Done has said why, unless nothing was sent at all; a
+// lost line ends the command that ran the step.
 StepEnd StepEndOf(ExchangeEnd end);
 
 } // namespace missions
