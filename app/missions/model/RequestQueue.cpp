@@ -118,9 +118,9 @@ void RequestQueue::send(Request request, QObject *owner)
         done = std::move(request.done);
     }
     QPointer<QObject> alive(owner);
-    m_sending = true;
+    ++m_sendDepth;
     m_send(payload);
-    m_sending = false;
+    --m_sendDepth;
     if (done && alive)
         done(true);
 }
@@ -128,8 +128,11 @@ void RequestQueue::send(Request request, QObject *owner)
 void RequestQueue::pump()
 {
     m_scheduled = false;
-    // A pump inside a send leaves the work to the one that sends.
-    if (m_sending)
+    // A pump inside a send inside a send leaves the work to the sends below,
+    // which go on once they return. One level is let in: a send may be held
+    // by a modal window that the events it runs opened, and the requests go
+    // on meanwhile.
+    if (m_sendDepth > 1)
         return;
     for (;;) {
         if (m_out)

@@ -83,7 +83,7 @@ private:
     std::uint32_t m_ticks = 0;
     QTimer m_waitTimer;
     bool m_scheduled = false;
-    bool m_sending = false;
+    int m_sendDepth = 0;   // sends on the stack: a send runs events, which may run a modal window
 };
 
 } // namespace missions
