@@ -3,11 +3,13 @@
 #include "FtpWindowFixture.h"
 
 #include "platform/widgets/ModalShow.h"
+#include "../support/WhenModal.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QProcess>
 #include <QCheckBox>
+#include <QDialog>
 #include <QUrl>
 #include <QTimer>
 #include <QTreeWidget>
@@ -24,7 +26,15 @@ protected:
         simCard().AddFile("/SETTINGS.INI", "[SYSTEM]\r\nMODE=1\r\n");
         simCard().AddFile("/LOGS/DATA.BIN", data);
         window->show();
-        ASSERT_TRUE(waitUntil([&] { return window->LHostdir->text() == "/"; }, 20000)) << window->Memo1->toPlainText().toStdString() << "\n" << window->LHostdir->text().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return window->LHostdir->text() == "/" && !window->BrowserBusy(); }, 20000))
+            << window->Memo1->toPlainText().toStdString() << "\n" << window->LHostdir->text().toStdString();
+    }
+
+    // A click of the browser, to the end of the requests it starts.
+    bool click(void (TFFTPServer::*action)())
+    {
+        (window.get()->*action)();
+        return waitUntil([&] { return !window->BrowserBusy(); }, 60000);
     }
 
     QStringList rows() const
@@ -81,7 +91,7 @@ TEST_F(FtpBrowser, ListsEntersFoldersAndDownloadsByteExact)
 
     // Entering a folder from the root asks for "/" and its name.
     select("LOGS");
-    window->DirectoryListDblClick();
+    ASSERT_TRUE(click(&TFFTPServer::DirectoryListDblClick));
     EXPECT_EQ(window->LHostdir->text(), "/LOGS");
     EXPECT_EQ(window->FtpClient1.HostDirName, "/LOGS");
     EXPECT_EQ(simCard().Cwd, "/LOGS");
@@ -94,17 +104,17 @@ TEST_F(FtpBrowser, ListsEntersFoldersAndDownloadsByteExact)
     window->CBAutoOpen->setChecked(true);
     dialogs.saveNames.push_back(dir.filePath("data.bin"));
     select("DATA.BIN");
-    window->TBSaveClick();
+    ASSERT_TRUE(click(&TFFTPServer::TBSaveClick));
     EXPECT_EQ(localFile("data.bin"), data);
     EXPECT_EQ(dialogs.openedUrls, QStringList{QUrl::fromLocalFile(dir.filePath("data.bin")).toString()});
     // Unticked: saved, not opened. A cancelled dialog leaves things alone.
     window->CBAutoOpen->setChecked(false);
     dialogs.saveNames.push_back(dir.filePath("track.gpx"));
     select("FLIGHT01.GPX");
-    window->DirectoryListDblClick();
+    ASSERT_TRUE(click(&TFFTPServer::DirectoryListDblClick));
     EXPECT_EQ(localFile("track.gpx"), simCard().Files["/LOGS/FLIGHT01.GPX"]);
     EXPECT_EQ(dialogs.openedUrls.size(), 1);
-    window->TBSaveClick();
+    ASSERT_TRUE(click(&TFFTPServer::TBSaveClick));
     EXPECT_EQ(simCard().Cwd, "/LOGS");
 
     // A folder name with a line end never reaches the server as a command.
@@ -112,7 +122,7 @@ TEST_F(FtpBrowser, ListsEntersFoldersAndDownloadsByteExact)
     writeLocal("ftptmp.$$$", folderLine + "EVIL\rDELE FLIGHT01.GPX\r\n");
     window->ParseListing(dir.filePath("ftptmp.$$$"));
     select("EVIL\rDELE FLIGHT01.GPX");
-    window->DirectoryListDblClick();
+    ASSERT_TRUE(click(&TFFTPServer::DirectoryListDblClick));
     EXPECT_EQ(simCard().Files.count("/LOGS/FLIGHT01.GPX"), 1u);
     EXPECT_FALSE(window->Memo1->toPlainText().contains("DELE"));
     EXPECT_EQ(window->LHostdir->text(), "/LOGS");
@@ -123,12 +133,56 @@ TEST_F(FtpBrowser, ListsEntersFoldersAndDownloadsByteExact)
     window->ParseListing(dir.filePath("ftptmp.$$$"));
     EXPECT_EQ(rows(), QStringList{".."});
     select("..");
-    window->DirectoryListDblClick();
+    ASSERT_TRUE(click(&TFFTPServer::DirectoryListDblClick));
     EXPECT_EQ(simCard().Cwd, "/");
     EXPECT_EQ(window->LHostdir->text(), "/");
     EXPECT_EQ(window->FtpClient1.HostDirName, "");
     EXPECT_TRUE(rows().contains("SETTINGS.INI"));
     EXPECT_FALSE(window->Memo1->toPlainText().contains("Error ="));
+}
+
+// A modal box that comes up while a request is on its way (a message of the
+// link, say) holds nothing back: the listing shows and the file is saved
+// while the box is still open.
+TEST_F(FtpBrowser, RequestsEndWhileAModalBoxIsOpen)
+{
+    struct Case {
+        const char *name;
+        QString command;   // the box opens once the browser sends it
+        std::function<void()> click;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        {"listing", "> LIST", [&] { select("LOGS"); window->DirectoryListDblClick(); },
+         [&] { return window->LHostdir->text() == "/LOGS" && rows().contains("DATA.BIN"); }},
+        {"download", "> RETR DATA.BIN",
+         [&] {
+             dialogs.saveNames.push_back(dir.filePath("data.bin"));
+             select("DATA.BIN");
+             window->TBSaveClick();
+         },
+         [&] { return localFile("data.bin") == data; }},
+    };
+    QDialog box(window.get());
+    for (const Case &c : cases) {
+        bool shown = false, doneInBox = false;
+        const QMetaObject::Connection sent = QObject::connect(
+            &window->FtpClient1, &missions::FtpBrowserClient::Display, &box, [&](const QString &line) {
+                if (line == c.command)
+                    QTimer::singleShot(0, &box, [&] { platform::ShowModal(&box); });
+            });
+        WhenModal([&] { return &box; }, [&] {
+            shown = true;
+            doneInBox = waitUntil(c.done, 20000);
+            box.close();
+        });
+        c.click();
+        ASSERT_TRUE(waitUntil([&] { return shown && !box.isVisible() && !window->BrowserBusy(); }, 60000)) << c.name;
+        QObject::disconnect(sent);
+        EXPECT_TRUE(doneInBox) << c.name << " held until the box closed";
+        EXPECT_TRUE(c.done()) << c.name;
+    }
+    EXPECT_FALSE(window->Memo1->toPlainText().contains("Error =")) << window->Memo1->toPlainText().toStdString();
 }
 
 // The browser shares the card with an outside client that is downloading
@@ -142,11 +196,11 @@ TEST_F(FtpBrowser, SharesTheCardWithAnOutsideClient)
     ASSERT_TRUE(waitUntil([&] { return window->StatusPanels[3]->text().contains("BIG.BIN"); }, 30000));
 
     select("LOGS");
-    window->DirectoryListDblClick();
+    ASSERT_TRUE(click(&TFFTPServer::DirectoryListDblClick));
     EXPECT_EQ(window->LHostdir->text(), "/LOGS");
     dialogs.saveNames.push_back(dir.filePath("data.bin"));
     select("DATA.BIN");
-    window->TBSaveClick();
+    ASSERT_TRUE(click(&TFFTPServer::TBSaveClick));
     EXPECT_EQ(localFile("data.bin"), data);
 
     ASSERT_TRUE(waitUntil([&] { return curl.state() == QProcess::NotRunning; }, 120000));
@@ -172,7 +226,7 @@ TEST_F(FtpBrowser, EditsAndDeletesTheSettingsFile)
         editor.close();
     });
     const int stores = simCard().Requests.size();
-    window->TBEditClick();
+    ASSERT_TRUE(click(&TFFTPServer::TBEditClick));
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(dialogs.last()->text, "Save changes to file ?");
     EXPECT_EQ(simCard().Files["/SETTINGS.INI"], "[SYSTEM]\r\nMODE=1\r\n");
@@ -189,7 +243,7 @@ TEST_F(FtpBrowser, EditsAndDeletesTheSettingsFile)
         dialogs.answers = {platform::IDYES};
         editor.close();
     });
-    window->TBEditClick();
+    ASSERT_TRUE(click(&TFFTPServer::TBEditClick));
     EXPECT_EQ(simCard().Files["/SETTINGS.INI"], "[SYSTEM]\r\nMODE=2\r\n\xC4=3\r\n");
     EXPECT_FALSE(window->Memo1->toPlainText().contains("Error =")) << window->Memo1->toPlainText().toStdString();
     EXPECT_TRUE(rows().contains("SETTINGS.INI"));
@@ -198,7 +252,7 @@ TEST_F(FtpBrowser, EditsAndDeletesTheSettingsFile)
     // Delete after the question; the row goes away.
     dialogs.answers = {platform::IDYES};
     select("SETTINGS.INI");
-    window->TBDeleteClick();
+    ASSERT_TRUE(click(&TFFTPServer::TBDeleteClick));
     EXPECT_EQ(simCard().Files.count("/SETTINGS.INI"), 0u);
     EXPECT_FALSE(rows().contains("SETTINGS.INI"));
     EXPECT_FALSE(window->TBEdit->isEnabled());
@@ -210,7 +264,7 @@ TEST_F(FtpBrowser, EditsAndDeletesTheSettingsFile)
         opened = true;
         editor.close();
     });
-    window->TBEditClick();
+    ASSERT_TRUE(click(&TFFTPServer::TBEditClick));
     EXPECT_FALSE(opened);
     EXPECT_TRUE(window->Memo1->toPlainText().contains("Error = 501"));
     ASSERT_TRUE(dialogs.last());

@@ -2,8 +2,6 @@
 
 #include "platform/Delay.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -13,23 +11,6 @@
 namespace missions {
 
 namespace {
-
-// Keeps the loop waking while it waits for sockets.
-constexpr int kPollMs = 10;
-
-template <class Cond>
-bool waitFor(Cond &&done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    QTimer wake;
-    wake.start(kPollMs);
-    while (!done()) {
-        if (deadline.hasExpired() || platform::Terminating())
-            return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 int replyCode(const QString &line)
 {
@@ -159,10 +140,20 @@ bool ParsePwdReply(const QString &text, QString &folder)
 
 // ---- client ----
 
-FtpBrowserClient::FtpBrowserClient(QObject *parent) : QObject(parent) {}
+FtpBrowserClient::FtpBrowserClient(QObject *parent) : QObject(parent), m_timeout(new QTimer(this))
+{
+    m_timeout->setSingleShot(true);
+    connect(m_timeout, &QTimer::timeout, this, [this] {
+        ErrorMessage = QStringLiteral("Timeout");
+        fail(kTimeout);
+    });
+}
 
 FtpBrowserClient::~FtpBrowserClient()
 {
+    // Nobody hears of a request that ends with its client.
+    m_kind = Request::None;
+    dropTransfer();
     if (m_control) {
         m_control->disconnect(this);
         m_control->abort();
@@ -177,18 +168,52 @@ void FtpBrowserClient::display(const QString &line)
     emit Display(line);
 }
 
-bool FtpBrowserClient::finish(Request kind, bool ok, int error)
+void FtpBrowserClient::showReply(const FtpReply &reply)
 {
+    LastReply = reply;
+    for (const QString &line : reply.lines)
+        display(QStringLiteral("< ") + line);
+}
+
+bool FtpBrowserClient::begin(Request kind)
+{
+    if (Busy())
+        return false;
+    m_kind = kind;
+    m_step = Step::Reply;
+    ++m_generation;
+    m_timeout->start(platform::ScaledMs(TimeoutMs));
+    return true;
+}
+
+void FtpBrowserClient::finish(bool ok, int error)
+{
+    if (!running())
+        return;
+    m_step = Step::Ending;
+    m_timeout->stop();
     if (ok)
         ErrorMessage.clear();
-    emit RequestDone(kind, ok ? 0 : error);
-    return ok;
+    dropTransfer();   // a download not committed by now is discarded
+    // Said from the event loop, never from inside a socket's signal: a
+    // receiver may open a modal window, and a socket does not signal again
+    // into a slot of its own that is still running.
+    QMetaObject::invokeMethod(this, [this, kind = m_kind, error = ok ? 0 : error, generation = m_generation] {
+        if (generation != m_generation)
+            return;   // dropped by a new session
+        m_kind = Request::None;
+        emit RequestDone(kind, error);
+    }, Qt::QueuedConnection);
 }
 
 void FtpBrowserClient::controlGone()
 {
-    m_lost = true;
+    m_binary = false;
     emit SessionClosed();
+    if (running()) {
+        ErrorMessage = QStringLiteral("Connection closed");
+        fail(kConnectionLost);
+    }
 }
 
 bool FtpBrowserClient::send(const QByteArray &line)
@@ -201,72 +226,114 @@ bool FtpBrowserClient::send(const QByteArray &line)
     return true;
 }
 
-bool FtpBrowserClient::waitReply(FtpReply &reply)
+void FtpBrowserClient::sendOrFail(const QByteArray &line, Step next)
 {
-    bool got = false;
-    waitFor([&] {
-        got = m_reader.TakeReply(reply);
-        return got || m_lost;
-    }, TimeoutMs);
-    if (got) {
-        LastReply = reply;
-        for (const QString &line : reply.lines)
-            display(QStringLiteral("< ") + line);
-        return true;
+    m_step = next;
+    if (!send(line)) {
+        ErrorMessage = QStringLiteral("Not sent");
+        fail(kConnectionLost);
     }
-    ErrorMessage = m_lost ? QStringLiteral("Connection closed") : QStringLiteral("Timeout");
-    return false;
 }
 
 bool FtpBrowserClient::Open()
 {
+    // A new session: whatever the old one was doing is dropped unheard.
+    m_kind = Request::None;
+    dropTransfer();
     if (m_control) {
         m_control->disconnect(this);
         m_control->abort();
         m_control->deleteLater();
     }
     m_reader.Clear();
-    m_lost = false;
     m_binary = false;
+    begin(Request::Open);
+    m_step = Step::Connecting;
+    ErrorMessage.clear();
     m_control = new QTcpSocket(this);
     QTcpSocket *socket = m_control;
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { m_reader.Feed(socket->readAll()); });
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+        m_reader.Feed(socket->readAll());
+        controlReadable();
+    });
+    connect(socket, &QTcpSocket::connected, this, [this] {
+        m_step = Step::Greeting;
+        controlReadable();
+    });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] {
+        if (running() && m_step == Step::Connecting) {
+            ErrorMessage = socket->errorString();
+            fail(kConnectionLost);
+        }
+    });
     connect(socket, &QTcpSocket::disconnected, this, [this] { controlGone(); });
     // Our server on this PC listens on IPv4.
     const QHostAddress address = Host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0
                                      ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(Host);
     display(QStringLiteral("Connect to %1:%2").arg(Host).arg(Port));
     socket->connectToHost(address, Port);
-    const bool connected = waitFor([socket] { return socket->state() == QAbstractSocket::ConnectedState
-                                                     || socket->state() == QAbstractSocket::UnconnectedState; },
-                                   TimeoutMs)
-                           && socket->state() == QAbstractSocket::ConnectedState;
-    if (!connected) {
-        ErrorMessage = socket->errorString();
-        return finish(Request::Open, false, kConnectionLost);
-    }
+    return true;
+}
+
+// Replies are taken only while a request waits for one; others stay in the
+// reader for the next.
+void FtpBrowserClient::controlReadable()
+{
     FtpReply reply;
-    if (!waitReply(reply))
-        return finish(Request::Open, false, m_lost ? kConnectionLost : kTimeout);
+    const auto waitsForReply = [this] {
+        return running() && m_step != Step::Connecting && m_step != Step::DataConnecting;
+    };
+    while (waitsForReply() && m_reader.TakeReply(reply)) {
+        m_timeout->start(platform::ScaledMs(TimeoutMs));
+        showReply(reply);
+        handleReply(reply);
+    }
+}
+
+void FtpBrowserClient::handleReply(const FtpReply &reply)
+{
     ErrorMessage = reply.text;
-    return finish(Request::Open, reply.code == 220, reply.code);
+    switch (m_step) {
+    case Step::Greeting:
+        finish(reply.code == 220, reply.code);
+        return;
+    case Step::Reply: {
+        const bool ok = reply.code / 100 == m_okClass || reply.code == m_okCode;
+        QString folder;
+        if (ok && m_kind == Request::Pwd && ParsePwdReply(reply.text, folder))
+            DirResult = folder;
+        const QPointer<QTcpSocket> session = m_kind == Request::Quit ? m_control : nullptr;
+        finish(ok, reply.code);
+        if (session)
+            session->disconnectFromHost();   // after the end of QUIT, which is no lost line
+        return;
+    }
+    case Step::Type:
+        m_binary = reply.code / 100 == 2;
+        sendOrFail("PASV", Step::Pasv);
+        return;
+    case Step::Pasv:
+        openData(reply);
+        return;
+    case Step::Preliminary:
+    case Step::Transferring:
+        transferReply(reply);
+        return;
+    case Step::Connecting:
+    case Step::DataConnecting:
+    case Step::Ending:
+        return;
+    }
 }
 
 bool FtpBrowserClient::command(Request kind, const QByteArray &line, int okClass, int okCode)
 {
-    if (!send(line)) {
-        ErrorMessage = QStringLiteral("Not sent");
-        return finish(kind, false, kConnectionLost);
-    }
-    FtpReply reply;
-    if (!waitReply(reply))
-        return finish(kind, false, m_lost ? kConnectionLost : kTimeout);
-    ErrorMessage = reply.text;
-    const bool ok = reply.code / 100 == okClass || reply.code == okCode;
-    QString folder;
-    if (ok && kind == Request::Pwd && ParsePwdReply(reply.text, folder))
-        DirResult = folder;
-    return finish(kind, ok, reply.code);
+    if (!begin(kind))
+        return false;
+    m_okClass = okClass;
+    m_okCode = okCode;
+    sendOrFail(line, Step::Reply);
+    return true;
 }
 
 bool FtpBrowserClient::User()
@@ -276,9 +343,13 @@ bool FtpBrowserClient::User()
 
 bool FtpBrowserClient::Pass()
 {
-    if (LastReply.code == 230)   // the server let us in without a password
-        return finish(Request::Pass, true, 0);
-    return command(Request::Pass, "PASS " + Password.toLatin1(), 2);
+    if (LastReply.code != 230)
+        return command(Request::Pass, "PASS " + Password.toLatin1(), 2);
+    // The server let us in without a password.
+    if (!begin(Request::Pass))
+        return false;
+    finish(true, 0);
+    return true;
 }
 
 bool FtpBrowserClient::Pwd() { return command(Request::Pwd, "PWD", 2); }
@@ -294,123 +365,169 @@ bool FtpBrowserClient::Dele() { return command(Request::Dele, "DELE " + HostFile
 
 bool FtpBrowserClient::Quit()
 {
-    const bool ok = command(Request::Quit, "QUIT", 2);
-    if (m_control)
-        m_control->disconnectFromHost();
-    return ok;
+    return command(Request::Quit, "QUIT", 2);
 }
 
 void FtpBrowserClient::Abort()
 {
+    dropTransfer();
     if (m_control && m_control->state() != QAbstractSocket::UnconnectedState)
         m_control->abort();   // emits disconnected when it was connected
+    if (running()) {
+        ErrorMessage = QStringLiteral("Aborted");
+        fail(kConnectionLost);
+    }
 }
 
-bool FtpBrowserClient::List() { return receive(Request::List, "LIST"); }
+// ---- transfers over a passive data connection ----
 
-bool FtpBrowserClient::Get() { return receive(Request::Get, "RETR " + HostFileName.toLatin1()); }
+bool FtpBrowserClient::List() { return transfer(Request::List, "LIST"); }
 
-// A download into LocalFileName; a failed one leaves the local file as it was.
-bool FtpBrowserClient::receive(Request kind, const QByteArray &line)
+bool FtpBrowserClient::Get() { return transfer(Request::Get, "RETR " + HostFileName.toLatin1()); }
+
+bool FtpBrowserClient::Put() { return transfer(Request::Put, "STOR " + HostFileName.toLatin1()); }
+
+// A download goes into LocalFileName only when it arrived whole; a failed
+// one leaves the local file as it was.
+bool FtpBrowserClient::transfer(Request kind, const QByteArray &line)
 {
-    QSaveFile file(LocalFileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        ErrorMessage = file.errorString();
-        return finish(kind, false, kLocalFile);
-    }
-    if (!transfer(kind, line, &file, false))
+    if (!begin(kind))
         return false;
-    if (!file.commit()) {
-        ErrorMessage = file.errorString();
-        return finish(kind, false, kLocalFile);
+    m_transferLine = line;
+    m_upload = kind == Request::Put;
+    m_dataClosed = false;
+    m_final.reset();
+    if (m_upload) {
+        m_source = std::make_unique<QFile>(LocalFileName);
+        if (!m_source->open(QIODevice::ReadOnly)) {
+            ErrorMessage = m_source->errorString();
+            fail(kLocalFile);
+            return true;
+        }
+    } else {
+        m_download = std::make_unique<QSaveFile>(LocalFileName);
+        if (!m_download->open(QIODevice::WriteOnly)) {
+            ErrorMessage = m_download->errorString();
+            fail(kLocalFile);
+            return true;
+        }
     }
-    return finish(kind, true, 0);
+    if (m_binary)
+        sendOrFail("PASV", Step::Pasv);
+    else
+        sendOrFail("TYPE I", Step::Type);
+    return true;
 }
 
-bool FtpBrowserClient::Put()
+void FtpBrowserClient::openData(const FtpReply &pasv)
 {
-    QFile file(LocalFileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ErrorMessage = file.errorString();
-        return finish(Request::Put, false, kLocalFile);
-    }
-    if (!transfer(Request::Put, "STOR " + HostFileName.toLatin1(), &file, true))
-        return false;
-    return finish(Request::Put, true, 0);
-}
-
-// Runs one data transfer over a passive connection. Reports failures itself;
-// on success the caller reports.
-bool FtpBrowserClient::transfer(Request kind, const QByteArray &line, QIODevice *local, bool upload)
-{
-    auto fail = [&](int error) { return finish(kind, false, error); };
-    auto lostOrTimeout = [&] { return fail(m_lost ? kConnectionLost : kTimeout); };
-    FtpReply reply;
-    if (!m_binary) {
-        if (!send("TYPE I") || !waitReply(reply))
-            return lostOrTimeout();
-        m_binary = reply.code / 100 == 2;
-    }
-    if (!send("PASV") || !waitReply(reply))
-        return lostOrTimeout();
     QHostAddress address;
     quint16 port = 0;
-    if (reply.code != 227 || !ParsePassiveReply(reply.text, address, port)) {
-        ErrorMessage = reply.text;
-        return fail(reply.code ? reply.code : kConnectionLost);
+    if (pasv.code != 227 || !ParsePassiveReply(pasv.text, address, port)) {
+        fail(pasv.code ? pasv.code : kConnectionLost);
+        return;
     }
     // The data come only from the host we are talking to.
-    if (address != m_control->peerAddress())
-        address = m_control->peerAddress();
+    address = m_control->peerAddress();
+    m_step = Step::DataConnecting;
+    m_data = new QTcpSocket(this);
+    QTcpSocket *data = m_data;
+    connect(data, &QTcpSocket::connected, this, [this] { dataConnected(); });
+    connect(data, &QTcpSocket::readyRead, this, [this] { dataReadable(); });
+    connect(data, &QTcpSocket::bytesWritten, this, [this] { dataWritten(); });
+    connect(data, &QTcpSocket::disconnected, this, [this] { dataClosed(); });
+    connect(data, &QTcpSocket::errorOccurred, this, [this, data] {
+        if (m_step != Step::DataConnecting)
+            return;   // a closed connection after the transfer began: its end
+        ErrorMessage = data->errorString();
+        fail(kConnectionLost);
+    });
+    data->connectToHost(address, port);
+}
 
-    QTcpSocket data;
-    connect(&data, &QTcpSocket::readyRead, this, [&] { local->write(data.readAll()); });
-    data.connectToHost(address, port);
-    if (!waitFor([&] { return data.state() == QAbstractSocket::ConnectedState
-                              || data.state() == QAbstractSocket::UnconnectedState; }, TimeoutMs)
-        || data.state() != QAbstractSocket::ConnectedState) {
-        ErrorMessage = data.errorString();
-        return fail(kConnectionLost);
+void FtpBrowserClient::dataConnected()
+{
+    m_timeout->start(platform::ScaledMs(TimeoutMs));
+    sendOrFail(m_transferLine, Step::Preliminary);
+    controlReadable();
+}
+
+void FtpBrowserClient::dataReadable()
+{
+    if (!m_data || m_upload)
+        return;
+    m_timeout->start(platform::ScaledMs(TimeoutMs));
+    const QByteArray bytes = m_data->readAll();
+    if (m_download)
+        m_download->write(bytes);   // a failed write fails the commit
+}
+
+void FtpBrowserClient::dataWritten()
+{
+    m_timeout->start(platform::ScaledMs(TimeoutMs));
+    if (m_data && m_data->bytesToWrite() == 0)
+        m_data->disconnectFromHost();   // the whole file went: its end
+}
+
+void FtpBrowserClient::dataClosed()
+{
+    dataReadable();
+    m_dataClosed = true;
+    tryEndTransfer();
+}
+
+void FtpBrowserClient::transferReply(const FtpReply &reply)
+{
+    if (m_step == Step::Preliminary) {
+        if (reply.code / 100 != 1) {
+            fail(reply.code);
+            return;
+        }
+        m_step = Step::Transferring;
+        if (m_upload && m_data) {
+            const QByteArray bytes = m_source->readAll();
+            if (bytes.isEmpty())
+                m_data->disconnectFromHost();
+            else
+                m_data->write(bytes);
+        }
+        return;
     }
-    if (!send(line) || !waitReply(reply))
-        return lostOrTimeout();
-    if (reply.code / 100 != 1) {
-        ErrorMessage = reply.text;
-        data.abort();
-        return fail(reply.code);
+    m_final = reply;
+    tryEndTransfer();
+}
+
+// Over once the server said its last word and, when that word is good, the
+// data connection has closed with every byte read.
+void FtpBrowserClient::tryEndTransfer()
+{
+    if (m_step != Step::Transferring || !m_final || (m_final->code / 100 == 2 && !m_dataClosed))
+        return;
+    ErrorMessage = m_final->text;
+    if (m_final->code / 100 != 2) {
+        fail(m_final->code);
+        return;
     }
-    FtpReply final;
-    bool gotFinal = false;
-    auto takeFinal = [&] {
-        if (!gotFinal)
-            gotFinal = m_reader.TakeReply(final);
-        return gotFinal;
-    };
-    if (upload) {
-        data.write(local->readAll());
-        waitFor([&] { return data.bytesToWrite() == 0 || data.state() != QAbstractSocket::ConnectedState || takeFinal()
-                             || m_lost; }, TimeoutMs);
-        data.disconnectFromHost();
-        waitFor([&] { return data.state() == QAbstractSocket::UnconnectedState || m_lost; }, TimeoutMs);
-    } else {
-        waitFor([&] { return data.state() == QAbstractSocket::UnconnectedState || m_lost
-                             || (takeFinal() && final.code / 100 != 2); }, TimeoutMs);
-        if (data.bytesAvailable())
-            local->write(data.readAll());
+    if (m_download && !m_download->commit()) {
+        ErrorMessage = m_download->errorString();
+        fail(kLocalFile);
+        return;
     }
-    if (!gotFinal) {
-        if (!waitReply(final))
-            return lostOrTimeout();
-    } else {
-        LastReply = final;
-        for (const QString &l : final.lines)
-            display(QStringLiteral("< ") + l);
+    finish(true, 0);
+}
+
+void FtpBrowserClient::dropTransfer()
+{
+    if (m_data) {
+        m_data->disconnect(this);
+        m_data->abort();
+        m_data->deleteLater();
     }
-    data.abort();
-    ErrorMessage = final.text;
-    if (final.code / 100 != 2)
-        return fail(final.code);
-    return true;
+    m_data = nullptr;
+    m_download.reset();   // discards what it holds unless committed
+    m_source.reset();
+    m_dataClosed = false;
+    m_final.reset();
 }
 
 } // namespace missions

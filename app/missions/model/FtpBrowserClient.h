@@ -2,8 +2,9 @@
 
 // A small FTP client for the FTP window's own browser: it logs in to our
 // server on this PC and lists, changes folder, gets, puts and deletes.
-// Every operation blocks while it keeps processing events (the server it
-// talks to runs on the same thread) and reports its end through RequestDone.
+// Every request runs beside the event loop and reports its end through
+// RequestDone: nothing waits for it, so a modal window opened meanwhile (the
+// server it talks to runs on the same thread) holds nothing back.
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -11,9 +12,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <optional>
 
+
+class QFile;
+class QSaveFile;
 class QTcpSocket;
-class QIODevice;
+class QTimer;
 
 namespace missions {
 
@@ -58,6 +64,8 @@ public:
     static constexpr int kTimeout = 1;
     static constexpr int kConnectionLost = 2;
     static constexpr int kLocalFile = 3;
+    // A request fails after this long without a word or a byte from the server.
+    static constexpr int kDefaultTimeoutMs = 15000;
 
     explicit FtpBrowserClient(QObject *parent = nullptr);
     ~FtpBrowserClient() override;
@@ -66,7 +74,7 @@ public:
     quint16 Port = 21;
     QString UserName;
     QString Password;
-    int TimeoutMs = 15000;
+    int TimeoutMs = kDefaultTimeoutMs;
 
     QString HostDirName;    // "" at the root, else "/LOG"...
     QString HostFileName;
@@ -76,7 +84,13 @@ public:
     QString ErrorMessage;
 
     bool Connected() const;
+    // A request runs: its RequestDone is still to come.
+    bool Busy() const { return m_kind != Request::None; }
 
+    // Each request starts and returns at once; RequestDone says its end,
+    // always after the call returned. While a request runs the others are
+    // refused (false, and nothing follows), except Open, which drops the
+    // running request unheard and begins a new session.
     bool Open();
     bool User();
     bool Pass();
@@ -88,6 +102,7 @@ public:
     bool Put();     // LocalFileName as HostFileName
     bool Dele();    // HostFileName
     bool Quit();
+    // Cuts the connection; a running request ends with kConnectionLost.
     void Abort();
 
 signals:
@@ -96,19 +111,52 @@ signals:
     void SessionClosed();
 
 private:
+    // Where a running request stands: what it waits for next (Ending: only
+    // for its RequestDone to go out).
+    enum class Step { Connecting, Greeting, Reply, Type, Pasv, DataConnecting, Preliminary, Transferring, Ending };
+
+    // A request runs and has not ended yet (its end may still be on its way).
+    bool running() const { return Busy() && m_step != Step::Ending; }
+    bool begin(Request kind);
     bool command(Request kind, const QByteArray &line, int okClass, int okCode = 0);
-    bool receive(Request kind, const QByteArray &line);
-    bool transfer(Request kind, const QByteArray &line, QIODevice *local, bool upload);
+    bool transfer(Request kind, const QByteArray &line);
     bool send(const QByteArray &line);
-    bool waitReply(FtpReply &reply);
-    bool finish(Request kind, bool ok, int error);
+    void sendOrFail(const QByteArray &line, Step next);
+    void controlReadable();
+    void handleReply(const FtpReply &reply);
+    void transferReply(const FtpReply &reply);
+    void openData(const FtpReply &pasv);
+    void dataConnected();
+    void dataReadable();
+    void dataWritten();
+    void dataClosed();
+    void tryEndTransfer();
+    void finish(bool ok, int error);
+    void fail(int error) { finish(false, error); }
+    void dropTransfer();
     void controlGone();
+    void showReply(const FtpReply &reply);
     void display(const QString &line);
 
     QPointer<QTcpSocket> m_control;
     FtpReplyReader m_reader;
     bool m_binary = false;
-    bool m_lost = false;
+
+    Request m_kind = Request::None;
+    Step m_step = Step::Reply;
+    quint64 m_generation = 0;   // tells a late event of a dropped request from the running one
+    int m_okClass = 2;
+    int m_okCode = 0;
+    QTimer *m_timeout;
+
+    // The data connection of a running LIST, RETR or STOR.
+    QByteArray m_transferLine;
+    bool m_upload = false;
+    QPointer<QTcpSocket> m_data;
+    std::unique_ptr<QSaveFile> m_download;   // committed only when the transfer ended well
+    std::unique_ptr<QFile> m_source;
+    bool m_dataClosed = false;
+    std::optional<FtpReply> m_final;
 };
 
 } // namespace missions

@@ -21,6 +21,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <utility>
+
 using missions::Tr;
 
 QHBoxLayout *TFFTPServer::buildBrowserBar()
@@ -133,23 +135,89 @@ QString LocalNameFor(const QString &boardName)
 
 void TFFTPServer::ConnectBrowser()
 {
+    dropBrowse();   // the new session ends what the old one was doing
     FtpClient1.Port = FtpServer1.Active() ? FtpServer1.ListeningPort() : FtpServer1.Port;
-    if (FtpClient1.Open() && FtpClient1.User() && FtpClient1.Pass()) {
+    using Client = missions::FtpBrowserClient;
+    browseWhileOk({&Client::Open, &Client::User, &Client::Pass}, [this](bool loggedIn) {
+        if (!loggedIn) {
+            TBReconnect->setEnabled(true);
+            return;
+        }
         QFile::remove(FtpListingFile);
         FtpClient1.LocalFileName = FtpListingFile;
-        platform::ProcessMessages();
-        listAndPwd();
-    }
-    TBReconnect->setEnabled(true);
+        listAndPwd([this] { TBReconnect->setEnabled(true); });
+    });
 }
 
-void TFFTPServer::listAndPwd()
+bool TFFTPServer::BrowserBusy() const { return FtpClient1.Busy() || m_afterRequest || m_browseSteps > 0; }
+
+void TFFTPServer::browse(BrowserRequest request, std::function<void(bool ok)> next)
 {
-    if (FtpClient1.List())
-        FtpClient1.Pwd();
+    const quint64 generation = m_browseGeneration;
+    m_afterRequest = [this, generation, next = std::move(next)](bool ok) {
+        if (generation == m_browseGeneration && next)
+            next(ok);
+    };
+    if (!(FtpClient1.*request)())
+        std::exchange(m_afterRequest, {})(false);   // another request runs: refused
+}
+
+void TFFTPServer::browseWhileOk(QList<BrowserRequest> requests, std::function<void(bool allOk)> then)
+{
+    if (requests.isEmpty()) {
+        then(true);
+        return;
+    }
+    const BrowserRequest first = requests.takeFirst();
+    browse(first, [this, requests, then](bool ok) {
+        if (ok)
+            browseWhileOk(requests, then);
+        else
+            then(false);
+    });
+}
+
+// List into the listing file and, when that succeeds, ask for the folder.
+void TFFTPServer::listAndPwd(std::function<void()> then)
+{
+    using Client = missions::FtpBrowserClient;
+    browseWhileOk({&Client::List, &Client::Pwd}, [then](bool) {
+        if (then)
+            then();
+    });
+}
+
+void TFFTPServer::dropBrowse()
+{
+    ++m_browseGeneration;
+    m_afterRequest = {};
+    stopBusyCursor();
+}
+
+void TFFTPServer::startBusyCursor()
+{
+    if (!std::exchange(m_busyCursor, true))
+        platform::StartWait();
+}
+
+void TFFTPServer::stopBusyCursor()
+{
+    if (std::exchange(m_busyCursor, false))
+        platform::StopWait();
 }
 
 void TFFTPServer::FtpClient1RequestDone(Request kind, int error)
+{
+    // The action's next step goes on from here, after what this end shows.
+    const std::function<void(bool)> next = std::exchange(m_afterRequest, {});
+    ++m_browseSteps;
+    showRequestEnd(kind, error);
+    if (next)
+        next(error == 0);
+    --m_browseSteps;
+}
+
+void TFFTPServer::showRequestEnd(Request kind, int error)
 {
     if (error != 0) {
         Memo1->appendPlainText(QStringLiteral("Error = ") + QString::number(error) + QStringLiteral(" (")
@@ -286,27 +354,24 @@ void TFFTPServer::DirectoryListKeyPress(int key)
 void TFFTPServer::DirectoryListDblClick()
 {
     QTreeWidgetItem *row = DirectoryList->currentItem();
-    if (!row || !row->isSelected())
+    if (!row || !row->isSelected() || BrowserBusy())
         return;
     const QString caption = row->text(0);
     if (row->data(0, kImageRole).toInt() == ImageFolder) {
         if (caption == ".")
             return;
-        if (caption == "..") {
-            FtpClient1.Cdup();
-            QFile::remove(FtpListingFile);
-            FtpClient1.LocalFileName = FtpListingFile;
-            FtpClient1.HostFileName.clear();
-        } else {
+        using Client = missions::FtpBrowserClient;
+        const bool up = caption == "..";
+        if (!up)
             FtpClient1.HostDirName = FtpClient1.HostDirName + '/' + caption;
-            FtpClient1.Cwd();
+        // The folder is listed whether the change succeeded or not.
+        browse(up ? &Client::Cdup : &Client::Cwd, [this](bool) {
             QFile::remove(FtpListingFile);
             FtpClient1.HostFileName.clear();
             FtpClient1.LocalFileName = FtpListingFile;
-        }
-        platform::StartWait();
-        listAndPwd();
-        platform::StopWait();
+            startBusyCursor();
+            listAndPwd([this] { stopBusyCursor(); });
+        });
         return;
     }
     if (caption == "SETTINGS.INI")
@@ -324,49 +389,58 @@ void TFFTPServer::saveRow(QTreeWidgetItem *row)
     FtpClient1.HostFileName = row->text(0);
     FtpClient1.LocalFileName = target;
     // Only a complete download is opened.
-    if (FtpClient1.Get() && CBAutoOpen->isChecked())
-        platform::Dialogs().OpenUrl(QUrl::fromLocalFile(target).toString());
+    browse(&missions::FtpBrowserClient::Get, [this, target](bool saved) {
+        if (saved && CBAutoOpen->isChecked())
+            platform::Dialogs().OpenUrl(QUrl::fromLocalFile(target).toString());
+    });
 }
 
 void TFFTPServer::TBSaveClick()
 {
     QTreeWidgetItem *row = DirectoryList->currentItem();
-    if (row && row->isSelected())
+    if (row && row->isSelected() && !BrowserBusy())
         saveRow(row);
 }
 
 void TFFTPServer::TBEditClick()
 {
+    if (BrowserBusy())
+        return;
     FtpClient1.HostFileName = QStringLiteral("SETTINGS.INI");
     FtpClient1.LocalFileName = FtpListingFile;
-    // Without the board's file there is nothing to edit: the working copy
-    // would still hold a listing.
-    if (!FtpClient1.Get())
-        return;
-    if (EditTextFile(FtpListingFile) != platform::IDYES)
-        return;
-    FtpClient1.LocalFileName = FtpListingFile;
-    FtpClient1.HostFileName = QStringLiteral("SETTINGS.INI");
-    FtpClient1.Put();
-    FtpClient1.LocalFileName = FtpListingFile;
-    listAndPwd();
+    browse(&missions::FtpBrowserClient::Get, [this](bool got) {
+        // Without the board's file there is nothing to edit: the working copy
+        // would still hold a listing.
+        if (!got || EditTextFile(FtpListingFile) != platform::IDYES)
+            return;
+        FtpClient1.LocalFileName = FtpListingFile;
+        FtpClient1.HostFileName = QStringLiteral("SETTINGS.INI");
+        browse(&missions::FtpBrowserClient::Put, [this](bool) {
+            FtpClient1.LocalFileName = FtpListingFile;
+            listAndPwd({});
+        });
+    });
 }
 
 void TFFTPServer::TBDeleteClick()
 {
+    if (BrowserBusy())
+        return;
     const int answer = platform::ShowMessage(this, Tr(QStringLiteral("Delete SETTINGS.INI - Are you sure ?")),
                                              Tr(QStringLiteral("INFO")), platform::MsgIcon::Question, platform::MB_YESNO);
     QTreeWidgetItem *row = DirectoryList->currentItem();
-    if (answer != platform::IDYES || !row || !row->isSelected())
+    if (answer != platform::IDYES || !row || !row->isSelected() || BrowserBusy())
         return;
     FtpClient1.HostFileName = row->text(0);
-    platform::StartWait();
-    FtpClient1.Dele();
-    FtpClient1.LocalFileName = FtpListingFile;
-    listAndPwd();
-    platform::StopWait();
-    TBEdit->setEnabled(false);
-    TBDelete->setEnabled(false);
+    startBusyCursor();
+    browse(&missions::FtpBrowserClient::Dele, [this](bool) {
+        FtpClient1.LocalFileName = FtpListingFile;
+        listAndPwd([this] {
+            stopBusyCursor();
+            TBEdit->setEnabled(false);
+            TBDelete->setEnabled(false);
+        });
+    });
 }
 
 void TFFTPServer::TBReconnectClick() { MnuRestartServerClick(); }

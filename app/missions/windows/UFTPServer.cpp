@@ -341,6 +341,7 @@ void TFFTPServer::done(int result)
 
 void TFFTPServer::FormClose()
 {
+    dropBrowse();
     if (FtpClient1.Connected())
         FtpClient1.Abort();
     StopServer();
@@ -471,8 +472,14 @@ void TFFTPServer::UseInternalBrowserClick()
 void TFFTPServer::UseexternalFTPClient1Click()
 {
     storeTicks();
-    if (FtpClient1.Connected())
-        FtpClient1.Quit();
+    if (FtpClient1.Connected()) {
+        // A request on its way cannot be followed by QUIT: the session is cut.
+        dropBrowse();
+        if (FtpClient1.Busy())
+            FtpClient1.Abort();
+        else
+            FtpClient1.Quit();
+    }
     TBReconnect->setEnabled(true);
 }
 

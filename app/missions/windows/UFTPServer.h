@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QTemporaryDir>
 
+#include <functional>
+
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -60,6 +62,9 @@ public:
 
     // The internal browser: an FTP client of our own server.
     void ConnectBrowser();
+    // A browser action runs: its requests are not all done yet.
+    bool BrowserBusy() const;
+    // Shows the end of a request, then goes on with the browser action.
     void FtpClient1RequestDone(missions::FtpBrowserClient::Request kind, int error);
     void FtpClient1Display(const QString &line);
     void FtpClient1SessionClosed();
@@ -137,8 +142,22 @@ private:
     void keepLocalUnlessLoginSet();
     QString browserPassword();
     void showDebugLevel();
-    void listAndPwd();
+    // The requests of one browser action run one after another: each starts
+    // from the end of the one before, never from a wait.
+    using BrowserRequest = bool (missions::FtpBrowserClient::*)();
+    void browse(BrowserRequest request, std::function<void(bool ok)> next);
+    void browseWhileOk(QList<BrowserRequest> requests, std::function<void(bool allOk)> then);
+    void listAndPwd(std::function<void()> then);
+    // Ends the running action unheard (a new session, the window's close).
+    void dropBrowse();
+    void startBusyCursor();
+    void stopBusyCursor();
+    void showRequestEnd(missions::FtpBrowserClient::Request kind, int error);
     void saveRow(QTreeWidgetItem *row);
+    std::function<void(bool ok)> m_afterRequest;
+    quint64 m_browseGeneration = 0;
+    int m_browseSteps = 0;   // steps running between two requests
+    bool m_busyCursor = false;
     boardlink::FrameSubscriptions m_handlers;
     online::PasswordStore *m_passwords;   // none: the user's keychain
     QTemporaryDir m_workFolder;
