@@ -82,8 +82,6 @@ protected:
     QTemporaryDir cache;
 };
 
-} // namespace
-
 TEST_F(TileMap, TheViewShowsItsTilesAndAsksForNoOther)
 {
     ASSERT_GT(server.port, 0);
@@ -265,3 +263,5 @@ TEST_F(TileMap, TheSavedMapCarriesItsWebMercatorCorners)
     QImage picture(saved);
     EXPECT_EQ(picture.size(), QSize(640, 480));
 }
+
+} // namespace

@@ -35,7 +35,6 @@ protected:
         EXPECT_EQ(link->ComPort1.GetBaudRate(), flashEnv.saved);
     }
 };
-} // namespace
 
 TEST_F(UpdateCommand, FlashesTheHelmBoardBehindTheWayBoard)
 {
@@ -333,3 +332,5 @@ TEST_F(UpdateCommand, AnExceptionStillLeavesTheBootloaderAtTheUsersSpeed)
     EXPECT_FALSE(flashEnv.FlashInProgress());
     EXPECT_FALSE(RawDialogueActive());
 }
+
+} // namespace

@@ -82,8 +82,6 @@ protected:
     std::unique_ptr<TFHottSpeak> w;
 };
 
-} // namespace
-
 TEST(AnnouncementTable, TextsAndGaps)
 {
     EXPECT_EQ(hub::AnnouncementText(1), "Error calibration");
@@ -244,3 +242,5 @@ TEST_F(Announcements, PopUpInsideTheMapWindowsCornerAndTranslated)
     EXPECT_TRUE(h.Timer1->isActive());
     SetProgramTranslator(nullptr);
 }
+
+} // namespace

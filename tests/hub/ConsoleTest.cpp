@@ -41,8 +41,6 @@ protected:
     std::unique_ptr<TFDebugOutput> console;
 };
 
-} // namespace
-
 TEST_F(Console, NamesAndColoursEachRecordAsItsBoardAsks)
 {
     console->show();
@@ -135,3 +133,5 @@ TEST_F(Console, HasTheDesignedGridAndSize)
     EXPECT_TRUE(console->BPause->isCheckable());
     EXPECT_EQ(console->BPause->text(), "SCROLL LOCK");
 }
+
+} // namespace

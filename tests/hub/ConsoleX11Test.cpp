@@ -160,8 +160,6 @@ protected:
     std::unique_ptr<TFDebugOutput> console;
 };
 
-} // namespace
-
 TEST_F(ConsoleX11, CtrlAltF12ClearsTheConsoleFromAnywhere)
 {
     other->PlainF12();
@@ -252,3 +250,5 @@ TEST_F(ConsoleX11, TakesClicksWhileTheHubRunsModally)
         console.reset();
     }
 }
+
+} // namespace

@@ -105,8 +105,6 @@ protected:
     std::unique_ptr<sim::SimBoards> sim;
 };
 
-} // namespace
-
 TEST_F(HubClosePty, TheLastMotorFrameIsAllZeroAndNothingFollowsTheShutdown)
 {
     // The close's own sends process events: a poll tick can fall due inside
@@ -211,3 +209,5 @@ TEST_F(HubClose, TheCaptionIsTheMainWindowsWhileTheNamesAreStillComing)
     QCoreApplication::sendEvent(&h, &e);
     EXPECT_EQ(h.windowTitle().toStdString(), "Hovra-Tool V2.22a");
 }
+
+} // namespace

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 // A hub that lets the test act at the start of the next tick, where the
 // scheduler processes events.
 struct ProbeHub : TFDebug {
@@ -67,8 +66,6 @@ protected:
     boardlink::FrameSubscription versions;
     std::function<void()> beforeDecoder;
 };
-
-} // namespace
 
 TEST_F(HubFaults, TwoThousandVersionFramesInOneReadWaitOnceForTheFollowUp)
 {
@@ -273,3 +270,5 @@ TEST(SchedulerWait, AnExchangeBegunInsideATickTakesItOver)
     sched.Tick();
     EXPECT_EQ(sched.PollTick, 4u);
 }
+
+} // namespace

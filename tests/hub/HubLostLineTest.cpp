@@ -16,8 +16,6 @@ namespace {
 
 class LostLine : public HubOnBoards {};
 
-} // namespace
-
 TEST_F(LostLine, NoBoxOneReconnectAndPollingResumes)
 {
     StartupPending = false;
@@ -113,14 +111,16 @@ TEST_F(LostLine, BoardsBackInPassThroughModeEnableTheGpsSwitch)
     for (const Case c : {Case{"within the reconnect's tries", true}, Case{"after the port watch", false}}) {
         SCOPED_TRACE(c.how);
         sim->Way.version[9] = char(sim->Way.version[9] & ~0x02);   // no GPS receiver
-        if (!FMain->ComPort1.Connected())
+        if (!FMain->ComPort1.Connected()) {
             ASSERT_NO_FATAL_FAILURE(startPolling());
+        }
         ASSERT_FALSE(FDebug->BSwitchToGPS->isEnabled());
 
         // Back as in pass-through mode: the WayBoard reports its GPS receiver.
         sim->Stop();
-        if (!c.quickReconnect)
+        if (!c.quickReconnect) {
             ASSERT_TRUE(waitUntil([&] { return FMain->Link.WatchingPort(); }, 5000));
+        }
         sim->Way.version[9] = char(sim->Way.version[9] | 0x02);
         ASSERT_TRUE(sim->Start());
         EXPECT_TRUE(waitUntil([&] { return FDebug->BSwitchToGPS->isEnabled(); }, 10000));
@@ -209,3 +209,5 @@ TEST_F(LostLine, TheLineComesBackWhileTheBoxOfTheLostSendIsOpen)
     EXPECT_TRUE(FDebug->Timer1->isActive());
     EXPECT_EQ(boxes, 1);
 }
+
+} // namespace

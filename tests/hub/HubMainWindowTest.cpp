@@ -24,7 +24,6 @@ protected:
         StartupFixture::TearDown();
     }
 };
-} // namespace
 
 TEST_F(HubInProgram, GsmItemsOfTheMainWindowSteerTheScheduler)
 {
@@ -80,3 +79,5 @@ TEST_F(HubInProgram, ThePollReadsTheWindowsMadeOnFirstUseThroughTheirModels)
     editor->hide();
     EXPECT_FALSE(FDebug->EditorVisible());
 }
+
+} // namespace

@@ -11,8 +11,6 @@ namespace {
 
 class HubPty : public HubPtyFixture {};
 
-} // namespace
-
 TEST_F(HubPty, LearnsVersionsNamesLiveValuesAndShutsDown)
 {
     TFDebug &h = startHub();
@@ -116,3 +114,5 @@ TEST_F(HubPty, SilentBoardsShowNoConnection)
     EXPECT_GE(sim->CountOf('v'), 3);
     EXPECT_EQ(sim->CountOf('a'), 0);
 }
+
+} // namespace

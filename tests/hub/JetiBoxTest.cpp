@@ -53,8 +53,6 @@ protected:
 
 const QByteArray kScreen = "  Jeti Menu  ~  " "\x7F" "Value:   12.5  ";
 
-} // namespace
-
 TEST_F(JetiBox, ScreensAreShownAndAnsweredKeyByKey)
 {
     EXPECT_EQ(box->windowTitle(), "JetiBox");
@@ -130,3 +128,5 @@ TEST_F(JetiBox, ShownCentredOverTheMainWindow)
     EXPECT_EQ(own.top(), 200 + 600 / 2 - own.height() / 2);
     box->close();
 }
+
+} // namespace

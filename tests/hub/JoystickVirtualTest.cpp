@@ -100,8 +100,6 @@ protected:
     std::unique_ptr<TFSerChannel> window;
 };
 
-} // namespace
-
 TEST_F(Joysticks, ReaderMapsAxesButtonsHatAndAbsence)
 {
     QString error;
@@ -473,3 +471,4 @@ TEST_F(Joysticks, SticksByModeAndTheStoredMode)
     EXPECT_EQ(w.CBMode->currentText(), "Mode 4");
 }
 
+} // namespace

@@ -89,8 +89,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(Scheduler, IdleRhythmSendsOneRequestPerTickInItsOrder)
 {
     linkUp();
@@ -445,3 +443,5 @@ TEST_F(Scheduler, EditorChannelsMotorStatusAndExternalControl)
         EXPECT_EQ(b, c.b);
     }
 }
+
+} // namespace

@@ -146,8 +146,6 @@ std::vector<Path> paths()
     };
 }
 
-} // namespace
-
 TEST_F(PollSources, EveryPathLeavesOneSource)
 {
     ASSERT_TRUE(onePollSource()) << "at the start";
@@ -220,3 +218,5 @@ TEST_F(PollSources, AMissionSendHasTheLineToItself)
     sim->OnFrame = nullptr;
     EXPECT_TRUE(onePollSource());
 }
+
+} // namespace

@@ -52,8 +52,6 @@ protected:
     int padIndex = -1;
 };
 
-} // namespace
-
 TEST_F(SerialChannelsPty, SlidersAndJoystickReachTheHelmBoard)
 {
     startHub();
@@ -101,3 +99,5 @@ TEST_F(SerialChannelsPty, SlidersAndJoystickReachTheHelmBoard)
     EXPECT_EQ(b->payload.toHex(), want.toHex());
     EXPECT_GT(countSince('y', since) + sim->CountOf('y'), 0);
 }
+
+} // namespace

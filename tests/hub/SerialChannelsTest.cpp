@@ -194,8 +194,9 @@ TEST(Records, SchedulerSendsYAndB)
             if (sched.SerialChannelSendCount != last) {
                 last = sched.SerialChannelSendCount;
                 ++evaluations;
-                if (!forcedAt.empty() && forcedAt.back() == evaluations)
+                if (!forcedAt.empty() && forcedAt.back() == evaluations) {
                     EXPECT_EQ(sched.SerialChannelSendCount % 20, 0);
+                }
             }
         }
         ASSERT_GE(forcedAt.size(), 14u);

@@ -40,8 +40,6 @@ QStringList heading(const char *board, const char *version, const char *codes)
             QLatin1String(codes), QString()};
 }
 
-} // namespace
-
 TEST_F(StatusWindow, ExplainsTheErrorBitsOfEachBoard)
 {
     struct Case {
@@ -155,3 +153,5 @@ TEST_F(StatusWindow, HelpOpensOnlyWebAddresses)
     }
     link->SetTranslator(nullptr);
 }
+
+} // namespace

@@ -71,8 +71,6 @@ protected:
     std::vector<QByteArray> sent;
 };
 
-} // namespace
-
 TEST_F(TelemetryWindow, StartsUnconnectedAndHidden)
 {
     EXPECT_EQ(w->windowTitle(), QString::fromUtf8("Telemetrie Menü"));
@@ -321,3 +319,5 @@ TEST_F(TelemetryPty, AnswerFromAnotherBoardIsNotAMenu)
     EXPECT_EQ(w->Menu.MenuCount, 3);
     EXPECT_EQ(w->MMenuLabels->toPlainText().count("Total menus"), 1);
 }
+
+} // namespace

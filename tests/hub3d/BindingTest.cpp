@@ -18,8 +18,6 @@ namespace {
 
 class View3DBindingTest : public hub3d::ProgramFolderTest {};
 
-} // namespace
-
 TEST_F(View3DBindingTest, WarningTextNamesTheLibraryFileOfThisPlatform)
 {
     EXPECT_EQ(hub::View3DWarningText(),
@@ -263,3 +261,5 @@ TEST_F(View3DBindingTest, DebugVariantAloneOrIncomplete)
         EXPECT_EQ(SkyvaneProbe(folder).Calls("_DLL_Init"), 1);
     }
 }
+
+} // namespace

@@ -57,8 +57,6 @@ protected:
     std::unique_ptr<sim::SimBoards> sim;
 };
 
-} // namespace
-
 TEST_F(HubRealLibrary, AttitudeFramesTurnTheModel)
 {
     hub3d::MakeProgramFolder(SKYVANE_LIBRARY);
@@ -103,3 +101,5 @@ TEST_F(HubRealLibrary, AttitudeFramesTurnTheModel)
 
     window->close();
 }
+
+} // namespace

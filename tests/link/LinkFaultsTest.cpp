@@ -40,9 +40,6 @@ protected:
     int readErrors = 0;
 };
 
-
-} // namespace
-
 TEST_F(LinkFaults, ALostLineStopsReadingAndReconnectsOnce)
 {
     // The far end closes; a new peer appears on the same path.
@@ -323,3 +320,5 @@ TEST_F(LinkFaults, ARevisionWarningIsShownOneAtATime)
     EXPECT_LT(int(boxes.messages.size()), 20);
     EXPECT_EQ(after, int(boxes.messages.size()));
 }
+
+} // namespace

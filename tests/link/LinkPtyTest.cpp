@@ -27,8 +27,6 @@ bool BuildsAFrame(Send send)
     return eventsRan;
 }
 
-} // namespace
-
 TEST_F(LinkPty, WritesFramesAt57600WithTwoStopBits)
 {
     EXPECT_EQ(sim->Pty.LineSpeed(), 57600);
@@ -239,3 +237,5 @@ TEST(BaudRateValue, MapsTheSpeedSettings)
     EXPECT_EQ(BaudRateValue(-1), 0);
     EXPECT_EQ(BaudRateValue(99), 0);
 }
+
+} // namespace

@@ -695,8 +695,9 @@ TEST_F(FtpServer, ControlLinesAreTakenWholeAndRepliesCarryNoInjectedLines)
         for (qsizetype at = 0; at < longLine.size(); at += piece) {
             raw.write(longLine.mid(at, piece));
             raw.flush();
-            if (piece < longLine.size() && at % 1024 == 0)
+            if (piece < longLine.size() && at % 1024 == 0) {
                 ASSERT_TRUE(waitForQueuedCalls());   // the server reads what came so far
+            }
         }
         raw.write("NOOP\r\n");
         const QStringList lines = readLines(raw, [](const QString &l) { return l.startsWith("200"); });

@@ -610,8 +610,6 @@ TEST_F(NavCommandsPty, LineLostWhileTheSaveWaitsForItsAnswer)
     EXPECT_TRUE(pollOn);
 }
 
-} // namespace
-
 // The boxes the dark windows open keep the normal look: their text, as drawn,
 // reads against their background.
 TEST_F(NavCommandsPty, EveryBoxOfTheDarkWindowsReads)
@@ -672,3 +670,5 @@ TEST_F(NavCommandsPty, EveryBoxOfTheDarkWindowsReads)
     if (save)
         waitIdle(save->Commands);
 }
+
+} // namespace

@@ -57,8 +57,6 @@ protected:
     std::optional<PrivateUserFolders> userFolders;
 };
 
-} // namespace
-
 TEST_F(DevMapWindow, DrawsTheTrackInMetresAndTheSatellitesOnTheSkyPlot)
 {
     TFDevMap w;
@@ -150,3 +148,5 @@ TEST_F(DevMapWindow, KeepsTimeRangeAndSatelliteChoiceInSectionDevMap)
     EXPECT_FALSE(again.N5min->isChecked());
     EXPECT_FALSE(again.MenuShowSatellites->isChecked());
 }
+
+} // namespace

@@ -114,8 +114,6 @@ protected:
     std::vector<bool> hubTimer;
 };
 
-} // namespace
-
 TEST_F(GpsMonitor, ShowingStopsTheHubAndBuildsTheColumnsOnce)
 {
     w->show();
@@ -379,3 +377,5 @@ TEST_F(GpsMonitor, LostLineGivesOneMessageAndTheWindowStaysUsable)
     EXPECT_FALSE(devMap->isVisible());
     EXPECT_EQ(dialogs.messages.size(), 1u);
 }
+
+} // namespace

@@ -109,8 +109,6 @@ protected:
     QStringList analogNames, analogValues;
 };
 
-} // namespace
-
 TEST_F(GpxLog, AFlightMakesTheFileGpsbabelReads)
 {
     // Names and values that plain 8-bit text would break: a degree sign, an
@@ -326,8 +324,6 @@ TEST(GpxWriterFailure, AFailingWriteDropsTheFileAndSaysWhy)
     EXPECT_TRUE(w.CloseFile());
 }
 
-namespace {
-
 // The first reader error of a file: "line: message", or empty.
 QString readerError(const QString &path)
 {
@@ -351,8 +347,6 @@ void writePoint(const QString &path, const QStringList &captions, const QStringL
         ASSERT_TRUE(w.AddExtData(AnalogElementName(captions[i], i), values.value(i, "0")));
     ASSERT_TRUE(w.CloseFile());
 }
-
-} // namespace
 
 TEST(GpxNames, BoardNamesOfEveryHighByteAndControlValuesMakeFilesTheReadersTake)
 {
@@ -409,3 +403,5 @@ TEST(GpxNames, BoardNamesOfEveryHighByteAndControlValuesMakeFilesTheReadersTake)
     ASSERT_EQ(rows.size(), 2);
     EXPECT_TRUE(rows[1].startsWith("1,48.1")) << rows[1].toStdString();
 }
+
+} // namespace

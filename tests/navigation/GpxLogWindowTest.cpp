@@ -130,8 +130,6 @@ protected:
     QDateTime now{QDate(2024, 5, 17), QTime(13, 45, 9), Qt::UTC};
 };
 
-} // namespace
-
 TEST_F(GpxWindow, MenuAndStatusAtCreation)
 {
     makeWindow();
@@ -296,8 +294,9 @@ TEST_F(GpxWindow, SimulatedFlightOnAPseudoTerminalBecomesAClosedFile)
     EXPECT_TRUE(recording(files[0]));
     // Mid-flight the file on disk is a whole track already.
     const QString xmllint = QStandardPaths::findExecutable("xmllint");
-    if (!xmllint.isEmpty())
+    if (!xmllint.isEmpty()) {
         EXPECT_EQ(QProcess::execute(xmllint, {"--noout", files[0]}), 0);
+    }
 
     // The aircraft lands: the first record without the flag arms the timer,
     // which ends the file.
@@ -325,3 +324,5 @@ TEST_F(GpxWindow, SimulatedFlightOnAPseudoTerminalBecomesAClosedFile)
     EXPECT_EQ(babel.exitCode(), 0) << babel.readAllStandardError().toStdString();
     EXPECT_GE(babel.readAllStandardOutput().trimmed().split('\n').size(), 4);
 }
+
+} // namespace

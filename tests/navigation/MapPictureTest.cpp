@@ -66,8 +66,6 @@ protected:
     QByteArray plain;
 };
 
-} // namespace
-
 TEST_F(JpegPeers, ReaderFindsNoneInCjpegOutputAndAForeignCommentBehindOtherSegments)
 {
     EXPECT_EQ(ReadJpegComment(plain), QLatin1String(kNoComment));
@@ -226,8 +224,6 @@ TEST(GeoComment, TheCornerDialogTakesEdgesOnEarthOnly)
     }
 }
 
-namespace {
-
 // A map of 1000 x 750 m around (lat, lon) shown 400 x 300 pixels.
 OverlayInput mapAround(double lat, double lon)
 {
@@ -269,8 +265,6 @@ int greyColumn(const QImage &img, int x)
         most = std::max(most, pixelsOf(img, 0xFF808080, QRect(c, 120, 1, 180)));
     return most;
 }
-
-} // namespace
 
 TEST(MapOverlay, DrawsGridCirclesAndLabelsFromTheNamedValues)
 {
@@ -345,3 +339,5 @@ TEST(NewMap, CoversTheRectangleAndRefusesWhatHasNoSize)
     EXPECT_EQ(img.pixel(150, 80), 0xFF000000);
     EXPECT_GT(pixelsOf(img, kLabelSilver, QRect(5, 5, 150, 15)), 10);
 }
+
+} // namespace

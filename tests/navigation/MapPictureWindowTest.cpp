@@ -137,8 +137,6 @@ protected:
     int refreshed = 0;   // the mission list was asked to draw its markers again
 };
 
-} // namespace
-
 TEST_F(MapPictures, FileMenuOpensAGeoTaggedPictureAndTheMarkersFindTheirPlaces)
 {
     const QList<QAction *> menus = w->menuBar()->actions();
@@ -376,8 +374,6 @@ TEST_F(MapPictures, PackedMapShowsItsSecondPictureFirstAndTheWheelSwapsThem)
     EXPECT_EQ(lastMessage()->text, "File corrupted !");
 }
 
-namespace {
-
 // A few hundred bytes that claim `w` x `h` pixels: a small JPEG whose frame
 // header says more (the decoder fills what the data does not hold).
 QByteArray hugeJpeg(int w, int h, const QString &comment)
@@ -401,8 +397,6 @@ qint64 residentMb()
         return 0;
     return f.readAll().split(' ').value(1).toLongLong() * 4096 / (1024 * 1024);
 }
-
-} // namespace
 
 TEST_F(MapPictures, APackedMapsPicturesShareOneMemoryBudget)
 {
@@ -581,3 +575,5 @@ TEST_F(MapPictures, AStoredPictureThatCannotBeReadIsReportedOnce)
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages.front().text.startsWith("Can't read picture " + broken)) << dialogs.messages.front().text.toStdString();
 }
+
+} // namespace

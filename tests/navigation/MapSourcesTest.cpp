@@ -119,8 +119,6 @@ protected:
     int cleared = 0;
 };
 
-} // namespace
-
 TEST_F(MapSources, WithoutTheUtilityLibraryNoGpxMenuAndPicturesOnly)
 {
     Open(false);
@@ -277,5 +275,7 @@ TEST_F(MapSources, AFailedBrowserStartIsReported)
     EXPECT_TRUE(dialogs.last()->text.startsWith("No web browser could be started to open:"));
     EXPECT_TRUE(dialogs.last()->text.contains("https://www.hovra.example/onlinemap/?lat="));
 }
+
+} // namespace
 
 #include "MapSourcesTest.moc"

@@ -83,8 +83,6 @@ protected:
     std::vector<bool> sounds;
 };
 
-} // namespace
-
 TEST_F(MapWindow, OsdValuesReachTheLabels)
 {
     sim::SimOsd::Flight &f = sim->Osd.Now;
@@ -442,3 +440,5 @@ TEST_F(MapWindow, PartialRecordsDrawTheRangesAndTheShutterMark)
     ASSERT_TRUE(waitUntil([&] { return yellowAround() > 4; }, 10000));
     EXPECT_DOUBLE_EQ(w->AircraftLon, f.lon / 1e7);
 }
+
+} // namespace

@@ -174,8 +174,6 @@ protected:
     QImage dragged;   // the canvas after the drag's move, before its release
 };
 
-} // namespace
-
 // The other areas read the map's items, captions and target point through
 // the state the start owns; the map shows what they tell it.
 TEST_F(MissionMap, TheRowsReadTheMapsStateAndTheMapFollowsIt)
@@ -526,3 +524,5 @@ TEST_F(MissionMap, TheMissionButtonsAndMenuItemsReachTheirWindowsAndDoNothingWhi
     EXPECT_EQ(Named<QToolButton>(map, "BHomePosition")->toolTip(), "Delete waypoint and fly to HomePosition...");
     EXPECT_EQ(Named<QAction>(map, "AddSVPostoWaypointlist1")->shortcut(), QKeySequence(Qt::Key_F9));
 }
+
+} // namespace

@@ -131,8 +131,6 @@ private:
     int m_case = 0;
 };
 
-} // namespace
-
 TEST_F(OnlineMap, OnlyAMapLibraryOfVersionOneIsBoundAndShowsTheMapButtons)
 {
     const struct {
@@ -351,3 +349,5 @@ TEST_F(OnlineMap, SaveMapBeforeAnyTileIsShownIsRefusedWithAMessage)
     EXPECT_TRUE(Named<QWidget>(w.get(), "PMapControl")->isVisible());
     EXPECT_TRUE(Named<QPushButton>(w.get(), "BMapSave")->isEnabled());
 }
+
+} // namespace

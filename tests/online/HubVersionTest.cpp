@@ -60,8 +60,6 @@ protected:
     int listShown = 0;
 };
 
-} // namespace
-
 TEST_F(HubAsksTheList, OlderFirmwareBringsTheImageAndOneQuestion)
 {
     dialogs.answers.push_back(platform::IDYES);
@@ -89,3 +87,5 @@ TEST_F(HubAsksTheList, UntickedBoxShowsTheImageOnly)
     EXPECT_EQ(questions(), 0);
     EXPECT_EQ(listShown, 0);
 }
+
+} // namespace

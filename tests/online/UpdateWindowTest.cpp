@@ -139,8 +139,6 @@ protected:
     std::unique_ptr<TFUpdate> window;
 };
 
-} // namespace
-
 TEST_F(UpdateWindow, CheckFillsListWithExactHeadersAndCredentialsOnlyForTheList)
 {
     setting("HttpCli1.Username", "user");
@@ -331,3 +329,5 @@ TEST_F(UpdateWindow, AFetchEndsWithTheWindow)
     EXPECT_FALSE(QFile::exists(downloads() + "SV-Versions.txt.part"));
     EXPECT_FALSE(QFile::exists(downloads() + "SV-Versions.txt"));
 }
+
+} // namespace

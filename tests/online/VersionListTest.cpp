@@ -99,8 +99,9 @@ TEST(VersionList, HundredRowsAndUnreadableVersions)
     for (const Case &c : cases) {
         const auto v = ParseVersionText(c.text);
         EXPECT_EQ(v.has_value(), c.ok) << c.text;
-        if (v && c.ok)
+        if (v && c.ok) {
             EXPECT_EQ(VersionRank(*v), c.rank) << c.text;
+        }
     }
 }
 
@@ -258,8 +259,9 @@ TEST(PasswordStore, ClearValueMovesOnlyWhenKept)
         EXPECT_EQ(LoadPassword(store, "Update/p", settings), "secret");
         EXPECT_EQ(removed, c.removed);
         EXPECT_EQ(store.values.count("Update/p") == 1, c.stored);
-        if (c.removed)   // the next start reads the store
+        if (c.removed) {   // the next start reads the store
             EXPECT_EQ(LoadPassword(store, "Update/p", settings), "secret");
+        }
     }
     FakePasswordStore none;
     none.available = false;

@@ -79,8 +79,6 @@ protected:
     void TearDown() override { platform::SetTerminating(false); }
 };
 
-} // namespace
-
 TEST_F(ModalShow, BlocksTheWindowsInUseAndLeavesLaterOnesUsable)
 {
     Tool before("before"), later("later"), hidden("hidden"), off("off"), modal("modal");
@@ -183,3 +181,5 @@ TEST_F(ModalShow, WindowsThatAreNoDialogsAndTheProgramsEnd)
     EXPECT_TRUE(platform::Terminating());
     EXPECT_EQ(platform::ActiveModalWindow(), nullptr);
 }
+
+} // namespace

@@ -98,8 +98,6 @@ void touch(const QString &path)
     f.open(QIODevice::WriteOnly);
 }
 
-} // namespace
-
 TEST_F(HandOver, OnlyAnExistingMissionFileIsOpened)
 {
     struct Case {
@@ -262,3 +260,5 @@ TEST_F(RealLibrary, ALineLostMidDownloadEndsInOneMessage)
     EXPECT_TRUE(loaded.isEmpty());
     EXPECT_TRUE(QDir(missions).entryList(QDir::Files).isEmpty());
 }
+
+} // namespace

@@ -93,8 +93,6 @@ protected:
     int plainAddressQuestions = 0;
 };
 
-} // namespace
-
 TEST_F(LibraryTest, OffersVersionOneAndOnlyItsEntries)
 {
     EXPECT_EQ(version(), 1);
@@ -154,3 +152,5 @@ TEST_F(LibraryTest, LoginListDownloadAndTheNextCallRestoresTheLogin)
     EXPECT_EQ(plainAddressQuestions, 1);
     EXPECT_FALSE(settings.FileBytes().contains("s3cret"));
 }
+
+} // namespace

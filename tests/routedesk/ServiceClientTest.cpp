@@ -58,7 +58,6 @@ protected:
     }
     RoutedeskServer server{StandardFiles()};
 };
-} // namespace
 
 TEST_F(ServiceClientTest, ListArrivesWithTheValuesWhole)
 {
@@ -212,3 +211,5 @@ TEST_F(ServiceClientTest, RepliesDoNotWaitForModalWindowsAndEndWithTheirOwner)
     EXPECT_TRUE(waitForQueuedCalls());
     EXPECT_FALSE(heardAfterOwner);
 }
+
+} // namespace

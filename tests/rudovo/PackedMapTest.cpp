@@ -50,8 +50,6 @@ protected:
     QString folder;
 };
 
-} // namespace
-
 TEST_F(PackedMaps, PicturesArriveUnderTheirFixedNames)
 {
     struct Case {
@@ -126,3 +124,5 @@ TEST_F(PackedMaps, NoLibraryNoPackedMaps)
     EXPECT_FALSE(none.PackedMaps());
     EXPECT_EQ(none.ReadSVZ(dir.filePath("x.svz"), folder), 0);
 }
+
+} // namespace

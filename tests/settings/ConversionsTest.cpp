@@ -38,8 +38,6 @@ struct KindCase {
 
 int same(int v) { return v; }
 
-} // namespace
-
 TEST_F(Conversions, EveryByteOfEveryKindComesBackAsTheConversionRulesSay)
 {
     // List lengths: 33 with Minimum/Maximum/Middle, 32 with OFF/ON, 29 without "WP Event".
@@ -378,3 +376,5 @@ TEST_F(Conversions, MixerAnswerBytesAreHeldInsideTheEditsRange)
     EXPECT_EQ(model->EMixerNameEasy, "X6");
     EXPECT_TRUE(dialogs.messages.empty());
 }
+
+} // namespace

@@ -70,8 +70,6 @@ void runPostedEvents()
 
 class EditorLayout : public EditorOnBoard {};
 
-} // namespace
-
 TEST_F(EditorLayout, EveryTextIsWholeOnEveryPageAtTheDefaultAndTheSmallestSize)
 {
     // Altitude control and GPS on: their panels show.
@@ -141,3 +139,5 @@ TEST_F(EditorLayout, TheMotorControllerWindowShowsItsTextsWhole)
     EXPECT_LT(window.RB10kHz->geometry().right(), window.RB20kHz->geometry().left());
     window.hide();
 }
+
+} // namespace

@@ -75,8 +75,6 @@ const FlagCase kFlagCases[] = {
     {"GPS and heading hold in one set", {0x00, 0x00, 0x00}, {0x24, 0x40, 0x20}},
 };
 
-} // namespace
-
 TEST_F(EditorWrite, ReadingTwoSetsAndWritingBackSendsEveryByteAsRead)
 {
     const QByteArray mixer = mixerRecord("Quad X", {{64, 0, -64, 64}, {64, 0, 64, -64}, {64, 64, 0, -64}});
@@ -218,3 +216,5 @@ TEST_F(EditorWrite, AWriteShowsOneMessageAtMost)
         EXPECT_TRUE(w->SV_WriteParam->isEnabled());
     }
 }
+
+} // namespace

@@ -92,8 +92,6 @@ protected:
     int noDataTimers = 0;
 };
 
-} // namespace
-
 TEST_F(Exchange, AReadAnsweredAtOnceSendsOneRequestEachAndTheMixerArrivesInsideTheSetHandler)
 {
     // Watch the nesting: the 'N' handler runs while the 'Q' handler waits.
@@ -357,3 +355,5 @@ TEST_F(Exchange, TheModelsSubscriptionsGoWithIt)
     for (const auto &route : routes)
         EXPECT_FALSE(link->Subscribed(route)) << route.letter;
 }
+
+} // namespace

@@ -67,8 +67,6 @@ protected:
     int beeps = 0, sumChecks = 0, pictureChanges = 0;
 };
 
-} // namespace
-
 TEST_F(MixerFiles, ASavedMixerLoadsBackEvenWhenNoneWasReceivedBefore)
 {
     ASSERT_EQ(model->MixerBuffer[0], 0);   // nothing received or loaded yet
@@ -232,3 +230,5 @@ TEST_F(MixerFiles, NamesComeBackOverEveryByteTheyMayHold)
     }
     EXPECT_TRUE(dialogs.messages.empty()) << shown(dialogs).join('\n').toStdString();
 }
+
+} // namespace

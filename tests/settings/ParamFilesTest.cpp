@@ -84,8 +84,6 @@ QByteArray fileBytes(const settings::ParamSet &s)
     return bytesOf(s).mid(2, 136) + bytesOf(s).mid(163);
 }
 
-} // namespace
-
 TEST_F(ParamFiles, ASavedFileLoadsBackWithoutWarning)
 {
     int refreshed = 0;
@@ -309,3 +307,5 @@ TEST_F(ParamFiles, NamesComeBackOverEveryByteTheyMayHold)
         ASSERT_TRUE(dialogs.messages.empty()) << shown(dialogs).join('\n').toStdString();
     }
 }
+
+} // namespace

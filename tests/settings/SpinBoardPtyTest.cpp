@@ -57,8 +57,6 @@ protected:
     std::unique_ptr<TFSB_Config> w;
 };
 
-} // namespace
-
 TEST_F(SpinBoard, TheWorkedWriteSendsItsRecordAndReadsTheMotorBack)
 {
     choose(3);
@@ -313,3 +311,5 @@ TEST_F(SpinBoard, EachValueBoxEnablesItsLabelAndFieldAndTheConfigBoxItsRows)
             EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
     }
 }
+
+} // namespace

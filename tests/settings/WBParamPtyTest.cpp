@@ -54,8 +54,6 @@ protected:
     int beeps = 0;
 };
 
-} // namespace
-
 TEST_F(WBParam, WriteSendsTheSignedValueAndAReadKeepsTheValueBytesOfThatWrite)
 {
     open();
@@ -245,3 +243,5 @@ TEST(WBParameterNames, OneNameALineWhateverTheLineEnds)
     for (const auto &c : cases)
         EXPECT_EQ(settings::ParseWBParameterNames(c.file), c.names) << c.file.toStdString();
 }
+
+} // namespace

@@ -63,8 +63,6 @@ protected:
     std::unique_ptr<sim::SimUbxReceiver> receiver;
 };
 
-} // namespace
-
 TEST_F(GpsMonitorFromHub, ZuzurOpensTheMonitorBesideTheDeviationMap)
 {
     bool ran = false, monitored = false;
@@ -101,3 +99,5 @@ TEST_F(GpsMonitorFromHub, ZuzurOpensTheMonitorBesideTheDeviationMap)
     ASSERT_TRUE(waitUntil([&] { return ran && !FDebug->isVisible(); }, 60000));
     EXPECT_TRUE(monitored);
 }
+
+} // namespace

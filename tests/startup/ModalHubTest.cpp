@@ -69,8 +69,6 @@ protected:
     std::unique_ptr<sim::SimBoards> sim;
 };
 
-} // namespace
-
 TEST_F(ModalHub, TheMapFromTheHubTakesInputWhileWindowsInUseBeforeWait)
 {
     // In use before the hub: the debug console, with a line in it.
@@ -169,3 +167,5 @@ TEST_F(ModalHub, TheMapFromTheHubTakesInputWhileWindowsInUseBeforeWait)
     clickAt(FDebugOutput->BClear);
     EXPECT_FALSE(FDebugOutput->Console->ScreenText().contains("before the hub"));
 }
+
+} // namespace

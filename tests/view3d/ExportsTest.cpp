@@ -33,8 +33,6 @@ protected:
   QSlider *Slider = nullptr;
 };
 
-} // namespace
-
 TEST_F(SkyvaneExports, OneHiddenWindowForEveryInit)
 {
   EXPECT_EQ(Lib.Version(), 1);
@@ -81,3 +79,5 @@ TEST_F(SkyvaneExports, SliderOffsetIsTakenWhenAnglesArrive)
   Lib.SetValues(90, 5, -7);
   EXPECT_EQ(Angle("Gier"), 270.0f);
 }
+
+} // namespace

@@ -51,8 +51,6 @@ protected:
   TXLabel Label;
 };
 
-} // namespace
-
 TEST_F(HoverLabel, HoverFontComesAndGoesWithTheMouse)
 {
   const QColor normal = TextColor(&Label);
@@ -185,3 +183,5 @@ TEST(HoverRadioGroup, KeepsItsFontsAndOnlyRaisesEvents)
   group.SetButtonCount(4);
   EXPECT_EQ(group.palette().color(group.backgroundRole()), xcolors::Red);
 }
+
+} // namespace

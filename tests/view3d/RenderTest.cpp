@@ -107,8 +107,6 @@ protected:
 
 QTemporaryDir *SkyvaneRender::Home = nullptr;
 
-} // namespace
-
 TEST_F(SkyvaneRender, LevelModelShowsHubAndHorizontalCrossArm)
 {
   const QImage f = Frame(0, 0, 0, "level");
@@ -227,3 +225,5 @@ TEST_F(SkyvaneRender, DestroyedWindowIsMadeAgainByInit)
   const QImage f = view->grabFramebuffer();
   EXPECT_TRUE(AnyNear(f, f.width() / 2, f.height() / 2 - int(0.45 * Scale(f)), 2, IsRed));
 }
+
+} // namespace
