@@ -72,6 +72,16 @@ public:
             xcb_test_fake_input(m_c, XCB_KEY_RELEASE, Keycode(*it), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(m_c);
     }
+    // The top-level window the server shows at `at` (none: 0): a click
+    // there reaches that window.
+    xcb_window_t TopWindowAt(QPoint at)
+    {
+        auto *r = xcb_translate_coordinates_reply(
+            m_c, xcb_translate_coordinates(m_c, m_root, m_root, std::int16_t(at.x()), std::int16_t(at.y())), nullptr);
+        const xcb_window_t w = r ? r->child : XCB_NONE;
+        std::free(r);
+        return w;
+    }
     void Click(QPoint at)
     {
         xcb_test_fake_input(m_c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root, std::int16_t(at.x()), std::int16_t(at.y()), 0);
@@ -169,9 +179,17 @@ TEST_F(ConsoleX11, CtrlAltF12ClearsTheConsoleFromAnywhere)
     c.show();
     c.Console->WriteStr("some text");
     ASSERT_EQ(c.Console->ScreenText(), "some text");
-    // F12 alone is not the hot key.
+    // F12 alone is not the hot key: nothing is cleared up to a click that
+    // the server delivers after the key.
+    const QPoint pause = c.BPause->mapToGlobal(c.BPause->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return other->TopWindowAt(pause) == c.winId(); }));
+    int clears = 0;
+    QObject::connect(c.BClear, &QPushButton::clicked, [&] { ++clears; });
     other->Press({kF12});
-    waitUntil([] { return false; }, 200);
+    other->Click(pause);
+    ASSERT_TRUE(waitUntil([&] { return c.BPause->isChecked(); }));
+    ASSERT_TRUE(waitForQueuedCalls());
+    EXPECT_EQ(clears, 0);
     EXPECT_EQ(c.Console->ScreenText(), "some text");
     other->Press({kControlL, kAltL, kF12});
     EXPECT_TRUE(waitUntil([&] { return c.Console->ScreenText().isEmpty(); }));
@@ -243,9 +261,11 @@ TEST_F(ConsoleX11, TakesClicksWhileTheHubRunsModally)
         hubStandIn.show();
         ASSERT_TRUE(waitUntil([&] { return QGuiApplication::modalWindow() != nullptr; }));
         c.show();
-        waitUntil([] { return false; }, 300);
+        // The server shows the console where the click goes.
+        const QPoint pause = c.BPause->mapToGlobal(c.BPause->rect().center());
+        ASSERT_TRUE(waitUntil([&] { return other->TopWindowAt(pause) == c.winId(); }));
         ASSERT_FALSE(c.BPause->isChecked());
-        other->Click(c.BPause->mapToGlobal(c.BPause->rect().center()));
+        other->Click(pause);
         EXPECT_TRUE(waitUntil([&] { return c.BPause->isChecked(); }));
         console.reset();
     }

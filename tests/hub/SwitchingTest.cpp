@@ -156,6 +156,7 @@ TEST_F(PassThroughFixture, WithoutAPortGpsAndSettingsDoNothing)
 {
     TFDebug &h = startHub();
     ASSERT_TRUE(reaches(boardlink::WayBoard));
+    const QString port = env.port;
     env.port.clear();
     const std::size_t before = pass->Events.size();
     h.ChkMotorTest->setChecked(true);
@@ -166,8 +167,17 @@ TEST_F(PassThroughFixture, WithoutAPortGpsAndSettingsDoNothing)
     EXPECT_TRUE(windows.isEmpty());
     EXPECT_TRUE(h.ChkMotorTest->isChecked());
     EXPECT_TRUE(shown.messages.empty());
-    waitUntil([] { return false; }, 100);
-    EXPECT_EQ(pass->Events.size(), before);
+    // Nothing reached the boards before a frame sent after it all.
+    env.port = port;
+    link->SendFrame('v', 9);
+    std::size_t marker = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        for (marker = before; marker < pass->Events.size(); ++marker)
+            if (!pass->Events[marker].escape && pass->Events[marker].frame.letter == 'v' && pass->Events[marker].frame.address == 9)
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(marker, before);
 }
 
 TEST_F(PassThroughFixture, SettingsSwitchesToTheHelmBoardFirst)
