@@ -97,9 +97,8 @@ class FlashFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Full pauses: the bootloader's answer to 'T', which nobody waits
-        // for, must land before the next command even on a busy machine.
-        platform::SetDelayScale(1.0);
+        // The pauses stay full: the bootloader's answer to 'T', which nobody
+        // waits for, must land before the next command even on a busy machine.
         ASSERT_TRUE(dir.isValid());
         sim = std::make_unique<sim::SimBootloader>(dir.filePath("tty"));
         ASSERT_TRUE(sim->Start());
@@ -115,8 +114,6 @@ protected:
         boot.reset();
         link.reset();
         sim.reset();
-        boardlink::Needs() = boardlink::LinkNeeds{};
-        platform::SetDelayScale(1.0);
     }
     // The hub's and the map's rows of LinkNeeds, answered by the two
     // environments' fields, and the hub's display lines the dialogue names.

@@ -34,7 +34,6 @@ protected:
         userFolders.emplace(dir.path());
         programFolder.emplace(dir.filePath("prog"));
         QDir().mkpath(dir.filePath("prog"));
-        hub::Needs() = hub::HubNeeds{};
         hub::Needs().StoredLanguageFile = [this] { return stored; };
         hub::Needs().ShowHottSpeech = [this] { return showText; };
         hub::Needs().SpeakTelemetryData = [this] { return speak; };
@@ -42,7 +41,6 @@ protected:
     void TearDown() override
     {
         w.reset();
-        hub::Needs() = hub::HubNeeds{};
         programFolder.reset();
         userFolders.reset();
     }

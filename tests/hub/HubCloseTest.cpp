@@ -73,7 +73,6 @@ protected:
         hubWindow.reset();
         link.reset();
         sim.reset();
-        boardlink::Needs() = boardlink::LinkNeeds{};
         HubClose::TearDown();
     }
     // A hub whose motor test runs all motors at `speed`, seen by the board.

@@ -28,7 +28,6 @@ protected:
         userFolders.emplace(dir.path());
         programFolder.emplace(dir.path());
         platform::SetDelayScale(0.02);
-        hub::Needs() = hub::HubNeeds{};
         env.port = QStringLiteral("none");
         link = std::make_unique<boardlink::FrameLink>(&env);
     }
@@ -36,10 +35,8 @@ protected:
     {
         hubWindow.reset();
         link.reset();
-        platform::SetDelayScale(1.0);
         programFolder.reset();
         userFolders.reset();
-        hub::Needs() = hub::HubNeeds{};
     }
     TFDebug &makeHub()
     {

@@ -18,11 +18,6 @@ protected:
         ASSERT_TRUE(startup::CreateWindows(start));
         ASSERT_TRUE(FDebug);
     }
-    void TearDown() override
-    {
-        hub::Needs() = hub::HubNeeds{};
-        StartupFixture::TearDown();
-    }
 };
 
 TEST_F(HubInProgram, GsmItemsOfTheMainWindowSteerTheScheduler)

@@ -27,7 +27,6 @@ protected:
             FDebug->Timer1->stop();
         startup::DestroyWindows();
         sim.reset();
-        hub::Needs() = hub::HubNeeds{};
         StartupFixture::TearDown();
     }
     // The user opens the port on the boards; the hub polls them.

@@ -49,10 +49,4 @@ protected:
         if (link)
             env.FillNeeds(*link);
     }
-    void TearDown() override
-    {
-        BoardOnPtyOf::TearDown();
-        boardlink::Needs() = boardlink::LinkNeeds{};
-        platform::SetDelayScale(1.0);
-    }
 };

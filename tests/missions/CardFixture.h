@@ -53,8 +53,6 @@ class CardFixture : public BoardOnPty {
 protected:
     void SetUp() override
     {
-        platform::SetDelayScale(1.0);
-        missions::Needs() = missions::MissionsNeeds{};
         ASSERT_NO_FATAL_FAILURE(BoardOnPty::SetUp());
         server = std::make_unique<missions::CardServer>();
         card().Link = link.get();
@@ -66,7 +64,6 @@ protected:
     {
         server.reset();
         BoardOnPty::TearDown();
-        missions::Needs() = missions::MissionsNeeds{};
     }
 
     missions::MemoryCard &card() { return server->Card; }

@@ -89,7 +89,6 @@ protected:
     void TearDown() override
     {
         stop();
-        Needs() = MissionsNeeds();
         programFolder.reset();
         userFolders.reset();
     }

@@ -144,8 +144,6 @@ protected:
     void SetUp() override
     {
         folders = std::make_unique<PrivateUserFolders>(dir.path());
-        platform::SetDelayScale(1.0);
-        Needs() = MissionsNeeds{};
         ASSERT_NO_FATAL_FAILURE(BoardOnPty::SetUp());
         sim->WayPoints.Points = {QByteArray(30, '\x01')};
         sim->NavCommands.TimeFactor = 40;
@@ -185,8 +183,6 @@ protected:
         save.reset();
         simulator.reset();
         BoardOnPty::TearDown();
-        Needs() = MissionsNeeds{};
-        platform::SetDelayScale(1.0);
         EXPECT_EQ(PollPause::Holders(), 0);
     }
 

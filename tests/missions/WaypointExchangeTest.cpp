@@ -52,7 +52,6 @@ class WaypointExchangePty : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::SetDelayScale(1.0);
         ASSERT_TRUE(dir.isValid());
         userFolders.emplace(dir.filePath("user"));
         programFolder.emplace(dir.filePath("program"));
@@ -83,7 +82,6 @@ protected:
         window.reset();
         link.reset();
         sim.reset();
-        Needs() = MissionsNeeds();
         programFolder.reset();
         userFolders.reset();
     }

@@ -57,7 +57,6 @@ protected:
     void TearDown() override
     {
         window.reset();
-        Needs() = MissionsNeeds();
         programFolder.reset();
         userFolders.reset();
     }

@@ -35,7 +35,6 @@ protected:
     }
     void TearDown() override
     {
-        platform::SetDelayScale(1.0);
         userFolders.reset();
     }
     // Counts pixels of roughly this colour in a square around the point.

@@ -46,10 +46,8 @@ class GpsMonitor : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::SetDelayScale(1.0);
         ASSERT_TRUE(dir.isValid());
         userFolders.emplace(dir.path());
-        nav::Needs() = nav::NavNeeds{};
         nav::Needs().Link = [this] { return link.get(); };
         nav::Needs().SetHubPollTimer = [this](bool on) { hubTimer.push_back(on); };
         nav::Needs().ShowDevMap = [this] { devMap->show(); };
@@ -73,7 +71,6 @@ protected:
         pass.reset();
         link.reset();
         sim.reset();
-        nav::Needs() = nav::NavNeeds{};
         userFolders.reset();
     }
 

@@ -53,13 +53,11 @@ class GpxWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::SetDelayScale(1.0);
         ASSERT_TRUE(dir.isValid());
         userFolders.emplace(dir.path());
         programFolder.emplace(dir.path());
         // The utility library beside the program brings the GPX log.
         QFile::copy(QStringLiteral(RUDOVO_LIBRARY), dir.filePath("librudovo.so"));
-        nav::Needs() = nav::NavNeeds{};
         nav::Needs().VersionText = [] { return QStringLiteral("V2.22a"); };
     }
     void TearDown() override
@@ -67,7 +65,6 @@ protected:
         w.reset();
         link.reset();
         sim.reset();
-        nav::Needs() = nav::NavNeeds{};
         programFolder.reset();
         userFolders.reset();
     }

@@ -79,11 +79,9 @@ protected:
         ASSERT_TRUE(dir.isValid());
         userFolders.emplace(dir.path());
         programFolder.emplace(dir.path());
-        nav::Needs() = nav::NavNeeds{};
     }
     void TearDown() override
     {
-        nav::Needs() = nav::NavNeeds{};
         programFolder.reset();
         userFolders.reset();
     }

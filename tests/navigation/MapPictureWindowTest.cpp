@@ -74,7 +74,6 @@ protected:
         userFolders.emplace(dir.path());
         // A program folder of the test's own: no utility library unless a test puts one there.
         programFolder.emplace(dir.path() + '/');
-        nav::Needs() = nav::NavNeeds{};
         nav::Needs().ClearList = [this] { ++cleared; };
         nav::Needs().SetMapFileName = [this](const QString &name) { mapFileName = name; };
         nav::Needs().RefreshMapMarkers = [this] { ++refreshed; };
@@ -89,7 +88,6 @@ protected:
         w.reset();
         delete FGeoTag;
         FGeoTag = nullptr;
-        nav::Needs() = nav::NavNeeds{};
         programFolder.reset();
         userFolders.reset();
     }

@@ -78,7 +78,6 @@ protected:
         program = dir.filePath("program/");
         QDir().mkpath(program);
         userFolders.emplace(dir.filePath("user"));
-        nav::Needs() = nav::NavNeeds{};
         nav::Needs().ClearList = [this] { ++cleared; };
     }
     void TearDown() override
@@ -88,7 +87,6 @@ protected:
         QDesktopServices::unsetUrlHandler("file");
         w.reset();
         moved.reset();
-        nav::Needs() = nav::NavNeeds{};
         userFolders.reset();
     }
     // The map window in a program folder with or without the utility library.

@@ -36,10 +36,8 @@ class MapWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::SetDelayScale(1.0);
         ASSERT_TRUE(dir.isValid());
         userFolders.emplace(dir.path());
-        nav::Needs() = nav::NavNeeds{};
         // The flights recorded on the way stay in the test's own folder.
         programFolder.emplace(dir.path());
         nav::Needs().Announce = [this](std::uint8_t index) { announced.push_back(index); };
@@ -56,7 +54,6 @@ protected:
         w.reset();
         link.reset();
         sim.reset();
-        nav::Needs() = nav::NavNeeds{};
         programFolder.reset();
         userFolders.reset();
     }

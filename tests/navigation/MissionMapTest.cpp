@@ -95,8 +95,6 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         userFolders.emplace(dir.path());
-        nav::Needs() = nav::NavNeeds{};
-        mp::Needs() = mp::MissionsNeeds{};
         nav::ProgramLastFix().Forget();
         // The program's own wiring between the map and the list, made before
         // the list, which takes the program's mission as it is built.
@@ -129,8 +127,6 @@ protected:
         FWaypointList = nullptr;
         map.reset();
         list.reset();
-        nav::Needs() = nav::NavNeeds{};
-        mp::Needs() = mp::MissionsNeeds{};
         userFolders.reset();
     }
 

@@ -47,7 +47,6 @@ protected:
         qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
         ++m_case;
         QDir().mkpath(programFolder());
-        nav::Needs() = nav::NavNeeds{};
         nav::Needs().ClearList = [] {};
         nav::Needs().SetMapFileName = [](const QString &) {};
         nav::Needs().RefreshMapMarkers = [] {};
@@ -60,7 +59,6 @@ protected:
         delete FGeoTag;
         FGeoTag = nullptr;
         nav::SetBindMapLibraryAtCreation(false);
-        nav::Needs() = nav::NavNeeds{};
         moved.reset();
         m_seen = 0;
         qputenv("XDG_CACHE_HOME", m_oldCache);

@@ -63,7 +63,6 @@ protected:
         missions = dir.filePath("missions");
         QDir().mkpath(program);
         QDir().mkpath(missions);
-        nav::Needs() = nav::NavNeeds{};
         nav::Needs().MissionStartFolder = [this] { return missions; };
         nav::Needs().LoadMissionFile = [this](const QString &file) { loaded.append(file); };
     }
@@ -71,7 +70,6 @@ protected:
     {
         w.reset();
         moved.reset();
-        nav::Needs() = nav::NavNeeds{};
     }
     void Open(const char *library)
     {

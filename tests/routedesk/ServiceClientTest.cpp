@@ -42,7 +42,6 @@ QString Get(const QUrl &url, qint64 limit = kListReplyLimit)
 class ServiceClientTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_GT(server.port, 0); }
-    void TearDown() override { platform::SetDelayScale(1.0); }
     QUrl url(const QString &script, const QString &user, const QString &key = QLatin1String(kKey),
              const QString &id = QString())
     {

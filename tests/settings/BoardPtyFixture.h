@@ -19,15 +19,8 @@ class BoardPty : public BoardOnPty {
 protected:
     void SetUp() override
     {
-        platform::SetDelayScale(1.0);
         ASSERT_NO_FATAL_FAILURE(BoardOnPty::SetUp());
-        settings::Needs() = settings::SettingsNeeds{};
         settings::Needs().SetHubPollTimer = [this](bool on) { pollTimer.push_back(on); };
-    }
-    void TearDown() override
-    {
-        BoardOnPty::TearDown();
-        settings::Needs() = settings::SettingsNeeds{};
     }
 
     static bool waitUntil(const std::function<bool()> &done, int ms = 3000) { return ::waitUntil(done, ms); }

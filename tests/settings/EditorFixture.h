@@ -21,7 +21,6 @@ class EditorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        settings::Needs() = settings::SettingsNeeds{};
         platform::SetDelayScale(0.01);
         TFSV_Config::CommandLine = QStringList{"program"};
     }
@@ -30,8 +29,6 @@ protected:
         if (w)
             w->hide();
         w.reset();
-        platform::SetDelayScale(1.0);
-        settings::Needs() = settings::SettingsNeeds{};
         TFSV_Config::CommandLine.clear();
     }
     // Creates the window and shows it once, so its first showing builds the lists.

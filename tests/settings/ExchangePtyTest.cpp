@@ -22,10 +22,8 @@ class Exchange : public BoardOnPty {
 protected:
     void SetUp() override
     {
-        platform::SetDelayScale(1.0);
         ASSERT_NO_FATAL_FAILURE(BoardOnPty::SetUp());
 
-        settings::Needs() = settings::SettingsNeeds{};
         settings::Needs().SetHubPollTimer = [this](bool on) { pollTimer.push_back(on); };
         settings::Needs().WarnIncompatibleRevision = [](int boardRevision, int expected) {
             return hub::WarnIncompatibleRevision(nullptr, boardRevision, expected, {});
@@ -57,8 +55,6 @@ protected:
     {
         model.reset();
         BoardOnPty::TearDown();
-        platform::SetDelayScale(1.0);
-        settings::Needs() = settings::SettingsNeeds{};
     }
 
     settings::ParamSet boardSet(int n) const

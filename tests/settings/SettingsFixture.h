@@ -107,12 +107,10 @@ class ModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        settings::Needs() = settings::SettingsNeeds{};
         model = std::make_unique<settings::ParamEditorModel>();
         model->FillShowLists();
         model->BuildFirstShowLists();
     }
-    void TearDown() override { settings::Needs() = settings::SettingsNeeds{}; }
 
     settings::ParamSet validSet(quint32 seed) const { return settingstest::validSet(*model, seed); }
 

@@ -51,7 +51,6 @@ protected:
     }
     void TearDown() override
     {
-        hub::Needs() = hub::HubNeeds{};
         StartupFixture::TearDown();
         receiver.reset();
         pass.reset();

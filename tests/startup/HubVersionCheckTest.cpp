@@ -42,7 +42,6 @@ protected:
     }
     void TearDown() override
     {
-        hub::Needs() = hub::HubNeeds{};
         StartupFixture::TearDown();
         server.reset();
         sim.reset();

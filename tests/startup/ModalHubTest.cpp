@@ -61,7 +61,6 @@ protected:
     }
     void TearDown() override
     {
-        hub::Needs() = hub::HubNeeds{};
         StartupFixture::TearDown();
         sim.reset();
     }

@@ -73,7 +73,6 @@ protected:
         startup::DestroyWindows();
         programFolder.reset();
         userFolders.reset();
-        platform::SetDelayScale(1.0);
         platform::SetTerminating(false);
     }
 

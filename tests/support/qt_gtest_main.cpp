@@ -1,4 +1,5 @@
 // gtest main for tests that need a QApplication (widgets, timers, the port).
+#include "SharedTables.h"
 #include "TestWatchdog.h"
 
 #include "platform/widgets/QtDialogs.h"
@@ -26,5 +27,6 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     // A test stuck in a box nobody answers fails and ends.
     testsupport::TestWatchdog watchdog;
+    testsupport::UndoSharedTablesAroundEveryTest();
     return RUN_ALL_TESTS();
 }
