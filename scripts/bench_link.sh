@@ -5,8 +5,11 @@
 # wire time / processing time (goal: >= 1000 for the 66-byte live record,
 # whole frames or byte by byte). Cases: the 66- and 1122-byte records read
 # whole, by 7 bytes and byte by byte; 66-byte frames through a real
-# pseudo-terminal (paced at the line's rate, and all at once); a second of the
-# polling's mixed traffic. See tests/bench/link_bench.cpp.
+# pseudo-terminal (paced at the line's rate, and all at once), where the
+# kernel and the wake-ups set the pace: their goal is a CPU time within 1.5
+# times that of a plain blocking read() loop taking the same bytes off the
+# same terminal in the same run; a second of the polling's mixed traffic. See
+# tests/bench/link_bench.cpp.
 #
 #   scripts/bench_link.sh [build-dir [other-build-dir]] [-- benchmark flags...]
 #   (BUILD_DIR; default: build. RUNS: runs of each build, default 5.)
@@ -36,7 +39,8 @@ done
 echo "load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; $runs runs of each build"
 cat "$work/out.0.$runs"
 
-# One line per case: min / median / max of each build's ratios, and the goal.
+# One line per case: min / median / max of each build's ratios, and the goal
+# (ratios below 10, to the floor, with two decimals).
 for i in "${!builds[@]}"; do
     awk -v build="${builds[$i]}" -v slot="$i" '
         {
@@ -53,12 +57,13 @@ for i in "${!builds[@]}"; do
                 m = split(substr(values[name], 2), v, " ")
                 for (a = 1; a <= m; ++a) for (c = a + 1; c <= m; ++c) if (v[c] + 0 < v[a] + 0) { t = v[a]; v[a] = v[c]; v[c] = t }
                 median = (m % 2) ? v[(m + 1) / 2] : (v[m / 2] + v[m / 2 + 1]) / 2
-                printf "%s\t%s\t%.0f / %.0f / %.0f\t%s\n", name, slot, v[1], median, v[m], goals[name]
+                f = v[m] + 0 < 10 ? "%.2f" : "%.0f"
+                printf "%s\t%s\t" f " / " f " / " f "\t%s\n", name, slot, v[1], median, v[m], goals[name]
             }
         }' "$work/cases.$i" > "$work/summary.$i"
 done
 echo
-echo "ratio wire time / processing time, min / median / max over $runs runs:"
+echo "ratio wire time / processing time (to a plain read() loop: CPU time / its CPU time), min / median / max over $runs runs:"
 for i in "${!builds[@]}"; do echo "  build $((i + 1)): ${builds[$i]}"; done
 awk -F'\t' -v nb="${#builds[@]}" '
     { if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 } fig[$1, $2] = $3; goal[$1] = $4 }

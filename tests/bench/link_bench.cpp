@@ -11,13 +11,18 @@
 //   BM_Link_Pty/<paced>   66-byte frames written by the other side of a
 //       pseudo-terminal and read by the port: one frame per wire time of a
 //       frame (1), or all at once (0); processing time is the CPU time of the
-//       receiving thread, the event loop and the system calls included
+//       receiving thread, the event loop and the system calls included. The
+//       kernel's pseudo-terminal and the wake-ups bound this case, not the
+//       link: in the same run the same bytes are also taken by a plain
+//       blocking read() loop on the same terminal, and the link's CPU time
+//       must stay within 1.5 times that floor's
 //   BM_Link_RawStream/<bytes a read>   one second of the polling's mixed
 //       traffic (debug data, display, a series name)
 //
 //   link_bench [benchmark flags]
 //
-// Closes with one line per case: "link: <case>: ratio <n> (goal >= <g>)".
+// Closes with one line per case: "link: <case>: ratio <n> (goal >= <g>)",
+// and for the pseudo-terminal "(goal <= 1.5)" on the ratio to the floor.
 #include "BenchSummary.h"
 
 #include "link/protocol/FrameLink.h"
@@ -36,7 +41,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <pty.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -47,6 +54,7 @@ namespace {
 constexpr double kBitsPerByte = 10;   // start + 8 data + 1 stop bit
 constexpr double kLineBaud = 1000000;
 constexpr double kGoal = 1000;
+constexpr double kFloorGoal = 1.5;   // pseudo-terminal: the link's CPU time / the plain read loop's
 
 double wireSeconds(double bytes) { return bytes * kBitsPerByte / kLineBaud; }
 
@@ -112,6 +120,58 @@ double threadCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// Writes `frames` copies of `frame` into `master`: one per wire time of a
+// frame when `paced`, otherwise all in one write.
+void writeFrames(int master, const QByteArray &frame, int frames, bool paced)
+{
+    const auto frameTime = std::chrono::nanoseconds(std::int64_t(wireSeconds(double(frame.size())) * 1e9));
+    QByteArray all;
+    if (!paced)
+        for (int i = 0; i < frames; ++i)
+            all += frame;
+    auto next = std::chrono::steady_clock::now();
+    for (int i = 0; i < (paced ? frames : 1); ++i) {
+        const QByteArray &bytes = paced ? frame : all;
+        for (qsizetype at = 0; at < bytes.size();) {
+            const ssize_t n = write(master, bytes.constData() + at, std::size_t(bytes.size() - at));
+            if (n <= 0)
+                return;
+            at += n;
+        }
+        next += frameTime;
+        if (paced)
+            std::this_thread::sleep_until(next);
+    }
+}
+
+// The floor: CPU time of a thread that takes `bytes` bytes off the terminal
+// side with plain blocking reads, nothing done with them (negative: lost).
+double plainReadSeconds(int slave, qsizetype bytes, const std::function<void()> &write)
+{
+    // The port leaves reads that return at once; the floor's reads block
+    // until a byte is there.
+    termios saved{};
+    tcgetattr(slave, &saved);
+    termios blocking = saved;
+    blocking.c_cc[VMIN] = 1;
+    blocking.c_cc[VTIME] = 0;
+    tcsetattr(slave, TCSANOW, &blocking);
+    const double before = threadCpuSeconds();
+    std::thread writer(write);
+    char buffer[4096];
+    qsizetype taken = 0;
+    while (taken < bytes) {
+        const ssize_t n = read(slave, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        taken += n;
+    }
+    const double used = threadCpuSeconds() - before;
+    writer.join();
+    tcsetattr(slave, TCSANOW, &saved);
+    return taken == bytes ? used : -1;
+}
+
 // The port on the terminal side of a pseudo-terminal; a thread writes 66-byte
 // frames into the other side. range(0): 1 paced at the line's rate, 0 at once.
 void BM_Link_Pty(benchmark::State &state)
@@ -135,30 +195,19 @@ void BM_Link_Pty(benchmark::State &state)
     const QByteArray frame = sim::EncodeFrame('D', HelmBoard, record(66, 7));
     std::atomic<int> handled{0};
     const auto data = link.Subscribe({'D'}, [&](FramePayload) { ++handled; });
-    const auto frameTime = std::chrono::nanoseconds(std::int64_t(wireSeconds(double(frame.size())) * 1e9));
-    double wire = 0, cpu = 0;
+    const auto write = [&] { writeFrames(master, frame, kFrames, paced); };
+    double wire = 0, cpu = 0, floor = 0;
     for (auto _ : state) {
+        // The floor first, on the same terminal; the port reads nothing
+        // meanwhile, as no events are processed.
+        const double plain = plainReadSeconds(slave, qsizetype(kFrames) * frame.size(), write);
+        if (plain < 0) {
+            state.SkipWithError("the plain read loop lost bytes");
+            break;
+        }
         handled = 0;
         const double cpuBefore = threadCpuSeconds();
-        std::thread writer([&] {
-            QByteArray all;
-            if (!paced)
-                for (int i = 0; i < kFrames; ++i)
-                    all += frame;
-            auto next = std::chrono::steady_clock::now();
-            for (int i = 0; i < (paced ? kFrames : 1); ++i) {
-                const QByteArray &bytes = paced ? frame : all;
-                for (qsizetype at = 0; at < bytes.size();) {
-                    const ssize_t n = write(master, bytes.constData() + at, std::size_t(bytes.size() - at));
-                    if (n <= 0)
-                        return;
-                    at += n;
-                }
-                next += frameTime;
-                if (paced)
-                    std::this_thread::sleep_until(next);
-            }
-        });
+        std::thread writer(write);
         // The event loop sleeps until the port has bytes; the timer only
         // bounds a run that lost frames.
         QDeadlineTimer deadline(30000);
@@ -176,11 +225,13 @@ void BM_Link_Pty(benchmark::State &state)
         state.SetIterationTime(used);
         wire += wireSeconds(double(kFrames) * double(frame.size()));
         cpu += used;
+        floor += plain;
     }
     link.ComPort1.Close();
     close(master);
     close(slave);
     state.counters["wire_over_cpu_1M"] = cpu > 0 ? wire / cpu : 0;
+    state.counters["cpu_over_plain_read"] = floor > 0 ? cpu / floor : 0;
 }
 BENCHMARK(BM_Link_Pty)->ArgName("paced")->Arg(1)->Arg(0)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
@@ -263,7 +314,7 @@ int main(int argc, char **argv)
     struct Case {
         const char *bench;
         const char *text;
-        bool goal;
+        bool goal;   // the wire ratio's goal; the pseudo-terminal's is to its floor
     };
     const Case cases[] = {
         {"BM_Link_Record/record:66/read:0/real_time", "66-byte record, whole frames", true},
@@ -272,8 +323,8 @@ int main(int argc, char **argv)
         {"BM_Link_Record/record:1122/read:0/real_time", "1122-byte record, whole frames", false},
         {"BM_Link_Record/record:1122/read:7/real_time", "1122-byte record, 7 bytes a read", false},
         {"BM_Link_Record/record:1122/read:1/real_time", "1122-byte record, byte by byte", false},
-        {"BM_Link_Pty/paced:1/iterations:2/manual_time", "pseudo-terminal, 66-byte frames at the line's pace", true},
-        {"BM_Link_Pty/paced:0/iterations:2/manual_time", "pseudo-terminal, 500 66-byte frames at once", true},
+        {"BM_Link_Pty/paced:1/iterations:2/manual_time", "pseudo-terminal, 66-byte frames at the line's pace", false},
+        {"BM_Link_Pty/paced:0/iterations:2/manual_time", "pseudo-terminal, 500 66-byte frames at once", false},
         {"BM_Link_RawStream/64/real_time", "polling traffic, 64 bytes a read", false},
         {"BM_Link_RawStream/1/real_time", "polling traffic, byte by byte", false},
     };
@@ -287,6 +338,11 @@ int main(int argc, char **argv)
             std::printf("link: %s: ratio %.0f (goal >= %.0f: %s)\n", c.text, ratio, kGoal, ratio >= kGoal ? "met" : "missed");
         else
             std::printf("link: %s: ratio %.0f (reported)\n", c.text, ratio);
+        if (r->counters.count("cpu_over_plain_read")) {
+            const double toFloor = r->counters.at("cpu_over_plain_read");
+            std::printf("link: %s, CPU time / a plain read() loop's: ratio %.2f (goal <= %.1f: %s)\n", c.text, toFloor,
+                        kFloorGoal, toFloor <= kFloorGoal ? "met" : "missed");
+        }
     }
     return 0;
 }
