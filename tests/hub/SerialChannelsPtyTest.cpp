@@ -8,6 +8,9 @@
 #include <QCheckBox>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <SDL.h>
@@ -98,6 +101,47 @@ TEST_F(SerialChannelsPty, SlidersAndJoystickReachTheHelmBoard)
     const QByteArray want("\x83\x00\x83\x7D\x00\xC3\x00\x00\x00", 9);
     EXPECT_EQ(b->payload.toHex(), want.toHex());
     EXPECT_GT(countSince('y', since) + sim->CountOf('y'), 0);
+}
+
+// One key press moves its channel one step, whichever control holds the
+// focus: a key the control leaves unused passes up through every parent.
+TEST_F(SerialChannelsPty, OneKeyPressIsOneStepWhateverHasTheFocus)
+{
+    startHub();
+    ser->show();
+    ser->activateWindow();
+    ser->ChkSerChannelActive->setChecked(true);
+    // Ch5 (index 4) and Ch6 (index 5) as the HelmBoard last received them.
+    auto received = [&](int channel) {
+        const sim::SimFrame *y = sim->LastOf('y');
+        return y && y->payload.size() == 12 ? int(std::int8_t(y->payload[channel])) : 999;
+    };
+    ASSERT_TRUE(waitUntil([&] { return received(4) == 0 && received(5) == 0; }, 10000));
+
+    struct Case {
+        const char *holder;
+        QWidget *widget;
+        char key;
+        int channel, step;
+    };
+    const Case cases[] = {
+        {"check box", ser->ChkSerChannelActive, 'u', 4, +1},
+        {"slider", ser->An[0], 'u', 4, +1},
+        {"value field", ser->ECh[7], 'm', 4, -1},
+        {"tab bar", ser->PageControl->tabBar(), 'i', 5, +1},
+        {"slider of its own row", ser->An[5], 'k', 5, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.holder);
+        c.widget->setFocus();
+        for (int press = 0; press < 2; ++press) {
+            const int before = received(c.channel);
+            QTest::keyClick(c.widget, c.key);
+            // The next 'y' that differs carries the press.
+            ASSERT_TRUE(waitUntil([&] { return received(c.channel) != before; }, 10000));
+            EXPECT_EQ(received(c.channel), before + c.step) << c.key;
+        }
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "platform/InitSteps.h"
 #include "platform/widgets/FormStorage.h"
 #include "platform/widgets/HelpPages.h"
+#include "platform/widgets/KeyPreview.h"
 #include "platform/widgets/SetFromCode.h"
 
 #include <QAction>
@@ -147,7 +148,14 @@ TFSerChannel::TFSerChannel(QWidget *parent, std::unique_ptr<hub::JoystickReader>
     readCaps();
     buildMenus();
 
-    // Key preview: the window sees every key before the focused control.
+    // Key preview: the window sees every key once, before the focused control.
+    platform::PreviewKeys(this, [this](QKeyEvent *key) {
+        const QString text = key->text();
+        if (text.size() == 1 && text[0].unicode() < 128)
+            FormKeyPress(text[0].toLatin1());
+        return false;
+    });
+    // Enter in the value fields, the source boxes' keys and clicks, the link.
     for (QWidget *w : findChildren<QWidget *>())
         w->installEventFilter(this);
 
@@ -502,9 +510,6 @@ bool TFSerChannel::eventFilter(QObject *watched, QEvent *event)
                                    || std::find(EXTChannel.begin(), EXTChannel.end(), w) != EXTChannel.end());
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        const QString text = key->text();
-        if (text.size() == 1 && text[0].unicode() < 128)
-            FormKeyPress(text[0].toLatin1());
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             for (int i = 0; i < kRows; ++i)
                 if (w && (w == ECh[i] || ECh[i]->isAncestorOf(w))) {
