@@ -1,6 +1,7 @@
 // The main window's first show: terms of use, restart on a changed language,
 // opening the port, the banner and the hand-over to the hub.
 #include "StartupFixture.h"
+#include "../support/CloseBox.h"
 #include "../support/WaitUntil.h"
 
 #include "PtyPeer.h"
@@ -11,6 +12,7 @@
 #include <QDateTime>
 #include <QExposeEvent>
 #include <QSerialPortInfo>
+#include <QTest>
 #include <QWindow>
 
 namespace {
@@ -63,6 +65,91 @@ TEST_F(FirstShow, AbortEndsTheProgramAndKeepsTheOldVersion)
     EXPECT_EQ(FMain->StoredValue(TFMain::InstallerVersion).toString(), "0");
     EXPECT_FALSE(FMain->TimerStartDebug->isActive());
     EXPECT_TRUE(relaunched.isEmpty());
+}
+
+// The controls that can hold the focus in the terms window.
+std::vector<std::pair<const char *, QWidget *>> TermsFocusHolders(TFAcceptLicense *d)
+{
+    return {{"terms", d->Memo1},         {"language", d->CBLanguage}, {"port", d->CBComport},
+            {"flag menu", d->SpeedButton1}, {"Abort", d->Button2}};
+}
+
+void ShowActive(QDialog *d)
+{
+    d->show();
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+}
+
+// A key as the user presses it: to the control that holds the focus.
+void PressWith(QWidget *holder, Qt::Key key)
+{
+    holder->setFocus();
+    ASSERT_TRUE(holder->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), key);
+}
+
+TEST_F(FirstShow, EnterNeverAbortsTheTermsItAcceptsOnceAcceptIsOn)
+{
+    Store("ComPort1.Port", dir.filePath("no-such-tty"));
+    modal = [](QDialog *shown) {
+        auto *d = static_cast<TFAcceptLicense *>(shown);
+        ShowActive(d);
+        for (const auto &[name, holder] : TermsFocusHolders(d))
+            for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+                PressWith(holder, key);
+                EXPECT_TRUE(d->isVisible()) << name << ": Accept is still off";
+                EXPECT_FALSE(program::QuitRequested()) << name;
+            }
+        d->Timer1Timer();
+        auto holders = TermsFocusHolders(d);
+        holders.insert(holders.begin(), {"Accept", d->Button1});
+        for (const auto &[name, holder] : holders) {
+            if (!d->isVisible())
+                ShowActive(d);
+            d->setResult(0);
+            PressWith(holder, Qt::Key_Return);
+            EXPECT_FALSE(d->isVisible()) << name;
+            EXPECT_EQ(d->result(), 1) << name;
+            EXPECT_FALSE(program::QuitRequested()) << name;
+        }
+        return d->result();
+    };
+    ASSERT_TRUE(startup::CreateWindows(start));
+    FMain->show();
+    EXPECT_EQ(modalShown, QStringList{"FAcceptLicense"});
+    EXPECT_EQ(Stored("InstallerVersion").toString(), "V2.22a");
+    EXPECT_FALSE(program::QuitRequested());
+    FMain->TimerStartDebug->stop();
+}
+
+TEST_F(FirstShow, EscAndTheCloseBoxAbortTheTermsFromEveryControl)
+{
+    modal = [](QDialog *shown) {
+        auto *d = static_cast<TFAcceptLicense *>(shown);
+        d->Timer1Timer();
+        auto holders = TermsFocusHolders(d);
+        holders.insert(holders.begin(), {"Accept", d->Button1});
+        for (const auto &[name, holder] : holders) {
+            ShowActive(d);
+            d->setResult(1);
+            PressWith(holder, Qt::Key_Escape);
+            EXPECT_FALSE(d->isVisible()) << name;
+            EXPECT_NE(d->result(), 1) << name;
+            EXPECT_FALSE(TFAcceptLicense::TermsAccepted) << name;
+        }
+        ShowActive(d);
+        d->setResult(1);
+        pressCloseBox(d->windowHandle());
+        EXPECT_FALSE(d->isVisible()) << "close box";
+        EXPECT_NE(d->result(), 1) << "close box";
+        return d->result();
+    };
+    ASSERT_TRUE(startup::CreateWindows(start));
+    FMain->show();
+    EXPECT_TRUE(program::QuitRequested());
+    EXPECT_TRUE(FMain->ClosedForGood);
+    EXPECT_EQ(FMain->StoredValue(TFMain::InstallerVersion).toString(), "0");
 }
 
 TEST_F(FirstShow, AcceptingAnotherLanguageRelaunchesTheProgram)

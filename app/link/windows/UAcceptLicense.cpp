@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QGridLayout>
+#include <QKeyEvent>
 
 #include <algorithm>
 
@@ -57,12 +58,16 @@ TFAcceptLicense::TFAcceptLicense(QWidget *parent)
     // As in the main window's chooser, a device path may be typed.
     CBComport->setEditable(true);
     CBComport->setInsertPolicy(QComboBox::InsertAtBottom);
+    // Enter accepts, never aborts: Accept is the default button, and while
+    // it is still off Enter does nothing. Abort takes a click, Space on it,
+    // Esc or the close box; with the focus on it Enter still goes to Accept.
     Button1 = new QPushButton("Akzeptieren / Accept", this);
     Button1->setObjectName("Button1");
     Button1->setEnabled(false);
+    Button1->setDefault(true);
     Button2 = new QPushButton("Abbrechen / Abort", this);
     Button2->setObjectName("Button2");
-    Button2->setDefault(true);
+    Button2->setAutoDefault(false);
 
     auto *g = new QGridLayout(this);
     g->addWidget(Label1, 0, 0, 1, 4);
@@ -91,6 +96,17 @@ TFAcceptLicense::TFAcceptLicense(QWidget *parent)
         Timer1->start(int(std::max<qint64>(0, kAcceptDelayMs - waited)));
     else
         Timer1->start();
+}
+
+bool TFAcceptLicense::eventFilter(QObject *o, QEvent *e)
+{
+    // The language list takes no typing, but Enter and Esc are the window's.
+    if (o == CBLanguage && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)
+            return false;
+    }
+    return TLanguageDialog::eventFilter(o, e);
 }
 
 void TFAcceptLicense::ShowTerms(const QString &text) { Memo1->setPlainText(text); }

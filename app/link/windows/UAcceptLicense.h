@@ -22,7 +22,7 @@ public:
     QLabel *Label1 = nullptr;
     QPlainTextEdit *Memo1 = nullptr;
     QComboBox *CBComport = nullptr;
-    QPushButton *Button1 = nullptr;   // "Akzeptieren / Accept", modal result 1
+    QPushButton *Button1 = nullptr;   // "Akzeptieren / Accept", modal result 1, the default button
     QPushButton *Button2 = nullptr;   // "Abbrechen / Abort", modal result 3
     QTimer *Timer1 = nullptr;         // enables Accept 3000 ms after creation
 
@@ -51,6 +51,9 @@ public:
     void Timer1Timer();
 
     void done(int result) override;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
 };
 
 extern TFAcceptLicense *FAcceptLicense;
