@@ -535,6 +535,24 @@ TEST_F(WaypointList, ATemplateNeedsATargetAndLandsOnIt)
     EXPECT_TRUE(captions.isEmpty());   // a template leaves the map's captions alone
 }
 
+// Positions show whole in both columns, the last one (which stretches) and
+// the one before it.
+TEST_F(WaypointList, PositionsShowWholeInBothColumns)
+{
+    for (const auto &[lat, lon] : {std::pair{29.97924581, -95.36980281}, std::pair{-89.9999999, -179.9999999}}) {
+        targetLat = lat;
+        targetLon = lon;
+        window->AddButtonClick();
+    }
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(cell(1, ColLatitude), "29.9792459");
+    for (int column : {ColLatitude, ColLongitude})
+        EXPECT_LE(static_cast<QAbstractItemView *>(window->WPList)->sizeHintForColumn(column),
+                  window->WPList->columnWidth(column))
+            << column;
+}
+
 TEST_F(WaypointList, RowsShowTheirTypesColours)
 {
     window->resize(1200, 300);

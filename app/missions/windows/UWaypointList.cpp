@@ -30,6 +30,7 @@
 #include <QScopedValueRollback>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -198,13 +199,19 @@ void TFWaypointList::buildWindow()
         "QHeaderView::section { background: navy; color: silver; font-weight: bold; font-size: 8pt; padding-left: 2px;"
         " border: 0px; border-right: 1px solid #404040; }"));
     int gridWidth = 20;
-    // A column is at least as wide as its caption in the header's bold font.
+    // A column is at least as wide as its caption in the header's bold font,
+    // and the two position columns as wide as any position, as the cells
+    // draw it (bold, with the style's text margin on either side).
     QFont headerFont = font();
     headerFont.setBold(true);
     const QFontMetrics header(headerFont);
+    const int cellMargins = 2 * (WPList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, WPList) + 1) + 1;
+    const int positionWidth = header.horizontalAdvance(QStringLiteral("-179.9999999")) + cellMargins;
     for (int c = 0; c < mp::kColumnCount; ++c) {
         const QString caption = m_mission->headerData(c, Qt::Horizontal).toString();
-        const int width = std::max(kColumnWidths[c], header.horizontalAdvance(caption) + kHeaderPadding);
+        int width = std::max(kColumnWidths[c], header.horizontalAdvance(caption) + kHeaderPadding);
+        if (c == mp::ColLatitude || c == mp::ColLongitude)
+            width = std::max(width, positionWidth);
         WPList->setColumnWidth(c, width);
         gridWidth += width;
     }
