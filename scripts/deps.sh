@@ -13,5 +13,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri \
   libgtest-dev libgmock-dev libbenchmark-dev \
   libxcb1-dev libxcb-xkb-dev libxcb-xtest0-dev libxcb-damage0-dev \
-  xvfb xauth binutils curl lftp python3 libjpeg-turbo-progs libxml2-utils gpsbabel \
+  xvfb xauth openbox binutils curl lftp python3 libjpeg-turbo-progs libxml2-utils gpsbabel \
   >/dev/null

@@ -1,5 +1,7 @@
 #include "FormStorage.h"
 
+#include "WindowFrame.h"
+
 #include <QSettings>
 #include <QWidget>
 
@@ -58,8 +60,10 @@ double TFormStorage::ReadFloat(const QString &k, double def) const
 
 void TFormStorage::SavePlacement(const QWidget *w)
 {
-    SetValue("Left", w->x());
-    SetValue("Top", w->y());
+    // The frame's corner, which RestorePlacement's move() places.
+    const QPoint frame = FrameGeometry(w).topLeft();
+    SetValue("Left", frame.x());
+    SetValue("Top", frame.y());
     SetValue("Width", w->width());
     SetValue("Height", w->height());
 }

@@ -1,5 +1,7 @@
 #include "OnScreen.h"
 
+#include "WindowFrame.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
@@ -128,7 +130,7 @@ void RunPendingLayouts(QWidget *w)
 
 QScreen *ScreenOf(const QWidget *w)
 {
-    if (QScreen *s = QGuiApplication::screenAt(w->frameGeometry().center()))
+    if (QScreen *s = QGuiApplication::screenAt(FrameGeometry(w).center()))
         return s;
     if (QScreen *s = w->screen())
         return s;
@@ -174,7 +176,7 @@ private:
     static bool Fits(const QWidget *w)
     {
         const QScreen *screen = ScreenOf(w);
-        return !screen || screen->availableGeometry().contains(w->frameGeometry());
+        return !screen || screen->availableGeometry().contains(FrameGeometry(w));
     }
 };
 
@@ -192,7 +194,7 @@ void KeepOnScreen(QWidget *w)
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    const QRect frame = w->frameGeometry();
+    const QRect frame = FrameGeometry(w);
     const QRect client = w->geometry();
     // The frame's edges around the client area (none before the window
     // manager framed the window).
@@ -211,11 +213,11 @@ void KeepOnScreen(QWidget *w)
             w->resize(fit);
         }
     }
-    const QRect now = w->frameGeometry();
+    const QRect now = FrameGeometry(w);
     const int x = std::clamp(now.x(), area.left(), std::max(area.left(), area.right() + 1 - now.width()));
     const int y = std::clamp(now.y(), area.top(), std::max(area.top(), area.bottom() + 1 - now.height()));
     if (x != now.x() || y != now.y())
-        w->move(x, y);   // move() places the frame
+        MoveFrame(w, QPoint(x, y));
 }
 
 void CentreOnScreen(QWidget *w)
@@ -225,9 +227,9 @@ void CentreOnScreen(QWidget *w)
     const QScreen *screen = ScreenOf(w);
     if (!screen)
         return;
-    QRect frame = w->frameGeometry();
+    QRect frame = FrameGeometry(w);
     frame.moveCenter(screen->availableGeometry().center());
-    w->move(frame.topLeft());   // move() places the frame
+    MoveFrame(w, frame.topLeft());
 }
 
 void KeepWindowsOnScreen()
