@@ -6,10 +6,11 @@
 # whole frames or byte by byte). Cases: the 66- and 1122-byte records read
 # whole, by 7 bytes and byte by byte; 66-byte frames through a real
 # pseudo-terminal (paced at the line's rate, and all at once), where the
-# kernel and the wake-ups set the pace: their goal is a CPU time within 1.5
-# times that of a plain blocking read() loop taking the same bytes off the
-# same terminal in the same run; a second of the polling's mixed traffic. See
-# tests/bench/link_bench.cpp.
+# kernel and the wake-ups set the pace: each is set beside a plain blocking
+# read() loop taking the same bytes off the same terminal in the same run, and
+# at the line's pace the last frame must reach its handler within 1.5 times
+# the loop's time to its last byte; a second of the polling's mixed traffic.
+# See tests/bench/link_bench.cpp.
 #
 #   scripts/bench_link.sh [build-dir [other-build-dir]] [-- benchmark flags...]
 #   (BUILD_DIR; default: build. RUNS: runs of each build, default 5.)
@@ -63,7 +64,7 @@ for i in "${!builds[@]}"; do
         }' "$work/cases.$i" > "$work/summary.$i"
 done
 echo
-echo "ratio wire time / processing time (to a plain read() loop: CPU time / its CPU time), min / median / max over $runs runs:"
+echo "ratio wire time / processing time (to a plain read() loop: as the line says), min / median / max over $runs runs:"
 for i in "${!builds[@]}"; do echo "  build $((i + 1)): ${builds[$i]}"; done
 awk -F'\t' -v nb="${#builds[@]}" '
     { if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 } fig[$1, $2] = $3; goal[$1] = $4 }
