@@ -2,12 +2,19 @@
 // says so. Input: byte 0 chooses the kind (bit 0: container), whether the port
 // can report (bit 1) and the image (bit 2: a small one, whose end small files
 // reach; clearing the full image costs most of a run); the rest is the file.
+// The reader's verdict, image and size must equal those of a plain decode of
+// the same text, written here without the reader's streaming: the file split
+// into lines, each line cut into its records.
 
 #include "FuzzSupport.h"
 
 #include "link/flash/HexFile.h"
 
+#include <QByteArray>
+
+#include <map>
 #include <memory>
+#include <optional>
 
 namespace {
 fuzz::ScratchFile *g_hex = nullptr;
@@ -16,6 +23,101 @@ constexpr std::uint32_t kSmallImage = 4096;
 std::unique_ptr<std::uint8_t[]> g_image;
 std::unique_ptr<std::uint8_t[]> g_smallImage;
 std::size_t g_reported = 0;
+struct Decoded {
+    std::map<std::uint32_t, std::uint8_t> bytes;
+    std::uint32_t size = 0;
+};
+
+int digit(char c)
+{
+    const QByteArray hex("0123456789ABCDEF0123456789abcdef");
+    const qsizetype i = hex.indexOf(c);
+    return i < 0 ? -1 : int(i % 16);
+}
+
+// The bytes of a record's hex digits; nothing when one is no digit or missing.
+std::optional<QByteArray> hexBytes(const QByteArray &text, qsizetype from, int n)
+{
+    if (from + 2 * n > text.size())
+        return std::nullopt;
+    QByteArray out;
+    for (int k = 0; k < n; ++k) {
+        const int hi = digit(text[from + 2 * k]);
+        const int lo = digit(text[from + 2 * k + 1]);
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        out += char(hi * 16 + lo);
+    }
+    return out;
+}
+
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::optional<Decoded> plainHex(const QByteArray &file, std::uint32_t imageSize)
+{
+    Decoded d;
+    std::uint32_t base = 0;
+    for (QByteArray line : file.split('\n')) {
+        while (!line.isEmpty() && isBlank(line.back()))
+            line.chop(1);
+        qsizetype pos = 0;
+        while (pos < line.size()) {
+            if (line[pos] != ':')
+                return std::nullopt;
+            const auto head = hexBytes(line, pos + 1, 4);
+            if (!head)
+                return std::nullopt;
+            const int count = std::uint8_t(head->at(0));
+            const std::uint32_t address = std::uint32_t(std::uint8_t(head->at(1)) << 8 | std::uint8_t(head->at(2)));
+            const int type = std::uint8_t(head->at(3));
+            const int n = type == 1 ? 0 : (type == 2 || type == 4) ? 2 : count;
+            const auto body = hexBytes(line, pos + 9, n + 1);
+            if (!body)
+                return std::nullopt;
+            pos += 9 + 2 * (n + 1);
+            if (type != 0 && type != 1 && type != 2 && type != 4)
+                continue; // not checked, not used
+            std::uint8_t sum = 0;
+            for (char c : *head + *body)
+                sum = std::uint8_t(sum + std::uint8_t(c));
+            if (sum != 0)
+                return std::nullopt;
+            const auto word = [&] { return std::uint32_t(std::uint8_t(body->at(0)) << 8 | std::uint8_t(body->at(1))); };
+            if (type == 1)
+                return d;
+            if (type == 2)
+                base = word() << 4;
+            if (type == 4)
+                base = word() << 16;
+            for (int k = 0; type == 0 && k < n; ++k) {
+                const std::uint64_t at = std::uint64_t(base) + address + std::uint64_t(k);
+                if (at >= imageSize || !d.bytes.emplace(std::uint32_t(at), std::uint8_t(body->at(k))).second)
+                    return std::nullopt;
+                d.size = std::max(d.size, std::uint32_t(at + 1));
+            }
+        }
+    }
+    return std::nullopt; // no end-of-file record
+}
+
+std::optional<Decoded> plainContainer(const QByteArray &file, std::uint32_t imageSize)
+{
+    Decoded d;
+    qsizetype i = 0;
+    for (;;) {
+        while (i < file.size() && isBlank(file[i]))
+            ++i;
+        if (i >= file.size() || digit(file[i]) < 0)
+            return d;
+        int v = digit(file[i++]);
+        if (i < file.size() && digit(file[i]) >= 0)
+            v = v * 16 + digit(file[i++]);
+        if (d.size == imageSize)
+            return std::nullopt;
+        d.bytes[d.size++] = std::uint8_t(v);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -51,5 +153,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(programSize <= imageSize);
     if (ok && container)
         FUZZ_CHECK(programSize <= size - 1);
+
+    const QByteArray text(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    const std::optional<Decoded> plain = container ? plainContainer(text, imageSize) : plainHex(text, imageSize);
+    FUZZ_CHECK(ok == plain.has_value());
+    if (!ok)
+        return 0;
+    FUZZ_CHECK(programSize == plain->size);
+    // Every byte as decoded, and zero wherever no record wrote.
+    auto next = plain->bytes.cbegin();
+    for (std::uint32_t a = 0; a < programSize; ++a) {
+        const bool written = next != plain->bytes.cend() && next->first == a;
+        FUZZ_CHECK(image[a] == (written ? next->second : 0));
+        if (written)
+            ++next;
+    }
     return 0;
 }

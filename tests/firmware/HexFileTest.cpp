@@ -95,6 +95,10 @@ TEST(ReadHexFile, TakesRecordsAsIntelHexDefinesThem)
         const char *message;     // part of the terminal text
     };
     const QByteArray eof(":00000001FF\r\n");
+    const QByteArray a = record(0, 0, QByteArray::fromHex("00112233445566778899AABBCCDDEEFF"));
+    const QByteArray b = record(0, 0x10, QByteArray::fromHex("FFEEDDCCBBAA99887766554433221100"));
+    const QByteArray both = QByteArray::fromHex("00112233445566778899AABBCCDDEEFFFFEEDDCCBBAA99887766554433221100");
+    auto bare = [](const QByteArray &line) { return line.chopped(2); }; // without its CR LF
     const std::vector<Case> cases = {
         {"data", ":10010000214601360121470136007EFE09D2190140\r\n" + eof, true, 0x110, 0x100,
          QByteArray::fromHex("214601360121470136007EFE09D21901"), "OK"},
@@ -109,6 +113,25 @@ TEST(ReadHexFile, TakesRecordsAsIntelHexDefinesThem)
         {"no colon", "0100000055AA\n", false, 0, 0, QByteArray(), "Unexpected character (0) in line 1 - FILE damaged !"},
         {"no end-of-file record", ":0100000055AA\n", false, 0, 0, QByteArray(), "End-of-file record missing"},
         {"line shorter than its count", ":1000000055AA\n" + eof, false, 0, 0, QByteArray(), "shorter than its byte count"},
+        // Each record is read whole or the file is refused: a line that holds
+        // two records (a lost line break) flashes both, text after a checksum
+        // is no record, and a blank line is nothing at all.
+        {"two records on a line", bare(a) + b + eof, true, 32, 0, both, "OK"},
+        {"every record on one line", bare(a) + bare(b) + eof, true, 32, 0, both, "OK"},
+        {"blank lines before, between and after", "\r\n\n" + a + "\r\n  \t\r\n" + b + "\n" + eof, true, 32, 0, both, "OK"},
+        {"LF lines", bare(a) + "\n" + bare(b) + "\n" + bare(eof) + "\n", true, 32, 0, both, "OK"},
+        {"no line break at the end", a + b + bare(eof), true, 32, 0, both, "OK"},
+        {"blanks after a checksum", bare(a) + "  \r\n" + b + eof, true, 32, 0, both, "OK"},
+        {"stray text after a checksum", bare(a) + "xyz\r\n" + b + eof, false, 0, 0, {}, "Unexpected character (x) in line 1 - FILE damaged !"},
+        {"a digit after a checksum", bare(a) + "0\r\n" + b + eof, false, 0, 0, {}, "Unexpected character (0) in line 1 - FILE damaged !"},
+        {"a blank between records", bare(a) + " " + b + eof, false, 0, 0, {}, "Unexpected character (:) in line 1 - FILE damaged !"},
+        {"text after blank lines", a + "\r\n\r\nnot a record\r\n" + eof, false, 0, 0, {}, "Unexpected character (n) in line 4 - FILE damaged !"},
+        {"a NUL line", a + QByteArray("\0\r\n", 3) + eof, false, 0, 0, {}, "Unexpected character (0x00) in line 2 - FILE damaged !"},
+        // G would read as 7 and the checksum made for that passes.
+        {"no hex digit in a record", ":010000005GA8\r\n" + eof, false, 0, 0, {}, "Unexpected character (G) in line 1 - FILE damaged !"},
+        {"the second record cut by the line end", bare(a) + ":10001000FFEE\r\n" + eof, false, 0, 0, {}, "Line 1 is shorter than its byte count"},
+        {"a record cut by the end of the file", a + ":100010", false, 0, 0, {}, "Line 2 is shorter than its byte count"},
+        {"a second record after the end-of-file record", a + bare(eof) + b, true, 16, 0, both.left(16), "OK"},
     };
     QTemporaryDir dir;
     Reader r;
@@ -117,10 +140,37 @@ TEST(ReadHexFile, TakesRecordsAsIntelHexDefinesThem)
         const bool ok = r.read(writeText(dir, "f.hex", c.text));
         EXPECT_EQ(ok, c.ok) << r.terminal.toStdString();
         EXPECT_TRUE(r.terminal.contains(c.message)) << r.terminal.toStdString();
+        EXPECT_FALSE(r.terminal.contains('\0')) << "a NUL in the terminal";
         if (c.ok) {
             EXPECT_EQ(r.size, c.size);
             EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(r.image.data()) + c.at, c.bytesAt.size()), c.bytesAt);
         }
+    }
+}
+
+// objcopy's files, as they are and with their line breaks lost or doubled:
+// the image is the binary, byte for byte.
+TEST(ReadHexFile, ReadsObjcopyFilesWhateverTheirLineBreaks)
+{
+    if (!fwtest::haveObjcopy())
+        GTEST_SKIP() << "objcopy missing";
+    QTemporaryDir dir;
+    const QByteArray bin = fwtest::randomBytes(70000, 55);
+    const QByteArray hex = fileText(fwtest::objcopyHex(dir.path(), "fw.hex", bin));
+    ASSERT_TRUE(hex.endsWith(":00000001FF\r\n"));
+    QByteArray oneLine = hex;
+    oneLine.replace("\r\n", "");
+    QByteArray doubled = hex;
+    doubled.replace("\r\n", "\r\n\r\n");
+    QByteArray lf = hex;
+    lf.replace("\r\n", "\n");
+    Reader r;
+    for (const auto &[name, text] : std::vector<std::pair<const char *, QByteArray>>{
+             {"as made", hex}, {"one line", oneLine}, {"blank lines between", doubled}, {"LF", lf}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(r.read(writeText(dir, "f.hex", text))) << r.terminal.toStdString();
+        EXPECT_EQ(r.size, std::uint32_t(bin.size()));
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(r.image.data()), bin.size()), bin);
     }
 }
 

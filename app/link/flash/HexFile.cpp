@@ -42,7 +42,42 @@ struct Reporter {
     }
 };
 
-int hexDigit(char c)
+// The file's bytes one at a time through a small buffer: a file is never held
+// whole, however large.
+class ByteSource {
+public:
+    explicit ByteSource(QFile &file)
+        : m_file(file)
+        , m_buffer(kChunk, Qt::Uninitialized)
+    {
+    }
+    // The next byte, or -1 at the end of the file.
+    int get()
+    {
+        if (m_pos == m_len) {
+            m_len = m_file.read(m_buffer.data(), kChunk);
+            m_pos = 0;
+            if (m_len <= 0) {
+                m_failed = m_failed || m_len < 0;
+                m_len = 0;
+                return -1;
+            }
+        }
+        return static_cast<unsigned char>(m_buffer[m_pos++]);
+    }
+    // Whether a read failed: the end seen was not the file's.
+    bool failed() const { return m_failed; }
+
+private:
+    static constexpr qint64 kChunk = 64 * 1024;
+    QFile &m_file;
+    QByteArray m_buffer;
+    qint64 m_pos = 0;
+    qint64 m_len = 0;
+    bool m_failed = false;
+};
+
+int hexDigit(int c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -50,32 +85,211 @@ int hexDigit(char c)
         return c - 'A' + 10;
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
-    // Not a digit: a wrong value, which the line checksum then rejects.
-    return (c - '0') & 0x0F;
+    return -1;
 }
 
-bool readContainer(const QByteArray &text, std::uint8_t *image, std::uint32_t imageSize,
+bool isSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The container text: white space, then one or two hex digits give a byte;
+// reading stops at the first character that starts no number.
+bool readContainer(ByteSource &in, std::uint8_t *image, std::uint32_t imageSize,
                    std::uint32_t &programSize, const Reporter &rep)
 {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    int c = in.get();
     for (;;) {
-        while (i < n && std::isspace(static_cast<unsigned char>(text[i])))
-            ++i;
-        if (i >= n || !isHex(text[i]))
-            break;
-        int v = hexDigit(text[i++]);
-        if (i < n && isHex(text[i]))
-            v = v * 16 + hexDigit(text[i++]);
+        while (isSpace(c))
+            c = in.get();
+        if (hexDigit(c) < 0)
+            return true;
+        int v = hexDigit(c);
+        c = in.get();
+        if (hexDigit(c) >= 0) {
+            v = v * 16 + hexDigit(c);
+            c = in.get();
+        }
         if (programSize >= imageSize) {
             rep.damaged(rep.tr("\r\nFile too large for the memory image - FILE damaged !\r\n"));
             return false;
         }
         image[programSize++] = std::uint8_t(v);
     }
-    return true;
 }
+
+// Reads Intel HEX records one after the other. A line holds one record, or
+// several that follow each other directly (":...:..."), as objcopy reads
+// them; blank lines, and blanks at the end of a line, are skipped. Anything
+// else is no record and refuses the file: a record the reader passed over
+// would be missing from the flash.
+class HexReader {
+public:
+    HexReader(ByteSource &in, std::uint8_t *image, std::uint32_t imageSize, std::uint32_t &programSize,
+              const Reporter &rep)
+        : m_in(in)
+        , m_image(image)
+        , m_imageSize(imageSize)
+        , m_programSize(programSize)
+        , m_rep(rep)
+        // One bit per image byte, set once a record has filled it: a record
+        // that writes a byte a second time would flash whichever came last.
+        , m_filled((std::size_t(imageSize) + 7) / 8, 0)
+    {
+    }
+
+    bool read()
+    {
+        bool blankSeen = false; // only blanks may follow on this line
+        for (;;) {
+            const int c = m_in.get();
+            if (c < 0)
+                break;
+            if (c == '\n') {
+                ++m_line;
+                blankSeen = false;
+            } else if (isSpace(c)) {
+                blankSeen = true;
+            } else if (c == ':' && !blankSeen) {
+                bool endOfFile = false;
+                if (!record(endOfFile))
+                    return false;
+                if (endOfFile)
+                    return true; // what follows the end-of-file record is no part of the data
+            } else {
+                return unexpected(c);
+            }
+        }
+        m_rep.damaged(m_rep.tr("\r\nEnd-of-file record missing - FILE damaged !\r\n"));
+        return false;
+    }
+
+private:
+    enum class Byte { Ok, Short, Bad };
+
+    // Two hex digits; a line end or the file's end inside them makes the
+    // record shorter than it says, any other character is no digit.
+    Byte byte(std::uint8_t &value)
+    {
+        int v = 0;
+        for (int k = 0; k < 2; ++k) {
+            const int c = m_in.get();
+            const int d = hexDigit(c);
+            if (d < 0) {
+                if (c < 0 || c == '\n' || c == '\r')
+                    return Byte::Short;
+                m_bad = c;
+                return Byte::Bad;
+            }
+            v = v * 16 + d;
+        }
+        value = std::uint8_t(v);
+        return Byte::Ok;
+    }
+
+    bool failed(Byte b) { return b == Byte::Short ? shortLine() : unexpected(m_bad); }
+
+    bool shortLine()
+    {
+        m_rep.damaged(FormatText(m_rep.tr("\r\nLine %d is shorter than its byte count - FILE damaged !\r\n"),
+                                 {(long long)m_line}));
+        return false;
+    }
+
+    bool unexpected(int c)
+    {
+        // A control character would be written into the terminal as it is.
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+            m_rep.damaged(FormatText(m_rep.tr("\r\nUnexpected character (0x%02X) in line %d - FILE damaged !\r\n"),
+                                     {(long long)c, (long long)m_line}));
+        else
+            m_rep.damaged(FormatText(m_rep.tr("\r\nUnexpected character (%c) in line %d - FILE damaged !\r\n"),
+                                     {(long long)c, (long long)m_line}));
+        return false;
+    }
+
+    // One record, from the character after its ':' to its checksum.
+    bool record(bool &endOfFile)
+    {
+        std::uint8_t head[4]; // count, address high and low, type
+        for (std::uint8_t &b : head)
+            if (const Byte r = byte(b); r != Byte::Ok)
+                return failed(r);
+        const int count = head[0];
+        const int type = head[3];
+        const std::uint32_t address = std::uint32_t(head[1] << 8 | head[2]);
+        std::uint8_t sum = std::uint8_t(head[0] + head[1] + head[2] + head[3]);
+
+        // Data bytes as the type defines them: the count for data records,
+        // the standard field for the others.
+        int dataBytes = count;
+        bool tested = true;
+        switch (type) {
+        case 0x00: break;
+        case 0x01: dataBytes = 0; break;
+        case 0x02:
+        case 0x04: dataBytes = 2; break;
+        case 0x05: tested = false; break;
+        default:
+            tested = false;
+            m_rep.write(FormatText(QStringLiteral("\n\rUnknown record type %d in line %d ignored.\n\r"),
+                                   {(long long)type, (long long)m_line}), kLime);
+            break;
+        }
+        std::uint8_t data[256];
+        for (int k = 0; k < dataBytes; ++k) {
+            if (const Byte r = byte(data[k]); r != Byte::Ok)
+                return failed(r);
+            sum = std::uint8_t(sum + data[k]);
+        }
+        std::uint8_t check = 0;
+        if (const Byte r = byte(check); r != Byte::Ok)
+            return failed(r);
+        if (!tested)
+            return true;
+        if (std::uint8_t(sum + check) != 0) {
+            m_rep.write(FormatText(QStringLiteral("\r\n Checksum error in line %d - ERROR!"), {(long long)m_line}), kLime);
+            return false;
+        }
+        switch (type) {
+        case 0x00: return store(m_base + std::uint64_t(address), data, dataBytes);
+        case 0x01: endOfFile = true; break;
+        case 0x02: m_base = std::uint32_t(data[0] << 8 | data[1]) << 4; break;
+        case 0x04: m_base = std::uint32_t(data[0] << 8 | data[1]) << 16; break;
+        default: break;
+        }
+        return true;
+    }
+
+    bool store(std::uint64_t start, const std::uint8_t *data, int n)
+    {
+        if (start + std::uint64_t(n) > m_imageSize) {
+            m_rep.damaged(FormatText(m_rep.tr("\r\nAddress beyond the memory image in line %d - FILE damaged !\r\n"),
+                                     {(long long)m_line}));
+            return false;
+        }
+        for (std::uint64_t a = start; a < start + std::uint64_t(n); ++a) {
+            std::uint8_t &bits = m_filled[std::size_t(a / 8)];
+            const std::uint8_t bit = std::uint8_t(1u << (a % 8));
+            if (bits & bit) {
+                m_rep.damaged(FormatText(m_rep.tr("\r\nLine %d overlaps an earlier record at address 0x%X - FILE damaged !\r\n"),
+                                         {(long long)m_line, (long long)a}));
+                return false;
+            }
+            bits |= bit;
+        }
+        std::memcpy(m_image + start, data, std::size_t(n));
+        m_programSize = std::max<std::uint32_t>(m_programSize, std::uint32_t(start + std::uint64_t(n)));
+        return true;
+    }
+
+    ByteSource &m_in;
+    std::uint8_t *m_image;
+    std::uint32_t m_imageSize;
+    std::uint32_t &m_programSize;
+    const Reporter &m_rep;
+    std::vector<std::uint8_t> m_filled;
+    std::uint32_t m_base = 0;
+    long long m_line = 1;
+    int m_bad = 0;
+};
 
 } // namespace
 
@@ -97,115 +311,21 @@ bool ReadHexFile(const QString &fileName, std::uint8_t *image, std::uint32_t ima
     programSize = 0;
 
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         rep.damaged(rep.tr("\r\nCan't open file - ERROR!\r\n"));
         return false;
     }
-    if (IsContainerFileName(fileName))
-        return readContainer(f.readAll(), image, imageSize, programSize, rep);
-
-    QList<QByteArray> lines = f.readAll().split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast(); // the line break of the last line starts no line of its own
-
-    std::uint32_t base = 0;
-    bool endOfFile = false;
-    int lineNo = 0;
-    // One bit per image byte, set once a record has filled it: a record that
-    // writes a byte a second time would flash whichever came last.
-    std::vector<std::uint8_t> filled((std::size_t(imageSize) + 7) / 8, 0);
-    for (QByteArray line : lines) {
-        if (endOfFile)
-            break; // the end-of-file record ends the data; what follows is no part of it
-        ++lineNo;
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.isEmpty() || line[0] != ':') {
-            const char c = line.isEmpty() ? '\0' : line[0];
-            rep.damaged(FormatText(rep.tr("\r\nUnexpected character (%c) in line %d - FILE damaged !\r\n"),
-                                   {(long long)(unsigned char)c, (long long)lineNo}));
-            return false;
-        }
-        const qsizetype len = line.size();
-        auto byteAt = [&](qsizetype pos) -> int { // pos counted from 1 like the record layout
-            return hexDigit(line[pos - 1]) * 16 + hexDigit(line[pos]);
-        };
-        auto shortLine = [&] {
-            rep.damaged(FormatText(rep.tr("\r\nLine %d is shorter than its byte count - FILE damaged !\r\n"),
-                                   {(long long)lineNo}));
-            return false;
-        };
-        if (len < 9)
-            return shortLine();
-        const int count = byteAt(2);
-        const int addrHi = byteAt(4);
-        const int addrLo = byteAt(6);
-        const int type = byteAt(8);
-        std::uint8_t sum = std::uint8_t(count + addrHi + addrLo + type);
-        const std::uint32_t address = std::uint32_t(addrHi << 8 | addrLo);
-
-        // Data bytes as the type defines them: the count for data records,
-        // the standard field for the others.
-        int dataBytes = 0;
-        bool tested = true;
-        switch (type) {
-        case 0x00: dataBytes = count; break;
-        case 0x01: dataBytes = 0; break;
-        case 0x02:
-        case 0x04: dataBytes = 2; break;
-        case 0x05: tested = false; break;
-        default:
-            tested = false;
-            rep.write(FormatText(QStringLiteral("\n\rUnknown record type %d in line %d ignored.\n\r"),
-                                 {(long long)type, (long long)lineNo}), kLime);
-            break;
-        }
-        if (!tested)
-            continue;
-        if (len < 9 + 2 * dataBytes + 2)
-            return shortLine();
-        std::uint8_t data[256];
-        for (int k = 0; k < dataBytes; ++k) {
-            data[k] = std::uint8_t(byteAt(10 + 2 * k));
-            sum = std::uint8_t(sum + data[k]);
-        }
-        sum = std::uint8_t(sum + byteAt(10 + 2 * dataBytes));
-        if (sum != 0) {
-            rep.write(FormatText(QStringLiteral("\r\n Checksum error in line %d - ERROR!"), {(long long)lineNo}), kLime);
-            return false;
-        }
-        switch (type) {
-        case 0x00: {
-            const std::uint64_t start = std::uint64_t(base) + address;
-            if (start + std::uint64_t(dataBytes) > imageSize) {
-                rep.damaged(FormatText(rep.tr("\r\nAddress beyond the memory image in line %d - FILE damaged !\r\n"),
-                                       {(long long)lineNo}));
-                return false;
-            }
-            for (std::uint64_t a = start; a < start + std::uint64_t(dataBytes); ++a) {
-                std::uint8_t &bits = filled[std::size_t(a / 8)];
-                const std::uint8_t bit = std::uint8_t(1u << (a % 8));
-                if (bits & bit) {
-                    rep.damaged(FormatText(rep.tr("\r\nLine %d overlaps an earlier record at address 0x%X - FILE damaged !\r\n"),
-                                           {(long long)lineNo, (long long)a}));
-                    return false;
-                }
-                bits |= bit;
-            }
-            std::memcpy(image + start, data, std::size_t(dataBytes));
-            programSize = std::max<std::uint32_t>(programSize, std::uint32_t(start + dataBytes));
-            break;
-        }
-        case 0x01: endOfFile = true; break;
-        case 0x02: base = std::uint32_t(data[0] << 8 | data[1]) << 4; break;
-        case 0x04: base = std::uint32_t(data[0] << 8 | data[1]) << 16; break;
-        default: break;
-        }
-    }
-    if (!endOfFile) {
-        rep.damaged(rep.tr("\r\nEnd-of-file record missing - FILE damaged !\r\n"));
+    ByteSource in(f);
+    const bool read = IsContainerFileName(fileName) ? readContainer(in, image, imageSize, programSize, rep)
+                                                    : HexReader(in, image, imageSize, programSize, rep).read();
+    if (in.failed()) {
+        rep.damaged(rep.tr("\r\nCan't read file - ERROR!\r\n"));
         return false;
     }
+    if (!read)
+        return false;
+    if (IsContainerFileName(fileName))
+        return true; // no "OK" after a container
     if (rep.can())
         rep.write(QByteArray("OK"), kYellow);
     return true;
