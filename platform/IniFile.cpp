@@ -3,11 +3,11 @@
 #include "Cp1252.h"
 
 #include <QFile>
+#include <QSet>
 #include <QSaveFile>
 
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
 
 namespace platform {
 namespace {
@@ -105,6 +105,88 @@ QString unquote(QString v)
     return v;
 }
 
+// A name as the lookup of wanted sections keys it: trimmed, each character
+// folded as a comparison without regard to case folds it. ASCII names, by far
+// the most, are folded as the bytes stand.
+QByteArray foldedKey(const QString &name)
+{
+    QString folded = name.trimmed();
+    for (QChar &c : folded)
+        c = c.toCaseFolded();
+    return folded.toUtf8();
+}
+
+QByteArray foldedKey(QByteArrayView raw)
+{
+    const QByteArrayView t = trimmedBytes(raw);
+    if (!std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return foldedKey(FromCp1252(t));
+    QByteArray key(t.toByteArray());
+    for (char &c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return key;
+}
+
+// The file's lines one by one, through a buffer as large as the longest line
+// taken: a line without end is never held whole.
+class LineReader {
+public:
+    explicit LineReader(QFile &file)
+        : m_file(file)
+        , m_buffer(kMaxIniLineLength + 3, Qt::Uninitialized) // the line, CR LF and a zero
+    {
+    }
+    enum Result { Line, End, TooLong };
+    // The next line without its line end; `crlf` is set when it ended in CR LF.
+    Result next(QByteArray &line, bool &crlf)
+    {
+        const qint64 n = m_file.readLine(m_buffer.data(), m_buffer.size());
+        if (n <= 0)
+            return End;
+        ++m_number;
+        QByteArrayView l(m_buffer.constData(), n);
+        const bool ended = l.endsWith('\n');
+        if (ended)
+            l.chop(1);
+        if (l.endsWith('\r')) {
+            l.chop(1);
+            crlf = crlf || ended;
+        }
+        if (l.size() > kMaxIniLineLength || (!ended && !m_file.atEnd()))
+            return TooLong;
+        line = l.toByteArray();
+        return Line;
+    }
+    // The number of the line read last, from 1.
+    qint64 Number() const { return m_number; }
+
+private:
+    QFile &m_file;
+    QByteArray m_buffer;
+    qint64 m_number = 0;
+};
+
+// Hands the file's lines to `take` until it returns false or the file ends;
+// `crlf` is set when a line ended in CR LF. The number of a line too long to
+// read, or 0.
+template <class Take>
+qint64 readLines(QFile &file, bool &crlf, Take take)
+{
+    LineReader lines(file);
+    QByteArray line;
+    for (;;) {
+        switch (lines.next(line, crlf)) {
+        case LineReader::End: return 0;
+        case LineReader::TooLong: return lines.Number();
+        case LineReader::Line:
+            if (!take(line))
+                return 0;
+            break;
+        }
+    }
+}
+
 } // namespace
 
 TIniFile::TIniFile(const QString &fileName, Start start)
@@ -115,19 +197,18 @@ TIniFile::TIniFile(const QString &fileName, Start start)
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return;
-    QByteArray all = f.readAll();
-    m_crlf = all.isEmpty() || all.contains("\r\n");
-    if (all.endsWith('\n'))
-        all.chop(1);
-    if (all.endsWith('\r'))
-        all.chop(1);
-    if (all.isEmpty())
+    bool crlf = f.size() == 0;
+    if (const qint64 tooLong = readLines(f, crlf, [this](const QByteArray &line) {
+            m_lines.append(line);
+            return true;
+        })) {
+        refuse(tooLong);
         return;
-    for (QByteArray line : all.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        m_lines.append(line);
     }
+    m_crlf = crlf;
+    // A file of one line end holds no line.
+    if (m_lines.size() == 1 && m_lines.front().isEmpty())
+        m_lines.clear();
 }
 
 TIniFile::TIniFile(const QString &fileName, const QStringList &sections)
@@ -137,27 +218,29 @@ TIniFile::TIniFile(const QString &fileName, const QStringList &sections)
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return;
-    std::vector<WantedName> missing(sections.cbegin(), sections.cend());
+    QSet<QByteArray> missing;
+    for (const QString &s : sections)
+        missing.insert(foldedKey(s));
+    bool crlf = false;
     bool keeping = false;
-    while (!f.atEnd()) {
-        QByteArray line = f.readLine();
-        if (line.endsWith('\n'))
-            line.chop(1);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        QByteArrayView name;
-        if (isHeader(line, &name)) {
-            if (missing.empty())
-                break; // the last section looked for has ended
-            const auto wanted = std::find_if(missing.begin(), missing.end(),
-                                             [&](const WantedName &w) { return w.matches(name); });
-            keeping = wanted != missing.end();
+    if (const qint64 tooLong = readLines(f, crlf, [&](const QByteArray &line) {
+            QByteArrayView name;
+            if (isHeader(line, &name)) {
+                if (missing.isEmpty())
+                    return false; // the last section looked for has ended
+                keeping = missing.remove(foldedKey(name));
+            }
             if (keeping)
-                missing.erase(wanted);
-        }
-        if (keeping)
-            m_lines.append(line);
-    }
+                m_lines.append(line);
+            return true;
+        }))
+        refuse(tooLong);
+}
+
+void TIniFile::refuse(qint64 line)
+{
+    m_lines.clear();
+    m_refusedLine = line;
 }
 
 TIniFile::~TIniFile()
@@ -357,7 +440,7 @@ bool TIniFile::UpdateFile()
 {
     if (!m_dirty)
         return true;
-    if (m_partial) {
+    if (m_partial || m_refusedLine > 0) {
         m_lastWriteOk = false;
         return false;
     }

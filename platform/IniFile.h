@@ -17,6 +17,10 @@
 // Files are Windows-1252 text; lines end in CR LF unless the file used LF.
 namespace platform {
 
+// The longest line read, line end left out: far more than any line of the
+// program's files needs. A longer line ends the read and refuses the file.
+constexpr qsizetype kMaxIniLineLength = 64 * 1024;
+
 class TIniFile {
 public:
     // Fresh: starts empty, ignoring a file of that name; the first write
@@ -29,6 +33,12 @@ public:
     // is so never held whole. Writes are refused: the file would lose what
     // was left out.
     TIniFile(const QString &fileName, const QStringList &sections);
+    // Either reader meets a line longer than kMaxIniLineLength: the file is
+    // refused. It then reads as empty and takes no writes, which would lose
+    // what it holds. Callers that read a file the user chose say so.
+    bool Refused() const { return m_refusedLine > 0; }
+    // The number of that line, from 1; 0 when the file was not refused.
+    qint64 RefusedLine() const { return m_refusedLine; }
     ~TIniFile();
 
     const QString &FileName() const { return m_fileName; }
@@ -66,11 +76,13 @@ private:
     int sectionEnd(int header) const;                          // first line after the section
     int findKey(int header, const QString &key) const;         // line index, -1
     bool changed();
+    void refuse(qint64 line);
 
     QString m_fileName;
     QList<QByteArray> m_lines;
     bool m_crlf = true;
     bool m_partial = false;
+    qint64 m_refusedLine = 0;
     int m_batch = 0;
     bool m_dirty = false;
     bool m_lastWriteOk = true;

@@ -485,6 +485,9 @@ TEST_F(MissionFile, AFileIsCheckedWholeBeforeAnyPointIsTaken)
         {"a long bad value", wplFile(1, 1, 1, "Longitude=" + QByteArray(60, 'x')), WplContent::BadPoint, F::NotANumber, 0, 1,
          "Longitude", 0,
          "Error while processing waypoint #1!\nLongitude=xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx... is not a number."},
+        // Read no further: the rest of such a file is never held.
+        {"a line longer than any of the format", "[General]\r\nMapfile=" + QByteArray(70000, 'x') + "\r\n" + wplFile(3, 3),
+         WplContent::Unreadable, F::None, 0, 0, "", 0, "Line 2 of the WPL-File is longer than 65536 characters - abort !"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -372,6 +372,8 @@ TEST_F(WaypointList, AFileReplacesThePlanWholeOrNotAtAll)
         {"250 points", points(250, 250), 201,
          "201 waypoints read from file.\n49 waypoints left out: a mission holds at most 201.", "INFORMATION"},
         {"valid", points(3, 3), 3, "3 waypoints read from file.", "INFORMATION"},
+        {"a line without end", points(3, 3) + QByteArray(1 << 20, '\0'), 0,
+         "Line 13 of the WPL-File is longer than 65536 characters - abort !", "ERROR"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

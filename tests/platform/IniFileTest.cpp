@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using platform::TIniFile;
 
 namespace {
@@ -232,4 +234,67 @@ TEST(IniFile, ReadingSomeSectionsFindsWhatTheWholeFileHolds)
         EXPECT_FALSE(some.LastWriteOk());
     }
     EXPECT_EQ(readAll(path), text);
+}
+
+// A line longer than any the program writes ends the read, in either reader:
+// the file is refused, reads as empty and takes no write that would lose it.
+TEST(IniFile, ALineLongerThanTheLimitRefusesTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    const QByteArray longest(platform::kMaxIniLineLength, 'x');
+    const QByteArray tooLong = longest + 'x';
+    struct Case {
+        const char *name;
+        QByteArray text;
+        qint64 refusedLine; // 0: read
+    };
+    const std::vector<Case> cases = {
+        {"the longest line taken", "[General]\r\nA=" + longest.mid(2) + "\r\n[Point1]\r\nB=1\r\n", 0},
+        {"the longest line taken, LF and no end", "[General]\nA=" + longest.mid(2), 0},
+        {"a longer line before the sections", tooLong + "\r\n[General]\r\nA=1\r\n[Point1]\r\nB=1\r\n", 1},
+        {"a longer value in a section", "[General]\r\nA=" + tooLong + "\r\n[Point1]\r\nB=1\r\n", 2},
+        {"a longer last line without its end", "[General]\r\nA=1\r\n[Point1]\r\nB=" + tooLong, 4},
+        {"a line of zeros without end", "[General]\r\n" + QByteArray(4 * platform::kMaxIniLineLength, '\0'), 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeAll(path, c.text);
+        const bool refused = c.refusedLine > 0;
+        TIniFile whole(path);
+        const TIniFile some(path, {"General", "Point1"});
+        for (const TIniFile *ini : {static_cast<const TIniFile *>(&whole), &some}) {
+            EXPECT_EQ(ini->Refused(), refused);
+            EXPECT_EQ(ini->RefusedLine(), c.refusedLine);
+            EXPECT_EQ(ini->SectionExists("General"), !refused);
+        }
+        if (!refused) {
+            EXPECT_EQ(whole.ReadString("General", "A", "?").size(), platform::kMaxIniLineLength - 2);
+            EXPECT_EQ(some.ReadString("General", "A", "?"), whole.ReadString("General", "A", "?"));
+            continue;
+        }
+        whole.WriteString("General", "A", "1");
+        EXPECT_FALSE(whole.UpdateFile());
+        EXPECT_EQ(readAll(path), c.text) << "the file stays as it was";
+    }
+}
+
+// The sections asked for are found by their names without regard to case,
+// inside and outside ASCII, however many others come before them.
+TEST(IniFile, ReadingSomeSectionsFindsThemWithoutCase)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    QByteArray text;
+    for (int n = 0; n < 2000; ++n)
+        text += "[Other" + QByteArray::number(n) + "]\r\nA=0\r\n";
+    text += "[GR\xD6\xDF" "E]\r\nA=1\r\n[point7]\r\nA=2\r\n[Kelvin]\r\nA=3\r\n[Last]\r\nA=4\r\n";   // Windows-1252
+    writeAll(path, text);
+    const QStringList asked{QString::fromUtf8("gr\u00F6\u00DFe"), "POINT7", QString::fromUtf8("\u212Aelvin"), "Point7", "Absent"};
+    const TIniFile some(path, asked);
+    EXPECT_EQ(some.ReadInteger(QString::fromUtf8("Gr\u00F6\u00DFe"), "A", 0), 1);
+    EXPECT_EQ(some.ReadInteger("Point7", "A", 0), 2);
+    EXPECT_EQ(some.ReadInteger("kelvin", "A", 0), 3);
+    EXPECT_FALSE(some.SectionExists("Last"));
+    EXPECT_EQ(some.ReadSections().size(), 3);
 }

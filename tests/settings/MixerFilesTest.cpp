@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <optional>
+#include <utility>
 
 using namespace settingstest;
 
@@ -130,13 +131,19 @@ TEST_F(MixerFiles, AnotherVersionIsRefusedAndChangesNothing)
     model->ShowMixerPicture();
     fillGrid(2);
     const auto grid = model->MixerEdits;
-    for (const QByteArray &info : {QByteArray("[Info]\nVersion=2\nName=Two\n"), QByteArray("[Info]\nName=None\n")}) {
+    const QByteArray current = "[Info]\nVersion=1\n"; // the version read
+    const std::pair<QByteArray, QString> files[] = {
+        {"[Info]\nVersion=2\nName=Two\n", "Mixer file not compatible !"},
+        {"[Info]\nName=None\n", "Mixer file not compatible !"},
+        {current + "Name=" + QByteArray(1 << 20, 'x') + "\n", "Line 3 of the file is longer than 65536 characters - abort !"},
+    };
+    for (const auto &[info, message] : files) {
         dialogs.messages.clear();
         pictureChanges = 0;
         write("other.svm", info + "[Gas]\nMotor1=9\n");
         EXPECT_FALSE(load("other.svm"));
         ASSERT_EQ(dialogs.messages.size(), 1u);
-        EXPECT_EQ(dialogs.messages[0].text, "Mixer file not compatible !");
+        EXPECT_EQ(dialogs.messages[0].text, message);
         EXPECT_EQ(dialogs.messages[0].caption, "ERROR");
         EXPECT_EQ(dialogs.messages[0].icon, platform::MsgIcon::Error);
         EXPECT_EQ(model->MixerEdits, grid);

@@ -308,4 +308,30 @@ TEST_F(ParamFiles, NamesComeBackOverEveryByteTheyMayHold)
     }
 }
 
+// A file with a line far longer than any the program writes is refused whole:
+// loading says which line and changes nothing; saving over it keeps it.
+TEST_F(ParamFiles, AFileWithALineWithoutEndIsRefusedAndKept)
+{
+    const QByteArray text = "[Setup]\r\nIniVersion=" + QByteArray::number(settings::kParamFileVersion) + "\r\nName="
+                            + QByteArray(1 << 20, 'x') + "\r\n";
+    write("long.svp", text);
+    model->ParamSetBuffer = validSet(73);
+    model->ShowParamsInControls();
+    const settings::ParamSet before = model->ParamSetBuffer;
+    model->SetToWrite = false;
+    load("long.svp");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Line 3 of the file is longer than 65536 characters - abort !");
+    EXPECT_EQ(dialogs.messages[0].caption, "ERROR");
+    EXPECT_EQ(bytesOf(model->ParamSetBuffer), bytesOf(before));
+    EXPECT_FALSE(model->SetToWrite) << "nothing read is offered to the board";
+
+    dialogs.messages.clear();
+    dialogs.saveNames.push_back(path("long.svp"));
+    model->BParamSaveClick();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(path("long.svp")));
+    EXPECT_EQ(read("long.svp"), text);
+}
+
 } // namespace

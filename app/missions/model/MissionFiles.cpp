@@ -114,6 +114,11 @@ WplContent ReadWpl(const QString &path)
     for (int n = 1; n <= kMaxPoints; ++n)
         sections << pointSection(n);
     const platform::TIniFile ini(path, sections);
+    if (ini.Refused()) {
+        c.status = WplContent::Unreadable;
+        c.badLine = ini.RefusedLine();
+        return c;
+    }
     const int version = ini.ReadInteger(kGeneral, QStringLiteral("FileVersion"), 0);
     if (version != 3 && version != 4) {
         c.status = WplContent::Incompatible;
@@ -138,6 +143,9 @@ WplContent ReadWpl(const QString &path)
 
 QString WplFaultText(const WplContent &c)
 {
+    if (c.status == WplContent::Unreadable)
+        return platform::FormatText(Tr(QStringLiteral("Line %d of the WPL-File is longer than %d characters - abort !")),
+                                    {(long long)c.badLine, (long long)platform::kMaxIniLineLength});
     QString why;
     switch (c.fault) {
     case WplContent::Fault::NotANumber:

@@ -15,7 +15,8 @@ namespace missions {
 constexpr int kWplVersion = 4;
 
 struct WplContent {
-    enum Status { Ok, Incompatible, BadPoint } status = Ok;
+    // Unreadable: a line far longer than any of the format ended the read.
+    enum Status { Ok, Incompatible, BadPoint, Unreadable } status = Ok;
     // Why a point failed: a value that is no number, a point without its
     // position, or a point the file announced but does not hold.
     enum class Fault { None, NotANumber, NoPosition, NoPoint } fault = Fault::None;
@@ -25,6 +26,7 @@ struct WplContent {
     QString badKey;           // its key ("Altitude"), or its section for a missing point
     QString badValue;         // the value that is no number
     int leftOut = 0;          // points announced beyond kMaxPoints
+    qint64 badLine = 0;       // the line that made the file Unreadable (from 1)
 };
 
 // Reads and checks a whole WPL file: at most kMaxPoints points, defaults for
@@ -33,8 +35,8 @@ struct WplContent {
 WplContent ReadWpl(const QString &path);
 
 // What the list says after a read: the fault, naming the point and its key
-// (for a file that is BadPoint), or the count read and how many points a
-// full list left out.
+// (for a file that is BadPoint) or the line (Unreadable), or the count read
+// and how many points a full list left out.
 QString WplFaultText(const WplContent &content);
 QString WplReadText(const WplContent &content);
 

@@ -1032,7 +1032,7 @@ bool TFWaypointList::readableMission(const mp::WplContent &content)
         showError(this, Tr(QStringLiteral("Incompatible WPL-File - abort !")));
         return false;
     }
-    if (content.status == mp::WplContent::BadPoint) {
+    if (content.status != mp::WplContent::Ok) {
         showError(this, mp::WplFaultText(content));
         return false;
     }

@@ -15,6 +15,10 @@
 
 class QWidget;
 
+namespace platform {
+class TIniFile;
+}
+
 namespace settings {
 
 // What the model asks of the editor window. Every row may be empty (no
@@ -158,7 +162,7 @@ public:
     // Parameter files.
     void BParamLoadClick();
     void BParamSaveClick();
-    void LoadParamFile(const QString &path);   // into ParamSetBuffer only
+    bool LoadParamFile(const QString &path);   // into ParamSetBuffer only; false: refused, nothing changed
     bool SaveParamFile(const QString &path);   // from ParamSetBuffer
 
     // Mixer files and the mixer picture.
@@ -194,6 +198,8 @@ private:
     void setCaption(const QString &text);
     QWidget *messageOwner() const;
     void errorMessage(const QString &text);
+    // A file the reader refused says so; true when it did.
+    bool refusedFile(const platform::TIniFile &ini);
     // A message from an answer handler: one at a time, since a modal box lets
     // further frames in.
     void handlerErrorMessage(const QString &text);

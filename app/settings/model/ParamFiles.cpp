@@ -31,9 +31,20 @@ QString motorKey(int motor) { return QStringLiteral("Motor") + QString::number(m
 
 // ---- Parameter files -------------------------------------------------------
 
-void ParamEditorModel::LoadParamFile(const QString &path)
+bool ParamEditorModel::refusedFile(const platform::TIniFile &ini)
+{
+    if (!ini.Refused())
+        return false;
+    errorMessage(platform::FormatText(Tr("Line %d of the file is longer than %d characters - abort !"),
+                                      {(long long)ini.RefusedLine(), (long long)platform::kMaxIniLineLength}));
+    return true;
+}
+
+bool ParamEditorModel::LoadParamFile(const QString &path)
 {
     platform::TIniFile ini(path);
+    if (refusedFile(ini))
+        return false;
     ParamSet &b = ParamSetBuffer;
 
     // The name: up to 11 characters and a zero; bytes behind the zero stay.
@@ -71,6 +82,7 @@ void ParamEditorModel::LoadParamFile(const QString &path)
         const ParamByteRow *row = FindParamByte(k.byte);
         b[std::size_t(k.byte)] = readByte(row->section, row->key, row->def);
     }
+    return true;
 }
 
 bool ParamEditorModel::SaveParamFile(const QString &path)
@@ -96,8 +108,7 @@ void ParamEditorModel::BParamLoadClick()
 {
     const QString file = platform::Dialogs().OpenFileName(messageOwner(), Tr("Read parameters"), QString(),
                                                           Tr("Parameterfile") + " (*.svp)");
-    if (!file.isEmpty())
-        LoadParamFile(file);
+    const bool loaded = !file.isEmpty() && LoadParamFile(file);
     // Also after a cancel: the controls show the set as it is.
     ShowParamsInControls();
     // Set from code as the set itself: no rule may move what the file holds.
@@ -105,7 +116,7 @@ void ParamEditorModel::BParamLoadClick()
         const RulesSilenced silenced(FillingControls);
         View.AfterParamFileLoad();
     }
-    if (!file.isEmpty())
+    if (loaded)
         SetSetToWrite(true);
 }
 
@@ -130,6 +141,8 @@ void ParamEditorModel::BParamSaveClick()
 bool ParamEditorModel::LoadMixerFile(const QString &path)
 {
     platform::TIniFile ini(path);
+    if (refusedFile(ini))
+        return false;
     if (ini.ReadInteger("Info", "Version", 0) != kMixerFileVersion) {
         errorMessage(Tr("Mixer file not compatible !"));
         return false;
