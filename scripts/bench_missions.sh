@@ -1,8 +1,12 @@
 #!/bin/sh
 # Peak memory of reading a mission file of a million points, beside reading
-# one of 201 points (what a mission holds) and a process that reads nothing.
+# one of 201 points (what a mission holds) and a process that reads nothing;
+# then of the files no reader may hold whole (a mission file of one 2 GB line,
+# one whose points follow a million other sections, a firmware file of 100 MB
+# of blank lines), each beside a small file of its kind. The large files are
+# made in a temporary folder (the 2 GB one sparse) and removed after.
 # Each read runs in a process of its own. Prints each peak and the ratios
-# (goal: a ratio to the 201-point read near 1).
+# (goal: a ratio to the small file near 1).
 # Usage: scripts/bench_missions.sh BUILD_DIR [points ...]   (build with -DBUILD_BENCHMARKS=ON)
 set -eu
 build=${1:?build directory}

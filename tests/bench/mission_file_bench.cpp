@@ -4,9 +4,15 @@
 // read's alone. Prints each peak and the million-point read's ratios to them
 // (goal: the million-point read needs no more than the 201-point read, a
 // ratio near 1).
+// Then the files no reader may hold whole, each beside a small file of its
+// kind: a mission file of one 2 GB line (sparse, zeros without a line break)
+// and one whose points follow a million other sections; a firmware file of
+// 100 MB of blank lines (goal for each: a ratio to the small file near 1).
 //
 //   mission_file_bench [points ...]     files of these sizes (default 201 1000000)
 //   mission_file_bench --read FILE      one read ("-": none); prints its figures
+//   mission_file_bench --read-hex FILE  one firmware-file read; prints its figures
+#include "link/flash/HexFile.h"
 #include "missions/model/MissionFiles.h"
 
 #include "ResidentMemory.h"
@@ -18,8 +24,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -44,6 +53,57 @@ bool writeMission(const QString &path, int points)
     return f.write(text) == text.size();
 }
 
+// A mission file whose one point follows `others` sections nobody looks for.
+bool writeBuried(const QString &path, int others)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray text = "[General]\r\nFileVersion=4\r\nNumberOfWaypoints=1\r\n";
+    for (int n = 1; n <= others; ++n) {
+        text += "[Other" + QByteArray::number(n) + "]\r\nA=1\r\n";
+        if (text.size() > (1 << 20)) {
+            if (f.write(text) != text.size())
+                return false;
+            text.clear();
+        }
+    }
+    text += "[Point1]\r\nLatitude=52.5\r\nLongitude=13.4\r\n";
+    return f.write(text) == text.size();
+}
+
+// `size` bytes of zeros without a line break, as a sparse file: no disk used.
+bool writeLongLine(const QString &path, qint64 size)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.resize(size);
+}
+
+// A firmware file: one data record, `blankBytes` of blank lines, the
+// end-of-file record.
+bool writeBlankHex(const QString &path, qint64 blankBytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(":0100000055AA\r\n") < 0)
+        return false;
+    const QByteArray blank(1 << 20, '\n');
+    for (qint64 left = blankBytes; left > 0; left -= blank.size())
+        if (f.write(blank.constData(), std::min<qint64>(left, blank.size())) < 0)
+            return false;
+    return f.write(":00000001FF\r\n") > 0;
+}
+
+int readHex(const QString &path)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::uint8_t> image(boardlink::kFlashImageSize);
+    std::uint32_t size = 0;
+    const bool ok = boardlink::ReadHexFile(path, image.data(), boardlink::kFlashImageSize, size, boardlink::HexReport{});
+    std::printf("peak-kb %ld ms %lld kept %ld\n", PeakResidentKb(), clock.elapsed(), ok ? long(size) : -1L);
+    return 0;
+}
+
 int readOne(const QString &path)
 {
     QElapsedTimer clock;
@@ -61,10 +121,10 @@ struct Figures {
     long kept = -1;
 };
 
-Figures measure(const QString &program, const QString &file)
+Figures measure(const QString &program, const QString &file, const QString &how = QStringLiteral("--read"))
 {
     QProcess p;
-    p.start(program, {QStringLiteral("--read"), file});
+    p.start(program, {how, file});
     Figures f;
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return f;
@@ -88,6 +148,8 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 2 && args[0] == QLatin1String("--read"))
         return readOne(args[1]);
+    if (args.size() == 2 && args[0] == QLatin1String("--read-hex"))
+        return readHex(args[1]);
 
     QList<int> sizes;
     for (const QString &a : args)
@@ -123,5 +185,35 @@ int main(int argc, char **argv)
                     largest->first, largest->second.peakKb / 1024.0, smallest->first, smallest->second.peakKb / 1024.0,
                     floor.peakKb / 1024.0, smallest->first, double(largest->second.peakKb) / smallest->second.peakKb,
                     double(largest->second.peakKb) / floor.peakKb);
+
+    // The files no reader may hold whole, each beside a small file of its kind.
+    struct Large {
+        const char *name;
+        const char *how;
+        std::function<bool(const QString &)> write;
+    };
+    const QString smallHex = dir.filePath(QStringLiteral("small.hex"));
+    if (!writeBlankHex(smallHex, 0))
+        return 1;
+    const Figures hexFloor = measure(self, smallHex, QStringLiteral("--read-hex"));
+    row("firmware, no blank", QFileInfo(smallHex).size() / 1048576.0, hexFloor);
+    const Figures &wplFloor = smallest->second;
+    const std::vector<Large> large = {
+        {"mission, one 2 GB line", "--read", [](const QString &p) { return writeLongLine(p, qint64(2) << 30); }},
+        {"mission, 1e6 sections", "--read", [](const QString &p) { return writeBuried(p, 1000000); }},
+        {"firmware, 100 MB blank", "--read-hex", [](const QString &p) { return writeBlankHex(p, 100 << 20); }},
+    };
+    for (const Large &l : large) {
+        const QString path = dir.filePath(QStringLiteral("large"));
+        if (!l.write(path))
+            return 1;
+        const Figures f = measure(self, path, QLatin1String(l.how));
+        row(l.name, QFileInfo(path).size() / 1048576.0, f);
+        QFile::remove(path);
+        const Figures &small = QLatin1String(l.how) == QLatin1String("--read") ? wplFloor : hexFloor;
+        if (f.peakKb > 0 && small.peakKb > 0 && floor.peakKb > 0)
+            std::printf("%s peak: %.1f MB; ratio to the small file %.2f, to floor %.2f\n", l.name, f.peakKb / 1024.0,
+                        double(f.peakKb) / small.peakKb, double(f.peakKb) / floor.peakKb);
+    }
     return 0;
 }
