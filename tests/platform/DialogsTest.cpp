@@ -1,12 +1,20 @@
 // Message boxes: the self-closing information keeps to its time, in the
-// windowed boxes and in the script that tests read back.
+// windowed boxes and in the script that tests read back. File dialogs: the
+// name a user types is the answer, however soon the dialog took the keyboard.
 #include "platform/Dialogs.h"
+#include "../support/FileDialogs.h"
+#include "../support/PrintQString.h"
 #include "../support/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QAbstractItemView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -51,4 +59,63 @@ TEST(TimedMessage, TheWindowedBoxClosesAfterItsOwnTime)
         EXPECT_GE(elapsed, ms - 20);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
+}
+
+// The save dialog proposes a name; the user types another. The typed name is
+// the answer whether the dialog had the keyboard in its name field when the
+// typing began (a quiet machine), was not the active window yet (a busy one),
+// or had the keyboard elsewhere.
+TEST(FileDialog, TheTypedNameIsTheAnswerHoweverSoonTheFieldHadTheKeyboard)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct Case {
+        const char *when;
+        std::function<bool(QFileDialog &)> before;   // runs after the dialog is shown
+    } cases[] = {
+        {"active, the name field in the focus",
+         [](QFileDialog &d) {
+             auto *field = d.findChild<QLineEdit *>("fileNameEdit");
+             return waitUntil([&] { return d.isActiveWindow() && field->hasFocus(); });
+         }},
+        {"not active yet", [](QFileDialog &d) { return !d.isActiveWindow(); }},
+        {"active, the list of files in the focus",
+         [](QFileDialog &d) {
+             QWidget *list = nullptr;
+             for (auto *view : d.findChildren<QAbstractItemView *>())
+                 if (view->isVisible() && view->focusPolicy() != Qt::NoFocus && view->window() == &d)
+                     list = view;
+             if (!list || !waitUntil([&] { return d.isActiveWindow(); }))
+                 return false;
+             list->setFocus();
+             return list->hasFocus();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.when);
+        QFileDialog d(nullptr, QString(), dir.path());
+        d.setAcceptMode(QFileDialog::AcceptSave);
+        d.setOption(QFileDialog::DontUseNativeDialog);
+        d.selectFile(dir.filePath("Lake _North_ loop.wpl"));
+        d.open();
+        ASSERT_TRUE(c.before(d));
+        const QString typed = dir.filePath("lake.wpl");
+        EXPECT_TRUE(testsupport::AnswerShownFileDialog(&d, typed));
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(d.selectedFiles().size(), 1);
+        EXPECT_EQ(d.selectedFiles().value(0), typed);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+}
+
+// The program's own save dialog, left with its proposal: the proposed name
+// comes back as it stands.
+TEST(FileDialog, EnterKeepsTheProposedName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString proposed = dir.filePath("Lake _North_ loop.wpl");
+    const testsupport::FileDialogAnswer keep(std::nullopt);
+    EXPECT_EQ(platform::Dialogs().SaveFileName(nullptr, QString(), proposed, "Waypoint files (*.wpl)"), proposed);
+    EXPECT_TRUE(keep.Answered());
 }

@@ -10,13 +10,13 @@
 #include "../support/ScriptedDialogs.h"
 #include "platform/ProgramFolder.h"
 
+#include "../support/FileDialogs.h"
 #include "../support/Named.h"
 #include "../support/PrivateUserFolders.h"
 #include "../support/WaitUntil.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -161,20 +161,16 @@ protected:
             d->findChild<QPushButton *>("OKBtn")->click();
         });
     }
-    // Logs in, lists, downloads file 17; `name` answers the save dialog,
-    // which is then accepted.
-    void DownloadSeventeen(std::function<void(QFileDialog *)> name)
+    // Logs in, lists, downloads file 17 and saves it: `name` typed into the
+    // save dialog (none: its proposal kept).
+    void DownloadSeventeen(std::optional<QString> name)
     {
+        saveAs.emplace(std::move(name));
         FillLogin(kUser);
-        WhenReady([] { return ListedWindow() != nullptr; }, [name] {
+        WhenReady([] { return ListedWindow() != nullptr; }, [] {
             QDialog *rd = ListedWindow();
             auto *list = rd->findChild<QTreeWidget *>("ListView");
             list->setCurrentItem(list->findItems("17", Qt::MatchExactly, 3).value(0));
-            WhenReady([] { return Shown<QFileDialog>() != nullptr; }, [name] {
-                QFileDialog *d = Shown<QFileDialog>();
-                name(d);
-                static_cast<QDialog *>(d)->accept();
-            });
             rd->findChild<QToolButton *>("BDownload")->click();
         });
     }
@@ -191,17 +187,17 @@ protected:
     SettingsFolder settings;
     QTimer agree;
     int plainQuestions = 0;
+    std::optional<testsupport::FileDialogAnswer> saveAs;
 };
 
 TEST_F(RealLibrary, ADownloadOpensInTheMissionList)
 {
-    // The user types the name as the dialog shows it: with the name field in
-    // the focus, a selectFile() from code would leave the proposal there.
     const QString target = missions + "/lake.wpl";
-    DownloadSeventeen([target](QFileDialog *d) { d->findChild<QLineEdit *>("fileNameEdit")->setText(target); });
+    DownloadSeventeen(target);
     Open(ROUTEDESK_LIBRARY);
     Named<QAction>(w.get(), "Routedeskinterface")->trigger();
     ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }, 60000));
+    EXPECT_TRUE(saveAs->Answered());
     EXPECT_EQ(loaded, QStringList{target});
     EXPECT_EQ(server.Stored("17.wpl"), StandardFiles()[0].bytes);
     QFile f(target);
@@ -215,10 +211,11 @@ TEST_F(RealLibrary, ADownloadOpensInTheMissionList)
 // The title has quotes, which the dialog would read as a list of names.
 TEST_F(RealLibrary, TheProposedNameIsSavedAsItStands)
 {
-    DownloadSeventeen([](QFileDialog *) {});
+    DownloadSeventeen(std::nullopt);
     Open(ROUTEDESK_LIBRARY);
     Named<QAction>(w.get(), "Routedeskinterface")->trigger();
     ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }, 60000));
+    EXPECT_TRUE(saveAs->Answered());
     EXPECT_EQ(loaded, QStringList{missions + "/Lake _North_ loop.wpl"});
     QFile f(loaded.value(0));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

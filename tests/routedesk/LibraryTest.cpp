@@ -4,13 +4,13 @@
 
 #include "routedesk/RoutedeskExports.h"
 
+#include "../support/FileDialogs.h"
 #include "../support/WaitUntil.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
-#include <QFileDialog>
 #include <QLibrary>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -46,14 +46,6 @@ W *TopLevel(const char *name)
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->objectName() == QLatin1String(name))
             return qobject_cast<W *>(w);
-    return nullptr;
-}
-
-QFileDialog *FileDialog()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
-            return d;
     return nullptr;
 }
 
@@ -104,6 +96,8 @@ TEST_F(LibraryTest, OffersVersionOneAndOnlyItsEntries)
 TEST_F(LibraryTest, LoginListDownloadAndTheNextCallRestoresTheLogin)
 {
     const QString target = scratch.filePath("lake.wpl");
+    // The save dialog gets the name typed into its field.
+    const testsupport::FileDialogAnswer saveAs(target);
     // The first call has no login: the user fills the dialog.
     WhenShown<QDialog>([] { return TopLevel<QDialog>("FLogin"); }, [](QDialog *d) {
         d->findChild<QLineEdit *>("EUserID")->setText(kUser);
@@ -117,17 +111,14 @@ TEST_F(LibraryTest, LoginListDownloadAndTheNextCallRestoresTheLogin)
             auto *list = w ? w->findChild<QTreeWidget *>("ListView") : nullptr;
             return list && list->topLevelItemCount() == 3 && w->isEnabled() ? w : nullptr;
         },
-        [target](QDialog *w) {
+        [](QDialog *w) {
             EXPECT_EQ(w->windowTitle(), QString::fromUtf8("/home/pilot/Missionen \xc3\xa4"));
             auto *list = w->findChild<QTreeWidget *>("ListView");
             list->setCurrentItem(list->findItems("17", Qt::MatchExactly, 3).value(0));
-            WhenShown<QFileDialog>(FileDialog, [target](QFileDialog *d) {
-                d->selectFile(target);
-                static_cast<QDialog *>(d)->accept();
-            });
             w->findChild<QToolButton *>("BDownload")->click();
         });
     const QString result = Execute("/home/pilot/Missionen \xc3\xa4");
+    EXPECT_TRUE(saveAs.Answered());
     EXPECT_EQ(result, target);
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
