@@ -379,9 +379,13 @@ TEST_F(WindowTest, TheSelectedRowReadsFocusedOrNot)
     TFRoutedesk &w = Open();
     ASSERT_TRUE(ListShows(3));
     SelectFile(w.ListView, "17");
+    // The focus, and the look that goes with it, is only the list's or the
+    // button's in the active window.
     w.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return w.isActiveWindow(); }));
     for (QWidget *focus : {static_cast<QWidget *>(w.ListView), static_cast<QWidget *>(w.BLogin)}) {
         focus->setFocus();
+        ASSERT_TRUE(focus->hasFocus()) << focus->objectName().toStdString();
         ASSERT_TRUE(waitForQueuedCalls());   // the repaint the focus asked for
         const QRect r = w.ListView->visualItemRect(w.ListView->currentItem()).adjusted(2, 2, -2, -2);
         const double c = DrawnTextContrast(w.ListView->viewport()->grab(r).toImage());
