@@ -110,6 +110,7 @@ TEST_F(SerialChannelsPty, OneKeyPressIsOneStepWhateverHasTheFocus)
     startHub();
     ser->show();
     ser->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return ser->isActiveWindow(); }));
     ser->ChkSerChannelActive->setChecked(true);
     // Ch5 (index 4) and Ch6 (index 5) as the HelmBoard last received them.
     auto received = [&](int channel) {
@@ -134,6 +135,7 @@ TEST_F(SerialChannelsPty, OneKeyPressIsOneStepWhateverHasTheFocus)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.holder);
         c.widget->setFocus();
+        ASSERT_TRUE(c.widget->hasFocus());
         for (int press = 0; press < 2; ++press) {
             const int before = received(c.channel);
             QTest::keyClick(c.widget, c.key);
