@@ -4,6 +4,7 @@
 #include "missions/model/FlightEstimate.h"
 #include "missions/model/Mission.h"
 #include "missions/model/MissionFiles.h"
+#include "navigation/model/Geodesy.h"
 
 #include "platform/IniFile.h"
 #include "PointTypes.h"
@@ -335,6 +336,40 @@ TEST(FlightEstimate, PositionsNoPlaceHasAreLeftOutWithAMark)
     }
     EXPECT_EQ(EstimateFlight({at("0", "0"), at("0", "200")}, greatCircle).SkippedText(),
               QString::fromUtf8("* Not counted, position outside \u00B190\u00B0 / \u00B1180\u00B0: P2"));
+}
+
+// A long plan has its time, wherever its points lie: the poles, the date
+// line, and the plan of 8,895 km to a point beside the south pole, all at
+// speed 30 (3 m/s) and climb rate 30, through the map's own distance rule.
+// Only a leg at speed 0 has none.
+TEST(FlightEstimate, ALongPlanHasItsTimeAtAnyLatitude)
+{
+    auto at = [](double lat, double lon, const char *speed = "30") {
+        MissionPoint p = point(WP, lat, "20", "30", "0", speed);
+        p.cells[ColLongitude] = GeneralText(lon);
+        return p;
+    };
+    struct Case {
+        const char *name;
+        MissionPoints mission;
+        const char *length, *time;   // a climb of 20 m at 3 m/s first: 6 s
+    };
+    const Case cases[] = {
+        {"10 south to the south pole", {at(-10, 0), at(-89.9999999, 0)}, "8895166 m", "49417:41 min"},
+        {"equator to the south pole", {at(0, 0), at(-89.9999999, 0)}, "10007061 m", "55594:53 min"},
+        {"pole to pole", {at(90, 0), at(-90, 0)}, "20014123 m", "111189:40 min"},
+        {"over the north pole", {at(80, 0), at(80, 180)}, "2223791 m", "12354:29 min"},
+        {"across the date line", {at(0, 179.9), at(0, -179.9)}, "22237 m", "123:38 min"},
+        {"round the south pole on the date line", {at(-89.9999999, -180), at(-89.9999999, 180)}, "0 m", "0:06 min"},
+        {"just past 99999 s", {at(0, 0), at(0, 2.7)}, "300211 m", "1667:56 min"},
+        {"speed 0 after a long leg", {at(0, 0), at(-89.9999999, 0), at(-89.9999999, 1, "0")}, "10007061 m",
+         "ERR: speed or climbrate = 0"},
+    };
+    for (const Case &c : cases) {
+        const FlightEstimate e = EstimateFlight(c.mission, nav::GetDistance);
+        EXPECT_EQ(e.LengthText(), c.length) << c.name;
+        EXPECT_EQ(e.TimeText(), c.time) << c.name;
+    }
 }
 
 // ---------------------------------------------------------------- files

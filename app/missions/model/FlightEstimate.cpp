@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 namespace missions {
@@ -33,11 +34,16 @@ double decimal(const QString &text)
 // 0 and 255 (automatic) leave the climb to the board.
 bool climbs(int rate) { return rate != 0 && rate != 255; }
 
-// Seconds from a time worked out in real numbers: one beyond any estimate
-// (an altitude of 1e300, say) reads as no estimate.
-long long seconds(double t)
+// Far beyond any flight (some 30,000 years), and small enough that the sums
+// of every leg of a mission stay exact.
+constexpr double kLongestSeconds = 1e12;
+
+// Seconds from a time worked out in real numbers; none for one no clock holds.
+std::optional<long long> seconds(double t)
 {
-    return std::isfinite(t) && std::fabs(t) < kNoEstimateSeconds ? (long long)t : kNoEstimateSeconds;
+    if (!std::isfinite(t) || std::fabs(t) >= kLongestSeconds)
+        return std::nullopt;
+    return (long long)t;
 }
 
 long long holdSeconds(const MissionPoint &p)
@@ -65,7 +71,7 @@ QString FlightEstimate::SkippedText() const
 
 QString FlightEstimate::TimeText() const
 {
-    if (seconds >= kNoEstimateSeconds)
+    if (noTime)
         return QStringLiteral("ERR: speed or climbrate = 0");
     return QStringLiteral("%1:%2 min").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
@@ -91,22 +97,24 @@ FlightEstimate EstimateFlight(const MissionPoints &mission, const DistanceFuncti
             }
             if (!a) {
                 const int rate = whole(b.cells[ColClimbRate]);
-                const long long climb = climbs(rate) ? seconds(decimal(b.cells[ColAltitude]) * 10 / rate) : 0;
-                e.seconds += climb + holdSeconds(b);
+                const std::optional<long long> climb = climbs(rate) ? seconds(decimal(b.cells[ColAltitude]) * 10 / rate) : 0;
+                e.noTime = e.noTime || !climb;
+                e.seconds += climb.value_or(0) + holdSeconds(b);
                 a = &b;
                 continue;
             }
             const auto leg = (long long)distance(decimal(a->cells[ColLatitude]), decimal(a->cells[ColLongitude]), lat, lon);
             e.metres += leg;
             const int bRate = whole(b.cells[ColClimbRate]);
-            long long climbTime = 0;
+            std::optional<long long> climbTime = 0;
             if (climbs(bRate)) {
                 const double rise = std::trunc(std::fabs(decimal(b.cells[ColAltitude]) - decimal(a->cells[ColAltitude])));
                 climbTime = seconds(std::trunc(rise * 10 / bRate));
             }
             const int bSpeed = whole(b.cells[ColSpeed]);
-            const long long flightTime = bSpeed == 0 ? kNoEstimateSeconds : leg * 10 / bSpeed;
-            e.seconds += std::max(climbTime, flightTime) + holdSeconds(b);
+            const long long flightTime = bSpeed == 0 ? 0 : leg * 10 / bSpeed;
+            e.noTime = e.noTime || !climbTime || bSpeed == 0;
+            e.seconds += std::max(climbTime.value_or(0), flightTime) + holdSeconds(b);
             a = &b;
         }
     } catch (const NotANumber &) {
