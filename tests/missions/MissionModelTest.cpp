@@ -641,15 +641,39 @@ TEST_F(MissionFile, TheMapIsOnlyTheFileBesideTheMission)
     EXPECT_EQ(MapFileBeside(wpl, ":maps.jpg"), QFileInfo(wpl).absolutePath() + "/:maps.jpg");
 }
 
-TEST_F(MissionFile, ATemplateMovesEveryPointByTheSameOffset)
+// A template moves every point by the same offset; the first lands on the
+// target as a point added there would (rounded up to 1e-7 degree), and every
+// position keeps the 7 decimals a file holds, also after a map click's target
+// with all its digits.
+TEST_F(MissionFile, ATemplateMovesEveryPointByTheSameOffsetTo7Decimals)
 {
-    MissionPoints m = {filePoint(1, WP, "52.5", "13.41", "P"), filePoint(2, WP, "52.6", "13.5", "P")};
-    // The first point lies 0.01 degrees east of the target.
-    ASSERT_TRUE(ShiftMission(m, 52.5, 13.4));
-    EXPECT_EQ(m[0].cells[ColLongitude], "13.4");
-    EXPECT_EQ(m[0].cells[ColLatitude], "52.5");
-    EXPECT_EQ(m[1].cells[ColLongitude], "13.49");
-    EXPECT_EQ(m[1].cells[ColLatitude], "52.6");
+    struct Case {
+        const char *name;
+        std::vector<std::pair<const char *, const char *>> file;   // latitude, longitude
+        double targetLat, targetLon;
+        std::vector<std::pair<const char *, const char *>> moved;
+    };
+    const Case cases[] = {
+        {"the first point 0.01 degrees east of the target", {{"52.5", "13.41"}, {"52.6", "13.5"}}, 52.5, 13.4,
+         {{"52.5", "13.4"}, {"52.6", "13.49"}}},
+        {"a target from a map click",
+         {{"48.1234567", "11.7654321"}, {"48.2234567", "11.8654321"}, {"-0.0000001", "0.0000001"}},
+         31.1398153409091, 29.9771860227273,
+         {{"31.1398154", "29.9771861"}, {"31.2398154", "30.0771861"}, {"-16.9836414", "18.2117541"}}},
+        {"south of the equator, west of Greenwich", {{"-33.8567844", "-70.6482701"}, {"-33.8567845", "-70.6482699"}},
+         -12.0463731001, -77.0427934999, {{"-12.0463731", "-77.0427934"}, {"-12.0463732", "-77.0427932"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MissionPoints m;
+        for (const auto &[lat, lon] : c.file)
+            m.push_back(filePoint(int(m.size()) + 1, WP, lat, lon, "P"));
+        ASSERT_TRUE(ShiftMission(m, c.targetLat, c.targetLon));
+        for (std::size_t i = 0; i < m.size(); ++i) {
+            EXPECT_EQ(m[i].cells[ColLatitude], c.moved[i].first) << i;
+            EXPECT_EQ(m[i].cells[ColLongitude], c.moved[i].second) << i;
+        }
+    }
 }
 
 TEST(CsvExport, HeaderQuotesAndLineEnds)

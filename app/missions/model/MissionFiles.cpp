@@ -12,6 +12,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cmath>
 
 namespace missions {
 namespace {
@@ -253,14 +254,19 @@ bool ShiftMission(MissionPoints &mission, double targetLat, double targetLon)
     const std::optional<double> lon0 = DecimalNumber(mission[0].cells[ColLongitude]);
     if (!lat0 || !lon0)
         return false;
-    const double dLat = targetLat - *lat0, dLon = targetLon - *lon0;
+    // The first point lands where a point added at the target would (its
+    // position rounded up to the 1e-7 degree the WayBoard stores); the others
+    // keep the seven decimals the file holds: each sum is put back on that
+    // grid, to the nearest step, so a float's tail neither shows nor moves it.
+    const double dLat = RoundUpToE7(targetLat) - *lat0, dLon = RoundUpToE7(targetLon) - *lon0;
+    auto onGrid = [](double degrees) { return GeneralText(std::round(degrees * 1e7) / 1e7); };
     for (MissionPoint &p : mission) {
         const std::optional<double> lat = DecimalNumber(p.cells[ColLatitude]);
         const std::optional<double> lon = DecimalNumber(p.cells[ColLongitude]);
         if (!lat || !lon)
             return false;
-        p.cells[ColLatitude] = GeneralText(*lat + dLat);
-        p.cells[ColLongitude] = GeneralText(*lon + dLon);
+        p.cells[ColLatitude] = onGrid(*lat + dLat);
+        p.cells[ColLongitude] = onGrid(*lon + dLon);
     }
     return true;
 }

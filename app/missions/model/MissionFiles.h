@@ -62,7 +62,9 @@ QString BareFileName(const QString &name);
 QString MapFileBeside(const QString &wplPath, const QString &mapFile);
 
 // Moves every point by the same offset in degrees so that the first point
-// lies on the target. False when a position cell is not a number.
+// lies on the target (rounded up to 1e-7 degree, as a point added there);
+// every position is kept to 7 decimals. False when a position cell is not a
+// number.
 bool ShiftMission(MissionPoints &mission, double targetLat, double targetLon);
 
 } // namespace missions
