@@ -467,6 +467,43 @@ TEST_F(WaypointList, AFileReplacesAnUnsavedPlanOnlyAtThePilotsWord)
     }
 }
 
+// The status line's word on points kept elsewhere goes once the list holds
+// another file, from "Load from File" or "Load as template"; a load that
+// leaves the list as it was leaves the word too.
+TEST_F(WaypointList, TheStatusLineClearsWhenTheListTakesAnotherFile)
+{
+    const QString good = dir.filePath("good.wpl"), old = dir.filePath("old.wpl");
+    for (const auto &[file, text] : {std::pair{good, "[General]\nFileVersion=4\nNumberOfWaypoints=1\n[Point1]\nLatitude=7\nLongitude=8\n"},
+                                     std::pair{old, "[General]\nFileVersion=2\nNumberOfWaypoints=1\n"}}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    armed = true;
+    const QString kept = "Unsaved points kept in " + QDir::toNativeSeparators(dir.filePath("Plan_1.wpl"));
+    struct Case {
+        QAction *item;
+        QString file;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {window->LoadfromFile1, good, true},   {window->Loadastemplate1, good, true},
+        {window->LoadfromFile1, old, false},   {window->Loadastemplate1, old, false},
+        {window->LoadfromFile1, {}, false},    // the dialog cancelled
+    };
+    window->show();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item->text().toStdString() + " " + QFileInfo(c.file).fileName().toStdString());
+        // As a read-back that kept the plan leaves it.
+        window->LStatus->setText(kept);
+        window->LStatus->show();
+        dialogs.openNames = {c.file};
+        c.item->trigger();
+        EXPECT_EQ(window->LStatus->isVisible(), !c.cleared);
+        EXPECT_EQ(window->LStatus->text(), c.cleared ? QString() : kept);
+    }
+}
+
 // Bytes this process has read from files so far.
 qint64 bytesRead()
 {

@@ -1016,6 +1016,11 @@ void TFWaypointList::Loadastemplate1Click()
 
 void TFWaypointList::finishLoading(const mp::WplContent &content)
 {
+    // The list holds another file now: a word about the points it held
+    // before (where they were kept) no longer applies.
+    LStatus->clear();
+    LStatus->setToolTip(QString());
+    LStatus->hide();
     UpdateMissionInfo();
     RefreshMap();
     ChkPOIClick();
