@@ -21,6 +21,8 @@
 #include "platform/widgets/ModalShow.h"
 #include "../support/PrivateUserFolders.h"
 
+#include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QTimer>
 #include <QMouseEvent>
@@ -298,6 +300,50 @@ TEST_F(MapWindow, TheAltitudeChartShowsWhileThePanelIsWiderThan1000PixelsWithIts
     ASSERT_TRUE(waitForQueuedCalls());
     EXPECT_EQ(panel->width(), panel->parentWidget()->width());
     EXPECT_GE(chart->width(), 60);
+}
+
+// At the window's own size the altitude chart reads at a glance: numbers as
+// large as the panel's, an axis that says what it shows, a plot of some size,
+// and over a flight whose height saws up and down every 20 records (as the
+// simulated board flies) a thin yellow line, not a yellow block.
+TEST_F(MapWindow, TheAltitudeChartReadsAtTheWindowsOwnSize)
+{
+    auto *chart = Named<QCustomPlot>(w, "ChartAltitude");
+    w->resize(1056, 667);
+    ASSERT_TRUE(waitUntil([&] { return chart->isVisible(); }));
+    sim::SimOsd::Flight &f = sim->Osd.Now;
+    for (int i = 0; i < 600; ++i) {
+        f.altimeter = std::int16_t(25 + (i * 3 % 60) / 6);
+        const QByteArray record = sim->Osd.FullRecord();
+        w->DecodeOsdData({reinterpret_cast<const std::uint8_t *>(record.constData()), int(record.size())});
+    }
+    ASSERT_TRUE(waitForQueuedCalls());
+    chart->replot();
+
+    for (QCPAxis *axis : {chart->xAxis, chart->yAxis})
+        EXPECT_GE(QFontInfo(axis->tickLabelFont()).pixelSize(), 12) << axis->orientation();
+    EXPECT_EQ(chart->yAxis->label(), "Alt [m]");
+    EXPECT_GE(QFontInfo(chart->yAxis->labelFont()).pixelSize(), 12);
+    const QRect plot = chart->axisRect()->rect();
+    EXPECT_GE(plot.width(), 120);
+    EXPECT_GE(plot.height(), 70);
+
+    // Bright yellow, column by column of the plot: a line is a few pixels
+    // high in each column it crosses, a block fills the band of heights
+    // (most of the plot's height).
+    const QImage shown = chart->toPixmap().toImage();
+    int columnsTraced = 0, yellow = 0;
+    for (int x = plot.left(); x <= plot.right(); ++x) {
+        int inColumn = 0;
+        for (int y = plot.top(); y <= plot.bottom(); ++y) {
+            const QColor c = shown.pixelColor(x, y);
+            inColumn += c.red() >= 200 && c.green() >= 200 && c.blue() <= 100;
+        }
+        columnsTraced += inColumn > 0;
+        yellow += inColumn;
+    }
+    EXPECT_GE(columnsTraced, plot.width() * 9 / 10);
+    EXPECT_LE(yellow, columnsTraced * plot.height() / 6) << "in " << columnsTraced << " columns " << plot.height() << " high";
 }
 
 TEST_F(MapWindow, WaypointLabelsFollowTheBoardFromPointToPoint)

@@ -6,6 +6,7 @@
 #include "platform/widgets/MouseUp.h"
 
 #include <QEvent>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -13,6 +14,9 @@
 #include <QVBoxLayout>
 
 #include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
 
 using nav::SetBackground;
 using nav::SetFontColor;
@@ -55,10 +59,17 @@ QWidget *captioned(QWidget *parent, QLabel *label, QWidget *value)
 // 4.5:1 or more.
 const QColor kVoltageFill(0, 80, 0);
 // The altitude chart's least width. It shows whenever the panel is wider
-// than 1000 pixels, in the room the values leave (some 90 pixels at the map
-// window's own size): small numbers, two or three to an axis.
+// than 1000 pixels, in the room the values leave (some 180 pixels at the map
+// window's own size), its numbers as large as the values beside it.
 constexpr int kChartMinWidth = 40;
-constexpr int kChartFontPixels = 9;
+constexpr int kChartLeastFontPixels = 12;
+// The altitude axis spans at least this many metres: a steady height with a
+// metre of noise draws a line, not a band from edge to edge.
+constexpr double kChartLeastSpan = 10;
+// The trace is the mean of the records over this many pixels.
+constexpr double kTracePixels = 4;
+// The records beneath the trace: yellow, dimmed.
+const QColor kChartRecords(90, 90, 0);
 
 } // namespace
 
@@ -102,7 +113,7 @@ void TNavOsdPanel::build(QWidget *top, std::initializer_list<QWidget *> buttons)
     fill->addWidget(scroll);
     auto *row = new QHBoxLayout(POSD);
     row->setContentsMargins(4, 2, 4, 2);
-    row->setSpacing(6);
+    row->setSpacing(4);
 
     auto group = [&](std::initializer_list<QWidget *> widgets) {
         auto *col = new QVBoxLayout;
@@ -140,14 +151,18 @@ void TNavOsdPanel::build(QWidget *top, std::initializer_list<QWidget *> buttons)
     gr->addWidget(LNrSat);
     gr->addWidget(LSatFixInfo);
     Label7 = osdLabel(POSD, "Label7", QStringLiteral("Mode:"));
-    auto *buttonsRow = new QWidget(POSD);
-    auto *br = new QHBoxLayout(buttonsRow);
-    br->setContentsMargins(0, 0, 0, 0);
+    // The buttons in two short rows, the first on its own, so that the
+    // column stays narrow and leaves the chart its room.
+    QWidget *buttonRows[2] = {new QWidget(POSD), new QWidget(POSD)};
+    QHBoxLayout *br[2] = {new QHBoxLayout(buttonRows[0]), new QHBoxLayout(buttonRows[1])};
+    for (QHBoxLayout *r : br)
+        r->setContentsMargins(0, 0, 0, 0);
     for (QWidget *b : buttons)
-        br->addWidget(b);
-    br->addStretch();
-    m_buttonRow = br;
-    group({linkRow, captioned(POSD, Label7, LFlightMode), gpsRow, buttonsRow});
+        br[b == *buttons.begin() ? 0 : 1]->addWidget(b);
+    for (QHBoxLayout *r : br)
+        r->addStretch();
+    m_buttonRow = br[1];
+    group({linkRow, captioned(POSD, Label7, LFlightMode), gpsRow, buttonRows[0], buttonRows[1]});
 
     // Altitude and speed
     LLAltitude = osdLabel(POSD, "LLAltitude", QStringLiteral("Altitude:"));
@@ -266,21 +281,36 @@ void TNavOsdPanel::build(QWidget *top, std::initializer_list<QWidget *> buttons)
     ChartAltitude->setObjectName("ChartAltitude");
     ChartAltitude->addGraph();
     ChartAltitude->setBackground(QBrush(kBlack));
-    ChartAltitude->graph(0)->setPen(QPen(kYellow));
-    QFont small = ChartAltitude->font();
-    small.setPixelSize(kChartFontPixels);
+    // The records themselves, dim: where more of them share a pixel than it
+    // can show, the chart draws the band from their lowest to their highest.
+    ChartAltitude->graph(0)->setPen(QPen(kChartRecords, 1));
+    // Over them the trace a pilot reads: a thin line through their mean, one
+    // point of it for every few pixels, nothing filled beneath it.
+    QCPGraph *trace = ChartAltitude->addGraph();
+    trace->setPen(QPen(kYellow, 1.5));
+    trace->setBrush(Qt::NoBrush);
+    trace->setLineStyle(QCPGraph::lsLine);
+    trace->setAdaptiveSampling(false);
+    trace->setAntialiased(true);
+    // The numbers as large as the panel's values, read at a glance.
+    QFont numbers = POSD->font();
+    numbers.setPixelSize(std::max(QFontInfo(numbers).pixelSize(), kChartLeastFontPixels));
     for (QCPAxis *axis : {ChartAltitude->xAxis, ChartAltitude->yAxis}) {
         axis->setBasePen(QPen(kGray));
         axis->setTickPen(QPen(kGray));
         axis->setTickLabelColor(kSilver);
-        axis->setTickLabelFont(small);
+        axis->setTickLabelFont(numbers);
         axis->setTickLabelPadding(2);
         axis->setPadding(0);
         axis->setTickLength(0, 3);
         axis->setSubTicks(false);
+        axis->setLabelFont(numbers);
+        axis->setLabelColor(kSilver);
+        axis->setLabelPadding(1);
         // Few numbers, kept apart in a narrow chart.
         axis->ticker()->setTickCount(2);
     }
+    ChartAltitude->yAxis->setLabel(QStringLiteral("Alt [m]"));
     ChartAltitude->axisRect()->setMinimumMargins(QMargins(0, 0, 0, 0));
     ChartAltitude->xAxis->setRange(1, nav::kAltitudeChartWidth);
     // The chart takes the room the values leave; fit() shows it.
@@ -335,6 +365,9 @@ void TNavOsdPanel::fit()
     const QWidget *view = POSD->parentWidget();
     const int room = view ? view->width() : POSD->width();
     ChartAltitude->setVisible(room > 1000);
+    // The trace's mean spans a few of the chart's pixels, however many.
+    if (ChartAltitude->isVisible())
+        showHeights();
 }
 
 void TNavOsdPanel::ShowKept(const nav::KeptOsd &osd)
@@ -346,8 +379,7 @@ void TNavOsdPanel::ShowKept(const nav::KeptOsd &osd)
     if (!osd.chartX.isEmpty()) {
         ChartAltitude->graph(0)->addData(osd.chartX, osd.chartY, true);
         ChartAltitude->xAxis->setRange(osd.chartAxisMin, osd.chartAxisMax);
-        ChartAltitude->graph(0)->rescaleValueAxis();
-        ChartAltitude->replot(QCustomPlot::rpQueuedReplot);
+        showHeights();
     }
     for (std::size_t i = 0; i < osd.motors.size(); ++i) {
         const nav::KeptOsd::Motor &m = osd.motors[i];
@@ -431,7 +463,39 @@ void TNavOsdPanel::AddChartPoint(const nav::OsdView &v)
         ChartAltitude->graph(0)->data()->clear();
     ChartAltitude->graph(0)->addData(v.chartX, v.chartY);
     ChartAltitude->xAxis->setRange(v.chartAxisMin, v.chartAxisMax);
-    ChartAltitude->graph(0)->rescaleValueAxis();
+    showHeights();
+}
+
+// The altitude axis over the heights recorded, with a little room above and
+// below and at least kChartLeastSpan metres; the trace through them.
+void TNavOsdPanel::showHeights()
+{
+    const QSharedPointer<QCPGraphDataContainer> records = ChartAltitude->graph(0)->data();
+    QCPGraph *trace = ChartAltitude->graph(1);
+    bool found = false;
+    const QCPRange heights = ChartAltitude->graph(0)->getValueRange(found);
+    if (found) {
+        const double span = std::max(heights.size() * 1.2, kChartLeastSpan);
+        ChartAltitude->yAxis->setRange(heights.center() - span / 2, heights.center() + span / 2);
+    }
+    // At each record the mean of the records over the last kTracePixels: the
+    // line runs up to the newest record without a hook at its end.
+    const int plotWidth = std::max(ChartAltitude->axisRect()->width(), 1);
+    const double keysPerPixel = ChartAltitude->xAxis->range().size() / plotWidth;
+    const int window = std::max(1, int(std::lround(keysPerPixel * kTracePixels)));
+    QVector<double> keys, means;
+    const int n = records->size();
+    keys.reserve(n);
+    means.reserve(n);
+    double sum = 0;
+    for (int i = 0; i < n; ++i) {
+        sum += records->at(i)->value;
+        if (i >= window)
+            sum -= records->at(i - window)->value;
+        keys.append(records->at(i)->key);
+        means.append(sum / std::min(i + 1, window));
+    }
+    trace->setData(keys, means, true);
     ChartAltitude->replot(QCustomPlot::rpQueuedReplot);
 }
 

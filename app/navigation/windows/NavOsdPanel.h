@@ -34,7 +34,8 @@ public:
 
     // The GPX log's status label.
     QLabel *GpxStatusLabel() const { return LGPXStatus; }
-    // The row of the panel's buttons: other parts add theirs to it.
+    // The row of the panel's buttons after the first: other parts add theirs
+    // to it.
     QBoxLayout *ButtonRow() const { return m_buttonRow; }
     // A right-button release over the OSD labels; a click on "OUT1".
     std::function<void(Qt::MouseButton button)> OnLabelRelease;
@@ -76,6 +77,8 @@ private:
     void buildMapLabels(QWidget *mapArea);
     // Shows the chart while the panel is wider than 1000 pixels.
     void fit();
+    // The altitude axis and the trace over the heights the chart holds.
+    void showHeights();
 
     QWidget *POSD = nullptr;
     QWidget *m_mapArea = nullptr;
