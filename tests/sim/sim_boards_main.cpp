@@ -12,10 +12,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 // Points the program's own store at the simulated line: the port it opens and
 // the chooser's choice.
@@ -28,9 +33,39 @@ static void configureProgram(const QString &device)
     std::printf("Port set in %s\n", qPrintable(settings.fileName()));
 }
 
+// Ctrl+C, kill and a closed terminal end the event loop, so the boards go
+// as at a normal end and take their link with them. A link left behind points
+// at the terminal's number, which the next pseudo-terminal opened on the
+// machine gets: a program still watching the link would take that terminal
+// and poll whoever has it.
+static int g_quitSocket[2] = {-1, -1};
+
+static void quitOnSignal(int)
+{
+    const char byte = 1;
+    if (::write(g_quitSocket[1], &byte, 1) < 0) {
+        // The loop is ending already.
+    }
+}
+
+static void quitCleanlyOnSignals(QCoreApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_quitSocket) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_quitSocket[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    struct sigaction action = {};
+    action.sa_handler = quitOnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    quitCleanlyOnSignals(app);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Simulated HelmBoard and WayBoard on a pseudo-terminal, for trying Cubelogic_Downloader without an aircraft."));
