@@ -1,4 +1,5 @@
 // gtest main for tests that need a QApplication (widgets, timers, the port).
+#include "PrivateTerminals.h"
 #include "SharedTables.h"
 #include "TestWatchdog.h"
 
@@ -19,6 +20,8 @@ int main(int argc, char **argv)
             ::testing::InitGoogleTest(&argc, argv);
             return RUN_ALL_TESTS();
         }
+    // The simulated boards' lines are this test's alone.
+    testsupport::UsePrivateTerminals();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
