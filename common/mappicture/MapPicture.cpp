@@ -14,6 +14,19 @@ constexpr qint64 kMb = 1024 * 1024;
 qint64 g_budgetBytes = kPictureAllocationLimitMb * kMb;
 
 qint64 wholeMbUp(qint64 bytes) { return (bytes + kMb - 1) / kMb; }
+
+// The bytes a picture of `bits` a pixel takes: each line in whole 32-bit
+// words, as the decoders allocate.
+qint64 pictureBytes(QSize size, int bits)
+{
+    return (qint64(size.width()) * std::max(bits, 8) + 31) / 32 * 4 * size.height();
+}
+
+int bitsPerPixel(QImage::Format format)
+{
+    // Pictures of unknown format are counted at four bytes a pixel, as most decode.
+    return format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+}
 } // namespace
 
 qint64 PictureBudgetBytes() { return g_budgetBytes; }
@@ -21,10 +34,7 @@ void SetPictureBudgetBytes(qint64 bytes) { g_budgetBytes = bytes; }
 
 bool PictureBudget::Fits(QSize size, QImage::Format format, QString *error) const
 {
-    // Pictures of unknown format are counted at four bytes a pixel, as most
-    // decode; each line takes whole 32-bit words, as the decoder allocates.
-    const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
-    const qint64 need = (qint64(size.width()) * std::max(bits, 8) + 31) / 32 * 4 * size.height();
+    const qint64 need = pictureBytes(size, bitsPerPixel(format));
     if (need <= m_left)
         return true;
     if (error)
@@ -47,13 +57,20 @@ std::optional<TMyJPEG> DecodePicture(QByteArray bytes, QString *error, PictureBu
     QImageReader reader(&buffer);
     // Judged on the header, before anything is decoded.
     const QSize size = reader.size();
-    if (size.isValid() && !b.Fits(size, reader.imageFormat(), error))
+    const QImage::Format format = reader.imageFormat();
+    if (size.isValid() && !b.Fits(size, format, error))
         return std::nullopt;
-    // The decoder's own limit, for a header that tells no size (0 would mean
-    // none). It counts whole megabytes: rounded up, so that it never refuses,
-    // as unreadable, a picture the budget takes; the decoded picture is
-    // judged on the budget below.
-    reader.setAllocationLimit(int(std::clamp<qint64>(wholeMbUp(b.Left()), 1, std::numeric_limits<int>::max())));
+    // The decoder's own limit (0 would mean none) guards a header that tells
+    // no size. Where the header told it, the budget above has judged the
+    // picture, and the decoder's limit only keeps it from refusing, as
+    // unreadable, a picture the budget takes: some decoders count more than
+    // the picture takes (a grayscale JPEG, held at one byte a pixel, is
+    // counted at four). The limit counts whole megabytes, rounded up; the
+    // decoded picture is judged on the budget below.
+    qint64 limit = b.Left();
+    if (size.isValid())
+        limit = std::max(limit, pictureBytes(size, std::max(bitsPerPixel(format), 32)));
+    reader.setAllocationLimit(int(std::clamp<qint64>(wholeMbUp(limit), 1, std::numeric_limits<int>::max())));
     QImage image = reader.read();
     if (image.isNull()) {
         if (error)

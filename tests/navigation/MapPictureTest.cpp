@@ -8,7 +8,9 @@
 #include "navigation/model/MapOverlay.h"
 #include "navigation/model/NewMap.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -338,6 +340,56 @@ TEST(NewMap, CoversTheRectangleAndRefusesWhatHasNoSize)
     const QImage img = BlankMapPicture(QSize(200, 100), *c);
     EXPECT_EQ(img.pixel(150, 80), 0xFF000000);
     EXPECT_GT(pixelsOf(img, kLabelSilver, QRect(5, 5, 150, 15)), 10);
+}
+
+// The budget is the one limit on a picture, whatever its depth: one that
+// fits loads, one over it is refused with its size; never "unreadable"
+// because a decoder counts more bytes a pixel than the picture takes.
+TEST(PictureBudget, IsTheOneLimitWhateverTheDepth)
+{
+    constexpr qint64 kBudget = 2 * 1024 * 1024;
+    const auto encode = [](QImage::Format format, QSize size, const char *kind) {
+        QImage image(size, format);
+        image.fill(Qt::gray);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, kind);
+        EXPECT_TRUE(writer.write(image)) << kind << " " << writer.errorString().toStdString();
+        return bytes;
+    };
+    const struct {
+        const char *name;
+        QImage::Format format;
+        const char *kind;
+        QSize size;
+        const char *refusal;   // none: it loads
+    } cases[] = {
+        // One byte a pixel: 1.4 MB fits; 2.3 MB does not.
+        {"grey JPEG in", QImage::Format_Grayscale8, "jpg", {1200, 1200}, nullptr},
+        {"grey JPEG over", QImage::Format_Grayscale8, "jpg", {1600, 1500}, "1600 x 1500 pixels need 3 MB"},
+        {"grey PNG in", QImage::Format_Grayscale8, "png", {1200, 1200}, nullptr},
+        // Two bytes a pixel: 1.9 MB fits.
+        {"grey16 PNG in", QImage::Format_Grayscale16, "png", {1000, 1000}, nullptr},
+        // Four bytes a pixel: 1.9 MB fits; 4 MB does not.
+        {"colour JPEG in", QImage::Format_RGB32, "jpg", {700, 700}, nullptr},
+        {"colour JPEG over", QImage::Format_RGB32, "jpg", {1000, 1000}, "1000 x 1000 pixels need 4 MB"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PictureBudget budget(kBudget);
+        QString error;
+        const auto picture = DecodePicture(encode(c.format, c.size, c.kind), &error, &budget);
+        if (!c.refusal) {
+            ASSERT_TRUE(picture.has_value()) << error.toStdString();
+            EXPECT_EQ(picture->image.size(), c.size);
+            EXPECT_EQ(budget.Left(), kBudget - picture->image.sizeInBytes());
+            continue;
+        }
+        EXPECT_FALSE(picture.has_value());
+        EXPECT_EQ(error, QStringLiteral("The picture is too large: %1; the map's pictures may take 2 MB together, 2 MB are left.")
+                             .arg(QLatin1String(c.refusal)));
+    }
 }
 
 } // namespace
