@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QTcpServer>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -122,6 +123,57 @@ TEST_F(FtpWindow, SafeDefaults)
         window->AddInfoLine(QStringLiteral("line %1").arg(i));
     EXPECT_LE(window->InfoMemo->blockCount(), 5000);
     EXPECT_TRUE(window->InfoMemo->toPlainText().endsWith("line 5999"));
+    window->close();
+}
+
+// Another program holds the server's port: the window says so, naming the
+// port, and the browser sends it nothing (no login with the card's user and
+// password). Once the port is free, "Reconnect" brings server and browser up.
+TEST_F(FtpWindow, AnotherProgramOnThePortGetsNothing)
+{
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = squatter.serverPort();
+    QByteArray heard;
+    int connections = 0;
+    QObject::connect(&squatter, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *peer = squatter.nextPendingConnection()) {
+            ++connections;
+            peer->write("220 FTP ready\r\n");
+            QObject::connect(peer, &QTcpSocket::readyRead, peer, [&heard, peer] {
+                while (peer->canReadLine()) {
+                    const QByteArray line = peer->readLine();
+                    heard += line;
+                    peer->write(line.startsWith("USER") ? "331 Password?\r\n" : line.startsWith("PASS") ? "230 In\r\n" : "500 No\r\n");
+                }
+            });
+        }
+    });
+    window->FtpUserName = "pilot";
+    window->FormStorage1.WriteString(QStringLiteral("Username"), QStringLiteral("pilot"));
+    window->FtpServer1.Port = port;
+    window->show();
+    // The start-up's end: the browser's place says why it has nothing.
+    ASSERT_TRUE(waitUntil([&] { return window->TBReconnect->isEnabled() && !window->BrowserBusy(); }, 20000));
+    EXPECT_FALSE(window->FtpServer1.Active());
+    EXPECT_EQ(window->windowTitle().toStdString(), "Virtual FTP Server: Server STOPPED (No user)");
+    EXPECT_TRUE(window->LHostdir->text().startsWith(QStringLiteral("FTP server not running: port %1 cannot be used (").arg(port)))
+        << window->LHostdir->text().toStdString();
+    ASSERT_EQ(window->DirectoryList->topLevelItemCount(), 1);
+    EXPECT_EQ(window->DirectoryList->topLevelItem(0)->text(0).toStdString(), window->LHostdir->text().toStdString());
+    EXPECT_EQ(connections, 0) << heard.toStdString();
+    EXPECT_FALSE(heard.contains("USER")) << heard.toStdString();
+    EXPECT_FALSE(heard.contains("PASS")) << heard.toStdString();
+    // No board work for a server that does not run.
+    EXPECT_EQ(sim->CountOf('f'), 0);
+
+    squatter.close();
+    window->TBReconnect->trigger();
+    ASSERT_TRUE(waitUntil([&] { return window->LHostdir->text() == "/" && !window->BrowserBusy(); }, 20000))
+        << window->LHostdir->text().toStdString();
+    EXPECT_EQ(window->FtpServer1.ListeningPort(), port);
+    EXPECT_EQ(window->FtpClient1.Port, port);
+    EXPECT_EQ(connections, 0);
     window->close();
 }
 

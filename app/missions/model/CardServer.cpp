@@ -217,7 +217,8 @@ void CardServer::StartServer()
         LocalConnectionsOnly = true;
     FtpServer1.Address = LocalConnectionsOnly ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::Any);
     if (!FtpServer1.Start())
-        info(QStringLiteral("#  ") + FtpServer1.ErrorString());
+        info(QStringLiteral("#  ") + Tr(QStringLiteral("Server not started on port %1: ")).arg(FtpServer1.Port)
+             + FtpServer1.ErrorString());
 }
 
 void CardServer::StopServer() { FtpServer1.Stop(); }

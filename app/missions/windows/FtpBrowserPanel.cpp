@@ -136,7 +136,17 @@ QString LocalNameFor(const QString &boardName)
 void TFFTPServer::ConnectBrowser()
 {
     dropBrowse();   // the new session ends what the old one was doing
-    FtpClient1.Port = FtpServer1.Active() ? FtpServer1.ListeningPort() : FtpServer1.Port;
+    // The browser speaks only to our own server, on the port it holds: when
+    // it does not listen, another program may hold that port, and the login
+    // would go to it.
+    if (!FtpServer1.Active()) {
+        if (FtpClient1.Connected() || FtpClient1.Busy())
+            FtpClient1.Abort();
+        ShowServerDown();
+        TBReconnect->setEnabled(true);
+        return;
+    }
+    FtpClient1.Port = FtpServer1.ListeningPort();
     using Client = missions::FtpBrowserClient;
     browseWhileOk({&Client::Open, &Client::User, &Client::Pass}, [this](bool loggedIn) {
         if (!loggedIn) {

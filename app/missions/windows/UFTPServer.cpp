@@ -293,14 +293,17 @@ void TFFTPServer::FormShow()
     platform::ProcessMessages();
     if (!FtpServer1.Active())
         StartServer();
-    FtpClient1.Port = FtpServer1.Active() ? FtpServer1.ListeningPort() : FtpServer1.Port;
     TimerInit->start();
 }
 
 void TFFTPServer::TimerInitTimer()
 {
     TimerInit->stop();
-    if (UseInternalBrowser->isChecked()) {
+    if (!FtpServer1.Active()) {
+        // Nothing to browse, and no board work for it: say why.
+        ShowServerDown();
+        TBReconnect->setEnabled(true);
+    } else if (UseInternalBrowser->isChecked()) {
         LHostdir->setText(Tr(QStringLiteral("Connecting to Way-Board...")));
         if (Allow_HS_Connection->isChecked()) {
             Server.Card.SwitchToHighSpeed([this](bool) {
@@ -320,6 +323,16 @@ void TFFTPServer::StartServer()
 {
     repaint();
     Server.StartServer();
+    if (!FtpServer1.Active())
+        ShowServerDown();
+}
+
+void TFFTPServer::ShowServerDown()
+{
+    ShowListMessage(Tr(QStringLiteral("FTP server not running: port %1 cannot be used (%2). "
+                                      "Free the port or choose another one under Expert-Setup."))
+                        .arg(FtpServer1.Port)
+                        .arg(FtpServer1.ErrorString()));
 }
 
 void TFFTPServer::StopServer() { Server.StopServer(); }
@@ -398,7 +411,6 @@ void TFFTPServer::Port1Click()
     FtpServer1.Port = quint16(port);
     FormStorage1.WriteInteger(QStringLiteral("FtpServer1.Port"), port);
     StartServer();
-    FtpClient1.Port = FtpServer1.Active() ? FtpServer1.ListeningPort() : FtpServer1.Port;
     // The stop wrote "Server STOPPED" into the title when the clients went.
     UpdateTitle();
 }

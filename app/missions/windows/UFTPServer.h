@@ -59,6 +59,8 @@ public:
     void StopServer();
     void UpdateTitle();
     void AddInfoLine(const QString &text);
+    // The server could not listen: the browser's place says so, naming the port.
+    void ShowServerDown();
 
     // The internal browser: an FTP client of our own server.
     void ConnectBrowser();
