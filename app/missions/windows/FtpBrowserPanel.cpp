@@ -387,16 +387,17 @@ void TFFTPServer::DirectoryListDblClick()
     if (caption == "SETTINGS.INI")
         TBEditClick();
     else
-        saveRow(row);
+        saveRow(row->text(0));
 }
 
-void TFFTPServer::saveRow(QTreeWidgetItem *row)
+// Takes the row's name, not the row: a closed session empties the list while
+// the dialog is open.
+void TFFTPServer::saveRow(const QString &name)
 {
-    const QString target = platform::Dialogs().SaveFileName(this, QStringLiteral("Save file..."),
-                                                            LocalNameFor(row->text(0)), QString());
+    const QString target = platform::Dialogs().SaveFileName(this, QStringLiteral("Save file..."), LocalNameFor(name), QString());
     if (target.isEmpty())
         return;
-    FtpClient1.HostFileName = row->text(0);
+    FtpClient1.HostFileName = name;
     FtpClient1.LocalFileName = target;
     // Only a complete download is opened.
     browse(&missions::FtpBrowserClient::Get, [this, target](bool saved) {
@@ -409,7 +410,7 @@ void TFFTPServer::TBSaveClick()
 {
     QTreeWidgetItem *row = DirectoryList->currentItem();
     if (row && row->isSelected() && !BrowserBusy())
-        saveRow(row);
+        saveRow(row->text(0));
 }
 
 void TFFTPServer::TBEditClick()

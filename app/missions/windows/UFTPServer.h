@@ -155,7 +155,7 @@ private:
     void startBusyCursor();
     void stopBusyCursor();
     void showRequestEnd(missions::FtpBrowserClient::Request kind, int error);
-    void saveRow(QTreeWidgetItem *row);
+    void saveRow(const QString &name);
     std::function<void(bool ok)> m_afterRequest;
     quint64 m_browseGeneration = 0;
     int m_browseSteps = 0;   // steps running between two requests
