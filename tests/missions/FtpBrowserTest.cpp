@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFile>
 #include <QUrl>
 #include <QTimer>
 #include <QTreeWidget>
@@ -289,6 +290,28 @@ TEST_F(FtpBrowser, ListingFailuresShowTheirTextAndReconnectRecovers)
     window->UseexternalFTPClient1->trigger();
     EXPECT_TRUE(waitUntil([&] { return window->DirectoryList->topLevelItemCount() == 0; }));
     EXPECT_FALSE(window->FtpClient1.Connected());
+    EXPECT_TRUE(window->TBReconnect->isEnabled());
+}
+
+// A request that gets no answer within its time-out ends what the label said
+// with an error: "Connecting to Way-Board....." never stays.
+TEST_F(FtpBrowser, ARequestWithoutAnswerEndsTheConnectingLabelWithAnError)
+{
+    // The board keeps the listing's first entry back, and the server waits
+    // for it far longer than the browser does.
+    simCard().SilentRequests = {1};
+    window->Timer1->setInterval(5000);
+    window->FtpClient1.TimeoutMs = 500;
+    bool connecting = false;
+    const QMetaObject::Connection seen = QObject::connect(&window->FtpClient1, &missions::FtpBrowserClient::Display, window.get(), [&] {
+        connecting = connecting || window->LHostdir->text().startsWith("Connecting to Way-Board");
+    });
+    window->TBReconnect->trigger();
+    ASSERT_TRUE(waitUntil([&] { return window->Memo1->toPlainText().contains("Error = 1 (Timeout)") && !window->BrowserBusy(); }, 20000));
+    QObject::disconnect(seen);
+    EXPECT_TRUE(connecting);
+    EXPECT_EQ(window->LHostdir->text().toStdString(), "Listing failed: no answer from the FTP server within 0.5 s");
+    EXPECT_EQ(rows().join('|').toStdString(), window->LHostdir->text().toStdString());
     EXPECT_TRUE(window->TBReconnect->isEnabled());
 }
 

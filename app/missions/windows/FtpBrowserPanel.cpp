@@ -221,30 +221,66 @@ void TFFTPServer::FtpClient1RequestDone(Request kind, int error)
     // The action's next step goes on from here, after what this end shows.
     const std::function<void(bool)> next = std::exchange(m_afterRequest, {});
     ++m_browseSteps;
-    showRequestEnd(kind, error);
+    showRequestEnd(kind, error, bool(next));
     if (next)
         next(error == 0);
     --m_browseSteps;
 }
 
-void TFFTPServer::showRequestEnd(Request kind, int error)
+// What failed and why, for the folder label.
+QString TFFTPServer::requestFailure(Request kind, int error) const
+{
+    using Client = missions::FtpBrowserClient;
+    QString what;
+    switch (kind) {
+    case Request::Open: what = Tr(QStringLiteral("Connection failed: ")); break;
+    case Request::User:
+    case Request::Pass: what = Tr(QStringLiteral("Login failed: ")); break;
+    case Request::List: what = Tr(QStringLiteral("Listing failed: ")); break;
+    case Request::Pwd: what = Tr(QStringLiteral("Folder query failed: ")); break;
+    case Request::Cwd:
+    case Request::Cdup: what = Tr(QStringLiteral("Folder change failed: ")); break;
+    case Request::Dele: what = Tr(QStringLiteral("Delete failed: ")); break;
+    default: what = Tr(QStringLiteral("Request failed: ")); break;
+    }
+    switch (error) {
+    case Client::kTimeout:
+        return what + Tr(QStringLiteral("no answer from the FTP server within %1 s")).arg(FtpClient1.TimeoutMs / 1000.0);
+    case Client::kConnectionLost:
+    case Client::kLocalFile: return what + FtpClient1.ErrorMessage;
+    default: return what + QString::number(error) + ' ' + FtpClient1.ErrorMessage;
+    }
+}
+
+void TFFTPServer::showRequestEnd(Request kind, int error, bool awaited)
 {
     if (error != 0) {
         Memo1->appendPlainText(QStringLiteral("Error = ") + QString::number(error) + QStringLiteral(" (")
                                + FtpClient1.ErrorMessage + ')');
         if (kind == Request::List) {
             switch (error) {
-            case 425: ShowListMessage(Tr(QStringLiteral("Timeout - no data from Way-Board"))); break;
-            case 426: ShowListMessage(Tr(QStringLiteral("Communication error"))); break;
-            case 450: ShowListMessage(Tr(QStringLiteral("No SD card in Way-Board."))); break;
-            case 451: ShowListMessage(Tr(QStringLiteral("Connection not allowed while flying !"))); break;
+            case 425: ShowListMessage(Tr(QStringLiteral("Timeout - no data from Way-Board"))); return;
+            case 426: ShowListMessage(Tr(QStringLiteral("Communication error"))); return;
+            case 450: ShowListMessage(Tr(QStringLiteral("No SD card in Way-Board."))); return;
+            case 451: ShowListMessage(Tr(QStringLiteral("Connection not allowed while flying !"))); return;
             default: break;
             }
         }
         // A transfer cut short is said once, never taken for done.
-        if (kind == Request::Get || kind == Request::Put)
+        if (kind == Request::Get || kind == Request::Put) {
             platform::ShowMessage(this, Tr(QStringLiteral("Transfer failed: ")) + FtpClient1.ErrorMessage, Tr(QStringLiteral("ERROR")),
                                   platform::MsgIcon::Error);
+            return;
+        }
+        // Every other failure of an action ends what the label said
+        // ("Connecting to Way-Board..." among them); a request the window
+        // dropped itself says nothing.
+        if (!awaited)
+            return;
+        if (kind == Request::Open || kind == Request::User || kind == Request::Pass || kind == Request::List)
+            ShowListMessage(requestFailure(kind, error));
+        else
+            LHostdir->setText(requestFailure(kind, error));
         return;
     }
     if (kind == Request::List) {

@@ -154,7 +154,8 @@ private:
     void dropBrowse();
     void startBusyCursor();
     void stopBusyCursor();
-    void showRequestEnd(missions::FtpBrowserClient::Request kind, int error);
+    void showRequestEnd(missions::FtpBrowserClient::Request kind, int error, bool awaited);
+    QString requestFailure(missions::FtpBrowserClient::Request kind, int error) const;
     void saveRow(const QString &name);
     std::function<void(bool ok)> m_afterRequest;
     quint64 m_browseGeneration = 0;
