@@ -315,4 +315,33 @@ TEST_F(FtpBrowser, ARequestWithoutAnswerEndsTheConnectingLabelWithAnError)
     EXPECT_TRUE(window->TBReconnect->isEnabled());
 }
 
+// A request refused because another runs ends only its own action: here the
+// window reconnects while the save dialog is open, the download is refused,
+// and the reconnect still logs in and lists.
+TEST_F(FtpBrowser, ARefusedRequestLeavesTheRunningActionAlone)
+{
+    struct ReconnectingDialogs : platform::ScriptedDialogs {
+        std::function<QString()> onSave;
+        QString SaveFileName(QWidget *, const QString &, const QString &, const QString &) override { return onSave(); }
+    } reconnecting;
+    reconnecting.onSave = [&] {
+        window->TBReconnect->trigger();
+        EXPECT_TRUE(waitUntil([&] { return window->FtpClient1.Busy(); }, 20000));
+        return dir.filePath("readme.txt");
+    };
+    platform::SetDialogProvider(&reconnecting);
+    struct Back {
+        platform::DialogProvider *provider;
+        ~Back() { platform::SetDialogProvider(provider); }
+    } back{&dialogs};
+
+    select("README.TXT");
+    window->TBSaveClick();
+    ASSERT_TRUE(waitUntil([&] { return !window->BrowserBusy(); }, 30000));
+    EXPECT_EQ(window->LHostdir->text().toStdString(), "/") << window->Memo1->toPlainText().toStdString();
+    EXPECT_TRUE(rows().contains("SETTINGS.INI"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("readme.txt")));
+    EXPECT_FALSE(window->Memo1->toPlainText().contains("Error =")) << window->Memo1->toPlainText().toStdString();
+}
+
 } // namespace

@@ -163,13 +163,20 @@ bool TFFTPServer::BrowserBusy() const { return FtpClient1.Busy() || m_afterReque
 
 void TFFTPServer::browse(BrowserRequest request, std::function<void(bool ok)> next)
 {
+    // A refused request (another one runs) ends only its own action: the
+    // running action's next step stays where it is. The client says a
+    // request's end only after the call returned, so its step is in place
+    // in time.
+    if (!(FtpClient1.*request)()) {
+        if (next)
+            next(false);
+        return;
+    }
     const quint64 generation = m_browseGeneration;
     m_afterRequest = [this, generation, next = std::move(next)](bool ok) {
         if (generation == m_browseGeneration && next)
             next(ok);
     };
-    if (!(FtpClient1.*request)())
-        std::exchange(m_afterRequest, {})(false);   // another request runs: refused
 }
 
 void TFFTPServer::browseWhileOk(QList<BrowserRequest> requests, std::function<void(bool allOk)> then)
