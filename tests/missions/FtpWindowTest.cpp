@@ -157,7 +157,7 @@ TEST_F(FtpWindow, AnotherProgramOnThePortGetsNothing)
     ASSERT_TRUE(waitUntil([&] { return window->TBReconnect->isEnabled() && !window->BrowserBusy(); }, 20000));
     EXPECT_FALSE(window->FtpServer1.Active());
     EXPECT_EQ(window->windowTitle().toStdString(), "Virtual FTP Server: Server STOPPED (No user)");
-    EXPECT_TRUE(window->LHostdir->text().startsWith(QStringLiteral("FTP server not running: port %1 cannot be used (").arg(port)))
+    EXPECT_TRUE(window->LHostdir->text().startsWith(QStringLiteral("FTP server not running on port %1: ").arg(port)))
         << window->LHostdir->text().toStdString();
     ASSERT_EQ(window->DirectoryList->topLevelItemCount(), 1);
     EXPECT_EQ(window->DirectoryList->topLevelItem(0)->text(0).toStdString(), window->LHostdir->text().toStdString());

@@ -325,14 +325,19 @@ void TFFTPServer::StartServer()
     Server.StartServer();
     if (!FtpServer1.Active())
         ShowServerDown();
+    else
+        LHostdir->setToolTip(QString());
 }
 
 void TFFTPServer::ShowServerDown()
 {
-    ShowListMessage(Tr(QStringLiteral("FTP server not running: port %1 cannot be used (%2). "
-                                      "Free the port or choose another one under Expert-Setup."))
-                        .arg(FtpServer1.Port)
-                        .arg(FtpServer1.ErrorString()));
+    const QString text = Tr(QStringLiteral("FTP server not running on port %1: %2")).arg(FtpServer1.Port).arg(FtpServer1.ErrorString());
+    ShowListMessage(text);
+    // The row takes the list's whole width; the hint says what to do.
+    DirectoryList->setFirstColumnSpanned(0, QModelIndex(), true);
+    const QString hint = text + '\n' + Tr(QStringLiteral("Free the port or choose another one under Expert-Setup."));
+    DirectoryList->topLevelItem(0)->setToolTip(0, hint);
+    LHostdir->setToolTip(hint);
 }
 
 void TFFTPServer::StopServer() { Server.StopServer(); }
