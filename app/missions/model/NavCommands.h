@@ -3,8 +3,12 @@
 // The navigation commands to the WayBoard: fly to a point, land, switch the
 // board's flight simulator, save the board's list on its memory card. Each
 // command is one turn in the WayBoard's queue, so it never interleaves with a
-// point exchange or another command; the hub's poll timer is off while a
-// command runs and always on again afterwards.
+// point exchange or another command. The hub's poll timer is paused while a
+// command runs (a PollPause) and runs again once the command has ended,
+// whichever way it ends. An exchange step of a command (the clear, the
+// read-back, the list sent before a save) that finds the line lost gives the
+// poll back at once (PollPause::LineLost), before the command has ended, so
+// the link's reconnect goes on while the command winds down and says why.
 #include "MissionsNeeds.h"
 #include "PollPause.h"
 #include "RequestQueue.h"
