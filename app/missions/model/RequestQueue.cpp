@@ -32,7 +32,7 @@ bool RequestQueue::Ask(QObject *owner, Request request)
 {
     if (!owner || !m_turn || m_turn->owner != owner || m_turn->ending)
         return false;
-    m_turn->requests.push_back(std::move(request));
+    m_turn->requests.push_back({std::move(request), 0});
     schedule();
     return true;
 }
@@ -57,11 +57,25 @@ void RequestQueue::Answer(int key, bool endsAny)
 {
     if (!m_out || (m_out->request.answer != key && !endsAny))
         return;
+    if (m_out->owed > 1) {
+        --m_out->owed;   // an answer to an earlier send of a request that is done
+        return;
+    }
     Outstanding out = std::move(*m_out);
     m_out.reset();
     m_waitTimer.stop();
     schedule();
-    if (out.owner && out.request.done)
+    if (out.owed == 0 && out.sent > 1) {
+        // The answers to the other sends come later (or never): they are
+        // waited for, one more wait of the request at most, and dropped.
+        Outstanding owed;
+        owed.request.answer = out.request.answer;
+        owed.request.ticks = out.request.ticks;
+        owed.request.waitMs = out.request.waitMs;
+        owed.owed = out.sent - 1;
+        await(std::move(owed));
+    }
+    if (out.owed == 0 && out.owner && out.request.done)
         out.request.done(true);
     // The next request goes out as soon as the answer is taken, not one pass of the event loop later.
     if (m_scheduled)
@@ -81,11 +95,11 @@ void RequestQueue::expire()
     m_out.reset();
     m_waitTimer.stop();
     schedule();
-    if (!out.owner)
+    if (out.owed > 0 || !out.owner)
         return;
     if (out.request.tries > 1 && m_turn && m_turn->owner == out.owner) {
         --out.request.tries;
-        m_turn->requests.push_front(std::move(out.request));
+        m_turn->requests.push_front({std::move(out.request), out.sent});
         return;
     }
     if (out.request.done)
@@ -100,20 +114,27 @@ void RequestQueue::schedule()
     QMetaObject::invokeMethod(this, [this] { pump(); }, Qt::QueuedConnection);
 }
 
-void RequestQueue::send(Request request, QObject *owner)
+void RequestQueue::await(Outstanding out)
 {
+    out.deadline = m_ticks + std::max<std::uint32_t>(out.request.ticks, 1) - 1;
+    if (out.request.waitMs > 0)
+        m_waitTimer.start(out.request.waitMs);
+    m_out = std::move(out);
+}
+
+void RequestQueue::send(Queued queued, QObject *owner)
+{
+    Request &request = queued.request;
     const bool waits = request.answer != kNoAnswer;
     const QByteArray payload = request.payload;
     std::function<void(bool)> done;
     if (waits) {
         // Outstanding before it goes: sending runs events, so the answer may come inside.
         Outstanding out;
-        out.deadline = m_ticks + std::max<std::uint32_t>(request.ticks, 1) - 1;
-        if (request.waitMs > 0)
-            m_waitTimer.start(request.waitMs);
         out.request = std::move(request);
         out.owner = owner;
-        m_out = std::move(out);
+        out.sent = queued.sent + 1;
+        await(std::move(out));
     } else {
         done = std::move(request.done);
     }
@@ -155,9 +176,9 @@ void RequestQueue::pump()
             continue;
         }
         if (!m_turn->requests.empty()) {
-            Request request = std::move(m_turn->requests.front());
+            Queued queued = std::move(m_turn->requests.front());
             m_turn->requests.pop_front();
-            send(std::move(request), m_turn->owner);
+            send(std::move(queued), m_turn->owner);
             continue;
         }
         if (m_turn->ending) {

@@ -9,6 +9,13 @@
 // its waiting requests; an answer to a request whose owner went reaches nobody
 // and the next turn starts only after that answer or its time-out, so it
 // never lands in someone else's transfer.
+//
+// An answer names only what it answers (its key), not which send of a request
+// sent again. The board answers in order, so of a request sent n times the
+// first answer with its key ends it, and n - 1 answers are still owed. Nothing
+// else goes out until they have come, each dropped, or until one more wait of
+// the request has passed: an answer to an earlier send never ends the next
+// request with the same key.
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -57,10 +64,14 @@ public:
     std::size_t WaitingTurns() const { return m_turns.size(); }
 
 private:
+    struct Queued {
+        Request request;
+        int sent = 0;   // sends of it already on the line (a request sent again)
+    };
     struct Turn {
         QPointer<QObject> owner;
         std::function<void()> start;
-        std::deque<Request> requests;
+        std::deque<Queued> requests;
         bool ending = false;
         QMetaObject::Connection gone;
     };
@@ -68,11 +79,15 @@ private:
         Request request;
         QPointer<QObject> owner;
         std::uint32_t deadline = 0;
+        int sent = 1;    // sends of the request on the line, this one included
+        int owed = 0;    // not 0: the request is done, and these answers to its earlier sends are dropped
     };
 
     void schedule();
     void pump();
-    void send(Request request, QObject *owner);
+    void send(Queued queued, QObject *owner);
+    // Starts the wait of `out` (its ticks or its time) and makes it the one outstanding.
+    void await(Outstanding out);
     void expire();
     void endTurn();
 
