@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QWidget>
 
 namespace platform {
@@ -12,9 +11,14 @@ namespace {
 // One filter on the application, not one per control: a key that a control
 // leaves unused goes on to its parent, then to the parent's parent, and a
 // filter on each of them would see the one press again at every step. The
-// application's filters see those steps too, so a step is told apart from a
-// new press: the same event arriving at the parent of the widget it last
-// reached.
+// application's filters see those steps too, all with the same event. Qt marks
+// a press from the keyboard spontaneous for its first receiver and clears the
+// mark once that receiver has had it, so of all the steps of one press exactly
+// one is marked: the press itself. That holds whatever address the event has,
+// so a press to a parent right after a press to its child, from the same
+// place on the stack, is a press of its own. A press the program sends itself
+// is unmarked from the start: it is no key the user pressed and is not
+// previewed.
 class KeyPreviewFilter : public QObject {
 public:
     KeyPreviewFilter(QWidget *window, KeyPreviewHandler handler)
@@ -27,24 +31,20 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        if (event->type() != QEvent::KeyPress || !event->spontaneous() || !watched->isWidgetType())
             return false;
-        auto *receiver = static_cast<QWidget *>(watched);
-        if (receiver->window() != m_window)
+        if (static_cast<QWidget *>(watched)->window() != m_window)
             return false;
-        const bool passedUp = event == m_lastEvent && m_lastReceiver && m_lastReceiver->parentWidget() == receiver;
-        m_lastEvent = event;
-        m_lastReceiver = receiver;
-        if (passedUp)
+        if (!m_handler(static_cast<QKeyEvent *>(event)))
             return false;
-        return m_handler(static_cast<QKeyEvent *>(event));
+        // Swallowed: taken, so it goes up to no parent either, still marked.
+        event->accept();
+        return true;
     }
 
 private:
     QWidget *m_window;
     KeyPreviewHandler m_handler;
-    const QEvent *m_lastEvent = nullptr;
-    QPointer<QWidget> m_lastReceiver;
 };
 
 } // namespace

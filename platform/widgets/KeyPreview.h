@@ -11,8 +11,9 @@ namespace platform {
 // True swallows the key: the control never sees it.
 using KeyPreviewHandler = std::function<bool(QKeyEvent *)>;
 
-// Calls the handler once for every key pressed while a control of `window`
-// (or the window itself) receives the keys. The preview lives as long as the
+// Calls the handler once for every key pressed on the keyboard while a
+// control of `window` (or the window itself) receives the keys; a key event
+// the program sends itself is not previewed. The preview lives as long as the
 // window.
 void PreviewKeys(QWidget *window, KeyPreviewHandler handler);
 
