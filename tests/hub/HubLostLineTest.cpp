@@ -192,13 +192,21 @@ TEST_F(LostLine, TheLineComesBackWhileTheBoxOfTheLostSendIsOpen)
     });
     user.start(10);
 
-    // The click arrives while a tick of the hub processes events, as most do.
+    // The click arrives while a tick of the hub processes events, as most do,
+    // and the tick goes on processing them while the send begins: it is taken
+    // only from inside a tick, and the events are processed there until the
+    // box has shown, however the machine's load places the ticks.
     bool clicked = false;
-    const QMetaObject::Connection click = QObject::connect(FDebug->Timer1, &QTimer::timeout, list, [&] {
-        if (!std::exchange(clicked, true))
-            QMetaObject::invokeMethod(list, [list] { list->SendWPListClick(); }, Qt::QueuedConnection);
+    QTimer mouse;
+    QObject::connect(&mouse, &QTimer::timeout, list, [&] {
+        if (clicked || !FDebug->Scheduler.Ticking())
+            return;
+        clicked = true;
+        mouse.stop();
+        list->SendWPListClick();
+        waitUntil([&] { return returned; }, 60000);
     });
-    const auto clickOnce = qScopeGuard([click] { QObject::disconnect(click); });
+    mouse.start(1);
     ASSERT_TRUE(waitUntil([&] { return returned && !list->Exchange.Busy(); }, 60000));
     EXPECT_EQ(boxText, "Connection to the WayBoard lost: the transfer was stopped.");
     EXPECT_TRUE(boxInsideTick);
