@@ -1,14 +1,13 @@
 #include "ServiceClient.h"
 
+#include "common/fetch/FetchPolicy.h"
 #include "platform/Cp1252.h"
-#include "platform/Delay.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QStringDecoder>
-#include <QTimer>
 
 #include <utility>
 
@@ -62,7 +61,7 @@ public:
         // A redirect would carry the secret in the query to another address.
         m_manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
         QNetworkRequest request(url);
-        request.setTransferTimeout(platform::ScaledMs(kRequestTimeoutMs));
+        m_guard.Begin({m_replyLimit, kRequestDeadlineMs});
         if (postBody) {
             request.setHeader(QNetworkRequest::ContentTypeHeader,
                               QByteArrayLiteral("application/x-www-form-urlencoded"));
@@ -70,28 +69,27 @@ public:
         } else {
             m_reply = m_manager.get(request);
         }
-        // The body is counted as it arrives: an announced or received size
-        // over the limit ends the request before the memory goes.
-        connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-            if (!m_tooLarge && (received > m_replyLimit || total > m_replyLimit)) {
-                m_tooLarge = true;
-                m_reply->abort();
-            }
-        });
+        // The body is read as it arrives, within the limits of every fetch.
+        m_guard.Watch(m_reply);
+        connect(m_reply, &QNetworkReply::readyRead, this, [this] { read(); });
         connect(m_reply, &QNetworkReply::finished, this, [this] { finished(); });
-        m_deadline.setSingleShot(true);
-        m_deadline.setTimerType(Qt::PreciseTimer);   // never before its time
-        connect(&m_deadline, &QTimer::timeout, this, [this] {
-            m_late = true;
-            m_reply->abort();
-        });
-        m_deadline.start(platform::ScaledMs(kRequestDeadlineMs));
     }
 
 private:
+    void read()
+    {
+        while (m_reply && m_reply->bytesAvailable() > 0) {
+            const QByteArray block = m_reply->read(64 * 1024);
+            if (block.isEmpty() || !m_guard.Take(block.size()))
+                return;
+            m_body += block;
+        }
+    }
+
     void finished()
     {
-        m_deadline.stop();
+        read();
+        m_guard.End();
         QNetworkReply *reply = std::exchange(m_reply, nullptr);
         reply->disconnect(this);
         reply->deleteLater();
@@ -100,10 +98,8 @@ private:
 
     QString replyText(QNetworkReply &reply) const
     {
-        if (m_tooLarge)
-            return ErrorReply(0, QStringLiteral("reply too large"));
-        if (m_late)
-            return ErrorReply(0, QStringLiteral("no complete answer in time"));
+        if (m_guard.Stopped() != fetch::Stop::None)
+            return ErrorReply(0, fetch::StopText(m_guard.Stopped()));
         const QVariant statusAttr = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int status = statusAttr.toInt();
         if (!statusAttr.isValid())
@@ -112,10 +108,7 @@ private:
             return ErrorReply(status);
         if (reply.error() != QNetworkReply::NoError)
             return ErrorReply(0, networkFailure(reply.error()));
-        const QByteArray body = reply.readAll();
-        if (body.size() > m_replyLimit)
-            return ErrorReply(0, QStringLiteral("reply too large"));
-        return ReplyText(body, reply.rawHeader("Content-Type"));
+        return ReplyText(m_body, reply.rawHeader("Content-Type"));
     }
 
     // The handler hears the reply from the event loop, outside the reply's
@@ -132,7 +125,7 @@ private:
 
     void stop()
     {
-        m_deadline.stop();
+        m_guard.End();
         if (QNetworkReply *reply = std::exchange(m_reply, nullptr)) {
             reply->disconnect(this);
             reply->abort();
@@ -153,9 +146,8 @@ private:
     ReplyHandler m_done;
     QNetworkAccessManager m_manager;
     QNetworkReply *m_reply = nullptr;
-    QTimer m_deadline;
-    bool m_tooLarge = false;
-    bool m_late = false;
+    fetch::Guard m_guard;
+    QByteArray m_body;
 };
 
 void run(QObject *owner, const QUrl &url, const QByteArray *postBody, qint64 replyLimit, ReplyHandler done)

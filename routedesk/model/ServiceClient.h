@@ -54,11 +54,10 @@ void HttpGet(QObject *owner, const QUrl &url, qint64 replyLimit, ReplyHandler do
 // POST of an urlencoded form body, heard as HttpGet.
 void HttpPostForm(QObject *owner, const QUrl &url, const QByteArray &body, qint64 replyLimit, ReplyHandler done);
 
-// A request that receives nothing for this long (times the delay scale)
-// fails ("no answer").
-inline constexpr int kRequestTimeoutMs = 30000;
-// A request not finished after this long (times the delay scale) fails
-// ("no complete answer in time"), however steadily its bytes trickle in.
+// A request that receives nothing for fetch::kNoByteTimeoutMs fails ("no
+// answer"); one not finished after this long fails ("no complete answer in
+// time"), however steadily its bytes trickle in (both times the fetch time
+// scale).
 inline constexpr int kRequestDeadlineMs = 60000;
 
 // What a typed service address is: an https address with a host; an http

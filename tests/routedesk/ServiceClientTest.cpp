@@ -5,7 +5,7 @@
 #include "routedesk/model/ServiceClient.h"
 #include "routedesk/model/ServiceReplies.h"
 
-#include "platform/Delay.h"
+#include "common/fetch/FetchPolicy.h"
 #include "platform/widgets/ModalShow.h"
 #include "../support/WaitUntil.h"
 
@@ -42,6 +42,7 @@ QString Get(const QUrl &url, qint64 limit = kListReplyLimit)
 class ServiceClientTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_GT(server.port, 0); }
+    void TearDown() override { fetch::SetTimeScale(1.0); }
     QUrl url(const QString &script, const QString &user, const QString &key = QLatin1String(kKey),
              const QString &id = QString())
     {
@@ -113,7 +114,7 @@ TEST_F(ServiceClientTest, BrokenServicesGiveErrorTextsAndNoHang)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.url.toString().toStdString());
-        platform::SetDelayScale(c.delayScale);
+        fetch::SetTimeScale(c.delayScale);
         QElapsedTimer t;
         t.start();
         const QString reply = Get(c.url);
@@ -123,7 +124,7 @@ TEST_F(ServiceClientTest, BrokenServicesGiveErrorTextsAndNoHang)
         if (c.reply.endsWith("no answer")) {
             // Not before its time (coarse timers may fire up to 5 % early),
             // and the service heard the hang-up, still without a reply.
-            EXPECT_GE(t.elapsed(), platform::ScaledMs(kRequestTimeoutMs) * 95 / 100);
+            EXPECT_GE(t.elapsed(), fetch::ScaledMs(fetch::kNoByteTimeoutMs) * 95 / 100);
             EXPECT_TRUE(waitUntil([&] { return hungUp("slow"); }, 30000));
         }
     }
@@ -152,7 +153,7 @@ TEST_F(ServiceClientTest, OversizedAndEndlessRepliesEndInAnErrorText)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.user.toStdString());
-        platform::SetDelayScale(c.delayScale);
+        fetch::SetTimeScale(c.delayScale);
         QElapsedTimer t;
         t.start();
         const QString reply = Get(url("get_wpl.php", c.user), c.limit);
@@ -163,7 +164,7 @@ TEST_F(ServiceClientTest, OversizedAndEndlessRepliesEndInAnErrorText)
         }
         if (c.reply.endsWith("in time")) {
             // The deadline's time passed, and the service was still sending.
-            EXPECT_GE(t.elapsed(), platform::ScaledMs(kRequestDeadlineMs));
+            EXPECT_GE(t.elapsed(), fetch::ScaledMs(kRequestDeadlineMs));
             EXPECT_TRUE(waitUntil([&] { return hungUp("trickle"); }, 30000));
         }
     }
