@@ -1,6 +1,7 @@
 // The online versions window against a local file server (Python) that logs
 // every request.
 
+#include "common/fetch/FetchPolicy.h"
 #include "link/online/PasswordStore.h"
 #include "link/windows/UUpdate.h"
 #include "../support/WaitUntil.h"
@@ -79,6 +80,7 @@ protected:
     }
     void TearDown() override
     {
+        fetch::SetTimeScale(1.0);
         window.reset();
         userFolders.reset();
         programFolder.reset();
@@ -128,6 +130,19 @@ protected:
         w.LBVersions->setCurrentRow(row);
     }
     QStringList text(TFUpdate &w) { return w.MText->toPlainText().split('\n'); }
+    QByteArray read(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // The window lists one entry, downloaded from `path` on the server.
+    void listOne(TFUpdate &w, const QString &path)
+    {
+        w.Versions().VersionList = QStringList{"###", "HelmBoard V2.23a", server->Url(path), "", "", "one"};
+        w.ParseVersionList();
+        selectRow(w, "HelmBoard", 0);
+    }
+    QStringList partFiles() { return QDir(downloads()).entryList({"*.part"}, QDir::Files | QDir::Dirs | QDir::Hidden); }
     double lastCheck() { return platform::TFormStorage("Setup").ReadFloat("LastUpdateCheck", 0); }
 
     QTemporaryDir tmp;
@@ -225,7 +240,7 @@ TEST_F(UpdateWindow, FailedChecksKeepWhatWasThere)
 
     setting("VersionListUrl", server->Url("status/404"));
     check(w);
-    EXPECT_EQ(text(w).back(), "ERROR");
+    EXPECT_EQ(text(w).back(), "ERROR: HTTP status 404");
     EXPECT_EQ(w.Tabs->count(), 3);
     EXPECT_EQ(w.Versions().VersionList, oldList);
     EXPECT_EQ(lastCheck(), stamp);
@@ -280,8 +295,10 @@ TEST_F(UpdateWindow, DownloadsStayInDownloads)
     EXPECT_EQ(dialogs.last()->text, "Do you want to download the required Skyvane-Tool ?");
     EXPECT_EQ(QFile(downloads() + "Setup_9.99a.exe").size(), 5000);
     const size_t asked = dialogs.messages.size();
+    dialogs.answers.push_back(platform::IDYES);   // the firmware fetched before is replaced
     download(w);
-    EXPECT_EQ(dialogs.messages.size(), asked);
+    EXPECT_EQ(dialogs.messages.size(), asked + 1);
+    EXPECT_EQ(dialogs.last()->text, "HB_2.22a.hex already exists in Downloads. Replace it?");
     EXPECT_TRUE(text(w).contains("Setup_9.99a.exe already exists. No need to download..."));
 }
 
@@ -315,7 +332,7 @@ TEST_F(UpdateWindow, AFetchEndsWithTheWindow)
     EXPECT_TRUE(w.DownloadRunning());
     w.close();
     EXPECT_FALSE(w.DownloadRunning());
-    EXPECT_EQ(text(w).filter(QRegularExpression("^Error \\d+$")).size(), 1);
+    EXPECT_EQ(text(w).filter(QRegularExpression("^Error \\d+: aborted$")).size(), 1);
     EXPECT_EQ(text(w).last(), "URL: " + server->Url("hold/fw/HB_2.22a.hex"));
     EXPECT_FALSE(QFile::exists(downloads() + "HB_2.22a.hex.part"));
     EXPECT_FALSE(QFile::exists(downloads() + "HB_2.22a.hex"));
@@ -328,6 +345,164 @@ TEST_F(UpdateWindow, AFetchEndsWithTheWindow)
     window.reset();
     EXPECT_FALSE(QFile::exists(downloads() + "SV-Versions.txt.part"));
     EXPECT_FALSE(QFile::exists(downloads() + "SV-Versions.txt"));
+}
+
+// Bad servers: each check ends with its error line within its limits, the
+// connection is dropped, the old list and its date stay, no part file is left.
+TEST_F(UpdateWindow, BadServersEndTheCheckAndKeepTheOldList)
+{
+    TFUpdate &w = make();
+    check(w);
+    ASSERT_EQ(w.Tabs->count(), 3);
+    const double stamp = lastCheck();
+    const QStringList oldList = w.Versions().VersionList;
+    const QByteArray oldFile = read(downloads() + "SV-Versions.txt");
+    QByteArray noise(300 * 1024, '\0');
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + i / 13) & 0xff);
+    WriteFile(www() + "/noise.txt", noise);
+    WriteFile(www() + "/prose.txt", "Versions\r\n###\r\nno header here\r\n");
+    struct Case {
+        QString path;
+        double timeScale;   // 30 s without a byte, 60 s in all, as the case needs them
+        QString line;
+        bool bad;           // a bad server that logs the client's going
+    } cases[] = {
+        {"silent/SV-Versions.txt", 0.02, "ERROR: no answer", true},
+        {"drip/SV-Versions.txt", 0.02, "ERROR: no complete answer in time", true},
+        {"endless/200/SV-Versions.txt", 1.0, "ERROR: reply too large", true},
+        {"endless/404/SV-Versions.txt", 1.0, "ERROR: reply too large", true},
+        {"endless/302/SV-Versions.txt", 1.0, "ERROR: reply too large", true},
+        {"noise.txt", 1.0, "ERROR: not a version list (not a text file)", false},
+        {"prose.txt", 1.0, "ERROR: not a version list (no entry with a product and a version)", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        fetch::SetTimeScale(c.timeScale);
+        setting("VersionListUrl", server->Url(c.path));
+        check(w);
+        EXPECT_EQ(text(w).back(), c.line);
+        if (c.bad) {
+            EXPECT_TRUE(waitUntil([&] { return server->Closed("/" + c.path); }, 20000));
+        }
+        EXPECT_EQ(w.Versions().VersionList, oldList);
+        EXPECT_EQ(w.Tabs->count(), 3);
+        EXPECT_EQ(read(downloads() + "SV-Versions.txt"), oldFile);
+        EXPECT_EQ(lastCheck(), stamp);
+        EXPECT_EQ(partFiles(), QStringList());
+    }
+}
+
+// Whatever address or name the server gives, the list and the notice are
+// saved under their own names, and the next start reads them.
+TEST_F(UpdateWindow, TheListAndTheNoticeKeepTheirOwnNames)
+{
+    WriteFile(www() + "/versions.php", read(www() + "/SV-Versions.txt"));
+    WriteFile(downloads() + "HB_2.22a.hex", "mine");
+    setting("VersionListUrl", server->Url("versions.php?"));
+    setting("FirmwareNoticeUrl", server->Url("cd/SV-Firmware-Notice.txt?name=HB_2.22a.hex"));
+    { TFUpdate &w = make(); check(w); }
+    EXPECT_TRUE(QFile::exists(downloads() + "SV-Versions.txt"));
+    EXPECT_TRUE(QFile::exists(downloads() + "SV-Firmware-Notice.txt"));
+    EXPECT_FALSE(QFile::exists(downloads() + "versions.php"));
+    EXPECT_EQ(read(downloads() + "HB_2.22a.hex"), "mine");
+    window.reset();
+    TFUpdate &w = make();
+    EXPECT_EQ(w.Tabs->count(), 3);
+    EXPECT_EQ(w.Versions().FirmwareNoticeList.size(), 2);
+}
+
+// A download takes the server's name made safe, ends within its limits,
+// replaces a file only when the user says so, and fails when its part file
+// cannot be written.
+TEST_F(UpdateWindow, DownloadsEndWithinLimitsUnderSafeNames)
+{
+    TFUpdate &w = make();
+    const QString longName = QString(251, 'a') + ".hex";
+    WriteFile(www() + "/fw/new.hex", "new");
+    struct Case {
+        QString path;
+        std::vector<int> answers;   // to the question to replace a file
+        QString saved;              // the file saved, empty: none
+        QString line;               // the line that says what came of it
+    } cases[] = {
+        {"endless/200/fw.hex", {}, {}, "Error 200: reply too large"},
+        {"cd/fw/new.hex?name=" + longName, {}, QString(116, 'a') + ".hex", "File: " + QString(116, 'a') + ".hex"},
+        {"cd/fw/new.hex?name=../.hidden.hex", {}, "hidden.hex", "File: hidden.hex"},
+        {"cd/fw/new.hex?name=hidden.hex", {platform::IDNO}, {}, "Error 200: not saved: the hidden.hex in Downloads is kept"},
+        {"cd/fw/new.hex?name=hidden.hex", {platform::IDYES}, "hidden.hex", "File: hidden.hex"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        if (!c.answers.empty())
+            WriteFile(downloads() + "hidden.hex", "old");
+        dialogs.messages.clear();
+        dialogs.answers.assign(c.answers.begin(), c.answers.end());
+        listOne(w, c.path);
+        download(w);
+        EXPECT_TRUE(text(w).contains(c.line)) << text(w).join('|').toStdString();
+        EXPECT_EQ(dialogs.messages.size(), c.answers.size());
+        if (!c.saved.isEmpty()) {
+            EXPECT_EQ(read(downloads() + c.saved), "new");
+        }
+        if (!c.answers.empty() && c.saved.isEmpty()) {
+            EXPECT_EQ(read(downloads() + "hidden.hex"), "old");
+        }
+        EXPECT_EQ(partFiles(), QStringList());
+    }
+    EXPECT_EQ(QDir(downloads()).entryList(QDir::Files | QDir::Hidden), (QStringList{QString(116, 'a') + ".hex", "hidden.hex"}));
+    EXPECT_TRUE(waitUntil([&] { return server->Closed("/endless/200/fw.hex"); }, 20000));
+
+    // A part file that cannot be written fails the download with a message.
+    QDir().mkpath(downloads() + "new.hex.part");
+    listOne(w, "fw/new.hex");
+    download(w);
+    EXPECT_TRUE(text(w).filter(QRegularExpression("^Error 200: cannot write new.hex.part: .+")).size() == 1)
+        << text(w).join('|').toStdString();
+    EXPECT_FALSE(QFile::exists(downloads() + "new.hex"));
+}
+
+// A closed window ends its chain whichever client ends first: the list's
+// end starts no notice fetch.
+TEST_F(UpdateWindow, AClosedWindowEndsItsChain)
+{
+    setting("VersionListUrl", server->Url("hold/SV-Versions.txt"));
+    TFUpdate &w = make();
+    w.show();
+    w.BCheckForUpdates->click();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(downloads() + "SV-Versions.txt.part"); }, 20000));
+    w.close();
+    EXPECT_FALSE(w.HttpCli2.Busy());
+    EXPECT_FALSE(w.CheckRunning());
+    EXPECT_EQ(text(w).back(), "ERROR: aborted");
+    // Shown again, the window checks as before; the notice is asked for once.
+    setting("VersionListUrl", server->Url("SV-Versions.txt"));
+    w.show();
+    check(w);
+    EXPECT_EQ(w.Tabs->count(), 3);
+    int notices = 0;
+    for (const QJsonObject &r : server->Requests())
+        notices += r["path"].toString() == "/SV-Firmware-Notice.txt";
+    EXPECT_EQ(notices, 1);
+}
+
+// "Update Version-List..." while a download runs on the same client: the
+// check says why it fetched nothing, and the download goes on to its end.
+TEST_F(UpdateWindow, ARefusedFetchLeavesTheRunningDownloadAlone)
+{
+    TFUpdate &w = make();
+    w.show();
+    listOne(w, "hold/fw/HB_2.22a.hex");
+    w.BDownload->click();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(downloads() + "HB_2.22a.hex.part"); }, 20000));
+    w.BCheckForUpdates->click();
+    ASSERT_TRUE(waitUntil([&] { return !w.CheckRunning(); }, 20000));
+    EXPECT_TRUE(text(w).contains("ERROR: another transfer is running"));
+    EXPECT_TRUE(w.DownloadRunning());
+    WriteFile(www() + "/fw/HB_2.22a.hex.release", "");
+    ASSERT_TRUE(waitUntil([&] { return !w.DownloadRunning(); }, 20000));
+    EXPECT_TRUE(text(w).contains("File: HB_2.22a.hex")) << text(w).join('|').toStdString();
+    EXPECT_EQ(read(downloads() + "HB_2.22a.hex"), ":00000001FF\n");
 }
 
 } // namespace

@@ -11,6 +11,11 @@ Special paths: /status/CODE, /redirect/PORT/PATH (302 to that port),
 /cd/FILE?name=NAME (Content-Disposition file name NAME), /pdf/FILE (sent as
 application/pdf), /hold/FILE (its headers at once, its body once a file
 FILE.release lies in ROOT: the test says when the document comes). The first line on stdout is the port.
+
+Bad servers, each logging {"method": "closed", "path": ...} once the client
+has gone: /silent/X (reads the request, never answers), /drip/X (a 200
+header, then a byte every 50 ms, never the end), /endless/CODE/X (status
+CODE, 302 with a Location back here, and a body without end).
 """
 import http.server
 import json
@@ -63,6 +68,40 @@ def make_handler(root, log, proxy):
                         break
                     self.wfile.write(block)
 
+        def closed(self):
+            with open(log, "a") as f:
+                f.write(json.dumps({"port": self.server.server_address[1], "method": "closed",
+                                    "path": self.path, "headers": {}}) + "\n")
+            self.close_connection = True
+
+        def bad(self, mode, parts):
+            try:
+                if mode == "silent":
+                    while self.rfile.read(1):
+                        pass
+                    return self.closed()
+                if mode == "drip":
+                    self.send_response(200)
+                    self.send_header("Content-Type", "text/plain")
+                    self.send_header("Content-Length", str(1 << 20))
+                    self.end_headers()
+                    while True:
+                        self.wfile.write(b"x")
+                        self.wfile.flush()
+                        time.sleep(0.05)
+                code = int(parts[1])
+                self.send_response(code)
+                self.send_header("Content-Type", "text/plain")
+                if code == 302:
+                    self.send_header("Location", "/SV-Versions.txt")
+                self.send_header("Connection", "close")
+                self.end_headers()
+                block = b"###\r\nHelmBoard V9.99a\r\n" * 2048
+                while True:
+                    self.wfile.write(block)
+            except (BrokenPipeError, ConnectionResetError):
+                return self.closed()
+
         def do_GET(self):
             self.record()
             if proxy:
@@ -76,6 +115,8 @@ def make_handler(root, log, proxy):
                     return self.reply(e.code, b"")
             url = urllib.parse.urlsplit(self.path)
             parts = url.path.lstrip("/").split("/")
+            if parts[0] in ("silent", "drip", "endless"):
+                return self.bad(parts[0], parts)
             if parts[0] == "status":
                 return self.reply(int(parts[1]), b"error page")
             if parts[0] == "redirect":

@@ -46,6 +46,15 @@ public:
                 return true;
         return false;
     }
+    // The client of a request for `path` to a bad server has gone.
+    bool Closed(const QString &path) const
+    {
+        for (const QJsonObject &r : Requests())
+            if (r[QStringLiteral("method")].toString() == QLatin1String("closed")
+                && r[QStringLiteral("path")].toString() == path)
+                return true;
+        return false;
+    }
     int port = 0;
 
 private:

@@ -31,20 +31,29 @@ void HttpClient::SetProxy(const QNetworkProxy &proxy)
     m_manager->setProxy(proxy);
 }
 
-bool HttpClient::Get()
+bool HttpClient::Get(const QUrl &url, const fetch::Limits &limits)
 {
     if (m_reply)
         return false;
+    URL = url;
     m_hops = 0;
     StatusCode = 0;
+    ErrorText.clear();
+    m_guard.Begin(limits);
     request(URL);
     return true;
 }
 
 void HttpClient::Abort()
 {
+    Fail(QStringLiteral("aborted"));
+}
+
+void HttpClient::Fail(const QString &why)
+{
     if (!m_reply)
         return;
+    ErrorText = why;
     release();
     if (m_begun)
         emit DocEnd();
@@ -53,6 +62,7 @@ void HttpClient::Abort()
 
 void HttpClient::release()
 {
+    m_guard.End();
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
     if (!reply)
@@ -72,6 +82,7 @@ void HttpClient::request(const QUrl &url)
     m_begun = false;
     QNetworkReply *reply = m_manager->get(request);
     m_reply = reply;
+    m_guard.Watch(reply);
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] { pump(); });
     connect(reply, &QNetworkReply::readyRead, this, [this] { pump(); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
@@ -85,13 +96,12 @@ void HttpClient::pump()
     QNetworkReply *reply = m_reply;
     if (!reply)
         return;
-    if (!m_begun) {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
-            return;
-        StatusCode = status.toInt();
-        if (StatusCode < 200 || StatusCode > 299)
-            return;    // error pages and redirects are not saved
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return;
+    StatusCode = status.toInt();
+    const bool document = StatusCode >= 200 && StatusCode <= 299;
+    if (document && !m_begun) {
         m_begun = true;
         FinalUrl = m_hopUrl;
         ContentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
@@ -102,19 +112,28 @@ void HttpClient::pump()
         if (reply != m_reply)
             return;    // aborted by a receiver
     }
-    // Read in large blocks into one buffer: no allocation per block.
+    if (!reply->isOpen())
+        return;    // aborted: nothing more to read
+    // Read in large blocks into one buffer: no allocation per block. Error
+    // pages and redirect bodies are read and dropped, within the same limits.
     qint64 received = 0;
     for (;;) {
         const qint64 n = reply->read(m_buffer.data(), m_buffer.size());
         if (n <= 0)
             break;
-        if (RcvdStream && RcvdStream->write(m_buffer.constData(), n) != n) {
-            reply->abort();    // disk full or the like: the fetch fails
+        if (!m_guard.Take(n))
+            return;    // past the size limit: the reply ended from within
+        if (document && !RcvdStream) {
+            Fail(QStringLiteral("no place to save the document"));
+            return;
+        }
+        if (document && RcvdStream->write(m_buffer.constData(), n) != n) {
+            Fail(QStringLiteral("cannot write the file: ") + RcvdStream->errorString());
             return;
         }
         received += n;
     }
-    if (received > 0)
+    if (document && received > 0)
         emit DocData(received);
 }
 
@@ -125,10 +144,16 @@ void HttpClient::finished(QNetworkReply *reply)
     pump();
     if (reply != m_reply)
         return;
-    StatusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool ok = m_begun && reply->error() == QNetworkReply::NoError;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    StatusCode = status.toInt();
+    const fetch::Stop stopped = m_guard.Stopped();
+    bool ok = m_begun && reply->error() == QNetworkReply::NoError && stopped == fetch::Stop::None;
+    if (ok && !RcvdStream) {
+        ok = false;    // even an empty document needs its place
+        ErrorText = QStringLiteral("no place to save the document");
+    }
     QUrl redirect;
-    if (!m_begun && StatusCode >= 300 && StatusCode <= 399 && m_hops < kMaxRedirects) {
+    if (!m_begun && stopped == fetch::Stop::None && StatusCode >= 300 && StatusCode <= 399 && m_hops < kMaxRedirects) {
         const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
         if (location.isValid()) {
             const QUrl target = m_hopUrl.resolved(location);
@@ -136,6 +161,12 @@ void HttpClient::finished(QNetworkReply *reply)
             if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
                 redirect = target;
         }
+    }
+    if (!ok) {
+        if (stopped != fetch::Stop::None)
+            ErrorText = fetch::StopText(stopped);
+        else if (!status.isValid() || (m_begun && reply->error() != QNetworkReply::NoError))
+            ErrorText = reply->errorString();
     }
     m_reply = nullptr;
     reply->disconnect(this);
@@ -145,6 +176,7 @@ void HttpClient::finished(QNetworkReply *reply)
         request(redirect);
         return;
     }
+    m_guard.End();
     if (m_begun)
         emit DocEnd();
     emit Done(ok);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "HttpRules.h"
+
+#include "common/fetch/FetchPolicy.h"
+
 #include <QNetworkProxy>
 #include <QObject>
 #include <QString>
@@ -15,7 +19,9 @@ class QNetworkReply;
 // event loop and says its end through Done: nothing waits for it, so a modal
 // window shown meanwhile (the hub's show) does not hold it. The document is
 // handed to the receive stream that a receiver of DocBegin sets (connected
-// directly: the client writes to it right after the signal).
+// directly: the client writes to it right after the signal); a document
+// with no stream to take it fails. Every fetch is held to Limits: error pages
+// and redirect bodies are read and dropped within them.
 namespace online {
 
 class HttpClient : public QObject {
@@ -24,7 +30,7 @@ public:
     explicit HttpClient(QObject *parent = nullptr);
     ~HttpClient() override;
 
-    QUrl URL;
+    QUrl URL;   // the address of the running or last fetch
     // Basic authentication, sent only to the scheme, host and port of
     // AuthOrigin (never on a redirect elsewhere) and only with a user name.
     QString Username, Password;
@@ -39,11 +45,19 @@ public:
     int StatusCode = 0;
     QUrl FinalUrl;
     QIODevice *RcvdStream = nullptr;    // set by a receiver of DocBegin; not owned
+    // Why the last fetch failed ("no answer", "reply too large", the network's
+    // or the stream's error); empty when only its HTTP status failed it.
+    QString ErrorText;
 
-    // Starts fetching URL; Done follows. False (and no Done) while a fetch runs.
-    bool Get();
+    // Starts fetching `url` within `limits`; Done follows, never from within
+    // this call. False while a fetch runs: that fetch and every field stay
+    // as they are.
+    bool Get(const QUrl &url, const fetch::Limits &limits);
     // Ends a running fetch at once: Done(false) comes from within.
     void Abort();
+    // Ends a running fetch with `why` as its ErrorText: Done(false) comes
+    // from within.
+    void Fail(const QString &why);
     bool Busy() const { return m_reply != nullptr; }
 
 signals:
@@ -60,12 +74,14 @@ private:
     void pump();
     void finished(QNetworkReply *reply);
     void release();
+    void watch(QNetworkReply *reply);
     std::unique_ptr<QNetworkAccessManager> m_manager;
     QNetworkReply *m_reply = nullptr;
     QUrl m_hopUrl;
     int m_hops = 0;
     bool m_begun = false;
     QByteArray m_buffer;
+    fetch::Guard m_guard;
 };
 
 } // namespace online

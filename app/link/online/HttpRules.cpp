@@ -62,6 +62,26 @@ QString DispositionFileName(const QByteArray &header)
 }
 
 namespace {
+// A name and its ".part" fit well within the 255 bytes a file system allows.
+constexpr qsizetype kMaxNameBytes = 120;
+constexpr qsizetype kMaxExtension = 16;
+
+// Cuts the stem, keeping a short extension, until the name fits.
+QString Bounded(const QString &name)
+{
+    if (name.toUtf8().size() <= kMaxNameBytes)
+        return name;
+    const qsizetype dot = name.lastIndexOf('.');
+    const QString ext = dot > 0 && name.size() - dot <= kMaxExtension ? name.mid(dot) : QString();
+    QString stem = name.left(name.size() - ext.size());
+    while (!stem.isEmpty() && (stem + ext).toUtf8().size() > kMaxNameBytes) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);
+    }
+    return (stem + ext).trimmed();
+}
+
 QString CleanComponent(const QString &name)
 {
     QString last = name.mid(std::max(name.lastIndexOf('/'), name.lastIndexOf('\\')) + 1);
@@ -69,10 +89,14 @@ QString CleanComponent(const QString &name)
     for (QChar c : last)
         if (c.unicode() >= 0x20 && c.unicode() != 0x7f)
             clean += c;
-    clean = clean.trimmed();
-    if (clean == QLatin1String(".") || clean == QLatin1String(".."))
-        return QString();
-    return clean;
+    // No hidden names, and none that end in a point or a blank.
+    qsizetype from = 0;
+    while (from < clean.size() && (clean[from] == '.' || clean[from].isSpace()))
+        ++from;
+    qsizetype to = clean.size();
+    while (to > from && (clean[to - 1] == '.' || clean[to - 1].isSpace()))
+        --to;
+    return Bounded(clean.mid(from, to - from));
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/fetch/FetchPolicy.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -13,6 +15,9 @@ inline const QByteArray kUserAgent = QByteArrayLiteral("Skyvane-Tool");
 inline const QByteArray kAcceptList = QByteArrayLiteral("image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/pdf, */*");
 // Redirects followed per fetch.
 constexpr int kMaxRedirects = 10;
+// The version list and the firmware notice; a firmware file or installer.
+inline constexpr fetch::Limits kDocumentLimits{1 * fetch::kMiB, 60000};
+inline constexpr fetch::Limits kDownloadLimits{16 * fetch::kMiB, 600000};
 
 // Agent, accept list, no-cache; never a cached copy or an if-modified-since date.
 void PrepareRequest(QNetworkRequest &request);
@@ -25,8 +30,10 @@ bool SameOrigin(const QUrl &a, const QUrl &b);
 QString DispositionFileName(const QByteArray &header);
 
 // The name a document is saved under in "Downloads": the last path component
-// of the reported name, without control characters; an empty, "." or ".."
-// result falls back to the URL's last segment, else "download".
+// of the reported name, without control characters, points or blanks at
+// either end (no hidden names), cut to at most 120 bytes (a short extension
+// kept); an empty result falls back to the URL's last segment, else
+// "download".
 QString SafeDocumentName(const QString &reported, const QUrl &url);
 
 // A PDF document whose name has no point gets ".pdf".

@@ -1,5 +1,7 @@
 #include "VersionList.h"
 
+#include "platform/Cp1252.h"
+
 namespace online {
 
 long long VersionRank(int major, int minor, int patch)
@@ -100,6 +102,22 @@ NewestVersions ReadNewestVersions(const QStringList &lines)
         }
     }
     return newest;
+}
+
+QString VersionListProblem(const QByteArray &bytes)
+{
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f') || u == 0x7f)
+            return QStringLiteral("not a version list (not a text file)");
+    }
+    const QStringList lines = platform::FromCp1252(bytes).split('\n');
+    for (int s : SeparatorLines(lines)) {
+        const QString header = LineAt(lines, s + 1).trimmed();
+        if (!HeaderProduct(header).isEmpty() && ParseVersionText(HeaderVersion(header)))
+            return QString();
+    }
+    return QStringLiteral("not a version list (no entry with a product and a version)");
 }
 
 QStringList MakeTabs(const QStringList &lines, bool userNameSet)

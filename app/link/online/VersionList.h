@@ -80,6 +80,12 @@ EntryText DescribeEntry(const QStringList &lines, int headerLine);
 // The address on an info line: the line without its first five characters.
 QString InfoAddress(const QString &line);
 
+// Why downloaded bytes do not read as a version list; empty when they do.
+// A list is text (no control characters but tab, line feed, carriage return
+// and form feed) with at least one entry whose header names a product and a
+// version that reads as numbers.
+QString VersionListProblem(const QByteArray &bytes);
+
 // Required tool of the entry whose header is line h: the version text
 // (untrimmed; blank when none) and the installer's file name.
 QString RequiredToolVersion(const QStringList &lines, int headerLine);

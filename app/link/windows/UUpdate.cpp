@@ -28,7 +28,9 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 TFUpdate *FUpdate = nullptr;
@@ -325,9 +327,11 @@ void TFUpdate::addLine(const QString &line)
 void TFUpdate::BCheckForUpdatesClick()
 {
     ++CheckRequests;
-    // One check at a time: a second start while one runs does nothing.
-    if (m_checkRunning)
+    // One check at a time: a second start while one runs says so.
+    if (m_checkRunning) {
+        addLine("The version check is still running...");
         return;
+    }
     m_checkRunning = true;
     applyConnectionSettings();
     const QString host = text(FormStorage1.ReadString("WebHost"));
@@ -351,58 +355,99 @@ void TFUpdate::Ping1DnsLookupDone(const QHostInfo &info)
     m_checkRunning = false;
 }
 
-void TFUpdate::fetch(online::HttpClient &client, bool listDocument, std::function<void(bool)> done)
+bool TFUpdate::fetch(online::HttpClient &client, Doc doc, const QUrl &url, FetchDone done)
 {
+    if (m_closing) {
+        done(false, QStringLiteral("the window was closed"));
+        return false;
+    }
+    if (!client.Get(url, doc == Doc::Download ? online::kDownloadLimits : online::kDocumentLimits)) {
+        done(false, QStringLiteral("another transfer is running"));
+        return false;
+    }
     Receive &r = receiveOf(client);
     r.file.reset();
-    r.listDocument = listDocument;
+    r.finalPath.clear();
+    r.doc = doc;
     r.done = std::move(done);
-    client.RcvdStream = nullptr;
-    if (!client.Get())
-        fetchDone(client, false);
+    return true;
 }
 
 void TFUpdate::fetchDone(online::HttpClient &client, bool ok)
 {
     Receive &r = receiveOf(client);
+    QString why = ok ? QString() : client.ErrorText;
+    if (!ok && why.isEmpty() && client.StatusCode != 0)
+        why = QStringLiteral("HTTP status %1").arg(client.StatusCode);
+    client.RcvdStream = nullptr;
     if (r.file) {
-        // The saved file changes only when the whole document arrived: it is
-        // written beside its place and renamed over it at the end.
+        // The saved file changes only when the whole document arrived and
+        // may be kept: it is written beside its place and renamed over it.
         const QString temp = r.file->fileName();
         r.file->close();
         r.file.reset();
-        if (ok) {
-            QFile::remove(r.finalPath);
-            QFile::rename(temp, r.finalPath);
-        } else {
+        if (ok)
+            ok = keepDocument(temp, r.finalPath, r.doc, why);
+        if (!ok)
             QFile::remove(temp);
+    }
+    const FetchDone done = std::exchange(r.done, nullptr);
+    if (done)
+        done(ok, why);
+}
+
+bool TFUpdate::keepDocument(const QString &temp, const QString &finalPath, Doc doc, QString &why)
+{
+    if (doc == Doc::VersionList) {
+        QFile f(temp);
+        if (!f.open(QIODevice::ReadOnly)) {
+            why = "cannot read " + QFileInfo(temp).fileName() + ": " + f.errorString();
+            return false;
+        }
+        why = online::VersionListProblem(f.readAll());
+        if (!why.isEmpty())
+            return false;
+    }
+    if (doc == Doc::Download && QFileInfo::exists(finalPath)) {
+        const QString name = QFileInfo(finalPath).fileName();
+        if (m_closing
+            || platform::ShowMessage(this, name + " already exists in Downloads. Replace it?", "Online-Update",
+                                     platform::MsgIcon::Question, platform::MB_YESNO)
+                   != platform::IDYES) {
+            why = "not saved: the " + name + " in Downloads is kept";
+            return false;
         }
     }
-    client.RcvdStream = nullptr;
-    r.listDocument = false;
-    const std::function<void(bool)> done = std::exchange(r.done, nullptr);
-    if (done)
-        done(ok);
+    // Renamed over the old file in one step: it stays until the new one is there.
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp).toStdString()),
+                            std::filesystem::path(QFile::encodeName(finalPath).toStdString()),
+                            error);
+    if (error) {
+        why = "cannot save " + QFileInfo(finalPath).fileName() + ": " + QString::fromStdString(error.message());
+        return false;
+    }
+    return true;
 }
 
 void TFUpdate::RequestVersionList(std::function<void()> then)
 {
-    if (HttpCli1.Busy())
-        return then();
-    HttpCli1.URL = QUrl(FormStorage1.ReadString("VersionListUrl"));
     addLine("Requesting version list...");
-    LBVersions->clear();
-    BDownload->setEnabled(false);
-    fetch(HttpCli1, true, [this, then](bool ok) {
-        versionListDone(ok);
-        then();
-    });
+    const bool started = fetch(HttpCli1, Doc::VersionList, QUrl(FormStorage1.ReadString("VersionListUrl")),
+                               [this, then](bool ok, const QString &why) {
+                                   versionListDone(ok, why);
+                                   then();
+                               });
+    if (started) {
+        LBVersions->clear();
+        BDownload->setEnabled(false);
+    }
 }
 
-void TFUpdate::versionListDone(bool fetched)
+void TFUpdate::versionListDone(bool fetched, const QString &why)
 {
     if (!fetched) {
-        addLine("ERROR");
+        addLine(why.isEmpty() ? QStringLiteral("ERROR") : "ERROR: " + why);
         return;
     }
     MText->clear();
@@ -418,7 +463,7 @@ void TFUpdate::versionListDone(bool fetched)
         setup.Flush();
     }
     bool ok = false;
-    const QStringList lines = ReadLines(DownloadsFolder() + HttpCli1.DocName, &ok);
+    const QStringList lines = ReadLines(DownloadsFolder() + kVersionListFile, &ok);
     if (!ok)
         return;
     m_versions->VersionList = lines;
@@ -428,13 +473,11 @@ void TFUpdate::versionListDone(bool fetched)
 
 void TFUpdate::RequestFirmwareNotice(std::function<void()> then)
 {
-    if (HttpCli2.Busy())
-        return then();
-    HttpCli2.URL = QUrl(FormStorage1.ReadString("FirmwareNoticeUrl"));
-    fetch(HttpCli2, true, [this, then](bool ok) {
-        firmwareNoticeDone(ok);
-        then();
-    });
+    fetch(HttpCli2, Doc::Notice, QUrl(FormStorage1.ReadString("FirmwareNoticeUrl")),
+          [this, then](bool ok, const QString &) {
+              firmwareNoticeDone(ok);
+              then();
+          });
 }
 
 void TFUpdate::firmwareNoticeDone(bool fetched)
@@ -442,7 +485,7 @@ void TFUpdate::firmwareNoticeDone(bool fetched)
     if (!fetched)
         return;
     bool ok = false;
-    const QStringList lines = ReadLines(DownloadsFolder() + HttpCli2.DocName, &ok);
+    const QStringList lines = ReadLines(DownloadsFolder() + kFirmwareNoticeFile, &ok);
     if (ok)
         m_versions->FirmwareNoticeList = lines;
 }
@@ -451,9 +494,10 @@ void TFUpdate::firmwareNoticeDone(bool fetched)
 
 void TFUpdate::HttpCli1DocBegin()
 {
-    DownloadFileName = HttpCli1.DocName;
-    if (!m_receive1.listDocument) {
-        DownloadFileName = online::WithPdfExtension(DownloadFileName, HttpCli1.ContentType);
+    if (m_receive1.doc == Doc::VersionList) {
+        DownloadFileName = kVersionListFile;
+    } else {
+        DownloadFileName = online::WithPdfExtension(HttpCli1.DocName, HttpCli1.ContentType);
         HttpCli1.DocName = DownloadFileName;
         addLine("Downloading " + DownloadFileName + "... (" + QString::number(HttpCli1.ContentLength / 1024) + "kB)");
         setWindowTitle("Downloading " + DownloadFileName + " ");
@@ -470,6 +514,8 @@ void TFUpdate::openReceiveFile(online::HttpClient &client, const QString &path)
     r.file = std::make_unique<QFile>(path + QStringLiteral(".part"));
     if (r.file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         client.RcvdStream = r.file.get();
+    else
+        client.Fail("cannot write " + QFileInfo(r.file->fileName()).fileName() + ": " + r.file->errorString());
 }
 
 void TFUpdate::HttpCli1DocData(qint64 length)
@@ -480,7 +526,7 @@ void TFUpdate::HttpCli1DocData(qint64 length)
 
 void TFUpdate::HttpCli2DocBegin()
 {
-    openReceiveFile(HttpCli2, DownloadsFolder() + HttpCli2.DocName);
+    openReceiveFile(HttpCli2, DownloadsFolder() + kFirmwareNoticeFile);
 }
 
 // ---- the list ----
@@ -542,9 +588,11 @@ void TFUpdate::LBVersionsClick()
     MText->moveCursor(QTextCursor::Start);
 }
 
-void TFUpdate::addErrorLines(const online::HttpClient &client)
+void TFUpdate::addErrorLines(const online::HttpClient &client, const QString &why)
 {
-    addLine("Error " + QString::number(client.StatusCode));
+    const QString status = QString::number(client.StatusCode);
+    // The status alone says it; any other cause follows it.
+    addLine("Error " + status + (why.isEmpty() || why == "HTTP status " + status ? QString() : ": " + why));
     if (client.StatusCode == 401)
         addLine("Permission denied !");
     else if (client.StatusCode == 404)
@@ -559,18 +607,18 @@ void TFUpdate::BDownloadClick()
     if (r < 0 || r >= int(EntryLines.size()) || HttpCli1.Busy() || m_downloadRunning)
         return;
     const int h = EntryLines[size_t(r)];
-    HttpCli1.URL = QUrl(online::LineAt(m_versions->VersionList, h + 1).trimmed());
     BDownload->setEnabled(false);
     MText->clear();
     addLine("Connecting to host...");
     m_downloadRunning = true;
-    fetch(HttpCli1, false, [this](bool ok) { downloadDone(ok); });
+    fetch(HttpCli1, Doc::Download, QUrl(online::LineAt(m_versions->VersionList, h + 1).trimmed()),
+          [this](bool ok, const QString &why) { downloadDone(ok, why); });
 }
 
-void TFUpdate::downloadDone(bool ok)
+void TFUpdate::downloadDone(bool ok, const QString &why)
 {
     if (!ok) {
-        addErrorLines(HttpCli1);
+        addErrorLines(HttpCli1, why);
         m_downloadRunning = false;
         return;
     }
@@ -609,19 +657,18 @@ void TFUpdate::DownloadRequiredTool(std::function<void()> then)
         return then();
     }
     if (platform::ShowMessage(this, "Do you want to download the required Skyvane-Tool ?", "Online-Update",
-                              platform::MsgIcon::Question, platform::MB_YESNO) != platform::IDYES
-        || HttpCli1.Busy())
+                              platform::MsgIcon::Question, platform::MB_YESNO) != platform::IDYES)
         return then();
-    HttpCli1.URL = QUrl(online::LineAt(m_versions->VersionList, h + 3).trimmed());
     BDownload->setEnabled(false);
     addLine(QString());
-    fetch(HttpCli1, false, [this, then](bool ok) {
+    fetch(HttpCli1, Doc::Download, QUrl(online::LineAt(m_versions->VersionList, h + 3).trimmed()),
+          [this, then](bool ok, const QString &why) {
         if (ok) {
             addLine("Location: " + QDir::toNativeSeparators(DownloadsFolder()));
             addLine("Size: " + QString::number(QFileInfo(DownloadsFolder() + DownloadFileName).size() / 1024) + "kB");
             BDownload->setEnabled(true);
         } else {
-            addErrorLines(HttpCli1);
+            addErrorLines(HttpCli1, why);
         }
         then();
     });
@@ -641,7 +688,9 @@ void TFUpdate::BInfoUrlClick()
 void TFUpdate::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    if (!QFileInfo::exists(DownloadsFolder() + kVersionListFile)) {
+    m_closing = false;
+    // A running check keeps its lines: they say how far it is.
+    if (!m_checkRunning && !QFileInfo::exists(DownloadsFolder() + kVersionListFile)) {
         MText->clear();
         addLine(QString());
         addLine("No previous version-data found. Please press 'Update'-Button...");
@@ -662,8 +711,11 @@ bool TFUpdate::eventFilter(QObject *watched, QEvent *e)
 
 void TFUpdate::closeEvent(QCloseEvent *e)
 {
-    HttpCli1.Abort();
+    // First the mark, then the aborts: an aborted fetch's end starts no next
+    // step, whichever client ends first.
+    m_closing = true;
     HttpCli2.Abort();
+    HttpCli1.Abort();
     if (m_lookupId >= 0) {
         QHostInfo::abortHostLookup(m_lookupId);
         m_lookupId = -1;

@@ -127,14 +127,24 @@ private:
     void HttpCli1DocBegin();
     void HttpCli1DocData(qint64 length);
     void HttpCli2DocBegin();
-    // Starts a fetch of `client`; `done` hears whether the whole document
-    // arrived (and was saved in its place).
-    void fetch(online::HttpClient &client, bool listDocument, std::function<void(bool)> done);
+    // What a fetch brings: the two lists are saved under their own names
+    // (the list only when it reads as one), a download under the server's
+    // name made safe, replacing a file only with the user's word.
+    enum class Doc { VersionList, Notice, Download };
+    // `done` hears whether the whole document arrived and was saved in its
+    // place, or why not.
+    using FetchDone = std::function<void(bool ok, const QString &why)>;
+    // Starts fetching `url` with `client`. A closed window starts nothing,
+    // and a busy client keeps its running fetch: `done` then hears false at
+    // once and nothing of the running fetch changes. True when it started.
+    bool fetch(online::HttpClient &client, Doc doc, const QUrl &url, FetchDone done);
     void fetchDone(online::HttpClient &client, bool ok);
-    void versionListDone(bool fetched);
+    // The saved place of a whole document; `why` when it is not kept.
+    bool keepDocument(const QString &temp, const QString &finalPath, Doc doc, QString &why);
+    void versionListDone(bool fetched, const QString &why);
     void firmwareNoticeDone(bool fetched);
-    void downloadDone(bool ok);
-    void addErrorLines(const online::HttpClient &client);
+    void downloadDone(bool ok, const QString &why);
+    void addErrorLines(const online::HttpClient &client, const QString &why);
     void addLine(const QString &line);
     void applyConnectionSettings();
     static QString text(const QString &key);
@@ -148,19 +158,24 @@ private:
     // Applies the settings each restore of `versions` gives, while it is this window's.
     void followRestores(online::OnlineVersions &versions);
 
+    // Opens the ".part" beside `path` as the client's receive stream; a file
+    // that cannot be written fails the fetch.
     void openReceiveFile(online::HttpClient &client, const QString &path);
     // What one client is receiving: the file written beside its place, that
     // place, and who hears of the end.
     struct Receive {
         std::unique_ptr<QFile> file;
         QString finalPath;
-        bool listDocument = false;
-        std::function<void(bool)> done;
+        Doc doc = Doc::Download;
+        FetchDone done;
     };
     Receive &receiveOf(const online::HttpClient &client) { return &client == &HttpCli1 ? m_receive1 : m_receive2; }
     Receive m_receive1, m_receive2;
     bool m_checkRunning = false;
     bool m_downloadRunning = false;
+    // Set by closing the window, cleared by showing it: no next step of a
+    // chain starts meanwhile.
+    bool m_closing = false;
     int m_lookupId = -1;
     QString m_username, m_password, m_proxyHost, m_proxyPort = QStringLiteral("80"), m_proxyUser, m_proxyPassword;
 };
