@@ -1,6 +1,8 @@
 // The downloaded version list, firmware notices and the document names a
 // server reports: every tab lists its rows within the row table, every entry
-// reads without running past the list, and a saved name never leaves its folder.
+// reads without running past the list, a list kept as one holds an entry and
+// no control bytes, and a saved name never leaves its folder, is never
+// hidden and fits a file system's name.
 
 #include "FuzzSupport.h"
 
@@ -37,9 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     (void)online::ShowFirmwareNotice(lines, ctx, ui, QStringLiteral("SB"), 1, 23, 0);
     FUZZ_CHECK(shown <= 3);
 
+    if (online::VersionListProblem(bytes).isEmpty()) {
+        FUZZ_CHECK(!bytes.contains('\0'));
+        FUZZ_CHECK(!online::SeparatorLines(lines).empty());
+    }
+
     const QString name = online::SafeDocumentName(online::DispositionFileName(bytes), QUrl(QString::fromLatin1(bytes)));
     FUZZ_CHECK(!name.isEmpty() && name != QLatin1String(".") && name != QLatin1String(".."));
     FUZZ_CHECK(!name.contains('/') && !name.contains('\\'));
+    FUZZ_CHECK(!name.startsWith('.') && name.toUtf8().size() <= 120);
     for (QChar c : name)
         FUZZ_CHECK(c.unicode() >= 0x20 && c.unicode() != 0x7f);
     return 0;
