@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Runs the whole suite again and again under the conditions a test meets on
+# other machines, and prints every test that failed in any of them.
+#
+# Run it before a change to a test, or to code that waits (Delay, WaitUntil,
+# modal shows, the poll, the port), is called done: a test that passes only
+# because the machine is busy, or only because it is quiet, fails here.
+# It is not part of CI (a run takes far longer than CI's budget).
+#
+#   bash scripts/stress.sh [-n N] [-c CONDITIONS] [-R REGEX] [BUILD_DIR]
+#
+#   -n N           runs per condition (default 3)
+#   -c CONDITIONS  which conditions, e.g. "a,c" (default a,b,c):
+#                    a  one test at a time (ctest -j1) on an otherwise idle machine
+#                    b  CI's parallelism, eight tests per core
+#                    c  CI's parallelism with a busy loop on every core
+#   -R REGEX       only the tests whose names match (as ctest -R)
+#   BUILD_DIR      a folder built by scripts/test.sh (default build)
+#
+# Every run orders the tests anew (--schedule-random). The table lists, for
+# each test that failed, the condition, how many of its runs failed and the
+# first line of its output that reports the failure. The exit status is 1
+# when anything failed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=3
+conditions="a,b,c"
+regex=""
+while getopts "n:c:R:" opt; do
+  case "$opt" in
+    n) runs="$OPTARG" ;;
+    c) conditions="$OPTARG" ;;
+    R) regex="$OPTARG" ;;
+    *) sed -n '2,22p' "$0" >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+build="${1:-build}"
+if [ ! -f "$build/CTestTestfile.cmake" ]; then
+  echo "stress.sh: $build holds no test build; run scripts/test.sh first" >&2
+  exit 2
+fi
+build="$(cd "$build" && pwd)"
+cores="$(nproc)"
+results="$(mktemp -d)"
+busy_pids=()
+stop_busy() {
+  if [ "${#busy_pids[@]}" -gt 0 ]; then
+    kill "${busy_pids[@]}" 2>/dev/null || true
+    wait "${busy_pids[@]}" 2>/dev/null || true
+  fi
+  busy_pids=()
+}
+trap 'stop_busy; rm -rf "$results"' EXIT
+trap 'exit 130' INT TERM
+
+run_suite() { # condition, run number, ctest jobs
+  local junit="$results/$1-$2.xml"
+  local args=(--schedule-random --timeout 300 -j "$3" --output-junit "$junit")
+  [ -n "$regex" ] && args+=(-R "$regex")
+  local start=$SECONDS
+  (cd "$build" && QT_QPA_PLATFORM=offscreen ctest "${args[@]}" >"$results/$1-$2.log" 2>&1) || true
+  echo "condition $1, run $2: $(grep -E 'tests passed|tests failed' "$results/$1-$2.log" | tail -1) ($((SECONDS - start)) s)"
+}
+
+IFS=',' read -r -a wanted <<<"$conditions"
+for c in "${wanted[@]}"; do
+  case "$c" in
+    a) jobs=1 ;;
+    b|c) jobs=$((cores * 8)) ;;
+    *) echo "stress.sh: unknown condition $c" >&2; exit 2 ;;
+  esac
+  if [ "$c" = c ]; then
+    for _ in $(seq "$cores"); do
+      (while :; do :; done) &
+      busy_pids+=($!)
+    done
+  fi
+  for r in $(seq "$runs"); do
+    run_suite "$c" "$r" "$jobs"
+  done
+  stop_busy
+done
+
+python3 - "$results" "$runs" <<'EOF'
+import glob, os, re, sys
+import xml.etree.ElementTree as ET
+
+folder, runs = sys.argv[1], sys.argv[2]
+names = {"a": "a: -j1, idle", "b": "b: 8 per core", "c": "c: 8 per core, busy"}
+failures = {}  # (test, condition) -> [count, first line]
+for path in sorted(glob.glob(os.path.join(folder, "*.xml"))):
+    condition = os.path.basename(path).split("-")[0]
+    try:
+        root = ET.parse(path).getroot()
+    except ET.ParseError:
+        failures[("(the run's results could not be read)", condition)] = [1, path]
+        continue
+    for case in root.iter("testcase"):
+        if case.get("status") not in ("fail", "failed"):
+            continue
+        text = "".join(case.itertext())
+        line = next((l.strip() for l in text.splitlines()
+                     if re.search(r"Failure|error:|Timeout|Exception|Segmentation|Abort|deadline", l)), "")
+        if not line:
+            line = next((l.strip() for l in text.splitlines() if l.strip()), "(no output)")
+        entry = failures.setdefault((case.get("name"), condition), [0, line[:160]])
+        entry[0] += 1
+
+if not failures:
+    print(f"\nNo test failed ({runs} runs per condition).")
+    sys.exit(0)
+print(f"\n| test | condition | failed (of {runs}) | first failing line |")
+print("|---|---|---|---|")
+for (test, condition), (count, line) in sorted(failures.items()):
+    print(f"| {test} | {names.get(condition, condition)} | {count} | {line.replace('|', '/')} |")
+sys.exit(1)
+EOF
