@@ -1,8 +1,9 @@
 // The downloaded version list, firmware notices and the document names a
 // server reports: every tab lists its rows within the row table, every entry
-// reads without running past the list, a list kept as one holds an entry and
-// no control bytes, and a saved name never leaves its folder, is never
-// hidden and fits a file system's name.
+// reads without running past the list, a list kept as one holds an entry
+// and no control bytes, and a saved name never leaves
+// its folder, is never hidden, ends in no point or blank, carries no
+// control character or direction mark and fits a file system's name.
 
 #include "FuzzSupport.h"
 
@@ -47,8 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString name = online::SafeDocumentName(online::DispositionFileName(bytes), QUrl(QString::fromLatin1(bytes)));
     FUZZ_CHECK(!name.isEmpty() && name != QLatin1String(".") && name != QLatin1String(".."));
     FUZZ_CHECK(!name.contains('/') && !name.contains('\\'));
-    FUZZ_CHECK(!name.startsWith('.') && name.toUtf8().size() <= 120);
-    for (QChar c : name)
-        FUZZ_CHECK(c.unicode() >= 0x20 && c.unicode() != 0x7f);
+    FUZZ_CHECK(name.toUtf8().size() <= 120);
+    for (QChar end : {name.front(), name.back()})
+        FUZZ_CHECK(end != '.' && !end.isSpace());
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        FUZZ_CHECK(u >= 0x20 && (u < 0x7f || u > 0x9f));
+        FUZZ_CHECK(u != 0x061c && u != 0x200e && u != 0x200f && (u < 0x2028 || u > 0x202e) && (u < 0x2066 || u > 0x2069));
+    }
     return 0;
 }

@@ -420,6 +420,7 @@ TEST_F(UpdateWindow, DownloadsEndWithinLimitsUnderSafeNames)
     TFUpdate &w = make();
     const QString longName = QString(251, 'a') + ".hex";
     WriteFile(www() + "/fw/new.hex", "new");
+    WriteFile(www() + QString::fromUtf16(u"/fw/\u202egpj\u0085.hex"), "new");
     struct Case {
         QString path;
         std::vector<int> answers;   // to the question to replace a file
@@ -429,6 +430,7 @@ TEST_F(UpdateWindow, DownloadsEndWithinLimitsUnderSafeNames)
         {"endless/200/fw.hex", {}, {}, "Error 200: reply too large"},
         {"cd/fw/new.hex?name=" + longName, {}, QString(116, 'a') + ".hex", "File: " + QString(116, 'a') + ".hex"},
         {"cd/fw/new.hex?name=../.hidden.hex", {}, "hidden.hex", "File: hidden.hex"},
+        {"fw/%E2%80%AEgpj%C2%85.hex", {}, "gpj.hex", "Downloading gpj.hex... (0kB)"},
         {"cd/fw/new.hex?name=hidden.hex", {platform::IDNO}, {}, "Error 200: not saved: the hidden.hex in Downloads is kept"},
         {"cd/fw/new.hex?name=hidden.hex", {platform::IDYES}, "hidden.hex", "File: hidden.hex"},
     };
@@ -450,7 +452,7 @@ TEST_F(UpdateWindow, DownloadsEndWithinLimitsUnderSafeNames)
         }
         EXPECT_EQ(partFiles(), QStringList());
     }
-    EXPECT_EQ(QDir(downloads()).entryList(QDir::Files | QDir::Hidden), (QStringList{QString(116, 'a') + ".hex", "hidden.hex"}));
+    EXPECT_EQ(QDir(downloads()).entryList(QDir::Files | QDir::Hidden), (QStringList{QString(116, 'a') + ".hex", "gpj.hex", "hidden.hex"}));
     EXPECT_TRUE(waitUntil([&] { return server->Closed("/endless/200/fw.hex"); }, 20000));
 
     // A part file that cannot be written fails the download with a message.

@@ -6,6 +6,7 @@
 #include "link/online/VersionChecks.h"
 #include "link/online/VersionList.h"
 #include "../support/FakePasswordStore.h"
+#include "../support/PrintQString.h"
 
 #include <gtest/gtest.h>
 
@@ -212,7 +213,8 @@ TEST(VersionChecks, FirmwareNotices)
 TEST(HttpRules, DocumentNamesAndAddresses)
 {
     const QUrl url("http://h/dir/file.hex");
-    struct Case { const char *reported; const char *url; const char *expected; } names[] = {
+    const auto u16 = [](const char16_t *text) { return QString::fromUtf16(text); };
+    struct Case { QString reported; const char *url; QString expected; } names[] = {
         {"../../x.hex", "http://h/a", "x.hex"},
         {"..\\..\\evil.exe", "http://h/a", "evil.exe"},
         {"a\x01" "b\nc.hex", "http://h/a", "abc.hex"},
@@ -220,9 +222,22 @@ TEST(HttpRules, DocumentNamesAndAddresses)
         {"", "http://h/dir/file.hex", "file.hex"},
         {"/", "http://h/", "download"},
         {"", "http://h/dir/..", "download"},
+        // Cut to 120 bytes: the long extension goes, and so do the point and
+        // the blank the cut leaves at the end.
+        {QString(119, 'a') + '.' + QString(40, 'b'), "http://h/a", QString(119, 'a')},
+        {QString(118, 'a') + " ." + QString(41, 'b'), "http://h/a", QString(118, 'a')},
+        {QString(117, 'a') + ". ." + QString(16, 'b'), "http://h/a", QString(117, 'a')},
+        // C1 controls, direction marks and line breaks, also where they hide a point.
+        {u16(u"a\u0085b\u009bc\u0080.hex"), "http://h/a", "abc.hex"},
+        {u16(u"\u202egpj.exe"), "http://h/a", "gpj.exe"},
+        {u16(u"a\u200eb\u200fc\u202ad\u202be\u202cf\u202dg\u2066h\u2067i\u2068j\u2069k\u061cl.hex"), "http://h/a",
+         "abcdefghijkl.hex"},
+        {u16(u"\u202e.hidden.hex\u2069"), "http://h/a", "hidden.hex"},
+        {u16(u"one\u2028File: two.hex"), "http://h/a", "oneFile: two.hex"},
+        {u16(u"\u0085\u200f"), "http://h/dir/%E2%80%AEfile%C2%85.hex", "file.hex"},
     };
     for (const Case &c : names)
-        EXPECT_EQ(SafeDocumentName(QString::fromLatin1(c.reported), QUrl(c.url)), c.expected) << c.reported;
+        EXPECT_EQ(SafeDocumentName(c.reported, QUrl(c.url)), c.expected) << c.reported.toStdString();
 
     EXPECT_EQ(DispositionFileName(R"(attachment; filename="../../x.hex")"), "../../x.hex");
     EXPECT_EQ(DispositionFileName(R"(attachment; filename=plain.bin)"), "plain.bin");

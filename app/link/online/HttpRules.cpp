@@ -66,7 +66,30 @@ namespace {
 constexpr qsizetype kMaxNameBytes = 120;
 constexpr qsizetype kMaxExtension = 16;
 
-// Cuts the stem, keeping a short extension, until the name fits.
+// Characters a name never keeps: control characters (C0, DEL, C1), the
+// marks that turn the direction of the text around it, which can make
+// "gpj.exe" read as "exe.jpg", and line breaks, which would start a line
+// of their own where the name is shown.
+bool Unwanted(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x061c || c == 0x200e || c == 0x200f
+           || (c >= 0x2028 && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// No hidden names, and none that end in a point or a blank.
+QString TrimmedEnds(const QString &name)
+{
+    qsizetype from = 0;
+    while (from < name.size() && (name[from] == '.' || name[from].isSpace()))
+        ++from;
+    qsizetype to = name.size();
+    while (to > from && (name[to - 1] == '.' || name[to - 1].isSpace()))
+        --to;
+    return name.mid(from, to - from);
+}
+
+// Cuts the stem, keeping a short extension, until the name fits; the cut
+// may leave a point or a blank at the end.
 QString Bounded(const QString &name)
 {
     if (name.toUtf8().size() <= kMaxNameBytes)
@@ -79,7 +102,7 @@ QString Bounded(const QString &name)
         if (!stem.isEmpty() && stem.back().isHighSurrogate())
             stem.chop(1);
     }
-    return (stem + ext).trimmed();
+    return TrimmedEnds(stem + ext);
 }
 
 QString CleanComponent(const QString &name)
@@ -87,16 +110,9 @@ QString CleanComponent(const QString &name)
     QString last = name.mid(std::max(name.lastIndexOf('/'), name.lastIndexOf('\\')) + 1);
     QString clean;
     for (QChar c : last)
-        if (c.unicode() >= 0x20 && c.unicode() != 0x7f)
+        if (!Unwanted(c.unicode()))
             clean += c;
-    // No hidden names, and none that end in a point or a blank.
-    qsizetype from = 0;
-    while (from < clean.size() && (clean[from] == '.' || clean[from].isSpace()))
-        ++from;
-    qsizetype to = clean.size();
-    while (to > from && (clean[to - 1] == '.' || clean[to - 1].isSpace()))
-        --to;
-    return Bounded(clean.mid(from, to - from));
+    return Bounded(TrimmedEnds(clean));
 }
 } // namespace
 

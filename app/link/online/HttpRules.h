@@ -29,11 +29,12 @@ bool SameOrigin(const QUrl &a, const QUrl &b);
 // empty when it names none.
 QString DispositionFileName(const QByteArray &header);
 
-// The name a document is saved under in "Downloads": the last path component
-// of the reported name, without control characters, points or blanks at
-// either end (no hidden names), cut to at most 120 bytes (a short extension
-// kept); an empty result falls back to the URL's last segment, else
-// "download".
+// The name a document is saved under in "Downloads" and shown: the last path
+// component of the reported name, without control characters (C0, C1),
+// direction marks or line breaks, cut to at most 120 bytes (a short
+// extension kept), and with no point or blank at either end, after the cut
+// too (no hidden names); an empty result falls back to the URL's last
+// segment, else "download".
 QString SafeDocumentName(const QString &reported, const QUrl &url);
 
 // A PDF document whose name has no point gets ".pdf".
