@@ -1,7 +1,7 @@
 // The downloaded version list, firmware notices and the document names a
 // server reports: every tab lists its rows within the row table, every entry
-// reads without running past the list, a list kept as one holds an entry
-// and no control bytes, and a saved name never leaves
+// reads without running past the list, a list kept as one holds an entry,
+// its last one whole, and no control bytes, and a saved name never leaves
 // its folder, is never hidden, ends in no point or blank, carries no
 // control character or direction mark and fits a file system's name.
 
@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (online::VersionListProblem(bytes).isEmpty()) {
         FUZZ_CHECK(!bytes.contains('\0'));
         FUZZ_CHECK(!online::SeparatorLines(lines).empty());
+        FUZZ_CHECK(int(lines.size()) - 1 - online::SeparatorLines(lines).back() >= online::kEntryLines);
     }
 
     const QString name = online::SafeDocumentName(online::DispositionFileName(bytes), QUrl(QString::fromLatin1(bytes)));

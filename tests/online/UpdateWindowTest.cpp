@@ -362,6 +362,8 @@ TEST_F(UpdateWindow, BadServersEndTheCheckAndKeepTheOldList)
         noise[i] = char((i * 7919 + i / 13) & 0xff);
     WriteFile(www() + "/noise.txt", noise);
     WriteFile(www() + "/prose.txt", "Versions\r\n###\r\nno header here\r\n");
+    // The list cut in its last entry's address, the connection closed.
+    const QString cutList = QString("cut/%1/SV-Versions.txt").arg(read(www() + "/SV-Versions.txt").indexOf("fw/manual") + 5);
     struct Case {
         QString path;
         double timeScale;   // 30 s without a byte, 60 s in all, as the case needs them
@@ -375,6 +377,7 @@ TEST_F(UpdateWindow, BadServersEndTheCheckAndKeepTheOldList)
         {"endless/302/SV-Versions.txt", 1.0, "ERROR: reply too large", true},
         {"noise.txt", 1.0, "ERROR: not a version list (not a text file)", false},
         {"prose.txt", 1.0, "ERROR: not a version list (no entry with a product and a version)", false},
+        {cutList, 1.0, "ERROR: the version list is cut short (its last entry has 2 of its 5 lines)", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());

@@ -106,6 +106,31 @@ TEST(VersionList, HundredRowsAndUnreadableVersions)
     }
 }
 
+// The list ends with its last entry's description; a last entry without its
+// first description line was cut short, wherever the cut fell.
+TEST(VersionList, AListCutShortIsRefused)
+{
+    const QByteArray whole = "Versions\r\n###\r\nHelmBoard V2.23a\r\nhttp://h/hb.hex\r\nV2.22a\r\nhttp://h/tool.exe\r\n"
+                             "first line\r\nInfo: http://info.example/\r\n"
+                             "###\r\nWayBoard V2.05a\r\nhttp://h/wb.hex\r\n\r\n\r\nthe description";
+    const QString cut = "the version list is cut short (its last entry has %1 of its 5 lines)";
+    struct Case { QByteArray bytes; QString problem; } cases[] = {
+        {whole, ""},
+        {whole + "\r\n", ""},
+        {whole.left(whole.indexOf("description")), ""},   // the format cannot show a cut in a description
+        {whole.left(whole.lastIndexOf("\r\n\r\n\r\n") + 4), cut.arg(3)},
+        {whole.left(whole.lastIndexOf("\r\n\r\n\r\n") + 6), cut.arg(4)},   // no description line
+        {whole.left(whole.indexOf("wb.hex") + 2), cut.arg(2)},
+        {whole.left(whole.lastIndexOf("###") + 3), cut.arg(0)},
+        {whole.left(whole.lastIndexOf("###") + 5), cut.arg(0)},
+        // An entry short of lines before the last one is no cut.
+        {"###\r\nHelmBoard V2.22a\r\nhttp://h/old.hex\r\n" + whole.mid(whole.lastIndexOf("###")), ""},
+        {"Versions\r\n###\r\nno header here\r\n", "not a version list (no entry with a product and a version)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(VersionListProblem(c.bytes), c.problem) << c.bytes.toStdString();
+}
+
 namespace {
 struct NoticeRecorder {
     QStringList raw, asked, opened;

@@ -10,7 +10,9 @@ port of 127.0.0.1 and logs every request as one JSON line.
 Special paths: /status/CODE, /redirect/PORT/PATH (302 to that port),
 /cd/FILE?name=NAME (Content-Disposition file name NAME), /pdf/FILE (sent as
 application/pdf), /hold/FILE (its headers at once, its body once a file
-FILE.release lies in ROOT: the test says when the document comes). The first line on stdout is the port.
+FILE.release lies in ROOT: the test says when the document comes), /cut/N/FILE
+(an HTTP/1.0 answer without a length: the first N bytes of FILE, then the
+connection closes). The first line on stdout is the port.
 
 Bad servers, each logging {"method": "closed", "path": ...} once the client
 has gone: /silent/X (reads the request, never answers), /drip/X (a 200
@@ -129,6 +131,12 @@ def make_handler(root, log, proxy):
                 return self.send_file("/".join(parts[1:]), ctype="application/pdf")
             if parts[0] == "hold":
                 return self.send_file("/".join(parts[1:]), hold=True)
+            if parts[0] == "cut":
+                with open(os.path.join(root, "/".join(parts[2:])), "rb") as f:
+                    body = f.read()[:int(parts[1])]
+                self.wfile.write(b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body)
+                self.close_connection = True
+                return
             return self.send_file(urllib.parse.unquote(url.path.lstrip("/")))
 
     return Handler

@@ -2,6 +2,8 @@
 
 #include "platform/Cp1252.h"
 
+#include <algorithm>
+
 namespace online {
 
 long long VersionRank(int major, int minor, int patch)
@@ -111,13 +113,25 @@ QString VersionListProblem(const QByteArray &bytes)
         if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f') || u == 0x7f)
             return QStringLiteral("not a version list (not a text file)");
     }
-    const QStringList lines = platform::FromCp1252(bytes).split('\n');
-    for (int s : SeparatorLines(lines)) {
+    QStringList lines = platform::FromCp1252(bytes).split('\n');
+    // A line break at the end closes the last line; it starts no new one.
+    if (lines.size() > 1 && lines.back().isEmpty())
+        lines.removeLast();
+    const std::vector<int> separators = SeparatorLines(lines);
+    const bool anEntry = std::any_of(separators.begin(), separators.end(), [&lines](int s) {
         const QString header = LineAt(lines, s + 1).trimmed();
-        if (!HeaderProduct(header).isEmpty() && ParseVersionText(HeaderVersion(header)))
-            return QString();
-    }
-    return QStringLiteral("not a version list (no entry with a product and a version)");
+        return !HeaderProduct(header).isEmpty() && ParseVersionText(HeaderVersion(header));
+    });
+    if (!anEntry)
+        return QStringLiteral("not a version list (no entry with a product and a version)");
+    // The list ends with the last entry's description: a last entry without
+    // its first description line is a list that was cut short.
+    const int lastLines = int(lines.size()) - 1 - separators.back();
+    if (lastLines < kEntryLines)
+        return QStringLiteral("the version list is cut short (its last entry has %1 of its %2 lines)")
+            .arg(lastLines)
+            .arg(kEntryLines);
+    return QString();
 }
 
 QStringList MakeTabs(const QStringList &lines, bool userNameSet)

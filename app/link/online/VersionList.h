@@ -19,6 +19,9 @@ inline const QString kInfoMark = QStringLiteral("Info: http://");
 constexpr int kMaxRows = 100;
 // The list row pads the header to this width.
 constexpr int kHeaderWidth = 50;
+// An entry's lines after its separator: header, address, required tool
+// version, tool address and the first description line.
+constexpr int kEntryLines = 5;
 
 struct Version {
     int major = 0;
@@ -83,7 +86,9 @@ QString InfoAddress(const QString &line);
 // Why downloaded bytes do not read as a version list; empty when they do.
 // A list is text (no control characters but tab, line feed, carriage return
 // and form feed) with at least one entry whose header names a product and a
-// version that reads as numbers.
+// version that reads as numbers, and whose last entry has its kEntryLines
+// lines (else it was cut short: a fetch without a length ends where the
+// connection does).
 QString VersionListProblem(const QByteArray &bytes);
 
 // Required tool of the entry whose header is line h: the version text
