@@ -12,7 +12,9 @@
 #include "platform/widgets/FormStorage.h"
 #include "../support/PrivateUserFolders.h"
 #include "../support/FakePasswordStore.h"
+#include "../support/PrintQString.h"
 #include "../support/FileServer.h"
+#include "../support/AnsweredBoxes.h"
 
 #include <optional>
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTabBar>
@@ -144,6 +147,13 @@ protected:
     }
     QStringList partFiles() { return QDir(downloads()).entryList({"*.part"}, QDir::Files | QDir::Dirs | QDir::Hidden); }
     double lastCheck() { return platform::TFormStorage("Setup").ReadFloat("LastUpdateCheck", 0); }
+    int listRequests()
+    {
+        int n = 0;
+        for (const QJsonObject &r : server->Requests())
+            n += r["path"].toString() == "/SV-Versions.txt";
+        return n;
+    }
 
     QTemporaryDir tmp;
     std::optional<PrivateUserFolders> userFolders;
@@ -508,6 +518,54 @@ TEST_F(UpdateWindow, ARefusedFetchLeavesTheRunningDownloadAlone)
     ASSERT_TRUE(waitUntil([&] { return !w.DownloadRunning(); }, 20000));
     EXPECT_TRUE(text(w).contains("File: HB_2.22a.hex")) << text(w).join('|').toStdString();
     EXPECT_EQ(read(downloads() + "HB_2.22a.hex"), ":00000001FF\n");
+}
+
+// The Replace box is a wait in which the daily check may start: the list
+// fetch it starts runs on its own, the download is kept or refused as the
+// user answered, and "Download" works again.
+TEST_F(UpdateWindow, AListFetchedWhileTheReplaceBoxIsOpenLeavesTheDownloadAlone)
+{
+    TFUpdate &w = make();
+    w.show();
+    check(w);
+    const QByteArray list = read(downloads() + "SV-Versions.txt");
+    ASSERT_FALSE(list.isEmpty());
+    WriteFile(www() + "/fw/new.hex", "new");
+    struct Case {
+        QMessageBox::StandardButton answer;
+        QByteArray saved;
+        QString line;
+    } cases[] = {
+        {QMessageBox::No, "old", "Error 200: not saved: the new.hex in Downloads is kept"},
+        {QMessageBox::Yes, "new", "File: new.hex"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        WriteFile(downloads() + "new.hex", "old");
+        listOne(w, "fw/new.hex");
+        const int listsBefore = listRequests();
+        AnsweredBoxes boxes;
+        boxes.clicks = {c.answer};
+        boxes.whileOpen = [&w] { w.BCheckForUpdatesClick(); };
+        boxes.clickWhen = [&w] { return !w.CheckRunning(); };
+        w.BDownload->click();
+        ASSERT_TRUE(waitUntil([&] { return boxes.answered == 1 && !w.DownloadRunning(); }, 20000));
+        ASSERT_EQ(boxes.messages.size(), 1u);
+        EXPECT_EQ(boxes.messages[0].text, "new.hex already exists in Downloads. Replace it?");
+        EXPECT_EQ(read(downloads() + "new.hex"), c.saved);
+        EXPECT_TRUE(text(w).contains(c.line)) << text(w).join('|').toStdString();
+        // The list came whole and stays its own.
+        EXPECT_EQ(read(downloads() + "SV-Versions.txt"), list);
+        EXPECT_EQ(w.Tabs->count(), 3);
+        EXPECT_EQ(listRequests(), listsBefore + 1);
+        EXPECT_EQ(partFiles(), QStringList());
+    }
+    // "Download" works again.
+    WriteFile(www() + "/fw/next.hex", "next");
+    listOne(w, "fw/next.hex");
+    download(w);
+    EXPECT_EQ(read(downloads() + "next.hex"), "next");
+    EXPECT_TRUE(text(w).contains("File: next.hex")) << text(w).join('|').toStdString();
 }
 
 } // namespace

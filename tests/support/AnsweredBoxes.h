@@ -3,7 +3,8 @@
 // The program's own message boxes, shown modally as the pilot meets them and
 // answered by a click on one of their buttons, in the order given; the file
 // dialogs answer from ScriptedDialogs' queues. Every box is recorded; only
-// the modal window is clicked.
+// the modal window is clicked. What the pilot does while a box is open runs
+// inside the box's own loop.
 #include "ScriptedDialogs.h"
 
 #include <QAbstractButton>
@@ -12,12 +13,18 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
+#include <utility>
 
 class AnsweredBoxes : public platform::ScriptedDialogs {
 public:
     // The buttons clicked, box after box; a box beyond them gets OK (or its escape button).
     std::deque<QMessageBox::StandardButton> clicks;
     int answered = 0;   // boxes clicked while they were the modal window
+    // Runs once, inside the next box that shows; a box is clicked only once
+    // `clickWhen` holds (none: at once).
+    std::function<void()> whileOpen;
+    std::function<bool()> clickWhen;
 
     AnsweredBoxes()
         : m_previous(&platform::Dialogs())
@@ -44,6 +51,10 @@ public:
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box || !box->isVisible() || box->text() != msg.text)
+                return;
+            if (whileOpen)
+                std::exchange(whileOpen, nullptr)();
+            if (clickWhen && !clickWhen())
                 return;
             poll.stop();
             ++answered;

@@ -358,11 +358,11 @@ void TFUpdate::Ping1DnsLookupDone(const QHostInfo &info)
 bool TFUpdate::fetch(online::HttpClient &client, Doc doc, const QUrl &url, FetchDone done)
 {
     if (m_closing) {
-        done(false, QStringLiteral("the window was closed"));
+        done(FetchEnd{false, QStringLiteral("the window was closed"), 0, url, {}});
         return false;
     }
     if (!client.Get(url, doc == Doc::Download ? online::kDownloadLimits : online::kDocumentLimits)) {
-        done(false, QStringLiteral("another transfer is running"));
+        done(FetchEnd{false, QStringLiteral("another transfer is running"), 0, url, {}});
         return false;
     }
     Receive &r = receiveOf(client);
@@ -375,10 +375,12 @@ bool TFUpdate::fetch(online::HttpClient &client, Doc doc, const QUrl &url, Fetch
 
 void TFUpdate::fetchDone(online::HttpClient &client, bool ok)
 {
-    Receive &r = receiveOf(client);
-    QString why = ok ? QString() : client.ErrorText;
-    if (!ok && why.isEmpty() && client.StatusCode != 0)
-        why = QStringLiteral("HTTP status %1").arg(client.StatusCode);
+    // The client is free from here on, and keepDocument may ask the user:
+    // what this end needs leaves the shared slot and the client first.
+    Receive r = std::exchange(receiveOf(client), Receive{});
+    FetchEnd end{ok, ok ? QString() : client.ErrorText, client.StatusCode, client.URL, {}};
+    if (!ok && end.why.isEmpty() && end.status != 0)
+        end.why = QStringLiteral("HTTP status %1").arg(end.status);
     client.RcvdStream = nullptr;
     if (r.file) {
         // The saved file changes only when the whole document arrived and
@@ -386,14 +388,15 @@ void TFUpdate::fetchDone(online::HttpClient &client, bool ok)
         const QString temp = r.file->fileName();
         r.file->close();
         r.file.reset();
-        if (ok)
-            ok = keepDocument(temp, r.finalPath, r.doc, why);
-        if (!ok)
+        if (end.ok)
+            end.ok = keepDocument(temp, r.finalPath, r.doc, end.why);
+        if (!end.ok)
             QFile::remove(temp);
     }
-    const FetchDone done = std::exchange(r.done, nullptr);
-    if (done)
-        done(ok, why);
+    if (end.ok)
+        end.name = QFileInfo(r.finalPath).fileName();
+    if (r.done)
+        r.done(end);
 }
 
 bool TFUpdate::keepDocument(const QString &temp, const QString &finalPath, Doc doc, QString &why)
@@ -434,8 +437,8 @@ void TFUpdate::RequestVersionList(std::function<void()> then)
 {
     addLine("Requesting version list...");
     const bool started = fetch(HttpCli1, Doc::VersionList, QUrl(FormStorage1.ReadString("VersionListUrl")),
-                               [this, then](bool ok, const QString &why) {
-                                   versionListDone(ok, why);
+                               [this, then](const FetchEnd &end) {
+                                   versionListDone(end.ok, end.why);
                                    then();
                                });
     if (started) {
@@ -474,8 +477,8 @@ void TFUpdate::versionListDone(bool fetched, const QString &why)
 void TFUpdate::RequestFirmwareNotice(std::function<void()> then)
 {
     fetch(HttpCli2, Doc::Notice, QUrl(FormStorage1.ReadString("FirmwareNoticeUrl")),
-          [this, then](bool ok, const QString &) {
-              firmwareNoticeDone(ok);
+          [this, then](const FetchEnd &end) {
+              firmwareNoticeDone(end.ok);
               then();
           });
 }
@@ -588,16 +591,16 @@ void TFUpdate::LBVersionsClick()
     MText->moveCursor(QTextCursor::Start);
 }
 
-void TFUpdate::addErrorLines(const online::HttpClient &client, const QString &why)
+void TFUpdate::addErrorLines(const FetchEnd &end)
 {
-    const QString status = QString::number(client.StatusCode);
+    const QString status = QString::number(end.status);
     // The status alone says it; any other cause follows it.
-    addLine("Error " + status + (why.isEmpty() || why == "HTTP status " + status ? QString() : ": " + why));
-    if (client.StatusCode == 401)
+    addLine("Error " + status + (end.why.isEmpty() || end.why == "HTTP status " + status ? QString() : ": " + end.why));
+    if (end.status == 401)
         addLine("Permission denied !");
-    else if (client.StatusCode == 404)
+    else if (end.status == 404)
         addLine("File not found !");
-    addLine("URL: " + client.URL.toString());
+    addLine("URL: " + end.url.toString());
 }
 
 void TFUpdate::BDownloadClick()
@@ -612,21 +615,29 @@ void TFUpdate::BDownloadClick()
     addLine("Connecting to host...");
     m_downloadRunning = true;
     fetch(HttpCli1, Doc::Download, QUrl(online::LineAt(m_versions->VersionList, h + 1).trimmed()),
-          [this](bool ok, const QString &why) { downloadDone(ok, why); });
+          [this, tool = RequiredToolOf(h)](const FetchEnd &end) { downloadDone(end, tool); });
 }
 
-void TFUpdate::downloadDone(bool ok, const QString &why)
+TFUpdate::RequiredTool TFUpdate::RequiredToolOf(int h) const
 {
-    if (!ok) {
-        addErrorLines(HttpCli1, why);
+    const QStringList &lines = m_versions->VersionList;
+    return RequiredTool{online::RequiredToolVersion(lines, h),
+                        online::SafeDocumentName(online::RequiredToolFileName(lines, h), QUrl()),
+                        QUrl(online::LineAt(lines, h + 3).trimmed())};
+}
+
+void TFUpdate::downloadDone(const FetchEnd &end, const RequiredTool &tool)
+{
+    if (!end.ok) {
+        addErrorLines(end);
         m_downloadRunning = false;
         return;
     }
     addLine(QString());
-    addLine("File: " + DownloadFileName);
+    addLine("File: " + end.name);
     addLine("Location: " + QDir::toNativeSeparators(DownloadsFolder()));
-    addLine("Size: " + QString::number(QFileInfo(DownloadsFolder() + DownloadFileName).size() / 1024) + "kB");
-    DownloadRequiredTool([this] {
+    addLine("Size: " + QString::number(QFileInfo(DownloadsFolder() + end.name).size() / 1024) + "kB");
+    DownloadRequiredTool(tool, [this] {
         BDownload->setEnabled(true);
         addLine(QString());
         for (const char *line : kUsageNotice)
@@ -636,24 +647,18 @@ void TFUpdate::downloadDone(bool ok, const QString &why)
     });
 }
 
-void TFUpdate::DownloadRequiredTool(std::function<void()> then)
+void TFUpdate::DownloadRequiredTool(const RequiredTool &tool, std::function<void()> then)
 {
-    const int r = LBVersions->currentRow();
-    if (r < 0 || r >= int(EntryLines.size()))
+    if (tool.version.trimmed().isEmpty())
         return then();
-    const int h = EntryLines[size_t(r)];
-    const QString required = online::RequiredToolVersion(m_versions->VersionList, h);
-    if (required.trimmed().isEmpty())
-        return then();
-    const QString name = online::SafeDocumentName(online::RequiredToolFileName(m_versions->VersionList, h), QUrl());
-    if (Main && Main->RunningCaption().contains(required)) {
+    if (Main && Main->RunningCaption().contains(tool.version)) {
         addLine(QString());
         addLine("You are already running the required Skyvane-Tool-Version.  No need to download...");
         return then();
     }
-    if (QFileInfo::exists(DownloadsFolder() + name)) {
+    if (QFileInfo::exists(DownloadsFolder() + tool.fileName)) {
         addLine(QString());
-        addLine(name + " already exists. No need to download...");
+        addLine(tool.fileName + " already exists. No need to download...");
         return then();
     }
     if (platform::ShowMessage(this, "Do you want to download the required Skyvane-Tool ?", "Online-Update",
@@ -661,14 +666,13 @@ void TFUpdate::DownloadRequiredTool(std::function<void()> then)
         return then();
     BDownload->setEnabled(false);
     addLine(QString());
-    fetch(HttpCli1, Doc::Download, QUrl(online::LineAt(m_versions->VersionList, h + 3).trimmed()),
-          [this, then](bool ok, const QString &why) {
-        if (ok) {
+    fetch(HttpCli1, Doc::Download, tool.url, [this, then](const FetchEnd &end) {
+        if (end.ok) {
             addLine("Location: " + QDir::toNativeSeparators(DownloadsFolder()));
-            addLine("Size: " + QString::number(QFileInfo(DownloadsFolder() + DownloadFileName).size() / 1024) + "kB");
+            addLine("Size: " + QString::number(QFileInfo(DownloadsFolder() + end.name).size() / 1024) + "kB");
             BDownload->setEnabled(true);
         } else {
-            addErrorLines(HttpCli1, why);
+            addErrorLines(end);
         }
         then();
     });

@@ -89,9 +89,17 @@ public:
     void TabsChange(int tab);
     void LBVersionsClick();
     void BDownloadClick();
+    // What a download needs of its entry, taken when it starts: the list
+    // may be fetched again while the download runs.
+    struct RequiredTool {
+        QString version;    // untrimmed; blank: none needed
+        QString fileName;   // the installer's name in Downloads
+        QUrl url;
+    };
+    RequiredTool RequiredToolOf(int headerLine) const;
     // After a download: fetches the tool it needs when the user wants it;
     // `then` runs once that is over (at once when nothing is fetched).
-    void DownloadRequiredTool(std::function<void()> then = [] {});
+    void DownloadRequiredTool(const RequiredTool &tool, std::function<void()> then = [] {});
     void BExplorerClick();
     void BInfoUrlClick();
 
@@ -131,9 +139,16 @@ private:
     // (the list only when it reads as one), a download under the server's
     // name made safe, replacing a file only with the user's word.
     enum class Doc { VersionList, Notice, Download };
-    // `done` hears whether the whole document arrived and was saved in its
-    // place, or why not.
-    using FetchDone = std::function<void(bool ok, const QString &why)>;
+    // How a fetch ended, taken from its client and its slot as it ends: a
+    // handler that shows a box is a wait in which another fetch may take both.
+    struct FetchEnd {
+        bool ok = false;   // the whole document arrived and was saved in its place
+        QString why;       // why not
+        int status = 0;    // the HTTP status (0: none)
+        QUrl url;          // the address asked for
+        QString name;      // the name saved under in Downloads, when ok
+    };
+    using FetchDone = std::function<void(const FetchEnd &end)>;
     // Starts fetching `url` with `client`. A closed window starts nothing,
     // and a busy client keeps its running fetch: `done` then hears false at
     // once and nothing of the running fetch changes. True when it started.
@@ -143,8 +158,8 @@ private:
     bool keepDocument(const QString &temp, const QString &finalPath, Doc doc, QString &why);
     void versionListDone(bool fetched, const QString &why);
     void firmwareNoticeDone(bool fetched);
-    void downloadDone(bool ok, const QString &why);
-    void addErrorLines(const online::HttpClient &client, const QString &why);
+    void downloadDone(const FetchEnd &end, const RequiredTool &tool);
+    void addErrorLines(const FetchEnd &end);
     void addLine(const QString &line);
     void applyConnectionSettings();
     static QString text(const QString &key);
