@@ -568,4 +568,33 @@ TEST_F(UpdateWindow, AListFetchedWhileTheReplaceBoxIsOpenLeavesTheDownloadAlone)
     EXPECT_TRUE(text(w).contains("File: next.hex")) << text(w).join('|').toStdString();
 }
 
+// With no update server set, a check says so and what to set, looks up
+// nothing and fetches nothing.
+TEST_F(UpdateWindow, NoUpdateServerSetSaysSo)
+{
+    TFUpdate &w = make();
+    const QString where = " in section [Update] of " + QDir::toNativeSeparators(platform::OpenSettingsStore()->fileName()) + ".";
+    struct Case {
+        QString host, listUrl, missing;
+    } cases[] = {
+        {"", "", "WebHost and VersionListUrl"},
+        {"", server->Url("SV-Versions.txt"), "WebHost"},
+        {"localhost", "", "VersionListUrl"},
+        {"localhost", "SV-Versions.txt", "VersionListUrl"},   // an address with no server in it
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.missing.toStdString());
+        setting("WebHost", c.host);
+        setting("VersionListUrl", c.listUrl);
+        for (bool ticked : {true, false}) {
+            w.CBCheckForUpdates->setChecked(ticked);
+            check(w);
+            EXPECT_EQ(text(w), (QStringList{"No update server is set.", "Set " + c.missing + where}));
+        }
+    }
+    EXPECT_TRUE(server->Requests().empty());
+    EXPECT_EQ(lastCheck(), 0.0);
+    EXPECT_EQ(w.CheckRequests, 8);
+}
+
 } // namespace

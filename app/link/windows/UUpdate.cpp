@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -332,12 +333,30 @@ void TFUpdate::BCheckForUpdatesClick()
         addLine("The version check is still running...");
         return;
     }
+    MText->clear();
+    if (!updateServerSet())
+        return;
     m_checkRunning = true;
     applyConnectionSettings();
     const QString host = text(FormStorage1.ReadString("WebHost"));
-    MText->clear();
     addLine("Trying to resolve http://" + host + " ...");
     m_lookupId = QHostInfo::lookupHost(host, this, [this](const QHostInfo &info) { Ping1DnsLookupDone(info); });
+}
+
+bool TFUpdate::updateServerSet()
+{
+    QStringList missing;
+    if (text(FormStorage1.ReadString("WebHost")).trimmed().isEmpty())
+        missing << QStringLiteral("WebHost");
+    if (QUrl(FormStorage1.ReadString("VersionListUrl").trimmed()).host().isEmpty())
+        missing << QStringLiteral("VersionListUrl");
+    if (missing.isEmpty())
+        return true;
+    // Nothing to look up or fetch: say what to set, and where.
+    addLine("No update server is set.");
+    addLine("Set " + missing.join(" and ") + " in section [Update] of "
+            + QDir::toNativeSeparators(platform::OpenSettingsStore()->fileName()) + ".");
+    return false;
 }
 
 void TFUpdate::Ping1DnsLookupDone(const QHostInfo &info)

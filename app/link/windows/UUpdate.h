@@ -160,6 +160,8 @@ private:
     void firmwareNoticeDone(bool fetched);
     void downloadDone(const FetchEnd &end, const RequiredTool &tool);
     void addErrorLines(const FetchEnd &end);
+    // Before a check: says so when no update server is set.
+    bool updateServerSet();
     void addLine(const QString &line);
     void applyConnectionSettings();
     static QString text(const QString &key);
