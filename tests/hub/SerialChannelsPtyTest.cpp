@@ -105,6 +105,7 @@ TEST_F(SerialChannelsPty, SlidersAndJoystickReachTheHelmBoard)
 
 // One key press moves its channel one step, whichever control holds the
 // focus: a key the control leaves unused passes up through every parent.
+// The capitals the labels show act as well (Caps Lock, or Shift held).
 TEST_F(SerialChannelsPty, OneKeyPressIsOneStepWhateverHasTheFocus)
 {
     startHub();
@@ -124,6 +125,7 @@ TEST_F(SerialChannelsPty, OneKeyPressIsOneStepWhateverHasTheFocus)
         QWidget *widget;
         char key;
         int channel, step;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     };
     const Case cases[] = {
         {"check box", ser->ChkSerChannelActive, 'u', 4, +1},
@@ -131,6 +133,8 @@ TEST_F(SerialChannelsPty, OneKeyPressIsOneStepWhateverHasTheFocus)
         {"value field", ser->ECh[7], 'm', 4, -1},
         {"tab bar", ser->PageControl->tabBar(), 'i', 5, +1},
         {"slider of its own row", ser->An[5], 'k', 5, -1},
+        {"value field, Caps Lock", ser->ECh[7], 'U', 4, +1},
+        {"tab bar, Shift", ser->PageControl->tabBar(), 'K', 5, -1, Qt::ShiftModifier},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.holder);
@@ -138,7 +142,7 @@ TEST_F(SerialChannelsPty, OneKeyPressIsOneStepWhateverHasTheFocus)
         ASSERT_TRUE(c.widget->hasFocus());
         for (int press = 0; press < 2; ++press) {
             const int before = received(c.channel);
-            QTest::keyClick(c.widget, c.key);
+            QTest::keyClick(c.widget, c.key, c.modifiers);
             // The next 'y' that differs carries the press.
             ASSERT_TRUE(waitUntil([&] { return received(c.channel) != before; }, 10000));
             EXPECT_EQ(received(c.channel), before + c.step) << c.key;

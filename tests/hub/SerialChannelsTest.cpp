@@ -116,8 +116,10 @@ TEST(Keys, Table)
         {'w', KeyAction::Switch, 0, 1}, {'s', KeyAction::Switch, 0, 0}, {'x', KeyAction::Switch, 0, -1},
         {'c', KeyAction::Switch, 1, -1}, {'f', KeyAction::Switch, 2, 0}, {'t', KeyAction::Switch, 3, 1},
         {'u', KeyAction::Add, 4, 1}, {'j', KeyAction::Zero, 4, 0}, {'m', KeyAction::Add, 4, -1},
-        {'i', KeyAction::Add, 5, 1}, {'k', KeyAction::Add, 5, -1}, {'W', KeyAction::None, -1, 0},
-        {'a', KeyAction::None, -1, 0},
+        {'i', KeyAction::Add, 5, 1}, {'k', KeyAction::Add, 5, -1}, {'W', KeyAction::Switch, 0, 1},
+        {'X', KeyAction::Switch, 0, -1}, {'U', KeyAction::Add, 4, 1}, {'J', KeyAction::Zero, 4, 0},
+        {'K', KeyAction::Add, 5, -1}, {'a', KeyAction::None, -1, 0}, {'A', KeyAction::None, -1, 0},
+        {'[', KeyAction::None, -1, 0},
     };
     for (const Case &c : cases) {
         const KeyAction a = KeyActionFor(c.key);

@@ -120,6 +120,9 @@ bool AssignmentsValid(const std::array<bool, 2> &readable, const std::array<bool
 
 KeyAction KeyActionFor(char key)
 {
+    // The labels name the keys in capitals: with Caps Lock or Shift they act too.
+    if (key >= 'A' && key <= 'Z')
+        key = char(key - 'A' + 'a');
     static const char *const switches[4] = {"wsx", "edc", "rfv", "tgb"};
     for (int row = 0; row < 4; ++row)
         for (int i = 0; i < 3; ++i)

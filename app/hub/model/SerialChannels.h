@@ -94,7 +94,7 @@ struct StoredSwitches {
     bool externalInsteadOfRC = false;
 };
 
-// The keys of the serial rows.
+// The keys of the serial rows, in either case.
 struct KeyAction {
     enum Kind { None, Switch, Add, Zero } kind = None;
     int row = -1;     // 0..11
