@@ -19,8 +19,10 @@
 #
 # Every run orders the tests anew (--schedule-random). The table lists, for
 # each test that failed, the condition, how many of its runs failed and the
-# first line of its output that reports the failure. The exit status is 1
-# when anything failed.
+# first line of its output that reports the failure. A test that did not run
+# (skipped, disabled, its program missing, timed out) counts as failed, and
+# so does a run that left no readable results or ran no test. The exit
+# status is 1 when anything failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=3
@@ -31,7 +33,7 @@ while getopts "n:c:R:" opt; do
     n) runs="$OPTARG" ;;
     c) conditions="$OPTARG" ;;
     R) regex="$OPTARG" ;;
-    *) sed -n '2,22p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,25p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -82,30 +84,53 @@ for c in "${wanted[@]}"; do
   stop_busy
 done
 
-python3 - "$results" "$runs" <<'EOF'
-import glob, os, re, sys
+python3 - "$results" "$runs" "${wanted[@]}" <<'EOF'
+import os, re, sys
 import xml.etree.ElementTree as ET
 
-folder, runs = sys.argv[1], sys.argv[2]
+folder, runs, wanted = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
 names = {"a": "a: -j1, idle", "b": "b: 8 per core", "c": "c: 8 per core, busy"}
 failures = {}  # (test, condition) -> [count, first line]
-for path in sorted(glob.glob(os.path.join(folder, "*.xml"))):
-    condition = os.path.basename(path).split("-")[0]
-    try:
-        root = ET.parse(path).getroot()
-    except ET.ParseError:
-        failures[("(the run's results could not be read)", condition)] = [1, path]
-        continue
-    for case in root.iter("testcase"):
-        if case.get("status") not in ("fail", "failed"):
+
+def fail(test, condition, line):
+    entry = failures.setdefault((test, condition), [0, line[:160]])
+    entry[0] += 1
+
+def first_line(text, pattern):
+    lines = [l.strip() for l in text.splitlines() if l.strip()]
+    return next((l for l in lines if re.search(pattern, l)), lines[0] if lines else "")
+
+for condition in wanted:
+    for run in range(1, runs + 1):
+        base = os.path.join(folder, f"{condition}-{run}")
+        log = open(base + ".log", errors="replace").read() if os.path.exists(base + ".log") else ""
+        # ctest's word for each test that did not pass: "Timeout", "Not Run", "Skipped", ...
+        verdicts = dict(re.findall(r"^\s*\d+ - (\S+) \(([^)]*)\)\s*$", log, re.M))
+        if not os.path.exists(base + ".xml"):
+            fail("(the run wrote no results)", condition,
+                 f"run {run}: " + (first_line(log, r"[Ee]rror|No tests") or "no output"))
             continue
-        text = "".join(case.itertext())
-        line = next((l.strip() for l in text.splitlines()
-                     if re.search(r"Failure|error:|Timeout|Exception|Segmentation|Abort|deadline", l)), "")
-        if not line:
-            line = next((l.strip() for l in text.splitlines() if l.strip()), "(no output)")
-        entry = failures.setdefault((case.get("name"), condition), [0, line[:160]])
-        entry[0] += 1
+        try:
+            root = ET.parse(base + ".xml").getroot()
+        except ET.ParseError as e:
+            fail("(the run's results could not be read)", condition, f"run {run}: {e}")
+            continue
+        cases = list(root.iter("testcase"))
+        if not cases:
+            fail("(the run ran no test)", condition, f"run {run}: " + (first_line(log, r"No tests") or "no output"))
+        # Only a test that ran and passed counts as passed.
+        for case in cases:
+            status = case.get("status")
+            if status == "run":
+                continue
+            name = case.get("name")
+            why = verdicts.get(name) or status or "no status"
+            skipped = case.find("skipped")
+            if skipped is not None and skipped.get("message"):
+                why += ": " + skipped.get("message")
+            line = first_line("".join(case.itertext()),
+                              r"Failure|error:|Timeout|Exception|Segmentation|Abort|deadline|SKIPPED|Unable")
+            fail(name, condition, f"({why}) {line}".strip())
 
 if not failures:
     print(f"\nNo test failed ({runs} runs per condition).")
