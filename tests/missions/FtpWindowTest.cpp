@@ -8,6 +8,8 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QHeaderView>
 
 namespace {
 
@@ -159,7 +161,8 @@ TEST_F(FtpWindow, AnotherProgramOnThePortGetsNothing)
     EXPECT_EQ(window->windowTitle().toStdString(), "Virtual FTP Server: Server STOPPED (No user)");
     EXPECT_TRUE(window->LHostdir->text().startsWith(QStringLiteral("FTP server not running on port %1: ").arg(port)))
         << window->LHostdir->text().toStdString();
-    ASSERT_EQ(window->DirectoryList->topLevelItemCount(), 1);
+    // The reason, then what to do.
+    ASSERT_EQ(window->DirectoryList->topLevelItemCount(), 2);
     EXPECT_EQ(window->DirectoryList->topLevelItem(0)->text(0).toStdString(), window->LHostdir->text().toStdString());
     EXPECT_EQ(connections, 0) << heard.toStdString();
     EXPECT_FALSE(heard.contains("USER")) << heard.toStdString();
@@ -174,6 +177,63 @@ TEST_F(FtpWindow, AnotherProgramOnThePortGetsNothing)
     EXPECT_EQ(window->FtpServer1.ListeningPort(), port);
     EXPECT_EQ(window->FtpClient1.Port, port);
     EXPECT_EQ(connections, 0);
+    window->close();
+}
+
+// The port taken, at the window's own 600 x 480: the reason and what to do
+// stand whole in the list, wrapped at its width however wide it is, and the
+// folder label shows the reason's start, cut with "…" at its end.
+TEST_F(FtpWindow, ThePortInUseMessageReadsWholeAtTheWindowsSize)
+{
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, 0));
+    window->FtpServer1.Port = squatter.serverPort();
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return window->TBReconnect->isEnabled() && !window->BrowserBusy(); }, 20000));
+    ASSERT_EQ(window->size(), QSize(600, 480));
+    EXPECT_EQ(window->DirectoryList->topLevelItemCount(), 2);
+    ASSERT_GE(window->DirectoryList->topLevelItemCount(), 1);
+    const QString reason = window->DirectoryList->topLevelItem(0)->text(0);
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("FTP server not running on port %1: ").arg(squatter.serverPort())));
+    EXPECT_GT(reason.size(), QStringLiteral("FTP server not running on port 12345: ").size());
+    if (window->DirectoryList->topLevelItemCount() > 1) {
+        EXPECT_EQ(window->DirectoryList->topLevelItem(1)->text(0), "Free the port or choose another one under Expert-Setup.");
+    }
+
+    // Each row lies in the list's visible part and is tall enough for its
+    // text wrapped at the row's width (less the style's margins).
+    auto rowsReadWhole = [&] {
+        QTreeWidget *list = window->DirectoryList;
+        QApplication::processEvents();
+        const QFontMetrics metrics(list->font());
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *row = list->topLevelItem(i);
+            SCOPED_TRACE(row->text(0).toStdString());
+            const QRect rect = list->visualItemRect(row);
+            EXPECT_TRUE(list->viewport()->rect().contains(rect)) << rect.x() << "," << rect.y() << " " << rect.width() << "x"
+                                                                 << rect.height() << " in " << list->viewport()->width();
+            const QRect needed = metrics.boundingRect(QRect(0, 0, rect.width() - 8, 10000), Qt::TextWordWrap, row->text(0));
+            EXPECT_LE(needed.height(), rect.height()) << "at a width of " << rect.width();
+        }
+    };
+    rowsReadWhole();
+    // The protocol memo beside the list halves its width: the rows wrap anew.
+    const int wide = window->DirectoryList->viewport()->width();
+    window->ItemDebugLevel1->trigger();
+    ASSERT_TRUE(waitUntil([&] { return window->DirectoryList->viewport()->width() < wide * 2 / 3; }));
+    ASSERT_TRUE(waitUntil([&] { return window->DirectoryList->header()->length() <= window->DirectoryList->viewport()->width(); }));
+    rowsReadWhole();
+
+    // The label, drawn, is the reason cut at its width with "…".
+    QLabel *label = window->LHostdir;
+    EXPECT_EQ(label->text(), reason);
+    EXPECT_TRUE(window->rect().contains(QRect(label->mapTo(window.get(), QPoint(0, 0)), label->size())));
+    const QString shown = label->fontMetrics().elidedText(reason, Qt::ElideRight, label->contentsRect().width());
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    QLabel drawnAlone(shown, label->parentWidget());
+    drawnAlone.setFont(label->font());
+    drawnAlone.setGeometry(label->geometry());
+    EXPECT_TRUE(label->grab().toImage() == drawnAlone.grab().toImage()) << "not drawn as " << shown.toStdString();
     window->close();
 }
 

@@ -7,6 +7,8 @@
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
 #include "platform/Cp1252.h"
+#include "platform/widgets/ElidedLabel.h"
+#include "platform/widgets/WrappedRows.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -61,7 +63,8 @@ QHBoxLayout *TFFTPServer::buildBrowserBar()
     CBAutoOpen->setObjectName("CBAutoOpen");
     bar->addWidget(CBAutoOpen);
     bar->addSpacing(12);
-    LHostdir = new QLabel(this);
+    // The whole text of a long state is in the list below; here it ends in "…".
+    LHostdir = new platform::TElidedLabel(this);
     LHostdir->setObjectName("LHostdir");
     QFont bold = LHostdir->font();
     bold.setBold(true);
@@ -77,12 +80,18 @@ QSplitter *TFFTPServer::buildBrowserList(QSplitter *splitter)
     DirectoryList = new QTreeWidget(upper);
     DirectoryList->setObjectName("DirectoryList");
     DirectoryList->setRootIsDecorated(false);
-    DirectoryList->setColumnCount(2);
-    DirectoryList->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size")});
+    // Name and size keep their widths; an empty last column takes the rest,
+    // so a message row, spanned over all, reaches the list's right edge.
+    DirectoryList->setColumnCount(3);
+    DirectoryList->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QString()});
     DirectoryList->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     DirectoryList->setColumnWidth(0, 200);
     DirectoryList->setColumnWidth(1, 75);
-    DirectoryList->header()->setStretchLastSection(false);
+    // The last column stretches no less than it was wide before: nothing.
+    DirectoryList->header()->setMinimumSectionSize(0);
+    DirectoryList->setColumnWidth(2, 0);
+    DirectoryList->header()->setStretchLastSection(true);
+    DirectoryList->setItemDelegate(new platform::TWrappedRows(DirectoryList, kMessageRole));
     DirectoryList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DirectoryList->setFont(bold);
     DirectoryList->installEventFilter(this);
@@ -373,7 +382,15 @@ void TFFTPServer::ShowListMessage(const QString &text)
     auto *row = new QTreeWidgetItem(DirectoryList);
     row->setText(0, text);
     row->setData(0, kImageRole, ImageFile);
+    markMessageRow(row);
     LHostdir->setText(text);
+}
+
+void TFFTPServer::markMessageRow(QTreeWidgetItem *row)
+{
+    // The row takes the list's whole width and wraps there: read whole.
+    row->setData(0, kMessageRole, true);
+    row->setFirstColumnSpanned(true);
 }
 
 void TFFTPServer::DirectoryListSelectItem()

@@ -333,9 +333,13 @@ void TFFTPServer::ShowServerDown()
 {
     const QString text = Tr(QStringLiteral("FTP server not running on port %1: %2")).arg(FtpServer1.Port).arg(FtpServer1.ErrorString());
     ShowListMessage(text);
-    // The row takes the list's whole width; the hint says what to do.
-    DirectoryList->setFirstColumnSpanned(0, QModelIndex(), true);
-    const QString hint = text + '\n' + Tr(QStringLiteral("Free the port or choose another one under Expert-Setup."));
+    // The hint, what to do, stands below the reason: a row nobody selects.
+    const QString todo = Tr(QStringLiteral("Free the port or choose another one under Expert-Setup."));
+    auto *hintRow = new QTreeWidgetItem(DirectoryList);
+    hintRow->setText(0, todo);
+    hintRow->setFlags(Qt::ItemIsEnabled);
+    markMessageRow(hintRow);
+    const QString hint = text + '\n' + todo;
     DirectoryList->topLevelItem(0)->setToolTip(0, hint);
     LHostdir->setToolTip(hint);
 }

@@ -89,6 +89,8 @@ public:
 
     enum ListImage { ImageFile = 0, ImageFolder = 1, ImageSettings = 6 };
     static constexpr int kImageRole = Qt::UserRole + 1;
+    // A row that says something (ShowListMessage, the hint) rather than lists an entry.
+    static constexpr int kMessageRole = Qt::UserRole + 2;
     static constexpr int kListingSkip = int(sizeof(missions::kListingRights)) - 1;   // the listing line's fixed text
 
     missions::CardServer Server;
@@ -138,6 +140,7 @@ private:
     void connectMenu();
     void wireBrowser();
     void readStoredSettings();
+    void markMessageRow(QTreeWidgetItem *row);
 
     void storeTicks();
     // Ticks "Allow local connections only" again (with a message) while no login is set.
