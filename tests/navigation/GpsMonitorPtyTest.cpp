@@ -3,6 +3,7 @@
 // table, the clock, the bars, LEDs and numbers and the deviation map through
 // the real port; the monitor polls the version and ends the pass-through when
 // it closes.
+#include "../support/Contrast.h"
 #include "../support/PrivateUserFolders.h"
 #include "../support/SimBoardsPty.h"
 #include "../support/WaitUntil.h"
@@ -20,7 +21,6 @@
 #include "platform/widgets/LedMatrix.h"
 
 #include <QElapsedTimer>
-#include <QLCDNumber>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -40,7 +40,20 @@ const QByteArray kPoll = QByteArray::fromHex("b5620a0400000e34");
 // ends the packet before it, as the receiver's next message would.
 const QByteArray kNext = sim::UbxMessage(0x01, 0x03, QByteArray(16, '\0'));
 
-QColor digitsOf(const QLCDNumber *n) { return n->palette().color(QPalette::WindowText); }
+QColor digitsOf(const QLabel *n) { return n->palette().color(QPalette::WindowText); }
+int numberOf(const QLabel *n) { return n->text().toInt(); }
+
+// A status colour as the digits show it: the same hue (a grey stays grey),
+// light enough to read on black.
+void ExpectReadableForm(const QColor &shown, const QColor &status)
+{
+    EXPECT_GE(Contrast(shown, Qt::black), 7.0) << shown.name().toStdString() << " for " << status.name().toStdString();
+    EXPECT_EQ(shown.hsvHue() < 0, status.hsvHue() < 0) << shown.name().toStdString();
+    if (status.hsvHue() >= 0) {
+        EXPECT_LE(std::abs(shown.hsvHue() - status.hsvHue()), 8) << shown.name().toStdString() << " for "
+                                                                 << status.name().toStdString();
+    }
+}
 
 class GpsMonitor : public ::testing::Test {
 protected:
@@ -118,7 +131,7 @@ TEST_F(GpsMonitor, ShowingStopsTheHubAndBuildsTheColumnsOnce)
     EXPECT_TRUE(w->Timer1->isActive());
     EXPECT_EQ(w->SatInfo->item(TFGPS::RowSwVersion, 0)->text(), "SW-Version");
     ASSERT_NE(w->SignalNumbers[31], nullptr);
-    const QLCDNumber *first = w->SignalNumbers[0];
+    const QLabel *first = w->SignalNumbers[0];
     // Each signal number within its bar's column, a pixel apart from the
     // next; the three-digit ids of neighbouring columns in two rows.
     EXPECT_EQ(first->geometry(), QRect(0, 205, 17, 12));
@@ -126,10 +139,11 @@ TEST_F(GpsMonitor, ShowingStopsTheHubAndBuildsTheColumnsOnce)
     EXPECT_EQ(w->SatelliteIds[2]->geometry(), QRect(33, 217, 25, 12));
     EXPECT_EQ(w->SystemFlags[2]->geometry(), QRect(38, 3, 18, 12));
     EXPECT_EQ(w->ComDataPacket_NAVSOL.Packets.ComPort(), &link->ComPort1);
+    const auto labels = w->findChildren<QLabel *>().size();
     w->close();
     w->show();
     EXPECT_EQ(w->SignalNumbers[0], first);
-    EXPECT_EQ(w->findChildren<QLCDNumber *>().size(), 1u + 64u);
+    EXPECT_EQ(w->findChildren<QLabel *>().size(), labels);
 }
 
 // NAV-SOL: the first message counts 0; a message with a wrong checksum is
@@ -181,11 +195,11 @@ TEST_F(GpsMonitor, SatellitesReachBarsLedsNumbersAndTheDeviationMap)
         const int col = int(i);
         SCOPED_TRACE(c.svid);
         EXPECT_EQ(w->SVInfo->Bar(col), c.cno);
-        EXPECT_EQ(w->SignalNumbers[i]->intValue(), c.cno);
-        EXPECT_EQ(w->SatelliteIds[i]->intValue(), c.svid);
+        EXPECT_EQ(numberOf(w->SignalNumbers[i]), c.cno);
+        EXPECT_EQ(numberOf(w->SatelliteIds[i]), c.svid);
         EXPECT_EQ(w->SV_Leds->Cell(col), bool(c.flags & 1));
-        EXPECT_EQ(digitsOf(w->SatelliteIds[i]), look.color);
-        EXPECT_EQ(digitsOf(w->SignalNumbers[i]), look.signalColor);
+        ExpectReadableForm(digitsOf(w->SatelliteIds[i]), look.color);
+        ExpectReadableForm(digitsOf(w->SignalNumbers[i]), look.signalColor);
         EXPECT_EQ(w->SystemFlags[i]->pixmap().isNull(), look.flagIndex < 0);
         EXPECT_EQ(devMap->Sky().HintOf(c.svid), look.hint);
     }
@@ -198,8 +212,8 @@ TEST_F(GpsMonitor, SatellitesReachBarsLedsNumbersAndTheDeviationMap)
     ASSERT_TRUE(svInfo({sky.begin(), sky.begin() + 3}));
     EXPECT_FALSE(w->SV_Leds->Cell(6));
     EXPECT_EQ(w->SVInfo->Bar(6), 0);
-    EXPECT_EQ(w->SignalNumbers[6]->intValue(), 0);
-    EXPECT_EQ(w->SatelliteIds[6]->intValue(), 0);
+    EXPECT_EQ(numberOf(w->SignalNumbers[6]), 0);
+    EXPECT_EQ(numberOf(w->SatelliteIds[6]), 0);
     EXPECT_EQ(digitsOf(w->SatelliteIds[6]), kept);
     EXPECT_FALSE(w->SystemFlags[6]->pixmap().isNull());
 
@@ -210,7 +224,7 @@ TEST_F(GpsMonitor, SatellitesReachBarsLedsNumbersAndTheDeviationMap)
     ASSERT_TRUE(svInfo(many));
     EXPECT_EQ(info(TFGPS::RowChannels), "40");
     EXPECT_EQ(w->SVInfo->Bar(31), 41);
-    EXPECT_EQ(w->SatelliteIds[31]->intValue(), 32);
+    EXPECT_EQ(numberOf(w->SatelliteIds[31]), 32);
     EXPECT_GE(devMap->Sky().IndexOf(32), 0);
     EXPECT_LT(devMap->Sky().IndexOf(33), 0);
 
@@ -221,7 +235,34 @@ TEST_F(GpsMonitor, SatellitesReachBarsLedsNumbersAndTheDeviationMap)
     for (int col = 2; col < 32; ++col) {
         EXPECT_EQ(w->SVInfo->Bar(col), 0) << col;
         EXPECT_FALSE(w->SV_Leds->Cell(col)) << col;
-        EXPECT_EQ(w->SignalNumbers[size_t(col)]->intValue(), 0) << col;
+        EXPECT_EQ(numberOf(w->SignalNumbers[size_t(col)]), 0) << col;
+    }
+}
+
+// The numbers under the bars read as the rest of the window does: digits as
+// tall as the window's font draws them, whole in their places, in a colour
+// that stands out from the black.
+TEST_F(GpsMonitor, NumbersUnderTheBarsReadLikeTheRestOfTheWindow)
+{
+    w->show();
+    const std::vector<SimUbxReceiver::Channel> sky = receiver->Channels;
+    ASSERT_TRUE(svInfo(sky));
+    const int digitHeight = QFontMetrics(w->font()).tightBoundingRect(QStringLiteral("0123456789")).height();
+    for (std::size_t i = 0; i < sky.size(); ++i) {
+        for (const QWidget *number : {static_cast<QWidget *>(w->SignalNumbers[i]), static_cast<QWidget *>(w->SatelliteIds[i])}) {
+            SCOPED_TRACE(QStringLiteral("column %1, %2").arg(i).arg(number == w->SignalNumbers[i] ? "signal" : "id").toStdString());
+            const QImage drawn = w->grab(number->geometry()).toImage();
+            QRect ink;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    if (QColor(drawn.pixel(x, y)).lightness() > 40)
+                        ink |= QRect(x, y, 1, 1);
+            ASSERT_FALSE(ink.isEmpty());
+            EXPECT_GE(ink.height(), digitHeight - 1);
+            EXPECT_GT(ink.left(), 0);
+            EXPECT_LT(ink.right(), drawn.width() - 1);
+            EXPECT_GE(DrawnTextContrast(drawn), 4.5);
+        }
     }
 }
 

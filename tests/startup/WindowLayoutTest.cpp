@@ -26,7 +26,6 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
-#include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -261,14 +260,14 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
          [] {
              TFGPS *gps = startup::Built(FGPS);
              gps->show();
-             for (QLCDNumber *id : gps->SatelliteIds)
+             for (QLabel *id : gps->SatelliteIds)
                  if (id)
-                     id->display(213);
+                     id->setNum(213);
              return gps;
          },
          [](QWidget *gps) {
-             // Every id is drawn: digits too small to hold a segment show nothing.
-             for (const QLCDNumber *id : FGPS->SatelliteIds) {
+             // Every id is drawn whole in its place.
+             for (const QLabel *id : FGPS->SatelliteIds) {
                  const QImage drawn = gps->grab(id->geometry()).toImage();
                  int lit = 0;
                  for (int y = 0; y < drawn.height(); ++y)

@@ -37,8 +37,8 @@ constexpr int kBarsHeight = 173;
 // A signal number stays inside its bar's column, a pixel from the next.
 constexpr int kNumberWidth = kColumnWidth - 1;
 constexpr int kNumberHeight = 12;
-// Three digits need more than a column to show their segments: the ids of
-// neighbouring columns stand in two rows, so none runs into the next.
+// Three digits are wider than a column: the ids of neighbouring columns
+// stand in two rows, so none runs into the next.
 constexpr int kIdWidth = 25;
 constexpr int kButtonsTop = 243, kButtonHeight = 22;
 constexpr int kFlagWidth = 18;
@@ -130,12 +130,25 @@ QLCDNumber *number(QWidget *parent, int digits, const QColor &color)
     return n;
 }
 
-void setDigitsColor(QLCDNumber *n, const QColor &color)
+// A column's number: digits of the window's size, a status colour lightened
+// until it reads on black.
+QLabel *digits(QWidget *parent, const QColor &color)
 {
-    if (n->palette().color(QPalette::WindowText) == color)
+    auto *n = new QLabel(QStringLiteral("0"), parent);
+    n->setAlignment(Qt::AlignCenter);
+    QPalette pal = n->palette();
+    pal.setColor(QPalette::WindowText, platform::colors::ReadableOnBlack(color));
+    n->setPalette(pal);
+    return n;
+}
+
+void setDigitsColor(QLabel *n, const QColor &color)
+{
+    const QColor readable = platform::colors::ReadableOnBlack(color);
+    if (n->palette().color(QPalette::WindowText) == readable)
         return;
     QPalette pal = n->palette();
-    pal.setColor(QPalette::WindowText, color);
+    pal.setColor(QPalette::WindowText, readable);
     n->setPalette(pal);
 }
 
@@ -330,10 +343,10 @@ void TFGPS::buildColumns()
 {
     for (int i = 0; i < nav::kUbxShownChannels; ++i) {
         const int x = kColumnWidth * i;
-        SignalNumbers[size_t(i)] = number(this, 2, kSilver);
+        SignalNumbers[size_t(i)] = digits(this, kSilver);
         SignalNumbers[size_t(i)]->setGeometry(x, kBarsTop + kBarsHeight, kNumberWidth, kNumberHeight);
         // Three digits: SBAS, BeiDou and Galileo ids reach past 99.
-        SatelliteIds[size_t(i)] = number(this, 3, kGray);
+        SatelliteIds[size_t(i)] = digits(this, kGray);
         SatelliteIds[size_t(i)]->setGeometry(std::max(0, x + (kColumnWidth - kIdWidth) / 2),
                                              kBarsTop + kBarsHeight + kNumberHeight * (1 + i % 2), kIdWidth, kNumberHeight);
         SystemFlags[size_t(i)] = new QLabel(this);
@@ -365,8 +378,8 @@ void TFGPS::clearColumn(int i)
     SV_Leds->SetCell(i, false);
     SVInfo->SetBar(i, 0);
     if (SignalNumbers[size_t(i)]) {
-        SignalNumbers[size_t(i)]->display(0);
-        SatelliteIds[size_t(i)]->display(0);
+        SignalNumbers[size_t(i)]->setNum(0);
+        SatelliteIds[size_t(i)]->setNum(0);
     }
 }
 
@@ -386,8 +399,8 @@ void TFGPS::ComDataPacket_SVINFOPacket(const QByteArray &packet)
         }
         const nav::SvChannel &ch = info->channels[size_t(i)];
         SVInfo->SetBar(i, ch.cno);
-        SignalNumbers[size_t(i)]->display(int(ch.cno));
-        SatelliteIds[size_t(i)]->display(int(ch.svid));
+        SignalNumbers[size_t(i)]->setNum(int(ch.cno));
+        SatelliteIds[size_t(i)]->setNum(int(ch.svid));
         const nav::SatelliteLook look = nav::LookOf(ch, nav::Tr);
         SystemFlags[size_t(i)]->setPixmap(look.flagIndex >= 0 ? ImageListFlags[size_t(look.flagIndex)] : QPixmap());
         if (FDevMap)

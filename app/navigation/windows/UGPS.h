@@ -57,8 +57,9 @@ public:
     QTimer *Timer1 = nullptr;
     std::array<QPixmap, 4> ImageListFlags;
     // Made at the first showing.
-    std::array<QLCDNumber *, nav::kUbxShownChannels> SignalNumbers{};
-    std::array<QLCDNumber *, nav::kUbxShownChannels> SatelliteIds{};
+    // Digits in the window's font, in a colour that reads on black.
+    std::array<QLabel *, nav::kUbxShownChannels> SignalNumbers{};
+    std::array<QLabel *, nav::kUbxShownChannels> SatelliteIds{};
     std::array<QLabel *, nav::kUbxShownChannels> SystemFlags{};
 
     nav::UbxSplitter ComDataPacket_NAVSOL{nav::kUbxNavSolStart};
