@@ -8,7 +8,8 @@
 // the list's rules in one pass (a second pass changes nothing); what was read
 // saves and reads back to the same points (and names no folder); the map a file names is always a
 // file in the mission file's own folder; the CSV export has one line per
-// point after its header.
+// point after its header; a template moved onto a target lies within
+// +-90 / +-180 degrees, or is refused whole.
 
 #include "FuzzSupport.h"
 
@@ -72,7 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     FUZZ_CHECK(CsvText(c.points).count("\r\n") == qsizetype(c.points.size()) + 1);
     EstimateFlight(c.points, [](double, double, double, double) { return 1.0; });
+    // A template moved onto a target stays on the globe, or is refused
+    // whole, naming its point.
     MissionPoints moved = c.points;
-    FUZZ_CHECK(ShiftMission(moved, 10, 20));
+    const ShiftResult shifted = ShiftMission(moved, 10, 20);
+    if (shifted.ok()) {
+        for (const MissionPoint &p : moved)
+            FUZZ_CHECK(ValidPosition(*DecimalNumber(p.cells[ColLatitude]), *DecimalNumber(p.cells[ColLongitude])));
+    } else {
+        FUZZ_CHECK(shifted.point >= 1 && ShiftFaultText(shifted).contains(QLatin1Char('#') + QString::number(shifted.point)));
+        for (std::size_t i = 0; i < moved.size(); ++i)
+            FUZZ_CHECK(moved[i].cells == c.points[i].cells);
+    }
     return 0;
 }

@@ -668,7 +668,53 @@ TEST_F(MissionFile, ATemplateMovesEveryPointByTheSameOffsetTo7Decimals)
         MissionPoints m;
         for (const auto &[lat, lon] : c.file)
             m.push_back(filePoint(int(m.size()) + 1, WP, lat, lon, "P"));
-        ASSERT_TRUE(ShiftMission(m, c.targetLat, c.targetLon));
+        ASSERT_TRUE(ShiftMission(m, c.targetLat, c.targetLon).ok());
+        for (std::size_t i = 0; i < m.size(); ++i) {
+            EXPECT_EQ(m[i].cells[ColLatitude], c.moved[i].first) << i;
+            EXPECT_EQ(m[i].cells[ColLongitude], c.moved[i].second) << i;
+        }
+    }
+}
+
+// A template stays on the globe: a longitude moved past the date line comes
+// round on the other side, either way; a point moved past a pole is refused,
+// naming it, and the mission stays as the file held it.
+TEST_F(MissionFile, ATemplateWrapsRoundTheDateLineAndStopsAtThePoles)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::pair<const char *, const char *>> file;   // latitude, longitude
+        double targetLat, targetLon;
+        std::vector<std::pair<const char *, const char *>> moved;   // empty: refused
+        int refusedPoint;
+    };
+    const Case cases[] = {
+        {"eastwards over the date line", {{"10", "20"}, {"10", "20.02"}, {"10", "20.03"}}, 10, 179.999,
+         {{"10", "179.999"}, {"10", "-179.981"}, {"10", "-179.971"}}, 0},
+        {"westwards over the date line", {{"10", "20"}, {"10", "19.98"}}, 10, -179.99,
+         {{"10", "-179.99"}, {"10", "179.99"}}, 0},
+        {"onto the date line itself", {{"0", "0"}, {"0", "0.5"}, {"0", "-0.5"}}, 0, 179.5,
+         {{"0", "179.5"}, {"0", "180"}, {"0", "179"}}, 0},
+        {"up to the north pole", {{"10", "20"}, {"10.5", "20"}}, 89.5, 0, {{"89.5", "0"}, {"90", "0"}}, 0},
+        {"past the north pole", {{"10", "20"}, {"10.01", "20"}, {"10.02", "20"}}, 89.999, 0, {}, 2},
+        {"past the south pole", {{"10", "20"}, {"9.5", "20"}, {"9.99", "20"}}, -89.9, 0, {}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MissionPoints m;
+        for (const auto &[lat, lon] : c.file)
+            m.push_back(filePoint(int(m.size()) + 1, WP, lat, lon, "P"));
+        const MissionPoints before = m;
+        const ShiftResult r = ShiftMission(m, c.targetLat, c.targetLon);
+        if (c.moved.empty()) {
+            EXPECT_EQ(r.status, ShiftResult::PastPole);
+            EXPECT_EQ(r.point, c.refusedPoint);
+            EXPECT_TRUE(ShiftFaultText(r).contains(QStringLiteral("#%1").arg(c.refusedPoint))) << ShiftFaultText(r).toStdString();
+            for (std::size_t i = 0; i < m.size(); ++i)
+                EXPECT_EQ(m[i].cells, before[i].cells) << i;
+            continue;
+        }
+        ASSERT_TRUE(r.ok());
         for (std::size_t i = 0; i < m.size(); ++i) {
             EXPECT_EQ(m[i].cells[ColLatitude], c.moved[i].first) << i;
             EXPECT_EQ(m[i].cells[ColLongitude], c.moved[i].second) << i;

@@ -95,6 +95,13 @@ protected:
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    QString writeFile(const char *name, const QByteArray &text) const
+    {
+        QFile f(dir.filePath(QLatin1String(name)));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(text);
+        return f.fileName();
+    }
     // F2 on a cell: its editor, emptied.
     QLineEdit *openEditor(int tableRow, int column)
     {
@@ -552,13 +559,8 @@ TEST_F(WaypointList, AMillionPointFileIsCutAtTheLimitAndReadNoFurther)
 
 TEST_F(WaypointList, ATemplateNeedsATargetAndLandsOnIt)
 {
-    const QString wpl = dir.filePath("t.wpl");
-    QFile f(wpl);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[General]\nFileVersion=4\nNumberOfWaypoints=2\n[Point1]\nLatitude=10\nLongitude=20.01\n"
-            "[Point2]\nLatitude=10.5\nLongitude=21\n");
-    f.close();
-    dialogs.openNames = {wpl};
+    dialogs.openNames = {writeFile("t.wpl", "[General]\nFileVersion=4\nNumberOfWaypoints=2\n[Point1]\nLatitude=10\n"
+                                            "Longitude=20.01\n[Point2]\nLatitude=10.5\nLongitude=21\n")};
     window->Loadastemplate1Click();
     EXPECT_EQ(dialogs.last()->text, "Please set target point in map first!");
     EXPECT_EQ(rows(), 0);
@@ -572,6 +574,25 @@ TEST_F(WaypointList, ATemplateNeedsATargetAndLandsOnIt)
               (QStringList{"10", "20", "10.5", "20.99"}));
     EXPECT_EQ(dialogs.last()->text, "2 waypoints read from file.");
     EXPECT_TRUE(captions.isEmpty());   // a template leaves the map's captions alone
+}
+
+// A template moved past a pole is refused with a box that names the point;
+// the list keeps the points it held.
+TEST_F(WaypointList, ATemplatePastAPoleLeavesTheListAsItWas)
+{
+    addAt(1);
+    window->PointModel().MarkSaved();
+    armed = true;
+    targetLat = 89.999;
+    dialogs.openNames = {writeFile("t.wpl", "[General]\nFileVersion=4\nNumberOfWaypoints=3\n[Point1]\nLatitude=10\n"
+                                            "Longitude=20\n[Point2]\nLatitude=10.01\nLongitude=20\n[Point3]\n"
+                                            "Latitude=10.02\nLongitude=20\n")};
+    window->Loadastemplate1Click();
+    EXPECT_EQ(dialogs.last()->text,
+              "Waypoint #2 would lie beyond the pole (latitude 90.009): the template was not loaded.");
+    EXPECT_EQ(dialogs.last()->caption, "ERROR");
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(cell(1, ColLatitude), "1");
 }
 
 // Positions show whole in both columns, the last one (which stretches) and

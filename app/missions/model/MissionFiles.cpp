@@ -246,29 +246,57 @@ QString MapFileBeside(const QString &wplPath, const QString &mapFile)
     return QDir::cleanPath(QFileInfo(wplPath).absolutePath() + QLatin1Char('/') + bare);
 }
 
-bool ShiftMission(MissionPoints &mission, double targetLat, double targetLon)
+ShiftResult ShiftMission(MissionPoints &mission, double targetLat, double targetLon)
 {
     if (mission.empty())
-        return true;
+        return {};
     const std::optional<double> lat0 = DecimalNumber(mission[0].cells[ColLatitude]);
     const std::optional<double> lon0 = DecimalNumber(mission[0].cells[ColLongitude]);
     if (!lat0 || !lon0)
-        return false;
+        return {ShiftResult::NotANumber, 1, {}};
     // The first point lands where a point added at the target would (its
     // position rounded up to the 1e-7 degree the WayBoard stores); the others
     // keep the seven decimals the file holds: each sum is put back on that
     // grid, to the nearest step, so a float's tail neither shows nor moves it.
     const double dLat = RoundUpToE7(targetLat) - *lat0, dLon = RoundUpToE7(targetLon) - *lon0;
-    auto onGrid = [](double degrees) { return GeneralText(std::round(degrees * 1e7) / 1e7); };
-    for (MissionPoint &p : mission) {
+    constexpr long long kE7 = 10000000, kHalfTurn = 180 * kE7, kPole = 90 * kE7;
+    auto text = [](long long e7) { return GeneralText(double(e7) / 1e7); };
+    MissionPoints moved = mission;
+    for (std::size_t i = 0; i < moved.size(); ++i) {
+        MissionPoint &p = moved[i];
         const std::optional<double> lat = DecimalNumber(p.cells[ColLatitude]);
         const std::optional<double> lon = DecimalNumber(p.cells[ColLongitude]);
         if (!lat || !lon)
-            return false;
-        p.cells[ColLatitude] = onGrid(*lat + dLat);
-        p.cells[ColLongitude] = onGrid(*lon + dLon);
+            return {ShiftResult::NotANumber, int(i) + 1, {}};
+        const double latSum = *lat + dLat, lonSum = *lon + dLon;
+        if (!std::isfinite(latSum) || !std::isfinite(lonSum))
+            return {ShiftResult::NotANumber, int(i) + 1, {}};
+        // Past a pole the point would lie on the far meridian, upside down:
+        // no shift puts the template there.
+        if (std::abs(latSum) > 90.5)
+            return {ShiftResult::PastPole, int(i) + 1, GeneralText(std::round(latSum * 1e7) / 1e7)};
+        const long long latE7 = std::llround(latSum * 1e7);
+        if (latE7 > kPole || latE7 < -kPole)
+            return {ShiftResult::PastPole, int(i) + 1, text(latE7)};
+        // Round the globe: the same place, on this side of the date line
+        // (180 stays 180, an exact remainder before the rounding).
+        long long lonE7 = std::llround(std::remainder(lonSum, 360.0) * 1e7);
+        if (lonE7 == -kHalfTurn && lonSum > 0)
+            lonE7 = kHalfTurn;
+        p.cells[ColLatitude] = text(latE7);
+        p.cells[ColLongitude] = text(lonE7);
     }
-    return true;
+    mission = std::move(moved);
+    return {};
+}
+
+QString ShiftFaultText(const ShiftResult &r)
+{
+    if (r.status == ShiftResult::PastPole)
+        return platform::FormatText(
+            Tr(QStringLiteral("Waypoint #%d would lie beyond the pole (latitude %s): the template was not loaded.")),
+            {(long long)r.point, r.latitude});
+    return platform::FormatText(Tr(QStringLiteral("Error while processing waypoint #%d!")), {(long long)r.point});
 }
 
 } // namespace missions

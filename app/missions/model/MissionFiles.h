@@ -63,8 +63,17 @@ QString MapFileBeside(const QString &wplPath, const QString &mapFile);
 
 // Moves every point by the same offset in degrees so that the first point
 // lies on the target (rounded up to 1e-7 degree, as a point added there);
-// every position is kept to 7 decimals. False when a position cell is not a
-// number.
-bool ShiftMission(MissionPoints &mission, double targetLat, double targetLon);
+// every position is kept to 7 decimals, a longitude past the date line comes
+// round into -180 .. 180. A point moved past a pole, or a position that is
+// no number, leaves the mission as it was.
+struct ShiftResult {
+    enum Status { Ok, NotANumber, PastPole } status = Ok;
+    int point = 0;        // the point that failed (from 1)
+    QString latitude;     // where a point past a pole would lie
+    bool ok() const { return status == Ok; }
+};
+ShiftResult ShiftMission(MissionPoints &mission, double targetLat, double targetLon);
+// Why a template was not moved, naming the point.
+QString ShiftFaultText(const ShiftResult &result);
 
 } // namespace missions

@@ -1092,11 +1092,19 @@ void TFWaypointList::LoadAsTemplate()
     if (name.isEmpty())
         return;
     mp::WplContent content = mp::ReadWpl(name);
-    if (!readableMission(content) || !MayReplacePoints(Replacement::File))
+    if (!readableMission(content))
+        return;
+    // Moved before anything is replaced: a template that does not fit on the
+    // globe leaves the list as it was.
+    const mp::ShiftResult shifted = mp::ShiftMission(content.points, mp::Needs().TargetPointLat(), mp::Needs().TargetPointLon());
+    if (!shifted.ok()) {
+        showError(this, mp::ShiftFaultText(shifted));
+        return;
+    }
+    if (!MayReplacePoints(Replacement::File))
         return;
     ClearList();
     ChkPOI->setChecked(true);
-    mp::ShiftMission(content.points, mp::Needs().TargetPointLat(), mp::Needs().TargetPointLon());
     for (std::size_t i = 0; i < content.points.size(); ++i) {
         appendRow(content.points[i]);
         SetCurrentRow(int(i) + 1);
