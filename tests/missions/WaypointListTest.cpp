@@ -595,6 +595,44 @@ TEST_F(WaypointList, ATemplatePastAPoleLeavesTheListAsItWas)
     EXPECT_EQ(cell(1, ColLatitude), "1");
 }
 
+// A cell the board would not take shows in the error colour, a text that is
+// no number as a number out of range, also where a climb rate of 0 shows
+// "--" for the altitude; its hint says what it holds and what it may.
+TEST_F(WaypointList, CellsTheBoardWouldRefuseShowRed)
+{
+    struct Case {
+        int column;
+        const char *climbRate, *text;
+        bool red;
+        const char *shownAs;   // null: the text itself
+    };
+    const Case cases[] = {
+        {ColTime, "10", "5s", true, nullptr},
+        {ColRadius, "10", "abc", true, nullptr},
+        {ColRadius, "10", "300", true, nullptr},
+        {ColAutoTrigger, "10", "x", true, nullptr},
+        {ColLatitude, "10", "north", true, nullptr},
+        {ColLatitude, "10", "90.5", true, nullptr},
+        {ColLongitude, "10", "180.019", true, nullptr},
+        {ColAltitude, "0", "99999", true, "--"},
+        {ColAltitude, "0", "3200", false, "--"},
+        {ColAltitude, "10", "12.5", false, "12.5"},
+        {ColRadius, "10", "250", false, nullptr},
+        {ColLatitude, "10", "-90", false, nullptr},
+    };
+    addAt(1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.column) + " " + c.text);
+        window->SetCell(1, ColClimbRate, QString::fromLatin1(c.climbRate));
+        const QModelIndex index = window->WPList->model()->index(0, c.column);
+        window->WPList->model()->setData(index, QString::fromLatin1(c.text));
+        EXPECT_EQ(shown(1, c.column), QString::fromLatin1(c.shownAs ? c.shownAs : c.text));
+        const QVariant colour = index.data(Qt::ForegroundRole);
+        EXPECT_EQ(colour.isValid() && qvariant_cast<QBrush>(colour).color() == Qt::red, c.red);
+        EXPECT_EQ(index.data(Qt::ToolTipRole).toString().contains(QString::fromLatin1(c.text)), c.red);
+    }
+}
+
 // Positions show whole in both columns, the last one (which stretches) and
 // the one before it.
 TEST_F(WaypointList, PositionsShowWholeInBothColumns)

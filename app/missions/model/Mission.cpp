@@ -1,7 +1,9 @@
 #include "Mission.h"
 
-#include "FlightEstimate.h"
 #include "MissionsNeeds.h"
+#include "WaypointExchangeCodec.h"
+
+#include "platform/TextFormat.h"
 
 #include <QBrush>
 #include <QColor>
@@ -61,14 +63,17 @@ QVariant Mission::data(const QModelIndex &index, int role) const
         const QColor colour = rowColour(Type(row));
         return colour.isValid() ? QVariant(QBrush(colour)) : QVariant();
     }
-    case Qt::ForegroundRole: {
-        // A position no place on earth has shows red (the totals leave it out).
-        if (column != ColLatitude && column != ColLongitude)
+    case Qt::ForegroundRole:
+        // A cell the board would not take shows red, a number out of range
+        // as a text that is none, also where the row shows dashes for it.
+        return RefusedCell(m_points[std::size_t(row - 1)], column) ? QVariant(QBrush(Qt::red)) : QVariant();
+    case Qt::ToolTipRole: {
+        // What the dashes hide, and what the field takes.
+        const std::optional<QString> allowed = RefusedCell(m_points[std::size_t(row - 1)], column);
+        if (!allowed)
             return QVariant();
-        const std::optional<double> v = Decimal(row, column);
-        if (v && !(column == ColLatitude ? ValidPosition(*v, 0) : ValidPosition(0, *v)))
-            return QBrush(Qt::red);
-        return QVariant();
+        return QStringLiteral("\"%1\": ").arg(Text(row, column))
+               + platform::FormatText(Tr(QStringLiteral("Allowed: %s.")), {*allowed});
     }
     default:
         return QVariant();

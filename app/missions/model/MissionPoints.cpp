@@ -69,8 +69,10 @@ CellText altitude(const QString &text, const QString &climb)
     const std::optional<double> v = DecimalNumber(text);
     if (!v)
         return {QStringLiteral("0"), QStringLiteral("0")};
-    if (*v > 3200)
-        return {QStringLiteral("3200"), QStringLiteral("3200")};
+    if (*v > kMaxFlownAltitude) {
+        const QString top = QString::number(kMaxFlownAltitude);
+        return {top, top};
+    }
     return {text, ShortestText(*v)};
 }
 

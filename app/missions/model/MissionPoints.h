@@ -14,6 +14,8 @@ namespace missions {
 
 // A mission holds at most this many points.
 constexpr int kMaxPoints = 201;
+// A flown point's altitude in metres, up and down: the list's own range.
+constexpr int kMaxFlownAltitude = 3200;
 
 enum class PointType : std::uint8_t { Waypoint = 1, POI = 2, Failsafe = 3, Landing = 4, FlyZone = 5 };
 

@@ -200,36 +200,78 @@ std::optional<long long> altitudeField(const MissionPoint &p)
     return ScaledDecimal(p.cells[ColAltitude], 1);
 }
 
-std::optional<CellFault> checkPosition(const MissionPoint &p, int row)
+// A flown point's altitude holds also while its climb rate of 0 hides it:
+// the board would not keep what the list cannot show.
+std::optional<QString> refusedAltitude(const MissionPoint &p)
 {
-    const struct {
-        int column;
-        Bounds degrees;
-    } position[] = {{ColLongitude, {-180, 180}}, {ColLatitude, {-90, 90}}};
-    for (const auto &pos : position) {
-        const std::optional<long long> v = ScaledDecimal(p.cells[pos.column], kE7);
-        if (!v || *v < pos.degrees.low * 10000000LL || *v > pos.degrees.high * 10000000LL)
-            return CellFault{row, pos.column, p.cells[pos.column], pos.degrees.text()};
-    }
+    const std::optional<long long> field = altitudeField(p);
+    const Bounds metres = isPoi(p) ? Bounds{-(kInt32High / 100), kInt32High / 100}
+                                   : Bounds{-kMaxFlownAltitude, kMaxFlownAltitude};
+    const Bounds bounds = isPoi(p) ? Bounds{kInt32Low, kInt32High} : Bounds{metres.low * 10, metres.high * 10};
+    if (!field || !bounds.holds(*field))
+        return metres.text();
     return std::nullopt;
 }
 
-std::optional<CellFault> checkWhole(const MissionPoint &p, int row, const Field &f)
+std::optional<QString> refusedPosition(const MissionPoint &p, int column)
 {
-    const std::optional<int> v = WholeNumber(p.cells[f.column]);
-    if (!v || !f.bounds.holds(*v))
-        return CellFault{row, f.column, p.cells[f.column], f.bounds.text()};
+    const Bounds degrees = column == ColLatitude ? Bounds{-90, 90} : Bounds{-180, 180};
+    const std::optional<long long> v = ScaledDecimal(p.cells[column], kE7);
+    if (!v || *v < degrees.low * 10000000LL || *v > degrees.high * 10000000LL)
+        return degrees.text();
+    return std::nullopt;
+}
+
+std::optional<QString> refusedWhole(const MissionPoint &p, int column, const Bounds &bounds)
+{
+    const std::optional<int> v = WholeNumber(p.cells[column]);
+    if (!v || !bounds.holds(*v))
+        return bounds.text();
+    return std::nullopt;
+}
+
+std::optional<CellFault> faultIn(const MissionPoint &p, int row, int column)
+{
+    if (std::optional<QString> allowed = RefusedCell(p, column))
+        return CellFault{row, column, p.cells[column], *allowed};
+    return std::nullopt;
+}
+
+std::optional<CellFault> checkPosition(const MissionPoint &p, int row)
+{
+    for (int column : {ColLongitude, ColLatitude})
+        if (std::optional<CellFault> f = faultIn(p, row, column))
+            return f;
     return std::nullopt;
 }
 
 } // namespace
 
+std::optional<QString> RefusedCell(const MissionPoint &point, int column)
+{
+    switch (column) {
+    case ColLatitude:
+    case ColLongitude:
+        return refusedPosition(point, column);
+    case ColHeading:
+        return refusedWhole(point, column, kHeading);
+    case ColAltitude:
+        return refusedAltitude(point);
+    default:
+        break;
+    }
+    for (const Field &f : kWholeFields)
+        if (f.column == column)
+            return refusedWhole(point, column, f.bounds);
+    return std::nullopt;
+}
+
 std::optional<CellFault> CheckTargetRow(const MissionPoint &point, int row)
 {
     if (std::optional<CellFault> f = checkPosition(point, row))
         return f;
-    for (const Field &f : {Field{ColRadius, kByte}, Field{ColTime, kByte}})
-        if (std::optional<CellFault> fault = checkWhole(point, row, f))
+    for (int column : {ColRadius, ColTime})
+        if (std::optional<CellFault> fault = faultIn(point, row, column))
             return fault;
     return std::nullopt;
 }
@@ -247,32 +289,23 @@ RangeCheck CheckRowsToSend(MissionPoints &rows, int first, int last)
     RangeCheck result;
     for (int r = first; r <= last && r >= 1 && r <= int(rows.size()); ++r) {
         MissionPoint &p = rows[std::size_t(r - 1)];
-        auto fault = [&](int column, const QString &allowed) {
-            result.fault = CellFault{r, column, p.cells[column], allowed};
-            return result;
-        };
         if ((result.fault = checkPosition(p, r)))
             return result;
         // A heading that is no whole number is sent as 0, and the list shows it.
-        std::optional<int> heading = WholeNumber(p.cells[ColHeading]);
-        if (!heading) {
+        if (!WholeNumber(p.cells[ColHeading]))
             p.cells[ColHeading] = QStringLiteral("0");
-            heading = 0;
-        }
-        if (!kHeading.holds(*heading))
-            return fault(ColHeading, kHeading.text());
-        if (*heading < 0 && p.type == std::uint8_t(PointType::Waypoint) && (-*heading < first || -*heading > last)) {
+        if ((result.fault = faultIn(p, r, ColHeading)))
+            return result;
+        const int heading = *WholeNumber(p.cells[ColHeading]);
+        if (heading < 0 && p.type == std::uint8_t(PointType::Waypoint) && (-heading < first || -heading > last)) {
             result.headingRow = r;
             return result;
         }
         for (const Field &f : kWholeFields)
-            if ((result.fault = checkWhole(p, r, f)))
+            if ((result.fault = faultIn(p, r, f.column)))
                 return result;
-        const std::optional<long long> altitude = altitudeField(p);
-        if (!altitude || *altitude < kInt32Low || *altitude > kInt32High) {
-            const long long metres = isPoi(p) ? kInt32High / 100 : kInt32High / 10;
-            return fault(ColAltitude, Bounds{-metres, metres}.text());
-        }
+        if ((result.fault = faultIn(p, r, ColAltitude)))
+            return result;
     }
     return result;
 }

@@ -58,12 +58,18 @@ struct CellFault {
     QString allowed;  // the values the field takes, for the message
 };
 
+// The values a cell's field takes ("0 .. 255"), when the cell holds none of
+// them or no number: what the send refuses and the list marks. Nothing when
+// the board takes the cell as it stands (and for the number and the prefix).
+std::optional<QString> RefusedCell(const MissionPoint &point, int column);
+
 // The rows first..last (list rows from 1) as they would be sent, checked
-// before anything goes to the board: positions within +-90 / +-180 degrees,
-// every converted cell a number its field holds, a heading within
-// -kMaxPoints..361. A heading cell that is no whole number becomes "0" (in
-// `rows`, which the caller writes back). A Waypoint row whose negative heading
-// names a point outside first..last breaks the send as its own fault.
+// before anything goes to the board: each cell by RefusedCell, the position
+// first, then the heading, the whole numbers and the altitude (a flown
+// point's within +-kMaxFlownAltitude, a POI's in its field's whole range).
+// A heading cell that is no whole number becomes "0" (in `rows`, which the
+// caller writes back). A Waypoint row whose negative heading names a point
+// outside first..last breaks the send as its own fault.
 struct RangeCheck {
     std::optional<CellFault> fault;
     int headingRow = 0;   // a Waypoint row looking at a point outside the range
