@@ -633,6 +633,30 @@ TEST_F(WaypointList, CellsTheBoardWouldRefuseShowRed)
     }
 }
 
+// Each preset edit shows its widest value whole, in the panel's bold font.
+TEST_F(WaypointList, PresetEditsShowTheirWidestValuesWhole)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    for (QAbstractSpinBox *edit : window->PEdit->findChildren<QAbstractSpinBox *>()) {
+        auto *spin = qobject_cast<QSpinBox *>(edit);
+        auto *decimal = qobject_cast<QDoubleSpinBox *>(edit);
+        QLineEdit *line = edit->findChild<QLineEdit *>();
+        ASSERT_NE(line, nullptr);
+        for (int end = 0; end < 2; ++end) {
+            if (spin)
+                spin->setValue(end ? spin->maximum() : spin->minimum());
+            else
+                decimal->setValue(end ? decimal->maximum() : decimal->minimum());
+            const QString text = line->text();
+            SCOPED_TRACE((edit->objectName() + " " + text).toStdString());
+            // The text with the line edit's own margin of 2 px each side.
+            EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(text) + 4);
+            EXPECT_TRUE(line->font().bold());
+        }
+    }
+}
+
 // Positions show whole in both columns, the last one (which stretches) and
 // the one before it.
 TEST_F(WaypointList, PositionsShowWholeInBothColumns)

@@ -31,6 +31,7 @@
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -72,6 +73,32 @@ const StoredDefault kGeneratorValues[] = {
     {"GridCenterX", 0},  {"GridCenterY", 0},   {"DrawGrid", true},  {"DrawRadius", true}, {"Radius1", 100},
     {"Radius2", 250},    {"GridWidth", 100},   {"GridHeight", 100}, {"ColorGrid", 8421504}, {"ColorRadius", 12632256},
 };
+
+// A preset edit shows its widest value whole ("-3200.0") in the panel's own
+// bold font: the edit field's room beside the style's buttons and frame.
+void fitWidestValue(QAbstractSpinBox *edit)
+{
+    edit->ensurePolished();
+    QStringList ends;
+    if (const auto *whole = qobject_cast<QSpinBox *>(edit))
+        ends = {QString::number(whole->minimum()), QString::number(whole->maximum())};
+    else if (const auto *decimal = qobject_cast<QDoubleSpinBox *>(edit))
+        for (double v : {decimal->minimum(), decimal->maximum()})
+            ends << QLocale::c().toString(v, 'f', decimal->decimals());
+    const QFontMetrics fm(edit->font());
+    int text = 0;
+    for (const QString &end : ends)
+        text = std::max(text, fm.horizontalAdvance(end));
+    QStyleOptionSpinBox option;
+    option.initFrom(edit);
+    option.rect = QRect(0, 0, 100, edit->sizeHint().height());
+    option.subControls = QStyle::SC_All;
+    option.buttonSymbols = edit->buttonSymbols();
+    option.frame = edit->hasFrame();
+    const int field = edit->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, edit).width();
+    // The line edit's margin of 2 px each side, and the cursor's pixel.
+    edit->setFixedWidth(std::max(46, 100 - field + text + 2 * 2 + 1));
+}
 
 int showError(QWidget *owner, const QString &text, platform::MsgIcon icon = platform::MsgIcon::Error)
 {
@@ -349,7 +376,7 @@ QWidget *TFWaypointList::buildPresetPanel()
         e->setValue(def);
         e->setAlignment(Qt::AlignRight);
         e->setToolTip(hint);
-        e->setFixedWidth(46);
+        fitWidestValue(e);
         return e;
     };
     EHaltTime = spin("EHaltTime", 0, 250, 5);
@@ -361,8 +388,8 @@ QWidget *TFWaypointList::buildPresetPanel()
     EAltitude->setDecimals(1);
     EAltitude->setValue(15);
     EAltitude->setAlignment(Qt::AlignRight);
-    EAltitude->setFixedWidth(46);
     EAltitude->setLocale(QLocale::c());
+    fitWidestValue(EAltitude);
     EClimbRate = spin("EClimbRate", 0, 255, 0, Tr(QStringLiteral("0 = OFF, 255 = AUTO")));
     // "0=off", as its label says: a default of -100 made every new point look at point 100.
     EHeading = spin("EHeading", -100, 361, 0, Tr(QStringLiteral("Heading or -X for PointX")));
@@ -401,13 +428,23 @@ QWidget *TFWaypointList::buildPresetPanel()
     };
     for (int i = 0; i < 5; ++i) {
         edits->addWidget(label(left[i].label), i, 0);
-        edits->addWidget(left[i].edit, i, 1);
         QString r = Tr(right[i].label);
         if (!right[i].note.isEmpty())
             r += QLatin1Char(' ') + Tr(right[i].note);
         auto *rl = new QLabel(r, PEdit);
         rl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        edits->addWidget(rl, i, 2);
+        if (left[i].edit == EAltitude) {
+            // The altitude's widest value takes the room the short label
+            // beside it leaves; the panel keeps its width.
+            auto *pair = new QHBoxLayout;
+            pair->setSpacing(edits->horizontalSpacing());
+            pair->addWidget(EAltitude);
+            pair->addWidget(rl, 1);
+            edits->addLayout(pair, i, 1, 1, 2);
+        } else {
+            edits->addWidget(left[i].edit, i, 1);
+            edits->addWidget(rl, i, 2);
+        }
         edits->addWidget(right[i].edit, i, 3);
     }
     body->addLayout(edits);
