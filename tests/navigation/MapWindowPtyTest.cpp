@@ -346,6 +346,63 @@ TEST_F(MapWindow, TheAltitudeChartReadsAtTheWindowsOwnSize)
     EXPECT_LE(yellow, columnsTraced * plot.height() / 6) << "in " << columnsTraced << " columns " << plot.height() << " high";
 }
 
+// The altitude chart's plot keeps its width whatever the values beside it
+// and its own numbers show; its axis spans the heights in view, not those
+// of the flight before; each record adds to the trace, which is never drawn
+// again from the first record on.
+TEST_F(MapWindow, TheAltitudeChartKeepsItsPlotAndScalesToTheHeightsInView)
+{
+    auto *chart = Named<QCustomPlot>(w, "ChartAltitude");
+    w->resize(1056, 667);
+    ASSERT_TRUE(waitUntil([&] { return chart->isVisible(); }));
+    sim::SimOsd::Flight &f = sim->Osd.Now;
+    auto fly = [&](int records) {
+        for (int i = 0; i < records; ++i) {
+            const QByteArray record = sim->Osd.FullRecord();
+            w->DecodeOsdData({reinterpret_cast<const std::uint8_t *>(record.constData()), int(record.size())});
+        }
+        EXPECT_TRUE(waitForQueuedCalls());
+        chart->replot();
+    };
+    const struct {
+        const char *name;
+        std::int16_t altimeter, distance;
+        std::uint16_t counts;   // speed, current, capacity, flight time
+    } flights[] = {
+        {"short numbers", 5, 3, 0},
+        {"long numbers", -1200, 32000, 9999},
+        {"four-digit heights", 3200, 800, 520},
+    };
+    QList<int> plotWidths;
+    for (const auto &c : flights) {
+        SCOPED_TRACE(c.name);
+        f.altimeter = c.altimeter;
+        f.homeDistance = f.targetDistance = c.distance;
+        f.groundSpeed = f.current = f.usedCapacity = f.flyingTime = c.counts;
+        fly(30);
+        plotWidths << chart->axisRect()->width();
+    }
+    EXPECT_EQ(plotWidths, QList<int>(plotWidths.size(), plotWidths.front()));
+
+    // High for a whole chart, then low for more than a chart: only the low
+    // heights are in view.
+    f.altimeter = 1000;
+    fly(600);
+    f.altimeter = 10;
+    fly(650);
+    EXPECT_LE(chart->yAxis->range().upper, 100) << chart->yAxis->range().lower << ".." << chart->yAxis->range().upper;
+    EXPECT_GE(chart->yAxis->range().lower, -100);
+
+    // A record drawn once stays as it was drawn: the trace does not go back
+    // over the flight for the next one.
+    QCPGraph *records = chart->graph(0), *trace = chart->graph(1);
+    const double early = records->data()->at(5)->key, tracedEarly = trace->data()->findBegin(early, false)->value;
+    records->data()->begin()[5].value += 100000;
+    fly(1);
+    EXPECT_EQ(trace->data()->findBegin(early, false)->value, tracedEarly);
+    EXPECT_EQ(trace->dataCount(), records->dataCount());
+}
+
 TEST_F(MapWindow, WaypointLabelsFollowTheBoardFromPointToPoint)
 {
     // The mission list's cells of its flyable points 1 to 3; none for 4.

@@ -58,16 +58,20 @@ QWidget *captioned(QWidget *parent, QLabel *label, QWidget *value)
 // The meter's fill: dark enough for its silver (and white) text to read at
 // 4.5:1 or more.
 const QColor kVoltageFill(0, 80, 0);
-// The altitude chart's least width. It shows whenever the panel is wider
-// than 1000 pixels, in the room the values leave (some 180 pixels at the map
-// window's own size), its numbers as large as the values beside it.
+// The altitude chart's least width, and its plot's width: the same whatever
+// the values beside it or its own numbers show, while the room the values
+// leave holds it (some 155 pixels at the map window's own size). It shows
+// whenever the panel is wider than 1000 pixels, its numbers as large as the
+// values beside it.
 constexpr int kChartMinWidth = 40;
+constexpr int kChartPlotWidth = 120;
 constexpr int kChartLeastFontPixels = 12;
 // The altitude axis spans at least this many metres: a steady height with a
 // metre of noise draws a line, not a band from edge to edge.
 constexpr double kChartLeastSpan = 10;
-// The trace is the mean of the records over this many pixels.
+// The trace is the mean of the records over this many pixels of the plot.
 constexpr double kTracePixels = 4;
+constexpr int kTraceRecords = std::max(1, int(nav::kAltitudeChartWidth * kTracePixels / kChartPlotWidth + 0.5));
 // The records beneath the trace: yellow, dimmed.
 const QColor kChartRecords(90, 90, 0);
 
@@ -311,11 +315,15 @@ void TNavOsdPanel::build(QWidget *top, std::initializer_list<QWidget *> buttons)
         axis->ticker()->setTickCount(2);
     }
     ChartAltitude->yAxis->setLabel(QStringLiteral("Alt [m]"));
+    // The heights inside the plot: however long, they take none of its width.
+    ChartAltitude->yAxis->setTickLabelSide(QCPAxis::lsInside);
     ChartAltitude->axisRect()->setMinimumMargins(QMargins(0, 0, 0, 0));
     ChartAltitude->xAxis->setRange(1, nav::kAltitudeChartWidth);
-    // The chart takes the room the values leave; fit() shows it.
+    // The chart takes the room the values leave, the plot its right end
+    // (placePlot); fit() shows it.
     ChartAltitude->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ChartAltitude->setMinimumWidth(kChartMinWidth);
+    ChartAltitude->installEventFilter(this);
     row->addWidget(ChartAltitude, 1);
     scroll->viewport()->installEventFilter(this);
 }
@@ -354,9 +362,18 @@ void TNavOsdPanel::FirstShow()
 
 bool TNavOsdPanel::eventFilter(QObject *o, QEvent *e)
 {
+    if (o == ChartAltitude && e->type() == QEvent::Resize)
+        placePlot();
     if ((o == POSD || o == POSD->parentWidget()) && e->type() == QEvent::Resize)
         fit();
     return QObject::eventFilter(o, e);
+}
+
+// What the plot does not need of the chart's width stays empty at its left:
+// the numbers beside it change length, the plot keeps its width.
+void TNavOsdPanel::placePlot()
+{
+    ChartAltitude->axisRect()->setMinimumMargins(QMargins(std::max(0, ChartAltitude->width() - kChartPlotWidth), 0, 0, 0));
 }
 
 // The room is what the panel's scroll area shows of it.
@@ -365,7 +382,7 @@ void TNavOsdPanel::fit()
     const QWidget *view = POSD->parentWidget();
     const int room = view ? view->width() : POSD->width();
     ChartAltitude->setVisible(room > 1000);
-    // The trace's mean spans a few of the chart's pixels, however many.
+    // Shown again: drawn with what came while it was hidden.
     if (ChartAltitude->isVisible())
         showHeights();
 }
@@ -377,6 +394,7 @@ void TNavOsdPanel::ShowKept(const nav::KeptOsd &osd)
     if (osd.satText)
         LNrSat->setText(*osd.satText);
     if (!osd.chartX.isEmpty()) {
+        restartChart();
         ChartAltitude->graph(0)->addData(osd.chartX, osd.chartY, true);
         ChartAltitude->xAxis->setRange(osd.chartAxisMin, osd.chartAxisMax);
         showHeights();
@@ -460,43 +478,48 @@ void TNavOsdPanel::AddChartPoint(const nav::OsdView &v)
     if (!v.chartRecording)
         return;
     if (v.chartRestart)
-        ChartAltitude->graph(0)->data()->clear();
+        restartChart();
     ChartAltitude->graph(0)->addData(v.chartX, v.chartY);
     ChartAltitude->xAxis->setRange(v.chartAxisMin, v.chartAxisMax);
     showHeights();
 }
 
-// The altitude axis over the heights recorded, with a little room above and
+void TNavOsdPanel::restartChart()
+{
+    ChartAltitude->graph(0)->data()->clear();
+    ChartAltitude->graph(1)->data()->clear();
+    m_traceSum = 0;
+    m_traced = 0;
+}
+
+// The altitude axis over the heights in view, with a little room above and
 // below and at least kChartLeastSpan metres; the trace through them.
 void TNavOsdPanel::showHeights()
 {
-    const QSharedPointer<QCPGraphDataContainer> records = ChartAltitude->graph(0)->data();
-    QCPGraph *trace = ChartAltitude->graph(1);
     bool found = false;
-    const QCPRange heights = ChartAltitude->graph(0)->getValueRange(found);
+    const QCPRange heights = ChartAltitude->graph(0)->getValueRange(found, QCP::sdBoth, ChartAltitude->xAxis->range());
     if (found) {
         const double span = std::max(heights.size() * 1.2, kChartLeastSpan);
         ChartAltitude->yAxis->setRange(heights.center() - span / 2, heights.center() + span / 2);
     }
-    // At each record the mean of the records over the last kTracePixels: the
-    // line runs up to the newest record without a hook at its end.
-    const int plotWidth = std::max(ChartAltitude->axisRect()->width(), 1);
-    const double keysPerPixel = ChartAltitude->xAxis->range().size() / plotWidth;
-    const int window = std::max(1, int(std::lround(keysPerPixel * kTracePixels)));
-    QVector<double> keys, means;
-    const int n = records->size();
-    keys.reserve(n);
-    means.reserve(n);
-    double sum = 0;
-    for (int i = 0; i < n; ++i) {
-        sum += records->at(i)->value;
-        if (i >= window)
-            sum -= records->at(i - window)->value;
-        keys.append(records->at(i)->key);
-        means.append(sum / std::min(i + 1, window));
-    }
-    trace->setData(keys, means, true);
+    traceNewRecords();
     ChartAltitude->replot(QCustomPlot::rpQueuedReplot);
+}
+
+// At each record the mean of the last kTraceRecords: the line runs up to the
+// newest record without a hook at its end. A running sum takes each record
+// in once, so a frame costs the same early and late in a flight.
+void TNavOsdPanel::traceNewRecords()
+{
+    const QSharedPointer<QCPGraphDataContainer> records = ChartAltitude->graph(0)->data();
+    QCPGraph *trace = ChartAltitude->graph(1);
+    for (int i = m_traced; i < records->size(); ++i) {
+        m_traceSum += records->at(i)->value;
+        if (i >= kTraceRecords)
+            m_traceSum -= records->at(i - kTraceRecords)->value;
+        trace->addData(records->at(i)->key, m_traceSum / std::min(i + 1, kTraceRecords));
+    }
+    m_traced = records->size();
 }
 
 void TNavOsdPanel::ShowOsd(const nav::OsdView &v)

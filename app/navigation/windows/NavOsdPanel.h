@@ -77,8 +77,14 @@ private:
     void buildMapLabels(QWidget *mapArea);
     // Shows the chart while the panel is wider than 1000 pixels.
     void fit();
-    // The altitude axis and the trace over the heights the chart holds.
+    // The altitude axis over the heights in view, and the trace.
     void showHeights();
+    // The plot at its width, at the chart's right end.
+    void placePlot();
+    // A new flight: no records, no trace.
+    void restartChart();
+    // The trace through the records it has not taken in yet.
+    void traceNewRecords();
 
     QWidget *POSD = nullptr;
     QWidget *m_mapArea = nullptr;
@@ -101,6 +107,8 @@ private:
     platform::TVrDirection *DirToHome = nullptr, *DirToTarget = nullptr;
     platform::TVrArrows *VarioFlag = nullptr;
     QCustomPlot *ChartAltitude = nullptr;
+    double m_traceSum = 0;   // the records in the trace's last mean
+    int m_traced = 0;        // the records the trace has taken in
     std::array<QLabel *, nav::kMotorCount> LSB{};
     QLabel *LNaviErrorCode = nullptr;
 };
