@@ -2,12 +2,41 @@
 
 #include "WindowFrame.h"
 
+#include <QEvent>
 #include <QSettings>
 #include <QWidget>
 
 #include <memory>
 
 namespace platform {
+
+namespace {
+
+// Marks the first show of the window it watches; lives as its child.
+class FirstShowWatch : public QObject {
+public:
+    FirstShowWatch(QWidget *window, std::shared_ptr<bool> shown)
+        : QObject(window)
+        , m_shown(std::move(shown))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show && watched == parent()) {
+            *m_shown = true;
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    std::shared_ptr<bool> m_shown;
+};
+
+} // namespace
 
 std::unique_ptr<QSettings> OpenSettingsStore()
 {
@@ -24,9 +53,19 @@ TFormStorage::TFormStorage(const QString &section)
 TFormStorage::~TFormStorage() = default;
 
 QVariant TFormStorage::Value(const QString &k, const QVariant &def) const { return m_store->value(key(k), def); }
-void TFormStorage::SetValue(const QString &k, const QVariant &v) { m_store->setValue(key(k), v); }
+void TFormStorage::SetValue(const QString &k, const QVariant &v)
+{
+    if (mayWrite())
+        m_store->setValue(key(k), v);
+}
+
 bool TFormStorage::Contains(const QString &k) const { return m_store->contains(key(k)); }
-void TFormStorage::Remove(const QString &k) { m_store->remove(key(k)); }
+
+void TFormStorage::Remove(const QString &k)
+{
+    if (mayWrite())
+        m_store->remove(key(k));
+}
 
 QString TFormStorage::ReadString(const QString &k, const QString &def) const { return Value(k, def).toString(); }
 
@@ -80,5 +119,11 @@ void TFormStorage::RestorePlacement(QWidget *w) const
 }
 
 void TFormStorage::Flush() { m_store->sync(); }
+
+void TFormStorage::BelongTo(QWidget *window)
+{
+    m_windowShown = std::make_shared<bool>(window->isVisible());
+    new FirstShowWatch(window, m_windowShown);
+}
 
 } // namespace platform

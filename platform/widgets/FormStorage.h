@@ -47,10 +47,17 @@ public:
 
     void Flush();
 
+    // A window writes back only what it read: the section of `window` takes
+    // no write until the window has first been shown, so a window never
+    // shown leaves its section as it was, byte for byte.
+    void BelongTo(QWidget *window);
+
 private:
     QString key(const QString &k) const { return m_section + '/' + k; }
+    bool mayWrite() const { return !m_windowShown || *m_windowShown; }
     QString m_section;
     std::unique_ptr<QSettings> m_store;
+    std::shared_ptr<bool> m_windowShown;   // null: not tied to a window
 };
 
 } // namespace platform

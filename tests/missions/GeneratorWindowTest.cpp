@@ -497,6 +497,9 @@ TEST_F(Generator, CameraModelsComeFromTheFileInOrder)
     stop();
     start();
     TFCameraTool &cam = *FCameraTool;
+    // The pilot chooses in the window on screen: a window never shown keeps
+    // what is stored.
+    cam.show();
     cam.FormPaint();
     ASSERT_EQ(cam.CBCameraList->count(), 49);
     EXPECT_EQ(cam.CBCameraList->itemText(0), "manually");

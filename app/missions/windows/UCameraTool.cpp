@@ -106,6 +106,7 @@ TFCameraTool::TFCameraTool(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName("FCameraTool");
+    FormStorage1.BelongTo(this);
     platform::ShowInitStep(4, "CameraTool");
     setWindowTitle(QStringLiteral("CameraTool"));
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);

@@ -35,7 +35,6 @@ using missions::Tr;
 
 namespace {
 
-const QString kSection = QStringLiteral("FlyTo");
 constexpr int kFirstDescentTag = 8;   // 0.8 m/s
 
 QString descentItemName(int tag) { return QStringLiteral("N%1ms").arg(tag, 2, 10, QChar('0')); }
@@ -59,6 +58,7 @@ TFFlyTo::TFFlyTo(QWidget *parent)
     , Commands(this)
 {
     setObjectName("FFlyTo");
+    FormStorage1.BelongTo(this);
     platform::ShowInitStep(4, "FlyTo");
     setWindowTitle(QStringLiteral("Fly To..."));
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
@@ -196,7 +196,7 @@ void TFFlyTo::build()
 
 void TFFlyTo::restoreSettings()
 {
-    const platform::TFormStorage s(kSection);
+    const platform::TFormStorage &s = FormStorage1;
     AskBeforeFlyTo->setChecked(s.ReadBool(QStringLiteral("AskBeforeFlyTo.Checked"), true));
     ChkHeadingEnabled->setChecked(s.ReadBool(QStringLiteral("ChkHeadingEnabled.Checked"), false));
     for (QAction *item : DescentRates)
@@ -211,9 +211,9 @@ void TFFlyTo::restoreSettings()
     WheelHeading->setValue(s.ReadInteger(QStringLiteral("WheelHeading.Position"), 0));
 }
 
-void TFFlyTo::saveSettings() const
+void TFFlyTo::saveSettings()
 {
-    platform::TFormStorage s(kSection);
+    platform::TFormStorage &s = FormStorage1;
     s.WriteBool(QStringLiteral("AskBeforeFlyTo.Checked"), AskBeforeFlyTo->isChecked());
     s.WriteBool(QStringLiteral("ChkHeadingEnabled.Checked"), ChkHeadingEnabled->isChecked());
     for (QAction *item : DescentRates)

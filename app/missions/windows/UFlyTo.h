@@ -1,6 +1,7 @@
 #pragma once
 
 #include "missions/model/NavCommands.h"
+#include "platform/widgets/FormStorage.h"
 
 #include <QDialog>
 
@@ -70,7 +71,7 @@ protected:
 private:
     void build();
     void restoreSettings();
-    void saveSettings() const;
+    void saveSettings();
     QSlider *partnerSlider(QDoubleSpinBox *edit) const;
     QDoubleSpinBox *partnerEdit(QSlider *slider) const;
     int scaleOf(QDoubleSpinBox *edit) const;
@@ -78,6 +79,7 @@ private:
 
     bool m_paired = false;
     const missions::MapCompanions *m_map = nullptr;
+    platform::TFormStorage FormStorage1{QStringLiteral("FlyTo")};
 };
 
 extern TFFlyTo *FFlyTo;

@@ -134,6 +134,7 @@ TFWPGenerator::TFWPGenerator(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName("FWPGenerator");
+    FormStorage1.BelongTo(this);
     platform::ShowInitStep(4, "WP Generator");
     setWindowTitle(QStringLiteral("Waypoint Generator"));
     // A sizeable tool window that stays on top.

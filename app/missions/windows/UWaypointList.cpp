@@ -155,6 +155,7 @@ TFWaypointList::TFWaypointList(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName("FWaypointList");
+    FormStorage1.BelongTo(this);
     platform::ShowInitStep(4, "Waypointlists");
     m_mission = mp::Needs().ProgramMission();
     if (!m_mission)

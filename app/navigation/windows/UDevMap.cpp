@@ -194,6 +194,7 @@ TFDevMap::TFDevMap(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName("FDevMap");
+    FormStorage1.BelongTo(this);
     setWindowTitle(QStringLiteral("Deviation map"));
     platform::ShowInitStep(4, "DevMap");
 

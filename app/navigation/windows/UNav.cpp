@@ -64,6 +64,7 @@ TFNav::TFNav(QWidget *parent, boardlink::FrameLink *link, nav::MapState *state)
     , m_state(state ? state : m_ownState.get())
 {
     setObjectName("FNav");
+    FormStorage1.BelongTo(this);
     setWindowTitle("OSD Data");
     setMinimumWidth(790);
     resize(1056, 667);
