@@ -77,6 +77,24 @@ void pauseHubPoll(bool paused)
         FDebug->PausePoll(paused);
 }
 
+// The mission the list shows and the map draws, one for the program; each
+// wiring starts it empty.
+missions::Mission &programMission()
+{
+    static missions::Mission mission;
+    return mission;
+}
+
+// Every end of the program, the hub's and the main window's: points no file
+// has are the list's to keep first, as it has them only once built.
+bool mayEndProgram()
+{
+    if (!programMission().WouldLoseChanges())
+        return true;
+    TFWaypointList *list = Built(FWaypointList);
+    return !list || list->MayEndProgram();
+}
+
 void wireLink()
 {
     boardlink::LinkNeeds &n = boardlink::Needs();
@@ -92,6 +110,7 @@ void wireLink()
             FDebug->ShowMapAtStart = 1;
     };
     n.ShowHubModal = [] { return FDebug ? program::ShowModal(FDebug) : 0; };
+    n.MayEndProgram = mayEndProgram;
     n.FlashInProgress = [] { return FDebug && FDebug->FlashInProgress; };
     n.SetFlashInProgress = [](bool on) {
         if (FDebug)
@@ -151,6 +170,7 @@ void wireHub()
         if (FMain)
             QMetaObject::invokeMethod(FMain, "close", Qt::QueuedConnection);
     };
+    s.MayEndProgram = mayEndProgram;
     s.SetLensBoardItemsVisible = [](bool on) {
         if (FMain)
             FMain->SetLensBoardItemsVisible(on);
@@ -184,14 +204,6 @@ void wireHub()
         if (FNav)
             FNav->ShowModal();
     };
-}
-
-// The mission the list shows and the map draws, one for the program; each
-// wiring starts it empty.
-missions::Mission &programMission()
-{
-    static missions::Mission mission;
-    return mission;
 }
 
 // The mission's points as the map draws them: their values as numbers.
@@ -640,10 +652,7 @@ void ConnectWindows()
     }
     if (FSVToolConfig) {
         FSVToolConfig->Main = FMain;
-        FSVToolConfig->CloseMain = [main = QPointer<TFMain>(FMain)] {
-            if (main)
-                main->close();
-        };
+        FSVToolConfig->CloseMain = [main = QPointer<TFMain>(FMain)] { return !main || main->close(); };
     }
     if (FDebug) {
         FDebug->StatusInfo = FStatusInfo;

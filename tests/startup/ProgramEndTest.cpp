@@ -1,23 +1,31 @@
-// The program's end as the pilot meets it: a window never shown leaves its
-// stored settings as they were.
+// The program's end as the pilot meets it: points no file has outlive Exit
+// and every close box that ends the program, and a window never shown
+// leaves its stored settings as they were.
 #include "StartupFixture.h"
 
 #include "hub/windows/UDebug.h"
+#include "missions/model/MissionFiles.h"
 #include "missions/windows/UCameraTool.h"
 #include "missions/windows/UFlyTo.h"
 #include "missions/windows/UWPGenerator.h"
 #include "missions/windows/UWaypointList.h"
 #include "navigation/windows/UDevMap.h"
 #include "navigation/windows/UNav.h"
+#include "platform/widgets/ProgramControl.h"
 
+#include "../support/AnsweredBoxes.h"
+#include "../support/CloseBox.h"
 #include "../support/Named.h"
 #include "../support/WaitUntil.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <functional>
 
@@ -31,7 +39,134 @@ protected:
         Store("InstallerVersion", "V2.22a");
         Store("ComPort1.Port", dir.filePath("no-such-tty"));
     }
+
+    // A start with two waypoints added on the map and saved nowhere.
+    void StartWithTwoPoints()
+    {
+        ASSERT_TRUE(startup::CreateWindows(start));
+        FNav->SetTargetPoint(48.25, 11.5);
+        startup::Built(FWaypointList)->AddPresetPoint(1);
+        FNav->SetTargetPoint(48.26, 11.5);
+        FWaypointList->AddPresetPoint(1);
+        ASSERT_EQ(FWaypointList->PointCount(), 2);
+    }
+
+    QStringList KeptPlans() const
+    {
+        const QDir missions(QDir(folder).filePath("Missions"));
+        QStringList paths;
+        for (const QString &name : missions.entryList({QStringLiteral("Plan_*.wpl")}, QDir::Files))
+            paths << missions.filePath(name);
+        return paths;
+    }
+
+    static void ExpectTwoPoints(const QString &wpl)
+    {
+        const missions::WplContent content = missions::ReadWpl(wpl);
+        ASSERT_EQ(content.status, missions::WplContent::Ok) << wpl.toStdString();
+        ASSERT_EQ(content.points.size(), 2u);
+        EXPECT_EQ(content.points[0].cells[missions::ColLatitude], "48.25");
+        EXPECT_EQ(content.points[1].cells[missions::ColLatitude], "48.26");
+    }
 };
+
+// The ways the pilot ends the program.
+struct Ending {
+    const char *what;
+    bool fromHub;
+    bool relaunches;
+    std::function<void()> end;
+};
+
+const Ending kEndings[] = {
+    {"the hub's Exit", true, false, [] { FDebug->BitBtn5->click(); }},
+    {"the hub's close box", true, false, [] { pressCloseBox(FDebug->windowHandle()); }},
+    {"the main window's close box", false, false, [] { pressCloseBox(FMain->windowHandle()); }},
+    {"the tool settings' restart", false, true, [] {
+         FSVToolConfig->show();
+         FSVToolConfig->Button2->click();
+     }},
+};
+
+void ShowWhereTheProgramEnds(bool fromHub)
+{
+    if (fromHub) {
+        FDebug->show();
+        return;
+    }
+    // Back in the terminal: the main window ends the program.
+    FMain->show();
+    FMain->TimerStartDebug->stop();
+}
+
+TEST_F(ProgramEnd, ExitKeepsUnsavedPointsInAFileAndSaysWhere)
+{
+    for (const Ending &e : kEndings) {
+        SCOPED_TRACE(e.what);
+        QDir(QDir(folder).filePath("Missions")).removeRecursively();
+        ASSERT_NO_FATAL_FAILURE(StartWithTwoPoints());
+        ShowWhereTheProgramEnds(e.fromHub);
+        relaunched.clear();
+        AnsweredBoxes boxes;
+        e.end();
+        ASSERT_TRUE(waitUntil([] { return FMain->ClosedForGood; }));
+        EXPECT_TRUE(program::QuitRequested());
+        EXPECT_EQ(relaunched.size(), e.relaunches ? 1 : 0);
+        const QStringList kept = KeptPlans();
+        ASSERT_EQ(kept.size(), 1);
+        ExpectTwoPoints(kept[0]);
+        // One box, naming the file; the main window's close after the hub's asks nothing more.
+        ASSERT_EQ(boxes.messages.size(), 1u);
+        EXPECT_EQ(boxes.messages[0].text, "Unsaved points kept in " + QDir::toNativeSeparators(kept[0]));
+        EXPECT_EQ(boxes.answered, 1);
+        startup::DestroyWindows();
+    }
+}
+
+// Where no file can hold them, Exit asks as a replacement does: Cancel keeps
+// the program running with the points.
+TEST_F(ProgramEnd, PointsNoFileCanHoldAreSavedDiscardedOrKeptRunning)
+{
+    using B = QMessageBox;
+    const struct {
+        const char *what;
+        B::StandardButton click;
+        bool ends;
+    } answers[] = {{"Cancel", B::Cancel, false}, {"Save", B::Save, true}, {"Discard", B::Discard, true}};
+    for (const Ending &e : kEndings)
+        for (const auto &a : answers) {
+            SCOPED_TRACE(std::string(e.what) + ", " + a.what);
+            ASSERT_NO_FATAL_FAILURE(StartWithTwoPoints());
+            // A folder nobody may write to, root neither.
+            FWaypointList->State().SetStartFolder(QStringLiteral("/proc"));
+            ShowWhereTheProgramEnds(e.fromHub);
+            const QString saved = dir.filePath("saved.wpl");
+            QFile::remove(saved);
+            relaunched.clear();
+            AnsweredBoxes boxes;
+            boxes.clicks = {a.click};
+            boxes.saveNames = {saved};
+            e.end();
+            ASSERT_TRUE(waitUntil([&] { return boxes.answered == 1; }));
+            platform::ProcessMessages();
+            ASSERT_EQ(boxes.messages.size(), 1u);
+            EXPECT_EQ(boxes.messages[0].text, "Exit empties the mission list, whose points are not saved.\n\nSave them first?");
+            if (a.ends) {
+                ASSERT_TRUE(waitUntil([] { return FMain->ClosedForGood; }));
+            }
+            EXPECT_EQ(FMain->ClosedForGood, a.ends);
+            EXPECT_EQ(program::QuitRequested(), a.ends);
+            EXPECT_EQ(relaunched.size(), e.relaunches && a.ends ? 1 : 0);
+            EXPECT_EQ(e.fromHub ? FDebug->isVisible() : FMain->isVisible(), !a.ends);
+            EXPECT_EQ(FWaypointList->PointCount(), 2);
+            EXPECT_EQ(QFile::exists(saved), a.click == B::Save);
+            if (a.click == B::Save)
+                ExpectTwoPoints(saved);
+            EXPECT_EQ(boxes.messages.size(), 1u) << "asked once";
+            startup::DestroyWindows();
+            platform::SetTerminating(false);
+        }
+}
 
 // The text of one section of the settings file, byte for byte (empty: none).
 QString SectionText(const QString &section)

@@ -33,6 +33,9 @@ struct HubNeeds : platform::RowTable {
     Row<std::optional<QString>()> MainCaption{*this, "MainCaption", platform::Returns(std::optional<QString>())};
     // Closes the main window, ending the program.
     Row<void()> CloseMain{*this, "CloseMain", platform::Nothing};
+    // Before the program ends: false when it is to go on (the pilot keeps
+    // points no file could hold).
+    Row<bool()> MayEndProgram{*this, "MayEndProgram", platform::Returns(true)};
     Row<void(bool)> SetLensBoardItemsVisible{*this, "SetLensBoardItemsVisible", platform::Nothing};
     // Its frame on the screen (the JetiBox centres over it; none: stays put).
     Row<QRect()> MainGeometry{*this, "MainGeometry", platform::Returns(QRect())};

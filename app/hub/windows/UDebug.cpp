@@ -371,6 +371,12 @@ void TFDebug::closeEvent(QCloseEvent *e)
         e->accept();
         return;
     }
+    // Exit ends the program: the pilot may keep it running for points no
+    // file could hold.
+    if (!ReturnToTerminal && !hub::Needs().MayEndProgram()) {
+        e->ignore();
+        return;
+    }
     m_closing = true;
     FormCloseQuery();
     FormClose();

@@ -40,6 +40,9 @@ struct LinkNeeds : platform::RowTable {
     // program's start, not from its own build (none: 0, it waits from now).
     Row<qint64()> TermsWaited{*this, "TermsWaited", platform::Returns(qint64(0))};
     Row<void()> StopMapTimer{*this, "StopMapTimer", platform::Nothing};
+    // Before the program ends: false when it is to go on (the pilot keeps
+    // points no file could hold).
+    Row<bool()> MayEndProgram{*this, "MayEndProgram", platform::Returns(true)};
 };
 
 LinkNeeds &Needs();

@@ -547,6 +547,10 @@ bool TFMain::eventFilter(QObject *watched, QEvent *e)
 
 void TFMain::closeEvent(QCloseEvent *e)
 {
+    if (!boardlink::Needs().MayEndProgram()) {
+        e->ignore();
+        return;
+    }
     FormClose();
     SaveStoredProperties();
     ClosedForGood = true;

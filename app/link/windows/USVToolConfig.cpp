@@ -82,7 +82,7 @@ void TFSVToolConfig::Button2Click()
     done(1);
     // The settings are written while the main window closes, before the new
     // instance starts.
-    if (CloseMain)
-        CloseMain();
+    if (CloseMain && !CloseMain())
+        return;
     program::Relaunch();
 }

@@ -19,8 +19,9 @@ public:
 
     // The main window's stored language (the main window outlives this window).
     boardlink::LanguageAndPort *Main = nullptr;
-    // Closes the main window, which writes the settings, before the restart.
-    std::function<void()> CloseMain;
+    // Closes the main window, which writes the settings, before the restart;
+    // false when the program goes on instead.
+    std::function<bool()> CloseMain;
 
     static bool FirstShow;
 

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -1017,6 +1018,7 @@ bool TFWaypointList::MayReplacePoints(Replacement by)
     case Replacement::File: what = "The file replaces"; break;
     case Replacement::WayBoardList: what = "The WayBoard's list replaces"; break;
     case Replacement::Pattern: what = "The generated points replace"; break;
+    case Replacement::ProgramEnd: what = "Exit empties"; break;
     }
     const int answer = platform::ShowMessage(
         this, Tr(QLatin1String(what) + QStringLiteral(" the mission list, whose points are not saved.\n\nSave them first?")),
@@ -1026,6 +1028,20 @@ bool TFWaypointList::MayReplacePoints(Replacement by)
     // A list closed meanwhile (a new map, a download) stays so.
     const QScopedValueRollback<bool> keep(m_showAfterDialog, isVisible());
     return SaveMission();
+}
+
+bool TFWaypointList::MayEndProgram()
+{
+    if (m_endAgreed || !m_mission->WouldLoseChanges())
+        return true;
+    QString path;
+    const bool kept = writeKeptPlan(path);
+    if (kept)
+        platform::ShowMessage(isVisible() ? this : nullptr,
+                              platform::FormatText(Tr(QStringLiteral("Unsaved points kept in %s")), {QDir::toNativeSeparators(path)}),
+                              Tr(QStringLiteral("Mission Plan")), platform::MsgIcon::Information);
+    m_endAgreed = kept || MayReplacePoints(Replacement::ProgramEnd);
+    return m_endAgreed;
 }
 
 void TFWaypointList::Export1Click()

@@ -105,7 +105,7 @@ public:
     void UpdateTotals();
     void LoadFromFile(const QString &fileName);
     // What would replace the list's points; the question names it.
-    enum class Replacement { NewMap, File, WayBoardList, Pattern };
+    enum class Replacement { NewMap, File, WayBoardList, Pattern, ProgramEnd };
     // Before the points are replaced at the pilot's word: when the list holds
     // points no file has, asks to save them first (Save / Discard / Cancel).
     // False when the list is to stay as it is (Cancel, or a save not made).
@@ -113,6 +113,11 @@ public:
     // Writes the list to a file chosen in the save dialog; false when none
     // was chosen or the file could not be written.
     bool SaveMission();
+    // Before the program ends: points no file has are kept in a time-named
+    // file of the missions folder, and the box names it. Where that cannot be
+    // written, asks as MayReplacePoints does. False when the program is to go
+    // on with the points (Cancel, or a save not made).
+    bool MayEndProgram();
     void LoadAsTemplate();
     // Reveals the memory-card items (WayBoard software 2.03 or later).
     void ShowSaveToSdItems();
@@ -219,6 +224,9 @@ private:
     // Writes the points no file has to a time-named file in the missions
     // folder and names it in the status. False when they could not be written.
     bool keepUnsavedPoints();
+    // Writes them to a new time-named file in the missions folder, whose
+    // path goes to `path`. False when it could not be written.
+    bool writeKeptPlan(QString &path);
     // Where kept points go: the folder the file dialogs start in, else
     // "Missions" beside the program.
     QString missionsFolder();
@@ -228,6 +236,7 @@ private:
     missions::SendRange *m_sendRange = nullptr;
     bool m_activated = false;
     bool m_showAfterDialog = true;   // a file dialog shows the list again when it closes
+    bool m_endAgreed = false;        // the pilot let the program end: no second question
     bool m_placed = false;
     bool m_placementStored = false;
 };

@@ -322,10 +322,8 @@ bool TFWaypointList::keepUnsavedPoints()
 {
     if (!m_mission->WouldLoseChanges())
         return true;
-    const QString path = mp::KeptPlanPath(missionsFolder(), QDateTime::currentDateTime());
-    const bool kept = mp::WriteWpl(path, Points(), State().MapFileName());
-    if (kept)
-        m_mission->MarkSaved();
+    QString path;
+    const bool kept = writeKeptPlan(path);
     LStatus->setText(platform::FormatText(
         Tr(kept ? QStringLiteral("Unsaved points kept in %s")
                 : QStringLiteral("Unsaved points could not be written to %s: the WayBoard's list was not read into the list.")),
@@ -333,6 +331,15 @@ bool TFWaypointList::keepUnsavedPoints()
     LStatus->setToolTip(LStatus->text());
     LStatus->show();
     return kept;
+}
+
+bool TFWaypointList::writeKeptPlan(QString &path)
+{
+    path = mp::KeptPlanPath(missionsFolder(), QDateTime::currentDateTime());
+    if (!mp::WriteWpl(path, Points(), State().MapFileName()))
+        return false;
+    m_mission->MarkSaved();
+    return true;
 }
 
 QString TFWaypointList::missionsFolder()
