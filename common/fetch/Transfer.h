@@ -1,0 +1,133 @@
+#pragma once
+
+#include "FetchPolicy.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <utility>
+
+// Every HTTP request of the program, on libcurl driven from this thread's
+// event loop: no thread of ours, no nested loop. A transfer that ends, for
+// whatever reason, is taken out of curl at once and its connection closed;
+// the session's end takes every transfer with it without waiting.
+namespace fetch {
+
+// A proxy for every hop of a request. An empty host is a direct connection,
+// whatever the environment's proxy variables say.
+struct Proxy {
+    QString host;
+    quint16 port = 0;
+    bool socks = false;   // SOCKS5 with names resolved by the proxy; else HTTP
+    QString user, password;
+};
+
+// Basic authentication, sent only with a user name and only to the scheme,
+// host and port of `origin`: never on a redirect elsewhere.
+struct Credentials {
+    QString user, password;
+    QUrl origin;
+};
+
+using HeaderFields = QList<std::pair<QByteArray, QByteArray>>;
+
+struct Request {
+    QUrl url;
+    QByteArray method = QByteArrayLiteral("GET");   // GET or POST
+    QByteArray body;          // POST only
+    QByteArray contentType;   // POST only
+    HeaderFields headers;     // sent on every hop
+    Limits limits;            // no byte, deadline over all hops, size of every body
+    int maxRedirects = 0;     // 0: a redirect is the answer itself
+    bool httpsOnly = false;   // else http and https; redirects included
+    QByteArray userAgent;
+    Proxy proxy;
+    Credentials credentials;
+    bool acceptEncoding = true;    // gzip, deflate, br, zstd; decoded bytes are counted
+    bool keepConnection = false;   // a completed transfer may leave its connection for the next
+};
+
+// One hop's answer head.
+struct Head {
+    int status = 0;
+    QUrl url;                  // the hop's address
+    QByteArray contentType;
+    qint64 contentLength = -1;   // -1: not announced
+    HeaderFields fields;       // as received, in order
+    // The first field of this name (case ignored); empty when none.
+    QByteArray Field(QByteArrayView name) const;
+};
+
+struct Result {
+    Stop stop = Stop::None;   // a limit that ended it
+    // Empty when the last hop's answer arrived whole, whatever its status;
+    // otherwise why it ended: the limit's text, "aborted", a refused
+    // redirect, a network failure.
+    QString error;
+    int status = 0;           // the last hop's HTTP status; 0 without one
+    QUrl finalUrl;            // the last hop's address
+    bool Complete() const { return error.isEmpty(); }
+    bool Ok() const { return Complete() && status >= 200 && status <= 299; }
+};
+
+class Session;
+
+// One request through its redirects. Its signals come from the event loop,
+// never from within curl: a receiver may abort or delete the transfer, end
+// its session, start other transfers or run a modal window.
+class Transfer : public QObject {
+    Q_OBJECT
+public:
+    // An unfinished transfer stops (its connection closes); no signal follows.
+    ~Transfer() override;
+
+    // Stops at once and closes the connection; no signal follows.
+    void Abort();
+    bool Running() const;
+    const Request &Asked() const { return m_request; }
+
+signals:
+    // Each hop's head, a followed redirect's too.
+    void HeadReceived(const fetch::Head &head);
+    // Decoded body bytes of the answer (a followed redirect's body is never
+    // read); within the size limit.
+    void DataReceived(const QByteArray &block);
+    // The end, once, unless aborted or deleted before.
+    void Finished(const fetch::Result &result);
+
+private:
+    friend class Session;
+    friend struct TransferCore;
+    Transfer(Session *session, const Request &request, QObject *parent);
+    Session *m_session;
+    Request m_request;
+    std::shared_ptr<struct TransferCore> m_core;
+};
+
+// The curl multi handle, its sockets and its one timer. Connections are
+// never shared between sessions. Destroying the session stops every
+// transfer it runs, at once; their objects stay, inert.
+class Session : public QObject {
+    Q_OBJECT
+public:
+    explicit Session(QObject *parent = nullptr);
+    ~Session() override;
+
+    // At most `n` connections at once (0: no limit); further transfers wait.
+    void SetMaxConnections(int n);
+    // Starts `request`; its signals follow from the event loop, never from
+    // within this call. Owned by `parent` or by the caller.
+    Transfer *Start(const Request &request, QObject *parent = nullptr);
+
+private:
+    friend class Transfer;
+    friend struct TransferCore;
+    struct Loop;
+    std::unique_ptr<Loop> m_loop;
+};
+
+} // namespace fetch
