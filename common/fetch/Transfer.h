@@ -41,7 +41,7 @@ struct Request {
     QByteArray body;          // POST only
     QByteArray contentType;   // POST only
     HeaderFields headers;     // sent on every hop
-    Limits limits;            // no byte, deadline over all hops, size of every body
+    Limits limits;            // deadline over all hops, size of every body: both needed
     int maxRedirects = 0;     // 0: a redirect is the answer itself
     bool httpsOnly = false;   // else http and https; redirects included
     QByteArray userAgent;
@@ -70,11 +70,16 @@ struct Result {
     QString error;
     int status = 0;           // the last hop's HTTP status; 0 without one
     QUrl finalUrl;            // the last hop's address
+    QString detail;           // curl's own words on a failure, for a log
     bool Complete() const { return error.isEmpty(); }
     bool Ok() const { return Complete() && status >= 200 && status <= 299; }
 };
 
+// Same scheme, host and port (default ports filled in).
+bool SameOrigin(const QUrl &a, const QUrl &b);
+
 class Session;
+struct TransferCore;
 
 // One request through its redirects. Its signals come from the event loop,
 // never from within curl: a receiver may abort or delete the transfer, end
@@ -102,10 +107,9 @@ signals:
 private:
     friend class Session;
     friend struct TransferCore;
-    Transfer(Session *session, const Request &request, QObject *parent);
-    Session *m_session;
+    Transfer(const Request &request, QObject *parent);
     Request m_request;
-    std::shared_ptr<struct TransferCore> m_core;
+    std::shared_ptr<TransferCore> m_core;
 };
 
 // The curl multi handle, its sockets and its one timer. Connections are

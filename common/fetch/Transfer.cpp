@@ -1,0 +1,647 @@
+#include "Transfer.h"
+
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <deque>
+#include <vector>
+
+namespace fetch {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Large blocks: fewer calls per megabyte, the same bound on what one read keeps.
+constexpr long kReceiveBuffer = 256 * 1024;
+
+void initCurlOnce()
+{
+    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+    (void)done;
+}
+
+QString failureText(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OK: return QString();
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return QStringLiteral("host not found");
+    case CURLE_COULDNT_CONNECT: return QStringLiteral("connection refused");
+    case CURLE_OPERATION_TIMEDOUT: return StopText(Stop::NoByte);
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE: return QStringLiteral("connection closed by the server");
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS: return QStringLiteral("secure connection failed");
+    case CURLE_FILESIZE_EXCEEDED: return StopText(Stop::TooLarge);
+    case CURLE_RECV_ERROR:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_HTTP3: return QStringLiteral("broken reply");
+    case CURLE_UNSUPPORTED_PROTOCOL: return QStringLiteral("address refused");
+    default: return QString::fromUtf8(curl_easy_strerror(code));
+    }
+}
+
+bool schemeAllowed(const QUrl &url, bool httpsOnly)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("https") || (!httpsOnly && scheme == QLatin1String("http"));
+}
+
+QByteArray proxyAddress(const Proxy &proxy)
+{
+    if (proxy.host.isEmpty())
+        return QByteArray();   // "": no proxy, the environment's neither
+    QUrl url;
+    url.setScheme(proxy.socks ? QStringLiteral("socks5h") : QStringLiteral("http"));
+    url.setHost(proxy.host);
+    url.setPort(proxy.port);
+    return url.toEncoded();
+}
+
+int elapsedMs(Clock::time_point since)
+{
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+} // namespace
+
+bool SameOrigin(const QUrl &a, const QUrl &b)
+{
+    const QString scheme = a.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
+    return scheme == b.scheme().toLower() && !a.host().isEmpty()
+           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort) == b.port(defaultPort);
+}
+
+QByteArray Head::Field(QByteArrayView name) const
+{
+    for (const auto &[key, value] : fields) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return QByteArray();
+}
+
+// What the session keeps of a transfer while curl runs it or its signals
+// wait: curl's callbacks see only this, never the Transfer object, which may
+// be gone.
+struct TransferCore {
+    enum class Kind { Head, Data, End };
+    struct Event {
+        Kind kind;
+        Head head;
+        QByteArray data;
+        Result result;
+    };
+
+    Transfer *owner = nullptr;            // null once the transfer is aborted or gone
+    Session::Loop *loop = nullptr;        // null once the session is gone
+    Request request;
+    CURL *easy = nullptr;
+    curl_slist *fields = nullptr;
+    char curlError[CURL_ERROR_SIZE] = {};
+
+    QUrl hopUrl;
+    QByteArray hopMethod;
+    int hops = 0;
+    Head head;
+    bool inHead = false;     // a status line came, its blank line not yet
+    bool headDone = false;   // the hop's final head is complete
+    QUrl redirect;           // the hop ended at its head to follow this
+    qint64 bodyBytes = 0;
+    Stop stop = Stop::None;
+
+    Clock::time_point began, lastByte;
+    int noByteMs = 0, deadlineMs = 0;
+    QTimer limitTimer;
+
+    std::deque<Event> events;
+    bool ended = false;        // its End event is queued or delivered
+    bool delivering = false;   // a receiver of its signal runs (maybe a modal loop)
+
+    ~TransferCore() { releaseEasy(); }
+
+    void releaseEasy()
+    {
+        if (easy)
+            curl_easy_cleanup(easy);
+        easy = nullptr;
+        curl_slist_free_all(fields);
+        fields = nullptr;
+    }
+
+    void heard() { lastByte = Clock::now(); }
+
+    void push(Kind kind, Head h = {}, QByteArray data = {}, Result result = {})
+    {
+        events.push_back(Event{kind, std::move(h), std::move(data), std::move(result)});
+    }
+
+    void pushData(const char *p, size_t n)
+    {
+        if (events.empty() || events.back().kind != Kind::Data)
+            push(Kind::Data);
+        events.back().data.append(p, qsizetype(n));
+    }
+
+    void finish(QString error, QString detail = {})
+    {
+        limitTimer.stop();
+        Result r;
+        r.stop = stop;
+        r.error = stop != Stop::None ? StopText(stop) : std::move(error);
+        r.status = head.status;
+        r.finalUrl = hopUrl;
+        r.detail = std::move(detail);
+        ended = true;
+        push(Kind::End, {}, {}, r);
+    }
+
+    size_t onHeader(const char *p, size_t n);
+    size_t onData(const char *p, size_t n);
+};
+
+namespace {
+
+size_t headerCallback(char *p, size_t size, size_t n, void *core)
+{
+    return static_cast<TransferCore *>(core)->onHeader(p, size * n);
+}
+
+size_t writeCallback(char *p, size_t size, size_t n, void *core)
+{
+    return static_cast<TransferCore *>(core)->onData(p, size * n);
+}
+
+qint64 announcedLength(const Head &head)
+{
+    if (!head.Field("Transfer-Encoding").isEmpty())
+        return -1;
+    bool ok = false;
+    const qint64 n = head.Field("Content-Length").trimmed().toLongLong(&ok);
+    return ok && n >= 0 ? n : -1;
+}
+
+} // namespace
+
+size_t TransferCore::onHeader(const char *p, size_t n)
+{
+    if (!owner)
+        return 0;
+    heard();
+    QByteArray line(p, qsizetype(n));
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    if (headDone)
+        return n;   // trailers
+    if (line.startsWith("HTTP/")) {
+        const QList<QByteArray> parts = line.split(' ');
+        head = Head();
+        head.status = parts.size() > 1 ? parts[1].toInt() : 0;
+        head.url = hopUrl;
+        inHead = true;
+        return n;
+    }
+    if (!inHead)
+        return n;
+    if (!line.isEmpty()) {
+        if ((line.startsWith(' ') || line.startsWith('\t')) && !head.fields.isEmpty()) {
+            head.fields.last().second += ' ' + line.trimmed();   // a folded line
+            return n;
+        }
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            head.fields.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+        return n;
+    }
+    inHead = false;
+    if (head.status >= 100 && head.status <= 199)
+        return n;   // an interim answer; the real one follows
+    headDone = true;
+    head.contentType = head.Field("Content-Type");
+    head.contentLength = announcedLength(head);
+    const QByteArray location = head.Field("Location");
+    if (head.status >= 300 && head.status <= 399 && request.maxRedirects > 0 && !location.isEmpty()) {
+        // Followed without reading its body: the hop ends here.
+        redirect = hopUrl.resolved(QUrl::fromEncoded(location));
+        if (redirect.isEmpty())
+            redirect = QUrl(QStringLiteral("invalid:"));
+        push(Kind::Head, head);
+        return 0;
+    }
+    if (head.contentLength > request.limits.maxBytes) {
+        stop = Stop::TooLarge;
+        return 0;
+    }
+    push(Kind::Head, head);
+    return n;
+}
+
+size_t TransferCore::onData(const char *p, size_t n)
+{
+    if (!owner || !headDone)
+        return CURL_WRITEFUNC_ERROR;
+    heard();
+    bodyBytes += qint64(n);
+    if (bodyBytes > request.limits.maxBytes) {
+        stop = Stop::TooLarge;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    pushData(p, n);
+    return n;
+}
+
+// Curl's sockets as notifiers on this thread's loop, its timer as one QTimer.
+// Curl is entered only from here, and the transfers' signals go out only
+// after it has returned.
+struct Session::Loop {
+    // A socket's notifiers. They go through deleteLater: curl may drop the
+    // socket from within the notifier that is calling.
+    struct Watch {
+        QSocketNotifier *read = nullptr, *write = nullptr;
+        ~Watch()
+        {
+            for (QSocketNotifier *n : {read, write}) {
+                if (n) {
+                    n->setEnabled(false);
+                    n->disconnect();
+                    n->deleteLater();
+                }
+            }
+        }
+    };
+
+    Session *session;
+    CURLM *multi = nullptr;
+    QTimer curlTimer;
+    QTimer deliverSoon;
+    std::vector<std::shared_ptr<TransferCore>> cores;   // running, or with signals waiting
+    int inCurl = 0;
+
+    explicit Loop(Session *s)
+        : session(s)
+    {
+        initCurlOnce();
+        multi = curl_multi_init();
+        curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Loop::socketCallback);
+        curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Loop::timerCallback);
+        curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+        curlTimer.setSingleShot(true);
+        QObject::connect(&curlTimer, &QTimer::timeout, session, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+        deliverSoon.setSingleShot(true);
+        QObject::connect(&deliverSoon, &QTimer::timeout, session, [this] { deliver(); });
+    }
+
+    ~Loop()
+    {
+        // Every transfer out at once: their connections close with them.
+        for (const std::shared_ptr<TransferCore> &core : cores) {
+            core->limitTimer.stop();
+            core->events.clear();
+            core->loop = nullptr;
+            removeEasy(*core);
+        }
+        cores.clear();
+        curl_multi_cleanup(multi);
+    }
+
+    static int socketCallback(CURL *, curl_socket_t socket, int what, void *loopPtr, void *watchPtr)
+    {
+        auto *loop = static_cast<Loop *>(loopPtr);
+        auto *watch = static_cast<Watch *>(watchPtr);
+        if (what == CURL_POLL_REMOVE) {
+            curl_multi_assign(loop->multi, socket, nullptr);
+            delete watch;
+            return 0;
+        }
+        if (!watch) {
+            watch = new Watch;
+            curl_multi_assign(loop->multi, socket, watch);
+        }
+        loop->watchFor(*watch, socket, (what & CURL_POLL_IN) != 0, (what & CURL_POLL_OUT) != 0);
+        return 0;
+    }
+
+    void watchFor(Watch &watch, curl_socket_t socket, bool in, bool out)
+    {
+        auto set = [this, socket](QSocketNotifier *&n, QSocketNotifier::Type type, bool on) {
+            if (!on) {
+                if (n)
+                    n->setEnabled(false);
+                return;
+            }
+            if (!n) {
+                // The session owns what is left of them at its end.
+                n = new QSocketNotifier(qintptr(socket), type, session);
+                const int mask = type == QSocketNotifier::Read ? CURL_CSELECT_IN : CURL_CSELECT_OUT;
+                QObject::connect(n, &QSocketNotifier::activated, session,
+                                 [this, socket, mask] { act(socket, mask); });
+            }
+            n->setEnabled(true);
+        };
+        set(watch.read, QSocketNotifier::Read, in);
+        set(watch.write, QSocketNotifier::Write, out);
+    }
+
+    static int timerCallback(CURLM *, long ms, void *loopPtr)
+    {
+        auto *loop = static_cast<Loop *>(loopPtr);
+        if (ms < 0)
+            loop->curlTimer.stop();
+        else
+            loop->curlTimer.start(int(qMin<long>(ms, INT_MAX)));
+        return 0;
+    }
+
+    void act(curl_socket_t socket, int mask)
+    {
+        const QPointer<Session> alive(session);
+        int running = 0;
+        ++inCurl;
+        curl_multi_socket_action(multi, socket, mask, &running);
+        --inCurl;
+        collectEnded();
+        if (alive)
+            deliver();
+    }
+
+    // Transfers curl has ended: out of curl, then on to the next hop or to
+    // their end.
+    void collectEnded()
+    {
+        int left = 0;
+        while (CURLMsg *msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg != CURLMSG_DONE)
+                continue;
+            TransferCore *core = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &core);
+            const CURLcode code = msg->data.result;
+            const QString detail = QString::fromUtf8(core->curlError);
+            removeEasy(*core);
+            if (!core->owner)
+                continue;
+            if (!core->redirect.isEmpty() && core->stop == Stop::None) {
+                follow(*core);
+                continue;
+            }
+            core->finish(failureText(code), detail);
+        }
+    }
+
+    void follow(TransferCore &core)
+    {
+        const QUrl target = std::exchange(core.redirect, QUrl());
+        const bool keepsBody = core.head.status == 307 || core.head.status == 308;
+        if (core.hops >= core.request.maxRedirects)
+            return core.finish(QStringLiteral("too many redirects"));
+        if (!target.isValid() || !schemeAllowed(target, core.request.httpsOnly))
+            return core.finish(QStringLiteral("redirect refused"));
+        ++core.hops;
+        if (!keepsBody)
+            core.hopMethod = QByteArrayLiteral("GET");
+        startHop(core, target);
+    }
+
+    void removeEasy(TransferCore &core)
+    {
+        if (core.easy) {
+            ++inCurl;
+            curl_multi_remove_handle(multi, core.easy);
+            --inCurl;
+        }
+        core.releaseEasy();
+    }
+
+    void startHop(TransferCore &core, const QUrl &url)
+    {
+        const Request &r = core.request;
+        core.hopUrl = url;
+        core.head = Head();
+        core.inHead = core.headDone = false;
+        core.bodyBytes = 0;
+        core.curlError[0] = 0;
+        CURL *e = curl_easy_init();
+        core.easy = e;
+        curl_easy_setopt(e, CURLOPT_PRIVATE, &core);
+        curl_easy_setopt(e, CURLOPT_URL, url.toEncoded(QUrl::RemoveFragment).constData());
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, core.curlError);
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &headerCallback);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, &core);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &writeCallback);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, &core);
+        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+        // Redirects are ours: each hop is checked before it starts.
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+        const char *schemes = r.httpsOnly ? "https" : "http,https";
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, schemes);
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, schemes);
+        // One request per connection: a stopped transfer closes its own.
+        curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(e, CURLOPT_FORBID_REUSE, r.keepConnection ? 0L : 1L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        if (!r.userAgent.isEmpty())
+            curl_easy_setopt(e, CURLOPT_USERAGENT, r.userAgent.constData());
+        if (r.acceptEncoding)
+            curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(e, CURLOPT_PROXY, proxyAddress(r.proxy).constData());
+        if (!r.proxy.host.isEmpty()) {
+            curl_easy_setopt(e, CURLOPT_NOPROXY, "");
+            if (!r.proxy.user.isEmpty()) {
+                curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, r.proxy.user.toUtf8().constData());
+                curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, r.proxy.password.toUtf8().constData());
+            }
+        }
+        curl_easy_setopt(e, CURLOPT_UNRESTRICTED_AUTH, 0L);
+        if (!r.credentials.user.isEmpty() && SameOrigin(url, r.credentials.origin)) {
+            curl_easy_setopt(e, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+            curl_easy_setopt(e, CURLOPT_USERNAME, r.credentials.user.toUtf8().constData());
+            curl_easy_setopt(e, CURLOPT_PASSWORD, r.credentials.password.toUtf8().constData());
+        }
+        for (const auto &[name, value] : r.headers)
+            core.fields = curl_slist_append(core.fields, (name + ": " + value).constData());
+        if (core.hopMethod == "POST") {
+            core.fields = curl_slist_append(core.fields, "Expect:");   // the body at once, no interim answer
+            if (!r.contentType.isEmpty())
+                core.fields = curl_slist_append(core.fields, ("Content-Type: " + r.contentType).constData());
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(r.body.size()));
+            curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, r.body.constData());
+        }
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, core.fields);
+        ++inCurl;
+        const CURLMcode added = curl_multi_add_handle(multi, e);
+        --inCurl;
+        if (added != CURLM_OK) {
+            core.releaseEasy();
+            core.finish(QString::fromUtf8(curl_multi_strerror(added)));
+            deliverSoon.start(0);
+        }
+    }
+
+    // Within the limits: a time-out without a byte, and the deadline over
+    // every hop.
+    void checkLimits(TransferCore &core)
+    {
+        if (core.ended || !core.owner)
+            return;
+        const int sinceStart = elapsedMs(core.began);
+        const int sinceByte = elapsedMs(core.lastByte);
+        if (sinceStart >= core.deadlineMs)
+            core.stop = Stop::Deadline;
+        else if (sinceByte >= core.noByteMs)
+            core.stop = Stop::NoByte;
+        if (core.stop == Stop::None) {
+            core.limitTimer.start(qMin(core.deadlineMs - sinceStart, core.noByteMs - sinceByte));
+            return;
+        }
+        removeEasy(core);
+        core.finish(QString());
+        deliver();
+    }
+
+    void start(const std::shared_ptr<TransferCore> &core)
+    {
+        cores.push_back(core);
+        core->loop = this;
+        core->began = core->lastByte = Clock::now();
+        core->noByteMs = ScaledMs(kNoByteTimeoutMs);
+        core->deadlineMs = ScaledMs(core->request.limits.deadlineMs);
+        core->limitTimer.setSingleShot(true);
+        core->limitTimer.setTimerType(Qt::PreciseTimer);   // never before its time
+        TransferCore *raw = core.get();
+        QObject::connect(&core->limitTimer, &QTimer::timeout, session, [this, raw] { checkLimits(*raw); });
+        core->limitTimer.start(qMin(core->noByteMs, core->deadlineMs));
+        core->hopMethod = core->request.method.toUpper();
+        if (!core->request.url.isValid() || !schemeAllowed(core->request.url, core->request.httpsOnly)) {
+            core->hopUrl = core->request.url;
+            core->finish(QStringLiteral("address refused"));
+            deliverSoon.start(0);
+            return;
+        }
+        startHop(*core, core->request.url);
+    }
+
+    // The transfer goes now: out of curl, its connection closed, its
+    // waiting signals dropped.
+    void drop(TransferCore &core)
+    {
+        core.owner = nullptr;
+        core.events.clear();
+        core.limitTimer.stop();
+        if (core.easy && inCurl) {
+            // Never from within curl: the next turn of the loop takes it out.
+            QMetaObject::invokeMethod(session, [this] { deliver(); }, Qt::QueuedConnection);
+            return;
+        }
+        removeEasy(core);
+        forget(&core);
+    }
+
+    void forget(TransferCore *core)
+    {
+        for (auto it = cores.begin(); it != cores.end(); ++it) {
+            if (it->get() == core) {
+                cores.erase(it);
+                return;
+            }
+        }
+    }
+
+    // Hands each transfer's waiting signals to it, in order. A receiver may
+    // do anything, the session's end included, so nothing is held across an
+    // emit but owning pointers and the session's guard.
+    void deliver()
+    {
+        const QPointer<Session> alive(session);
+        const std::vector<std::shared_ptr<TransferCore>> now = cores;
+        for (const std::shared_ptr<TransferCore> &core : now) {
+            if (!core->owner) {
+                if (core->easy && !inCurl)
+                    removeEasy(*core);
+                if (!core->easy)
+                    forget(core.get());
+                continue;
+            }
+            if (core->delivering)
+                continue;   // its receiver waits in a loop of its own: the rest after it
+            while (core->owner && !core->events.empty()) {
+                TransferCore::Event event = std::move(core->events.front());
+                core->events.pop_front();
+                const QPointer<Transfer> owner(core->owner);
+                core->delivering = true;
+                switch (event.kind) {
+                case TransferCore::Kind::Head: emit owner->HeadReceived(event.head); break;
+                case TransferCore::Kind::Data: emit owner->DataReceived(event.data); break;
+                case TransferCore::Kind::End:
+                    core->owner = nullptr;
+                    forget(core.get());
+                    emit owner->Finished(event.result);
+                    break;
+                }
+                core->delivering = false;
+                if (!alive)
+                    return;
+            }
+        }
+    }
+};
+
+Transfer::Transfer(const Request &request, QObject *parent)
+    : QObject(parent), m_request(request), m_core(std::make_shared<TransferCore>())
+{
+    m_core->owner = this;
+    m_core->request = request;
+}
+
+Transfer::~Transfer() { Abort(); }
+
+void Transfer::Abort()
+{
+    if (m_core->loop && (m_core->owner == this || m_core->easy))
+        m_core->loop->drop(*m_core);
+    m_core->owner = nullptr;
+}
+
+bool Transfer::Running() const
+{
+    return m_core->loop && m_core->owner == this && !m_core->ended;
+}
+
+Session::Session(QObject *parent)
+    : QObject(parent), m_loop(std::make_unique<Loop>(this))
+{
+}
+
+Session::~Session() { m_loop.reset(); }
+
+void Session::SetMaxConnections(int n)
+{
+    curl_multi_setopt(m_loop->multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, long(qMax(0, n)));
+}
+
+Transfer *Session::Start(const Request &request, QObject *parent)
+{
+    auto *transfer = new Transfer(request, parent);
+    m_loop->start(transfer->m_core);
+    return transfer;
+}
+
+} // namespace fetch
