@@ -2,7 +2,8 @@
 
 // The maker's file server for the online tests (tests/online/file_server.py,
 // named by ONLINE_SERVER_SCRIPT): serves a folder on a free port of
-// 127.0.0.1 and logs every request as one JSON line.
+// 127.0.0.1 and logs every request as one JSON line. Other test servers that
+// log alike (the fetch layer's) run through it too.
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,11 +15,18 @@
 
 class FileServer {
 public:
+#ifdef ONLINE_SERVER_SCRIPT
     // `args`: the folder and the log, or "--proxy" and the log.
     FileServer(const QStringList &args, const QString &log)
+        : FileServer(QStringLiteral(ONLINE_SERVER_SCRIPT), args, log)
+    {
+    }
+#endif
+    // Another server of the same kind: `script` with `args`, logging alike.
+    FileServer(const QString &script, const QStringList &args, const QString &log)
         : m_log(log)
     {
-        m_proc.start(QStringLiteral(PYTHON_PROGRAM), QStringList{QStringLiteral(ONLINE_SERVER_SCRIPT)} + args);
+        m_proc.start(QStringLiteral(PYTHON_PROGRAM), QStringList{script} + args);
         if (m_proc.waitForReadyRead(60000))
             port = m_proc.readLine().trimmed().toInt();
     }

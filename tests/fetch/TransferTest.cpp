@@ -1,0 +1,314 @@
+// The fetch layer against a local server (tests/fetch/fetch_server.py): its
+// redirects, its limits, and that a transfer it ends is gone from the
+// server's side within a second.
+
+#include "common/fetch/Transfer.h"
+#include "../support/FileServer.h"
+#include "../support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// The requests that reached `path`.
+std::vector<QJsonObject> RequestsTo(const FileServer &server, const QString &path)
+{
+    std::vector<QJsonObject> out;
+    for (const QJsonObject &r : server.Requests())
+        if (r["method"].toString() != QLatin1String("closed") && r["path"].toString() == path)
+            out.push_back(r);
+    return out;
+}
+
+QUrl UrlOf(const FileServer &server, const QString &path) { return QUrl(server.Url(path.mid(1))); }
+
+// What a transfer said, in order.
+struct Heard {
+    std::vector<fetch::Head> heads;
+    QByteArray body;
+    std::optional<fetch::Result> result;
+    int signalsAfterEnd = 0;
+
+    void listen(fetch::Transfer *t)
+    {
+        QObject::connect(t, &fetch::Transfer::HeadReceived, t, [this](const fetch::Head &h) {
+            signalsAfterEnd += result ? 1 : 0;
+            heads.push_back(h);
+        });
+        QObject::connect(t, &fetch::Transfer::DataReceived, t, [this](const QByteArray &b) {
+            signalsAfterEnd += result ? 1 : 0;
+            body += b;
+        });
+        QObject::connect(t, &fetch::Transfer::Finished, t, [this](const fetch::Result &r) {
+            signalsAfterEnd += result ? 1 : 0;
+            result = r;
+        });
+    }
+};
+
+class TransferTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_GT(server.port, 0); }
+    void TearDown() override { fetch::SetTimeScale(1.0); }
+
+    fetch::Request request(const QString &path, qint64 maxBytes = fetch::kMiB, int deadlineMs = 20000)
+    {
+        fetch::Request r;
+        r.url = UrlOf(server, path);
+        r.limits = {maxBytes, deadlineMs};
+        r.userAgent = "fetch-test";
+        return r;
+    }
+
+    std::unique_ptr<fetch::Transfer> start(const fetch::Request &r, Heard &heard)
+    {
+        std::unique_ptr<fetch::Transfer> t(session.Start(r));
+        heard.listen(t.get());
+        return t;
+    }
+
+    // Runs `r` to its end.
+    Heard run(const fetch::Request &r)
+    {
+        Heard heard;
+        auto t = start(r, heard);
+        EXPECT_TRUE(waitUntil([&] { return heard.result.has_value(); }, 30000)) << qPrintable(r.url.toString());
+        return heard;
+    }
+
+    QTemporaryDir tmp;
+    FileServer server{QStringLiteral(FETCH_SERVER_SCRIPT), {tmp.filePath(QStringLiteral("server.log"))},
+                      tmp.filePath(QStringLiteral("server.log"))};
+    fetch::Session session;
+};
+
+TEST_F(TransferTest, AWholeAnswerArrivesWithItsHead)
+{
+    const Heard h = run(request(QStringLiteral("/bytes/300000")));
+    ASSERT_TRUE(h.result);
+    EXPECT_TRUE(h.result->Ok()) << qPrintable(h.result->error);
+    EXPECT_EQ(h.body, QByteArray(300000, 'a'));
+    ASSERT_EQ(h.heads.size(), 1u);
+    EXPECT_EQ(h.heads[0].status, 200);
+    EXPECT_EQ(h.heads[0].contentLength, 300000);
+    EXPECT_EQ(h.heads[0].contentType, "application/octet-stream");
+    EXPECT_EQ(h.signalsAfterEnd, 0);
+}
+
+// Each hop is checked before it starts: the count, the scheme.
+TEST_F(TransferTest, RedirectsAreFollowedWithinTheirLimitAndOnlyToTheWeb)
+{
+    struct Case {
+        QString path;
+        int maxRedirects;
+        bool httpsOnly;
+        QString error;   // empty: arrives
+        int heads;
+    };
+    const QString toFile = QStringLiteral("/to?url=file:///etc/passwd");
+    const Case cases[] = {
+        {QStringLiteral("/redirect/3"), 3, false, QString(), 4},
+        {QStringLiteral("/redirect/3"), 2, false, QStringLiteral("too many redirects"), 3},
+        {QStringLiteral("/redirect/1"), 0, false, QString(), 1},   // the redirect is the answer
+        {toFile, 5, false, QStringLiteral("redirect refused"), 1},
+        {QStringLiteral("/to?url=ftp://127.0.0.1/x"), 5, false, QStringLiteral("redirect refused"), 1},
+        {QStringLiteral("/redirect/0"), 0, true, QStringLiteral("address refused"), 0},
+    };
+    for (const Case &c : cases) {
+        fetch::Request r = request(c.path);
+        r.maxRedirects = c.maxRedirects;
+        r.httpsOnly = c.httpsOnly;
+        const Heard h = run(r);
+        ASSERT_TRUE(h.result) << qPrintable(c.path);
+        EXPECT_EQ(h.result->error, c.error) << qPrintable(c.path);
+        EXPECT_EQ(int(h.heads.size()), c.heads) << qPrintable(c.path);
+        if (c.error.isEmpty() && c.maxRedirects > 0) {
+            EXPECT_EQ(h.body, "arrived");
+            EXPECT_EQ(h.result->finalUrl, UrlOf(server, QStringLiteral("/redirect/0")));
+        }
+    }
+}
+
+TEST_F(TransferTest, CredentialsGoOnlyToTheirOrigin)
+{
+    FileServer other(QStringLiteral(FETCH_SERVER_SCRIPT), {tmp.filePath(QStringLiteral("other.log"))},
+                     tmp.filePath(QStringLiteral("other.log")));
+    const QString there = UrlOf(other, QStringLiteral("/echo")).toString();
+    fetch::Request r = request(QStringLiteral("/to?url=") + QString::fromLatin1(QUrl::toPercentEncoding(there)));
+    r.maxRedirects = 2;
+    r.credentials = {QStringLiteral("pilot"), QStringLiteral("secret"), UrlOf(server, QStringLiteral("/"))};
+    const Heard h = run(r);
+    ASSERT_TRUE(h.result && h.result->Ok());
+    const auto first = server.Requests()[0];
+    EXPECT_EQ(first["headers"].toObject()["Authorization"].toString(),
+              QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("pilot:secret").toBase64()));
+    EXPECT_EQ(first["headers"].toObject()["User-Agent"].toString(), QStringLiteral("fetch-test"));
+    const auto echoed = QJsonDocument::fromJson(h.body).object()["headers"].toObject();
+    EXPECT_FALSE(echoed.contains(QStringLiteral("authorization")));
+    EXPECT_EQ(echoed["user-agent"].toString(), QStringLiteral("fetch-test"));
+}
+
+TEST_F(TransferTest, APostSendsItsBodyAndType)
+{
+    fetch::Request r = request(QStringLiteral("/echo"));
+    r.method = "POST";
+    r.body = "a=1&b=%20";
+    r.contentType = "application/x-www-form-urlencoded";
+    const Heard h = run(r);
+    ASSERT_TRUE(h.result && h.result->Ok());
+    const QJsonObject echoed = QJsonDocument::fromJson(h.body).object();
+    EXPECT_EQ(echoed["body"].toString(), QStringLiteral("a=1&b=%20"));
+    EXPECT_EQ(echoed["headers"].toObject()["content-type"].toString(), QStringLiteral("application/x-www-form-urlencoded"));
+}
+
+// Every limit ends the transfer with its own words, and the server sees the
+// connection close within a second of the end.
+TEST_F(TransferTest, EveryLimitEndsTheTransferAndItsConnection)
+{
+    struct Case {
+        QString path;
+        qint64 maxBytes;
+        int deadlineMs;
+        double timeScale;
+        fetch::Stop stop;
+        QString error;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/silent"), fetch::kMiB, 60000, 0.01, fetch::Stop::NoByte, QStringLiteral("no answer")},
+        {QStringLiteral("/drip"), fetch::kMiB, 30000, 0.01, fetch::Stop::Deadline,
+         QStringLiteral("no complete answer in time")},
+        {QStringLiteral("/endless"), fetch::kMiB, 60000, 1.0, fetch::Stop::TooLarge, QStringLiteral("reply too large")},
+        {QStringLiteral("/bytes/2000000"), fetch::kMiB, 60000, 1.0, fetch::Stop::TooLarge,
+         QStringLiteral("reply too large")},   // told by its length, nothing read
+        {QStringLiteral("/status/404/2000000"), fetch::kMiB, 60000, 1.0, fetch::Stop::TooLarge,
+         QStringLiteral("reply too large")},
+        {QStringLiteral("/chunkline"), fetch::kMiB, 60000, 1.0, fetch::Stop::None, QStringLiteral("broken reply")},
+    };
+    for (const Case &c : cases) {
+        fetch::SetTimeScale(c.timeScale);
+        Heard h;
+        auto t = start(request(c.path, c.maxBytes, c.deadlineMs), h);
+        ASSERT_TRUE(waitUntil([&] { return h.result.has_value(); }, 30000)) << qPrintable(c.path);
+        QElapsedTimer sinceEnd;
+        sinceEnd.start();
+        EXPECT_EQ(h.result->stop, c.stop) << qPrintable(c.path);
+        EXPECT_EQ(h.result->error, c.error) << qPrintable(c.path);
+        EXPECT_LE(h.body.size(), c.maxBytes);
+        EXPECT_FALSE(t->Running());
+        if (c.path != QLatin1String("/bytes/2000000") && c.path != QLatin1String("/status/404/2000000")) {
+            EXPECT_TRUE(waitUntil([&] { return server.Closed(c.path); }, 1000))
+                << qPrintable(c.path) << " still open " << sinceEnd.elapsed() << " ms after the end";
+        }
+    }
+}
+
+// A body that inflates past the limit ends as too large, counted after
+// decoding, whatever its size on the wire.
+TEST_F(TransferTest, ABodyIsCountedDecoded)
+{
+    const Heard bomb = run(request(QStringLiteral("/gzip/67108864"), fetch::kMiB));
+    ASSERT_TRUE(bomb.result);
+    EXPECT_EQ(bomb.result->stop, fetch::Stop::TooLarge);
+    EXPECT_EQ(bomb.result->error, QStringLiteral("reply too large"));
+    EXPECT_LE(bomb.body.size(), fetch::kMiB);
+
+    const Heard small = run(request(QStringLiteral("/gzip/500000"), fetch::kMiB));
+    ASSERT_TRUE(small.result && small.result->Ok()) << qPrintable(small.result->error);
+    EXPECT_EQ(small.body, QByteArray(500000, '\0'));
+}
+
+TEST_F(TransferTest, AnAbortClosesTheConnectionAndEndsInSilence)
+{
+    for (const QString &path : {QStringLiteral("/endless"), QStringLiteral("/silent")}) {
+        Heard h;
+        auto t = start(request(path, 1024 * fetch::kMiB), h);
+        ASSERT_TRUE(waitUntil([&] { return !h.body.isEmpty() || !RequestsTo(server, path).empty(); }));
+        t->Abort();
+        QElapsedTimer sinceAbort;
+        sinceAbort.start();
+        EXPECT_FALSE(t->Running());
+        EXPECT_TRUE(waitUntil([&] { return server.Closed(path); }, 1000))
+            << qPrintable(path) << " still open " << sinceAbort.elapsed() << " ms after the abort";
+        const qsizetype got = h.body.size();
+        ASSERT_TRUE(waitForQueuedCalls());
+        EXPECT_EQ(h.body.size(), got);
+        EXPECT_FALSE(h.result);
+    }
+}
+
+// A receiver may end its own transfer or the whole session from within a
+// signal; the session's end stops everything at once.
+TEST_F(TransferTest, ReceiversMayEndTransfersAndTheSessionFromTheirSignals)
+{
+    auto own = std::make_unique<fetch::Session>();
+    fetch::Transfer *deleted = own->Start(request(QStringLiteral("/endless"), 1024 * fetch::kMiB));
+    bool deletedOnce = false;
+    QObject::connect(deleted, &fetch::Transfer::DataReceived, deleted, [&] {
+        EXPECT_FALSE(deletedOnce);
+        deletedOnce = true;
+        delete deleted;
+    });
+    ASSERT_TRUE(waitUntil([&] { return deletedOnce; }));
+    EXPECT_TRUE(waitUntil([&] { return server.Closed(QStringLiteral("/endless")); }, 1000));
+
+    Heard quiet, drip;
+    std::unique_ptr<fetch::Transfer> silent(own->Start(request(QStringLiteral("/silent"))));
+    quiet.listen(silent.get());
+    std::unique_ptr<fetch::Transfer> dripping(own->Start(request(QStringLiteral("/drip"))));
+    drip.listen(dripping.get());
+    ASSERT_TRUE(waitUntil([&] { return !drip.body.isEmpty() && !RequestsTo(server, QStringLiteral("/silent")).empty(); }));
+    QElapsedTimer t;
+    t.start();
+    own.reset();
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_FALSE(silent->Running());
+    silent->Abort();   // inert, harmless
+    EXPECT_TRUE(waitUntil([&] {
+        return server.Closed(QStringLiteral("/silent")) && server.Closed(QStringLiteral("/drip"));
+    }, 1000));
+    EXPECT_FALSE(quiet.result);
+    EXPECT_FALSE(drip.result);
+
+    // The session ends from within the last signal of a transfer.
+    auto ending = std::make_unique<fetch::Session>();
+    fetch::Transfer *last = ending->Start(request(QStringLiteral("/bytes/10")), ending.get());
+    bool ended = false;
+    QObject::connect(last, &fetch::Transfer::Finished, last, [&] {
+        ending.reset();
+        ended = true;
+    });
+    EXPECT_TRUE(waitUntil([&] { return ended; }));
+}
+
+// A receiver that waits in a loop of its own (a box) hears nothing more of
+// its transfer until it returns, and then everything in order.
+TEST_F(TransferTest, AReceiverInANestedLoopIsNotReentered)
+{
+    Heard h;
+    auto t = start(request(QStringLiteral("/drip"), fetch::kMiB, 400), h);
+    int depth = 0, deepest = 0;
+    bool waited = false;
+    QObject::connect(t.get(), &fetch::Transfer::DataReceived, t.get(), [&] {
+        deepest = qMax(deepest, ++depth);
+        if (!waited) {
+            waited = true;
+            waitUntil([] { return false; }, 200);   // bytes keep coming meanwhile
+        }
+        --depth;
+    });
+    ASSERT_TRUE(waitUntil([&] { return h.result.has_value(); }, 30000));
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(h.result->stop, fetch::Stop::Deadline);
+    EXPECT_GT(h.body.size(), 2);
+}
+
+} // namespace
