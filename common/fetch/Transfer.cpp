@@ -237,12 +237,10 @@ size_t TransferCore::onHeader(const char *p, size_t n)
     head.contentLength = announcedLength(head);
     const QByteArray location = head.Field("Location");
     if (head.status >= 300 && head.status <= 399 && request.maxRedirects > 0 && !location.isEmpty()) {
-        // Followed without reading its body: the hop ends here.
+        // Followed once its body, read within the limits and dropped, is over.
         redirect = hopUrl.resolved(QUrl::fromEncoded(location));
         if (redirect.isEmpty())
             redirect = QUrl(QStringLiteral("invalid:"));
-        push(Kind::Head, head);
-        return 0;
     }
     if (head.contentLength > request.limits.maxBytes) {
         stop = Stop::TooLarge;
@@ -262,7 +260,8 @@ size_t TransferCore::onData(const char *p, size_t n)
         stop = Stop::TooLarge;
         return CURL_WRITEFUNC_ERROR;
     }
-    pushData(p, n);
+    if (redirect.isEmpty())
+        pushData(p, n);
     return n;
 }
 
@@ -396,7 +395,7 @@ struct Session::Loop {
             removeEasy(*core);
             if (!core->owner)
                 continue;
-            if (!core->redirect.isEmpty() && core->stop == Stop::None) {
+            if (!core->redirect.isEmpty() && core->stop == Stop::None && code == CURLE_OK) {
                 follow(*core);
                 continue;
             }
@@ -434,6 +433,7 @@ struct Session::Loop {
         core.hopUrl = url;
         core.head = Head();
         core.inHead = core.headDone = false;
+        core.redirect = QUrl();
         core.bodyBytes = 0;
         core.curlError[0] = 0;
         CURL *e = curl_easy_init();

@@ -98,8 +98,8 @@ public:
 signals:
     // Each hop's head, a followed redirect's too.
     void HeadReceived(const fetch::Head &head);
-    // Decoded body bytes of the answer (a followed redirect's body is never
-    // read); within the size limit.
+    // Decoded body bytes of the answer, within the size limit. A followed
+    // redirect's body is read within the same limits and dropped.
     void DataReceived(const QByteArray &block);
     // The end, once, unless aborted or deleted before.
     void Finished(const fetch::Result &result);

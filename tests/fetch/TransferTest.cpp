@@ -187,6 +187,8 @@ TEST_F(TransferTest, EveryLimitEndsTheTransferAndItsConnection)
         {QStringLiteral("/drip"), fetch::kMiB, 30000, 0.01, fetch::Stop::Deadline,
          QStringLiteral("no complete answer in time")},
         {QStringLiteral("/endless"), fetch::kMiB, 60000, 1.0, fetch::Stop::TooLarge, QStringLiteral("reply too large")},
+        {QStringLiteral("/endless302"), fetch::kMiB, 60000, 1.0, fetch::Stop::TooLarge,
+         QStringLiteral("reply too large")},   // a redirect's body too
         {QStringLiteral("/bytes/2000000"), fetch::kMiB, 60000, 1.0, fetch::Stop::TooLarge,
          QStringLiteral("reply too large")},   // told by its length, nothing read
         {QStringLiteral("/status/404/2000000"), fetch::kMiB, 60000, 1.0, fetch::Stop::TooLarge,
@@ -196,7 +198,9 @@ TEST_F(TransferTest, EveryLimitEndsTheTransferAndItsConnection)
     for (const Case &c : cases) {
         fetch::SetTimeScale(c.timeScale);
         Heard h;
-        auto t = start(request(c.path, c.maxBytes, c.deadlineMs), h);
+        fetch::Request r = request(c.path, c.maxBytes, c.deadlineMs);
+        r.maxRedirects = 5;
+        auto t = start(r, h);
         ASSERT_TRUE(waitUntil([&] { return h.result.has_value(); }, 30000)) << qPrintable(c.path);
         QElapsedTimer sinceEnd;
         sinceEnd.start();

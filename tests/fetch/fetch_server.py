@@ -13,6 +13,7 @@ an unfinished answer has gone.
   /silent             reads the request, never answers
   /drip               200 with a length, then a byte every 20 ms, never the end
   /endless            200 without a length, a body without end
+  /endless302         302 to /bytes/10, a body without end
   /chunkline          200 chunked, then a chunk-size line without end
 """
 import gzip
@@ -110,6 +111,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if kind == "endless":
             self.head(200, [("Connection", "close")])
             return self.endless(b"y" * 65536)
+        if kind == "endless302":
+            self.head(302, [("Location", "/bytes/10"), ("Connection", "close")])
+            return self.endless(b"z" * 65536)
         if kind == "chunkline":
             self.head(200, [("Transfer-Encoding", "chunked")])
             return self.endless(b"0" * 65536)
