@@ -3,6 +3,7 @@
 #include "HttpRules.h"
 
 #include "common/fetch/FetchPolicy.h"
+#include "common/fetch/Transfer.h"
 
 #include <QNetworkProxy>
 #include <QObject>
@@ -12,16 +13,15 @@
 #include <memory>
 
 class QIODevice;
-class QNetworkAccessManager;
-class QNetworkReply;
 
-// One HTTP client of the online versions window. A fetch runs beside the
-// event loop and says its end through Done: nothing waits for it, so a modal
-// window shown meanwhile (the hub's show) does not hold it. The document is
-// handed to the receive stream that a receiver of DocBegin sets (connected
-// directly: the client writes to it right after the signal); a document
-// with no stream to take it fails. Every fetch is held to Limits: error pages
-// and redirect bodies are read and dropped within them.
+// One HTTP client of the online versions window, on the fetch layer. A
+// fetch runs beside the event loop and says its end through Done: nothing
+// waits for it, so a modal window shown meanwhile (the hub's show) does not
+// hold it. The document is handed to the receive stream that a receiver of
+// DocBegin sets (connected directly: the client writes to it right after
+// the signal); a document with no stream to take it fails. Every fetch is
+// held to Limits: error pages and redirect bodies are read and dropped
+// within them.
 namespace online {
 
 class HttpClient : public QObject {
@@ -35,7 +35,8 @@ public:
     // AuthOrigin (never on a redirect elsewhere) and only with a user name.
     QString Username, Password;
     QUrl AuthOrigin;
-    // The proxy (NoProxy: direct).
+    // The proxy (NoProxy: direct; the application's proxy for DefaultProxy).
+    // Only its host, port, kind and credentials count.
     void SetProxy(const QNetworkProxy &proxy);
 
     // Filled at the start of each document.
@@ -58,7 +59,7 @@ public:
     // Ends a running fetch with `why` as its ErrorText: Done(false) comes
     // from within.
     void Fail(const QString &why);
-    bool Busy() const { return m_reply != nullptr; }
+    bool Busy() const { return m_transfer != nullptr; }
 
 signals:
     // A document begins (its fields are filled), `length` more bytes of it
@@ -70,18 +71,14 @@ signals:
     void Done(bool ok);
 
 private:
-    void request(const QUrl &url);
-    void pump();
-    void finished(QNetworkReply *reply);
+    void headReceived(const fetch::Head &head);
+    void dataReceived(const QByteArray &block);
+    void finished(const fetch::Result &result);
     void release();
-    void watch(QNetworkReply *reply);
-    std::unique_ptr<QNetworkAccessManager> m_manager;
-    QNetworkReply *m_reply = nullptr;
-    QUrl m_hopUrl;
-    int m_hops = 0;
+    fetch::Session m_session;
+    fetch::Proxy m_proxy;
+    std::unique_ptr<fetch::Transfer> m_transfer;
     bool m_begun = false;
-    QByteArray m_buffer;
-    fetch::Guard m_guard;
 };
 
 } // namespace online

@@ -1,29 +1,13 @@
 #include "HttpRules.h"
 
-#include <QNetworkRequest>
-
 namespace online {
 
-void PrepareRequest(QNetworkRequest &request)
+void PrepareRequest(fetch::Request &request)
 {
-    request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(kUserAgent));
-    request.setRawHeader("Accept", kAcceptList);
-    request.setRawHeader("Cache-Control", "no-cache");
-    request.setRawHeader("Pragma", "no-cache");
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    // Redirects are followed by the client itself, which decides per hop
-    // whether the credentials go along.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-}
-
-bool SameOrigin(const QUrl &a, const QUrl &b)
-{
-    const QString scheme = a.scheme().toLower();
-    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
-    return scheme == b.scheme().toLower() && !a.host().isEmpty()
-           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort) == b.port(defaultPort);
+    request.userAgent = kUserAgent;
+    request.headers = {{"Accept", kAcceptList}, {"Cache-Control", "no-cache"}, {"Pragma", "no-cache"}};
+    // Each hop decides on its own whether the credentials go along.
+    request.maxRedirects = kMaxRedirects;
 }
 
 QString DispositionFileName(const QByteArray &header)

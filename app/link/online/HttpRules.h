@@ -1,12 +1,11 @@
 #pragma once
 
 #include "common/fetch/FetchPolicy.h"
+#include "common/fetch/Transfer.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
-
-class QNetworkRequest;
 
 // How the program talks to the maker's file server.
 namespace online {
@@ -19,11 +18,11 @@ constexpr int kMaxRedirects = 10;
 inline constexpr fetch::Limits kDocumentLimits{1 * fetch::kMiB, 60000};
 inline constexpr fetch::Limits kDownloadLimits{16 * fetch::kMiB, 600000};
 
-// Agent, accept list, no-cache; never a cached copy or an if-modified-since date.
-void PrepareRequest(QNetworkRequest &request);
+// Agent, accept list, no-cache, the redirects followed.
+void PrepareRequest(fetch::Request &request);
 
 // Same scheme, host and port (default ports filled in).
-bool SameOrigin(const QUrl &a, const QUrl &b);
+using fetch::SameOrigin;
 
 // The file name of a Content-Disposition header (filename* before filename),
 // empty when it names none.
