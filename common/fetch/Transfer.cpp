@@ -17,7 +17,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Large blocks: fewer calls per megabyte, the same bound on what one read keeps.
-constexpr long kReceiveBuffer = 256 * 1024;
+constexpr long kReceiveBuffer = 128 * 1024;
+// Body bytes that wait for their receiver; past them curl pauses the
+// transfer (the rest waits in the connection) until they are handed on.
+constexpr qsizetype kWaitingBytes = 256 * 1024;
 
 void initCurlOnce()
 {
@@ -105,7 +108,6 @@ struct TransferCore {
     struct Event {
         Kind kind;
         Head head;
-        QByteArray data;
         Result result;
     };
 
@@ -124,6 +126,10 @@ struct TransferCore {
     bool headDone = false;   // the hop's final head is complete
     QUrl redirect;           // the hop ended at its head to follow this
     qint64 bodyBytes = 0;
+    // Bytes of the hop's body as they came over the wire, framing included:
+    // a body that never yields a byte (a chunk extension without end) ends
+    // here too.
+    qint64 wireBytes = 0;
     Stop stop = Stop::None;
 
     Clock::time_point began, lastByte;
@@ -131,6 +137,13 @@ struct TransferCore {
     QTimer limitTimer;
 
     std::deque<Event> events;
+    // The body bytes of the Data events waiting, and a buffer to take the
+    // next ones: one allocation for the whole transfer, not one per block.
+    QByteArray body, spare;
+    bool paused = false;   // by us, until the waiting bytes are handed on
+    // Curl would keep the whole decoded rest of a paused block: a decoded
+    // body is never paused, the size limit bounds what waits.
+    bool decoding = false;
     bool ended = false;        // its End event is queued or delivered
     bool delivering = false;   // a receiver of its signal runs (maybe a modal loop)
 
@@ -147,16 +160,26 @@ struct TransferCore {
 
     void heard() { lastByte = Clock::now(); }
 
-    void push(Kind kind, Head h = {}, QByteArray data = {}, Result result = {})
+    void push(Kind kind, Head h = {}, Result result = {})
     {
-        events.push_back(Event{kind, std::move(h), std::move(data), std::move(result)});
+        events.push_back(Event{kind, std::move(h), std::move(result)});
     }
 
     void pushData(const char *p, size_t n)
     {
         if (events.empty() || events.back().kind != Kind::Data)
             push(Kind::Data);
-        events.back().data.append(p, qsizetype(n));
+        if (body.capacity() < kWaitingBytes + qsizetype(n))
+            body.reserve(kWaitingBytes + qsizetype(n));   // once, not by doubling
+        body.append(p, qsizetype(n));
+    }
+
+    // The body bytes waiting, for one emit; `block` comes back afterwards.
+    QByteArray takeBody() { return std::exchange(body, std::move(spare)); }
+    void giveBack(QByteArray &&block)
+    {
+        block.resize(0);   // keeps its room unless a receiver kept a copy
+        spare = std::move(block);
     }
 
     void finish(QString error, QString detail = {})
@@ -169,7 +192,7 @@ struct TransferCore {
         r.finalUrl = hopUrl;
         r.detail = std::move(detail);
         ended = true;
-        push(Kind::End, {}, {}, r);
+        push(Kind::End, {}, r);
     }
 
     size_t onHeader(const char *p, size_t n);
@@ -186,6 +209,27 @@ size_t headerCallback(char *p, size_t size, size_t n, void *core)
 size_t writeCallback(char *p, size_t size, size_t n, void *core)
 {
     return static_cast<TransferCore *>(core)->onData(p, size * n);
+}
+
+int debugCallback(CURL *, curl_infotype type, char *, size_t n, void *core)
+{
+    if (type == CURLINFO_DATA_IN)
+        static_cast<TransferCore *>(core)->wireBytes += qint64(n);
+    return 0;
+}
+
+// Twice the body limit and a little: room for any sane chunk framing.
+qint64 wireLimit(const Limits &limits) { return 2 * limits.maxBytes + 64 * 1024; }
+
+int progressCallback(void *corePtr, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto *core = static_cast<TransferCore *>(corePtr);
+    if (!core->owner)
+        return 1;   // aborted meanwhile
+    if (core->wireBytes <= wireLimit(core->request.limits))
+        return 0;
+    core->stop = Stop::TooLarge;
+    return 1;
 }
 
 qint64 announcedLength(const Head &head)
@@ -235,6 +279,7 @@ size_t TransferCore::onHeader(const char *p, size_t n)
     headDone = true;
     head.contentType = head.Field("Content-Type");
     head.contentLength = announcedLength(head);
+    decoding = request.acceptEncoding && !head.Field("Content-Encoding").isEmpty();
     const QByteArray location = head.Field("Location");
     if (head.status >= 300 && head.status <= 399 && request.maxRedirects > 0 && !location.isEmpty()) {
         // Followed once its body, read within the limits and dropped, is over.
@@ -255,6 +300,10 @@ size_t TransferCore::onData(const char *p, size_t n)
     if (!owner || !headDone)
         return CURL_WRITEFUNC_ERROR;
     heard();
+    if (body.size() >= kWaitingBytes && !decoding) {
+        paused = true;   // curl keeps this block and hands it again
+        return CURL_WRITEFUNC_PAUSE;
+    }
     bodyBytes += qint64(n);
     if (bodyBytes > request.limits.maxBytes) {
         stop = Stop::TooLarge;
@@ -313,6 +362,7 @@ struct Session::Loop {
         for (const std::shared_ptr<TransferCore> &core : cores) {
             core->limitTimer.stop();
             core->events.clear();
+            core->body.clear();
             core->loop = nullptr;
             removeEasy(*core);
         }
@@ -434,7 +484,7 @@ struct Session::Loop {
         core.head = Head();
         core.inHead = core.headDone = false;
         core.redirect = QUrl();
-        core.bodyBytes = 0;
+        core.bodyBytes = core.wireBytes = 0;
         core.curlError[0] = 0;
         CURL *e = curl_easy_init();
         core.easy = e;
@@ -442,10 +492,20 @@ struct Session::Loop {
         curl_easy_setopt(e, CURLOPT_URL, url.toEncoded(QUrl::RemoveFragment).constData());
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, core.curlError);
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        // A name lookup still running is left to its thread, never waited for.
+        curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &headerCallback);
         curl_easy_setopt(e, CURLOPT_HEADERDATA, &core);
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &writeCallback);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &core);
+        // The wire's bytes are counted as curl reads them, checked as it
+        // reports its progress.
+        curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
+        curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &debugCallback);
+        curl_easy_setopt(e, CURLOPT_DEBUGDATA, &core);
+        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &progressCallback);
+        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &core);
         curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBuffer);
         // Redirects are ours: each hop is checked before it starts.
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
@@ -502,6 +562,8 @@ struct Session::Loop {
     {
         if (core.ended || !core.owner)
             return;
+        if (core.paused)
+            core.heard();   // the server is not silent: we have not read on
         const int sinceStart = elapsedMs(core.began);
         const int sinceByte = elapsedMs(core.lastByte);
         if (sinceStart >= core.deadlineMs)
@@ -545,6 +607,7 @@ struct Session::Loop {
     {
         core.owner = nullptr;
         core.events.clear();
+        core.body.clear();
         core.limitTimer.stop();
         if (core.easy && inCurl) {
             // Never from within curl: the next turn of the loop takes it out.
@@ -563,6 +626,18 @@ struct Session::Loop {
                 return;
             }
         }
+    }
+
+    // A transfer paused for its receiver reads on; curl hands the block it
+    // kept at once.
+    void resume(TransferCore &core)
+    {
+        if (!core.paused || !core.easy || !core.owner || inCurl)
+            return;
+        core.paused = false;
+        ++inCurl;
+        curl_easy_pause(core.easy, CURLPAUSE_CONT);
+        --inCurl;
     }
 
     // Hands each transfer's waiting signals to it, in order. A receiver may
@@ -589,7 +664,13 @@ struct Session::Loop {
                 core->delivering = true;
                 switch (event.kind) {
                 case TransferCore::Kind::Head: emit owner->HeadReceived(event.head); break;
-                case TransferCore::Kind::Data: emit owner->DataReceived(event.data); break;
+                case TransferCore::Kind::Data: {
+                    QByteArray block = core->takeBody();
+                    emit owner->DataReceived(block);
+                    core->giveBack(std::move(block));
+                    resume(*core);
+                    break;
+                }
                 case TransferCore::Kind::End:
                     core->owner = nullptr;
                     forget(core.get());

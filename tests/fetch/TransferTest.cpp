@@ -102,6 +102,11 @@ TEST_F(TransferTest, AWholeAnswerArrivesWithItsHead)
     EXPECT_EQ(h.heads[0].contentLength, 300000);
     EXPECT_EQ(h.heads[0].contentType, "application/octet-stream");
     EXPECT_EQ(h.signalsAfterEnd, 0);
+
+    const Heard chunked = run(request(QStringLiteral("/chunked/3000000"), 4 * fetch::kMiB));
+    ASSERT_TRUE(chunked.result);
+    EXPECT_TRUE(chunked.result->Ok()) << qPrintable(chunked.result->error);
+    EXPECT_EQ(chunked.body, QByteArray(3000000, 'c'));
 }
 
 // Each hop is checked before it starts: the count, the scheme.
@@ -194,6 +199,7 @@ TEST_F(TransferTest, EveryLimitEndsTheTransferAndItsConnection)
         {QStringLiteral("/status/404/2000000"), fetch::kMiB, 60000, 1.0, fetch::Stop::TooLarge,
          QStringLiteral("reply too large")},
         {QStringLiteral("/chunkline"), fetch::kMiB, 60000, 1.0, fetch::Stop::None, QStringLiteral("broken reply")},
+        {QStringLiteral("/chunkext"), fetch::kMiB, 60000, 1.0, fetch::Stop::TooLarge, QStringLiteral("reply too large")},
     };
     for (const Case &c : cases) {
         fetch::SetTimeScale(c.timeScale);
@@ -225,9 +231,9 @@ TEST_F(TransferTest, ABodyIsCountedDecoded)
     EXPECT_EQ(bomb.result->error, QStringLiteral("reply too large"));
     EXPECT_LE(bomb.body.size(), fetch::kMiB);
 
-    const Heard small = run(request(QStringLiteral("/gzip/500000"), fetch::kMiB));
-    ASSERT_TRUE(small.result && small.result->Ok()) << qPrintable(small.result->error);
-    EXPECT_EQ(small.body, QByteArray(500000, '\0'));
+    const Heard large = run(request(QStringLiteral("/gzip/6000000"), 8 * fetch::kMiB));
+    ASSERT_TRUE(large.result && large.result->Ok()) << qPrintable(large.result->error);
+    EXPECT_EQ(large.body, QByteArray(6000000, '\0'));
 }
 
 TEST_F(TransferTest, AnAbortClosesTheConnectionAndEndsInSilence)
@@ -313,6 +319,22 @@ TEST_F(TransferTest, AReceiverInANestedLoopIsNotReentered)
     EXPECT_EQ(deepest, 1);
     EXPECT_EQ(h.result->stop, fetch::Stop::Deadline);
     EXPECT_GT(h.body.size(), 2);
+
+    // Bytes past what waits stay in the connection meanwhile; the time
+    // without a byte is the server's, not the receiver's.
+    fetch::SetTimeScale(0.005);   // 150 ms without a byte, 3 s in all
+    Heard large;
+    auto big = start(request(QStringLiteral("/bytes/3000000"), 4 * fetch::kMiB, 600000), large);
+    bool held = false;
+    QObject::connect(big.get(), &fetch::Transfer::DataReceived, big.get(), [&] {
+        if (!held) {
+            held = true;
+            waitUntil([] { return false; }, 400);
+        }
+    });
+    ASSERT_TRUE(waitUntil([&] { return large.result.has_value(); }, 30000));
+    EXPECT_TRUE(large.result->Ok()) << qPrintable(large.result->error);
+    EXPECT_EQ(large.body.size(), 3000000);
 }
 
 } // namespace

@@ -6,6 +6,7 @@ an unfinished answer has gone.
 
   /bytes/N            200 with N bytes
   /status/CODE/N      status CODE with N bytes of body
+  /chunked/N          200 with N bytes in chunks
   /redirect/K         302 to /redirect/K-1, and 200 "arrived" at 0
   /to?url=URL         302 to URL
   /echo               200, the request's headers as a JSON body
@@ -15,6 +16,7 @@ an unfinished answer has gone.
   /endless            200 without a length, a body without end
   /endless302         302 to /bytes/10, a body without end
   /chunkline          200 chunked, then a chunk-size line without end
+  /chunkext           200 chunked, then a chunk extension without end
 """
 import gzip
 import http.server
@@ -81,6 +83,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         kind = parts[0]
         if kind == "bytes":
             return self.reply(200, b"a" * int(parts[1]), [("Content-Type", "application/octet-stream")])
+        if kind == "chunked":
+            self.head(200, [("Transfer-Encoding", "chunked")])
+            left = int(parts[1])
+            while left > 0:
+                n = min(left, 65536)
+                self.wfile.write(b"%x\r\n" % n + b"c" * n + b"\r\n")
+                left -= n
+            self.wfile.write(b"0\r\n\r\n")
+            return
         if kind == "status":
             return self.reply(int(parts[1]), b"e" * int(parts[2]))
         if kind == "redirect":
@@ -117,6 +128,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if kind == "chunkline":
             self.head(200, [("Transfer-Encoding", "chunked")])
             return self.endless(b"0" * 65536)
+        if kind == "chunkext":
+            self.head(200, [("Transfer-Encoding", "chunked")])
+            self.wfile.write(b"10;ext=")
+            return self.endless(b"a" * 65536)
         return self.reply(404, b"unknown")
 
 
