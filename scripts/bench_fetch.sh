@@ -1,0 +1,63 @@
+#!/bin/sh
+# The online versions window's client on the fetch layer, beside its floors
+# in the same run, from one local server (tests/fetch/fetch_server.py):
+# - a 16 MiB download through the client, beside `curl -o /dev/null` of the
+#   same address; best of five each, and the ratio (goal <= 1.10);
+# - the peak resident memory and CPU while the client reads an endless
+#   chunk-size line and an endless chunk extension for a few seconds, beside
+#   the same process idle for as long.
+# Every download must bring all 16,777,216 bytes, or the script fails.
+# Usage: scripts/bench_fetch.sh BUILD_DIR [SECONDS]
+set -eu
+build=${1:?build directory}
+seconds=${2:-5}
+here=$(cd "$(dirname "$0")/.." && pwd)
+bench="$build/bin/online_fetch_bench"
+[ -x "$bench" ] || { echo "needs $bench (build with BUILD_TESTING=ON)" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'kill "$server" 2>/dev/null || true; rm -rf "$work"' EXIT INT TERM
+python3 "$here/tests/fetch/fetch_server.py" "$work/server.log" > "$work/port" &
+server=$!
+for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
+port=$(head -n1 "$work/port")
+size=16777216
+url="http://127.0.0.1:$port/bytes/$size"
+export QT_QPA_PLATFORM=offscreen
+
+fail() { echo "$1" >&2; exit 1; }
+best() { sort -n | head -n1; }
+# Once each before measuring: the server builds its body, the caches fill.
+curl -s -o /dev/null "$url"
+"$bench" download "$url" > /dev/null || fail "client: the first download failed"
+# One timed download into $work/NAME.ms: "milliseconds bytes" from the
+# command; all $size bytes or the script fails.
+measure() {
+    name=$1; shift
+    "$@" > "$work/out" || fail "$name: the download failed"
+    read -r ms got < "$work/out"
+    [ "$got" -eq "$size" ] || fail "$name: $got of $size bytes downloaded"
+    echo "$ms" >> "$work/$name.ms"
+}
+curl_download() {
+    curl -s -o /dev/null -w '%{time_total} %{size_download}\n' "$url" | awk '{ printf "%.1f %d\n", $1 * 1000, $2 }'
+}
+for _ in 1 2 3 4 5; do
+    measure curl curl_download
+    measure client "$bench" download "$url"
+done
+curl_ms=$(best < "$work/curl.ms")
+client_ms=$(best < "$work/client.ms")
+ratio=$(awk -v w="$client_ms" -v c="$curl_ms" 'BEGIN { if (c < 1) c = 1; printf "%.2f", w / c }')
+echo "16 MiB download: curl ${curl_ms} ms  client ${client_ms} ms  ratio ${ratio} (goal <= 1.10)"
+
+read -r idle_kb idle_cpu <<EOT
+$("$bench" idle "$seconds")
+EOT
+echo "idle ${seconds} s: peak ${idle_kb} kB, cpu ${idle_cpu} ms"
+for path in chunkline chunkext; do
+    read -r kb cpu took result <<EOT
+$("$bench" hold "http://127.0.0.1:$port/$path" "$seconds")
+EOT
+    growth=$(awk -v a="$kb" -v b="$idle_kb" 'BEGIN { printf "%.2f", a / b }')
+    echo "endless $path: peak ${kb} kB (x${growth} of idle), cpu ${cpu} ms over ${took} s, ends: ${result}"
+done
