@@ -311,6 +311,10 @@ size_t TransferCore::onData(const char *p, size_t n)
     }
     if (redirect.isEmpty())
         pushData(p, n);
+    if (body.size() >= kWaitingBytes && !decoding && !paused) {
+        paused = true;   // before curl reads on: nothing for it to keep
+        curl_easy_pause(easy, CURLPAUSE_RECV);
+    }
     return n;
 }
 
