@@ -124,7 +124,8 @@ struct TransferCore {
     Head head;
     bool inHead = false;     // a status line came, its blank line not yet
     bool headDone = false;   // the hop's final head is complete
-    QUrl redirect;           // the hop ended at its head to follow this
+    QUrl redirect;           // followed once the hop's body is over
+    QString refused;         // why the hop's redirect is not followed
     qint64 bodyBytes = 0;
     // Bytes of the hop's body as they came over the wire, framing included:
     // a body that never yields a byte (a chunk extension without end) ends
@@ -243,6 +244,16 @@ qint64 announcedLength(const Head &head)
 
 } // namespace
 
+// Why the hop's redirect may not be followed; empty when it may.
+static QString redirectRefusal(const TransferCore &core)
+{
+    if (core.hops >= core.request.maxRedirects)
+        return QStringLiteral("too many redirects");
+    if (!core.redirect.isValid() || !schemeAllowed(core.redirect, core.request.httpsOnly))
+        return QStringLiteral("redirect refused");
+    return QString();
+}
+
 size_t TransferCore::onHeader(const char *p, size_t n)
 {
     if (!owner)
@@ -286,6 +297,13 @@ size_t TransferCore::onHeader(const char *p, size_t n)
         redirect = hopUrl.resolved(QUrl::fromEncoded(location));
         if (redirect.isEmpty())
             redirect = QUrl(QStringLiteral("invalid:"));
+        // A redirect that will not be followed ends the transfer here: its
+        // connection closes rather than wait in the pool for the next.
+        refused = redirectRefusal(*this);
+        if (!refused.isEmpty()) {
+            push(Kind::Head, head);
+            return 0;
+        }
     }
     if (head.contentLength > request.limits.maxBytes) {
         stop = Stop::TooLarge;
@@ -449,6 +467,10 @@ struct Session::Loop {
             removeEasy(*core);
             if (!core->owner)
                 continue;
+            if (!core->refused.isEmpty()) {
+                core->finish(core->refused);
+                continue;
+            }
             if (!core->redirect.isEmpty() && core->stop == Stop::None && code == CURLE_OK) {
                 follow(*core);
                 continue;
@@ -459,15 +481,10 @@ struct Session::Loop {
 
     void follow(TransferCore &core)
     {
-        const QUrl target = std::exchange(core.redirect, QUrl());
-        const bool keepsBody = core.head.status == 307 || core.head.status == 308;
-        if (core.hops >= core.request.maxRedirects)
-            return core.finish(QStringLiteral("too many redirects"));
-        if (!target.isValid() || !schemeAllowed(target, core.request.httpsOnly))
-            return core.finish(QStringLiteral("redirect refused"));
-        ++core.hops;
-        if (!keepsBody)
+        const QUrl target = std::exchange(core.redirect, QUrl());   // allowed at its head
+        if (core.head.status != 307 && core.head.status != 308)
             core.hopMethod = QByteArrayLiteral("GET");
+        ++core.hops;
         startHop(core, target);
     }
 
@@ -488,6 +505,7 @@ struct Session::Loop {
         core.head = Head();
         core.inHead = core.headDone = false;
         core.redirect = QUrl();
+        core.refused.clear();
         core.bodyBytes = core.wireBytes = 0;
         core.curlError[0] = 0;
         CURL *e = curl_easy_init();
