@@ -41,7 +41,9 @@ struct Request {
     QByteArray body;          // POST only
     QByteArray contentType;   // POST only
     HeaderFields headers;     // sent on every hop
-    Limits limits;            // deadline over all hops, size of every body: both needed
+    // Both needed: the deadline over all hops; the size of every body,
+    // counted decoded, and at most twice it on the wire (chunk framing).
+    Limits limits;
     int maxRedirects = 0;     // 0: a redirect is the answer itself
     bool httpsOnly = false;   // else http and https; redirects included
     QByteArray userAgent;
@@ -65,8 +67,9 @@ struct Head {
 struct Result {
     Stop stop = Stop::None;   // a limit that ended it
     // Empty when the last hop's answer arrived whole, whatever its status;
-    // otherwise why it ended: the limit's text, "aborted", a refused
-    // redirect, a network failure.
+    // otherwise why it ended: the limit's text, "too many redirects",
+    // "redirect refused", "address refused", a network failure ("host not
+    // found", "connection refused", "broken reply", ...).
     QString error;
     int status = 0;           // the last hop's HTTP status; 0 without one
     QUrl finalUrl;            // the last hop's address
