@@ -2,7 +2,8 @@
 # The online versions window's client on the fetch layer, beside its floors
 # in the same run, from one local server (tests/fetch/fetch_server.py):
 # - a 16 MiB download through the client, beside `curl -o /dev/null` of the
-#   same address; best of five each, and the ratio (goal <= 1.10);
+#   same address, taking turns; best and median of nine each, and their
+#   ratios (goal <= 1.10);
 # - the peak resident memory and CPU while the client reads an endless
 #   chunk-size line and an endless chunk extension for a few seconds, beside
 #   the same process idle for as long.
@@ -26,6 +27,7 @@ export QT_QPA_PLATFORM=offscreen
 
 fail() { echo "$1" >&2; exit 1; }
 best() { sort -n | head -n1; }
+median() { sort -n | sed -n 5p; }
 # Once each before measuring: the server builds its body, the caches fill.
 curl -s -o /dev/null "$url"
 "$bench" download "$url" > /dev/null || fail "client: the first download failed"
@@ -41,14 +43,17 @@ measure() {
 curl_download() {
     curl -s -o /dev/null -w '%{time_total} %{size_download}\n' "$url" | awk '{ printf "%.1f %d\n", $1 * 1000, $2 }'
 }
-for _ in 1 2 3 4 5; do
+for _ in 1 2 3 4 5 6 7 8 9; do
     measure curl curl_download
     measure client "$bench" download "$url"
 done
 curl_ms=$(best < "$work/curl.ms")
 client_ms=$(best < "$work/client.ms")
-ratio=$(awk -v w="$client_ms" -v c="$curl_ms" 'BEGIN { if (c < 1) c = 1; printf "%.2f", w / c }')
-echo "16 MiB download: curl ${curl_ms} ms  client ${client_ms} ms  ratio ${ratio} (goal <= 1.10)"
+curl_med=$(median < "$work/curl.ms")
+client_med=$(median < "$work/client.ms")
+ratio() { awk -v w="$1" -v c="$2" 'BEGIN { if (c < 1) c = 1; printf "%.2f", w / c }'; }
+echo "16 MiB download: best curl ${curl_ms} ms, client ${client_ms} ms, ratio $(ratio "$client_ms" "$curl_ms");" \
+     "median curl ${curl_med} ms, client ${client_med} ms, ratio $(ratio "$client_med" "$curl_med") (goal <= 1.10)"
 
 read -r idle_kb idle_cpu <<EOT
 $("$bench" idle "$seconds")
