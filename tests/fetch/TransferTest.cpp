@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -160,6 +161,39 @@ TEST_F(TransferTest, CredentialsGoOnlyToTheirOrigin)
     const auto echoed = QJsonDocument::fromJson(h.body).object()["headers"].toObject();
     EXPECT_FALSE(echoed.contains(QStringLiteral("authorization")));
     EXPECT_EQ(echoed["user-agent"].toString(), QStringLiteral("fetch-test"));
+}
+
+// An https server whose certificate no store vouches for is refused; an
+// https-only request goes there all the same.
+TEST_F(TransferTest, CertificatesAreCheckedAgainstTheSystemsStore)
+{
+    const QString key = tmp.filePath(QStringLiteral("key.pem")), cert = tmp.filePath(QStringLiteral("cert.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "2", "-subj",
+                   "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    ASSERT_TRUE(openssl.waitForFinished(60000));
+    ASSERT_EQ(openssl.exitCode(), 0);
+    QFile pem(tmp.filePath(QStringLiteral("server.pem")));
+    ASSERT_TRUE(pem.open(QIODevice::WriteOnly));
+    for (const QString &part : {key, cert}) {
+        QFile f(part);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        pem.write(f.readAll());
+    }
+    pem.close();
+    const QString log = tmp.filePath(QStringLiteral("tls.log"));
+    FileServer tls(QStringLiteral(FETCH_SERVER_SCRIPT), {log, QStringLiteral("--tls"), pem.fileName()}, log);
+    ASSERT_GT(tls.port, 0);
+    for (bool httpsOnly : {false, true}) {
+        fetch::Request r = request(QStringLiteral("/bytes/10"));
+        r.url = QUrl(QStringLiteral("https://127.0.0.1:%1/bytes/10").arg(tls.port));
+        r.httpsOnly = httpsOnly;
+        const Heard h = run(r);
+        ASSERT_TRUE(h.result);
+        EXPECT_EQ(h.result->error, QStringLiteral("secure connection failed")) << qPrintable(h.result->detail);
+        EXPECT_TRUE(h.heads.empty());
+    }
 }
 
 TEST_F(TransferTest, APostSendsItsBodyAndType)

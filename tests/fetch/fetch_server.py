@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """A server for the fetch layer's tests, on a free port of 127.0.0.1 (the
-first line on stdout). Logs one JSON line per request (method, path,
+first line on stdout); with --tls PEM (certificate and key) it speaks https. Logs one JSON line per request (method, path,
 headers, body) and one {"method": "closed", "path": ...} once the client of
 an unfinished answer has gone.
 
@@ -21,7 +21,7 @@ an unfinished answer has gone.
 import gzip
 import http.server
 import json
-import socket
+import ssl
 import sys
 import time
 import urllib.parse
@@ -140,6 +140,10 @@ def main():
     LOG = sys.argv[1]
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
+    if len(sys.argv) > 3 and sys.argv[2] == "--tls":
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[3])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print(server.server_address[1], flush=True)
     server.serve_forever()
 
