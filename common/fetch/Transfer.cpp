@@ -1,5 +1,7 @@
 #include "Transfer.h"
 
+#include "HeadReader.h"
+
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -121,9 +123,9 @@ struct TransferCore {
     QUrl hopUrl;
     QByteArray hopMethod;
     int hops = 0;
-    Head head;
-    bool inHead = false;     // a status line came, its blank line not yet
-    bool headDone = false;   // the hop's final head is complete
+    HeadReader reader;
+    Head head;               // the hop's final head, once complete
+    bool headDone = false;
     QUrl redirect;           // followed once the hop's body is over
     QString refused;         // why the hop's redirect is not followed
     qint64 bodyBytes = 0;
@@ -233,15 +235,6 @@ int progressCallback(void *corePtr, curl_off_t, curl_off_t, curl_off_t, curl_off
     return 1;
 }
 
-qint64 announcedLength(const Head &head)
-{
-    if (!head.Field("Transfer-Encoding").isEmpty())
-        return -1;
-    bool ok = false;
-    const qint64 n = head.Field("Content-Length").trimmed().toLongLong(&ok);
-    return ok && n >= 0 ? n : -1;
-}
-
 } // namespace
 
 // Why the hop's redirect may not be followed; empty when it may.
@@ -259,37 +252,10 @@ size_t TransferCore::onHeader(const char *p, size_t n)
     if (!owner)
         return 0;
     heard();
-    QByteArray line(p, qsizetype(n));
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    if (headDone)
-        return n;   // trailers
-    if (line.startsWith("HTTP/")) {
-        const QList<QByteArray> parts = line.split(' ');
-        head = Head();
-        head.status = parts.size() > 1 ? parts[1].toInt() : 0;
-        head.url = hopUrl;
-        inHead = true;
+    if (!reader.Take(QByteArrayView(p, qsizetype(n))))
         return n;
-    }
-    if (!inHead)
-        return n;
-    if (!line.isEmpty()) {
-        if ((line.startsWith(' ') || line.startsWith('\t')) && !head.fields.isEmpty()) {
-            head.fields.last().second += ' ' + line.trimmed();   // a folded line
-            return n;
-        }
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0)
-            head.fields.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-        return n;
-    }
-    inHead = false;
-    if (head.status >= 100 && head.status <= 199)
-        return n;   // an interim answer; the real one follows
+    head = reader.Read();
     headDone = true;
-    head.contentType = head.Field("Content-Type");
-    head.contentLength = announcedLength(head);
     decoding = request.acceptEncoding && !head.Field("Content-Encoding").isEmpty();
     const QByteArray location = head.Field("Location");
     if (head.status >= 300 && head.status <= 399 && request.maxRedirects > 0 && !location.isEmpty()) {
@@ -503,7 +469,8 @@ struct Session::Loop {
         const Request &r = core.request;
         core.hopUrl = url;
         core.head = Head();
-        core.inHead = core.headDone = false;
+        core.reader.Start(url);
+        core.headDone = false;
         core.redirect = QUrl();
         core.refused.clear();
         core.bodyBytes = core.wireBytes = 0;
