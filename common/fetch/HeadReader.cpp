@@ -30,6 +30,15 @@ int statusOf(QByteArrayView statusLine)
 
 } // namespace
 
+QByteArray Head::Field(QByteArrayView name) const
+{
+    for (const auto &[key, value] : fields) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return QByteArray();
+}
+
 void HeadReader::Start(const QUrl &url)
 {
     m_head = Head();

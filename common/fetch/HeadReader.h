@@ -1,9 +1,6 @@
 #pragma once
 
-#include "Transfer.h"
-
-#include <QByteArrayView>
-#include <QUrl>
+#include "Head.h"
 
 namespace fetch {
 

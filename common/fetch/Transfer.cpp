@@ -93,15 +93,6 @@ bool SameOrigin(const QUrl &a, const QUrl &b)
            && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort) == b.port(defaultPort);
 }
 
-QByteArray Head::Field(QByteArrayView name) const
-{
-    for (const auto &[key, value] : fields) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    }
-    return QByteArray();
-}
-
 // What the session keeps of a transfer while curl runs it or its signals
 // wait: curl's callbacks see only this, never the Transfer object, which may
 // be gone.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FetchPolicy.h"
+#include "Head.h"
 
 #include <QByteArray>
 #include <QList>
@@ -33,8 +34,6 @@ struct Credentials {
     QUrl origin;
 };
 
-using HeaderFields = QList<std::pair<QByteArray, QByteArray>>;
-
 struct Request {
     QUrl url;
     QByteArray method = QByteArrayLiteral("GET");   // GET or POST
@@ -51,17 +50,6 @@ struct Request {
     Credentials credentials;
     bool acceptEncoding = true;    // gzip, deflate, br, zstd; decoded bytes are counted
     bool keepConnection = false;   // a completed transfer may leave its connection for the next
-};
-
-// One hop's answer head.
-struct Head {
-    int status = 0;
-    QUrl url;                  // the hop's address
-    QByteArray contentType;
-    qint64 contentLength = -1;   // -1: not announced
-    HeaderFields fields;       // as received, in order
-    // The first field of this name (case ignored); empty when none.
-    QByteArray Field(QByteArrayView name) const;
 };
 
 struct Result {
