@@ -15,6 +15,7 @@
 #include "../support/PrintQString.h"
 #include "../support/FileServer.h"
 #include "../support/AnsweredBoxes.h"
+#include "../support/HostileServer.h"
 
 #include <optional>
 #include <gtest/gtest.h>
@@ -146,6 +147,27 @@ protected:
         selectRow(w, "HelmBoard", 0);
     }
     QStringList partFiles() { return QDir(downloads()).entryList({"*.part"}, QDir::Files | QDir::Dirs | QDir::Hidden); }
+    // What a good check left: the list, its file and the check's date.
+    struct Kept {
+        QStringList list;
+        QByteArray file;
+        double stamp = 0;
+    };
+    Kept checkedOnce(TFUpdate &w)
+    {
+        check(w);
+        EXPECT_EQ(w.Tabs->count(), 3);
+        return {w.Versions().VersionList, read(downloads() + "SV-Versions.txt"), lastCheck()};
+    }
+    // A failed check kept all of it, and left no part file.
+    void expectKept(TFUpdate &w, const Kept &kept)
+    {
+        EXPECT_EQ(w.Versions().VersionList, kept.list);
+        EXPECT_EQ(w.Tabs->count(), 3);
+        EXPECT_EQ(read(downloads() + "SV-Versions.txt"), kept.file);
+        EXPECT_EQ(lastCheck(), kept.stamp);
+        EXPECT_EQ(partFiles(), QStringList());
+    }
     double lastCheck() { return platform::TFormStorage("Setup").ReadFloat("LastUpdateCheck", 0); }
     int listRequests()
     {
@@ -362,11 +384,7 @@ TEST_F(UpdateWindow, AFetchEndsWithTheWindow)
 TEST_F(UpdateWindow, BadServersEndTheCheckAndKeepTheOldList)
 {
     TFUpdate &w = make();
-    check(w);
-    ASSERT_EQ(w.Tabs->count(), 3);
-    const double stamp = lastCheck();
-    const QStringList oldList = w.Versions().VersionList;
-    const QByteArray oldFile = read(downloads() + "SV-Versions.txt");
+    const Kept kept = checkedOnce(w);
     QByteArray noise(300 * 1024, '\0');
     for (qsizetype i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 7919 + i / 13) & 0xff);
@@ -398,11 +416,46 @@ TEST_F(UpdateWindow, BadServersEndTheCheckAndKeepTheOldList)
         if (c.bad) {
             EXPECT_TRUE(waitUntil([&] { return server->Closed("/" + c.path); }, 20000));
         }
-        EXPECT_EQ(w.Versions().VersionList, oldList);
-        EXPECT_EQ(w.Tabs->count(), 3);
-        EXPECT_EQ(read(downloads() + "SV-Versions.txt"), oldFile);
-        EXPECT_EQ(lastCheck(), stamp);
-        EXPECT_EQ(partFiles(), QStringList());
+        expectKept(w, kept);
+    }
+}
+
+// The hostile server's rows: each check ends with its error line, keeps the
+// old list and its date, and the server sees its connection closed within a
+// second of the error.
+TEST_F(UpdateWindow, HostileServersEndTheCheckAndCloseTheirConnections)
+{
+    HostileServer hostile;
+    ASSERT_GT(hostile.port, 0);
+    WriteFile(hostile.Root() + "/SV-Versions.txt", read(www() + "/SV-Versions.txt"));
+    TFUpdate &w = make();
+    const Kept kept = checkedOnce(w);
+    const QString tooLarge = "ERROR: reply too large";
+    const std::map<QString, QString> lines{
+        {"silent", "ERROR: no answer"},
+        {"drip", "ERROR: no complete answer in time"},
+        {"endless200", tooLarge},
+        {"endless404", tooLarge},
+        {"endless302", tooLarge},
+        {"chunksize", "ERROR: broken reply"},
+        {"chunkext", "ERROR: no complete answer in time"},
+        {"gzipbomb", tooLarge},
+        {"redirectloop", "ERROR: too many redirects"},
+        {"redirectfile", "ERROR: redirect to a file:// address refused"},
+        {"cut10", "ERROR: not a version list (the last entry is cut short)"},
+    };
+    for (const HostileRow &row : HostileRows()) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(lines.count(row.name), 1u);
+        fetch::SetTimeScale(row.timeScale);
+        const QString path = QStringLiteral("/%1/SV-Versions.txt").arg(row.name);
+        setting("VersionListUrl", hostile.Url(path.mid(1)));
+        check(w);
+        QElapsedTimer sinceError;
+        sinceError.start();
+        EXPECT_EQ(text(w).back(), lines.at(row.name));
+        EXPECT_TRUE(ClosedWithinASecond(hostile, path, sinceError));
+        expectKept(w, kept);
     }
 }
 
