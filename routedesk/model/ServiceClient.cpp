@@ -1,11 +1,8 @@
 #include "ServiceClient.h"
 
-#include "common/fetch/FetchPolicy.h"
+#include "common/fetch/Transfer.h"
 #include "platform/Cp1252.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QStringDecoder>
 
@@ -13,6 +10,9 @@
 
 namespace routedesk {
 namespace {
+
+// What the service has always been sent as the client's name.
+const QByteArray kServiceUserAgent = QByteArrayLiteral("Mozilla/5.0");
 
 bool isWebScheme(const QUrl &url)
 {
@@ -23,21 +23,6 @@ bool isWebScheme(const QUrl &url)
 QString encoded(const QString &value)
 {
     return QString::fromLatin1(value.toUtf8().toPercentEncoding());
-}
-
-QString networkFailure(QNetworkReply::NetworkError e)
-{
-    switch (e) {
-    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connection refused");
-    case QNetworkReply::HostNotFoundError: return QStringLiteral("host not found");
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError: return QStringLiteral("no answer");
-    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("connection closed by the server");
-    case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("secure connection failed");
-    case QNetworkReply::ProtocolInvalidOperationError:
-    case QNetworkReply::ProtocolFailure: return QStringLiteral("broken reply");
-    default: return QStringLiteral("network error %1").arg(int(e));
-    }
 }
 
 // One request on this thread: it says its end to its handler through a
@@ -58,61 +43,40 @@ public:
             end(ErrorReply(0, QStringLiteral("no service address set")));
             return;
         }
-        // A redirect would carry the secret in the query to another address.
-        m_manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        QNetworkRequest request(url);
-        m_guard.Begin({m_replyLimit, kRequestDeadlineMs});
+        fetch::Request request;
+        request.url = url;
+        request.limits = {m_replyLimit, kRequestDeadlineMs};
+        // A redirect would carry the secret in the query to another
+        // address: the redirect is the answer.
+        request.maxRedirects = 0;
+        request.userAgent = kServiceUserAgent;
         if (postBody) {
-            request.setHeader(QNetworkRequest::ContentTypeHeader,
-                              QByteArrayLiteral("application/x-www-form-urlencoded"));
-            m_reply = m_manager.post(request, *postBody);
-        } else {
-            m_reply = m_manager.get(request);
+            request.method = QByteArrayLiteral("POST");
+            request.body = *postBody;
+            request.contentType = QByteArrayLiteral("application/x-www-form-urlencoded");
         }
-        // The body is read as it arrives, within the limits of every fetch.
-        m_guard.Watch(m_reply);
-        connect(m_reply, &QNetworkReply::readyRead, this, [this] { read(); });
-        connect(m_reply, &QNetworkReply::finished, this, [this] { finished(); });
+        m_transfer = m_session.Start(request, this);
+        connect(m_transfer, &fetch::Transfer::HeadReceived, this,
+                [this](const fetch::Head &head) { m_contentType = head.contentType; });
+        connect(m_transfer, &fetch::Transfer::DataReceived, this, [this](const QByteArray &block) { m_body += block; });
+        connect(m_transfer, &fetch::Transfer::Finished, this, [this](const fetch::Result &result) {
+            m_transfer = nullptr;
+            end(replyText(result));
+        });
     }
 
 private:
-    void read()
+    QString replyText(const fetch::Result &result) const
     {
-        while (m_reply && m_reply->bytesAvailable() > 0) {
-            const QByteArray block = m_reply->read(64 * 1024);
-            if (block.isEmpty() || !m_guard.Take(block.size()))
-                return;
-            m_body += block;
-        }
+        if (!result.Complete())
+            return ErrorReply(0, result.error);
+        if (result.status < 200 || result.status > 299)
+            return ErrorReply(result.status);
+        return ReplyText(m_body, m_contentType);
     }
 
-    void finished()
-    {
-        read();
-        m_guard.End();
-        QNetworkReply *reply = std::exchange(m_reply, nullptr);
-        reply->disconnect(this);
-        reply->deleteLater();
-        end(replyText(*reply));
-    }
-
-    QString replyText(QNetworkReply &reply) const
-    {
-        if (m_guard.Stopped() != fetch::Stop::None)
-            return ErrorReply(0, fetch::StopText(m_guard.Stopped()));
-        const QVariant statusAttr = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const int status = statusAttr.toInt();
-        if (!statusAttr.isValid())
-            return ErrorReply(0, networkFailure(reply.error()));
-        if (status < 200 || status > 299)
-            return ErrorReply(status);
-        if (reply.error() != QNetworkReply::NoError)
-            return ErrorReply(0, networkFailure(reply.error()));
-        return ReplyText(m_body, reply.rawHeader("Content-Type"));
-    }
-
-    // The handler hears the reply from the event loop, outside the reply's
-    // own signal: it may end the owner, and this request with it.
+    // The handler hears the reply from the event loop, outside the
+    // transfer's own signal: it may end the owner, and this request with it.
     void end(const QString &text)
     {
         QMetaObject::invokeMethod(this, [this, text] {
@@ -125,12 +89,8 @@ private:
 
     void stop()
     {
-        m_guard.End();
-        if (QNetworkReply *reply = std::exchange(m_reply, nullptr)) {
-            reply->disconnect(this);
-            reply->abort();
-            reply->deleteLater();
-        }
+        if (fetch::Transfer *transfer = std::exchange(m_transfer, nullptr))
+            transfer->Abort();
     }
 
     void drop()
@@ -144,9 +104,9 @@ private:
     bool m_owned;
     qint64 m_replyLimit;
     ReplyHandler m_done;
-    QNetworkAccessManager m_manager;
-    QNetworkReply *m_reply = nullptr;
-    fetch::Guard m_guard;
+    fetch::Session m_session;
+    fetch::Transfer *m_transfer = nullptr;
+    QByteArray m_contentType;
     QByteArray m_body;
 };
 

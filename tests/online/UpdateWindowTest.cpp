@@ -438,10 +438,10 @@ TEST_F(UpdateWindow, HostileServersEndTheCheckAndCloseTheirConnections)
         {"endless404", tooLarge},
         {"endless302", tooLarge},
         {"chunksize", "ERROR: broken reply"},
-        {"chunkext", "ERROR: no complete answer in time"},
+        {"chunkext", "ERROR: no answer"},   // the extension is skipped: no byte of the answer comes
         {"gzipbomb", tooLarge},
         {"redirectloop", "ERROR: too many redirects"},
-        {"redirectfile", "ERROR: redirect to a file:// address refused"},
+        {"redirectfile", "ERROR: redirect refused"},
         {"cut10", "ERROR: not a version list (the last entry is cut short)"},
     };
     for (const HostileRow &row : HostileRows()) {
