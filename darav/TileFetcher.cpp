@@ -1,17 +1,17 @@
 #include "TileFetcher.h"
+#include "TileCacheRules.h"
 #include "TileImage.h"
 
-#include <QNetworkAccessManager>
+#include <QIODevice>
 #include <QNetworkDiskCache>
-#include <QNetworkReply>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 namespace darav {
 namespace {
-constexpr char kKeyProperty[] = "darav.tile";
 
 bool webAddress(const QUrl &url)
 {
@@ -41,24 +41,21 @@ TileSourceSettings StoredTileSourceSettings()
 TileFetcher::TileFetcher(const TileSourceSettings &settings, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
-    , m_network(new QNetworkAccessManager(this))
 {
+    m_session.SetMaxConnections(kConnections);
     if (!settings.cacheFolder.isEmpty()) {
         m_cache = new QNetworkDiskCache(this);
         m_cache->setCacheDirectory(settings.cacheFolder);
         m_cache->setMaximumCacheSize(settings.cacheBytes);
-        m_network->setCache(m_cache);
     }
-    connect(m_network, &QNetworkAccessManager::finished, this, &TileFetcher::finished);
 }
 
 TileFetcher::~TileFetcher()
 {
-    // Replies go with the manager; none may report into a half-destroyed fetcher.
-    disconnect(m_network, nullptr, this, nullptr);
+    // No transfer may report into a half-destroyed fetcher.
     m_waiting.clear();
-    for (QNetworkReply *r : std::as_const(m_pending))
-        r->abort();
+    for (const Underway &u : std::as_const(m_pending))
+        delete u.transfer;
 }
 
 void TileFetcher::Fetch(const TileKey &key)
@@ -73,7 +70,7 @@ void TileFetcher::Fetch(const TileKey &key)
     startWaiting();
 }
 
-// Requests beyond the manager's connections would wait inside it, where
+// Requests beyond the connections would wait inside the session, where
 // their time-outs would run out before they were ever sent.
 void TileFetcher::startWaiting()
 {
@@ -83,25 +80,45 @@ void TileFetcher::startWaiting()
 
 void TileFetcher::start(const TileKey &key)
 {
-    QNetworkRequest request(QUrl(TileAddress(m_settings.tileTemplate, key)));
-    request.setHeader(QNetworkRequest::UserAgentHeader, m_settings.userAgent);
-    // Fresh cached tiles come from the cache, stale ones are checked again:
-    // the server's cache headers decide.
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = m_network->get(request);
-    reply->setProperty(kKeyProperty, QVariant::fromValue(QList<int>{key.z, key.x, key.y}));
+    const QUrl url(TileAddress(m_settings.tileTemplate, key));
+    Underway u;
+    u.serial = ++m_serial;
+    const QNetworkCacheMetaData entry = m_cache ? m_cache->metaData(url) : QNetworkCacheMetaData();
+    if (entry.isValid() && Fresh(entry, QDateTime::currentDateTimeUtc())) {
+        m_pending.insert(key, u);
+        // Heard from the event loop, as a tile from the server is.
+        QMetaObject::invokeMethod(this, [this, key, serial = u.serial] { fromCache(key, serial); }, Qt::QueuedConnection);
+        return;
+    }
+    fetch::Request request;
+    request.url = url;
+    request.userAgent = m_settings.userAgent.toUtf8();
     // The setting bounds the tile's whole time: a server that drips a byte
     // now and then would hold the connection for good under a time-out that
-    // only counts the gaps between bytes. The abort closes the connection,
-    // and the next tile waiting takes its place.
-    QTimer::singleShot(m_settings.timeoutMs, reply, [reply] { reply->abort(); });
-    // A reply that grows beyond any tile is not one.
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxTileBytes)
-            reply->abort();
+    // only counts the gaps between bytes. A reply that grows beyond any tile
+    // is not one.
+    request.limits = {kMaxTileBytes, m_settings.timeoutMs};
+    request.maxRedirects = kMaxRedirects;
+    // Never from https down to http.
+    request.httpsOnly = url.scheme() == QLatin1String("https");
+    request.keepConnection = true;
+    if (entry.isValid()) {
+        // Stale: the server says whether the cached tile still holds.
+        request.headers = Validators(entry);
+        u.conditional = !request.headers.isEmpty();
+    }
+    u.transfer = m_session.Start(request, this);
+    connect(u.transfer, &fetch::Transfer::HeadReceived, this, [this, key, serial = u.serial](const fetch::Head &head) {
+        if (Underway *now = underway(key, serial))
+            now->head = head;
     });
-    m_pending.insert(key, reply);
+    connect(u.transfer, &fetch::Transfer::DataReceived, this, [this, key, serial = u.serial](const QByteArray &block) {
+        if (Underway *now = underway(key, serial))
+            now->body += block;
+    });
+    connect(u.transfer, &fetch::Transfer::Finished, this,
+            [this, key, serial = u.serial](const fetch::Result &result) { finished(key, serial, result); });
+    m_pending.insert(key, u);
 }
 
 void TileFetcher::KeepOnly(const QList<TileKey> &wanted)
@@ -110,30 +127,77 @@ void TileFetcher::KeepOnly(const QList<TileKey> &wanted)
     const QList<TileKey> pending = m_pending.keys();
     for (const TileKey &key : pending)
         if (!wanted.contains(key))
-            m_pending.take(key)->abort();
+            delete m_pending.take(key).transfer;   // its connection closes with it
     startWaiting();
 }
 
-void TileFetcher::finished(QNetworkReply *reply)
+TileFetcher::Underway *TileFetcher::underway(const TileKey &key, quint64 serial)
 {
-    reply->deleteLater();
-    const QList<int> k = reply->property(kKeyProperty).value<QList<int>>();
-    if (k.size() != 3)
-        return;
-    const TileKey key{k[0], k[1], k[2]};
-    // Aborted because no longer wanted: nothing to report.
-    if (m_pending.value(key) != reply)
+    // None when dropped meanwhile, or asked for anew.
+    const auto it = m_pending.find(key);
+    return it != m_pending.end() && it->serial == serial ? &*it : nullptr;
+}
+
+void TileFetcher::fromCache(const TileKey &key, quint64 serial)
+{
+    if (!underway(key, serial))
         return;
     m_pending.remove(key);
     startWaiting();
+    const QUrl url(TileAddress(m_settings.tileTemplate, key));
+    deliver(key, url, DecodeTile(cached(url)));
+}
+
+void TileFetcher::finished(const TileKey &key, quint64 serial, const fetch::Result &result)
+{
+    if (!underway(key, serial))
+        return;
+    const Underway u = m_pending.take(key);
+    const QUrl url = u.transfer->Asked().url;
+    u.transfer->deleteLater();
+    startWaiting();
 
     QImage image;
-    if (reply->error() == QNetworkReply::NoError)
-        image = DecodeTile(reply->read(kMaxTileBytes));
+    if (result.Ok()) {
+        image = DecodeTile(u.body);
+        if (!image.isNull())
+            store(url, u.head, u.body);
+    } else if (result.Complete() && result.status == 304 && u.conditional && m_cache) {
+        image = DecodeTile(cached(url));
+        if (!image.isNull())
+            m_cache->updateMetaData(RefreshedEntry(m_cache->metaData(url), u.head, QDateTime::currentDateTimeUtc()));
+    }
+    deliver(key, url, image);
+}
+
+QByteArray TileFetcher::cached(const QUrl &url) const
+{
+    if (!m_cache)
+        return QByteArray();
+    const std::unique_ptr<QIODevice> data(m_cache->data(url));
+    return data ? data->read(kMaxTileBytes) : QByteArray();
+}
+
+void TileFetcher::store(const QUrl &url, const fetch::Head &head, const QByteArray &body)
+{
+    if (!m_cache)
+        return;
+    const QNetworkCacheMetaData entry = CacheEntry(url, head, QDateTime::currentDateTimeUtc());
+    QIODevice *device = entry.isValid() ? m_cache->prepare(entry) : nullptr;
+    if (!device) {
+        m_cache->remove(url);   // an older copy must not answer for it
+        return;
+    }
+    device->write(body);
+    m_cache->insert(device);
+}
+
+void TileFetcher::deliver(const TileKey &key, const QUrl &url, const QImage &image)
+{
     if (image.isNull()) {
         // Nothing that failed may answer the next look from the cache.
         if (m_cache)
-            m_cache->remove(reply->url());
+            m_cache->remove(url);
         emit TileFailed(key);
         return;
     }

@@ -2,14 +2,14 @@
 
 #include "TileMath.h"
 
+#include "common/fetch/Transfer.h"
+
 #include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QString>
 
-class QNetworkAccessManager;
 class QNetworkDiskCache;
-class QNetworkReply;
 
 namespace darav {
 
@@ -30,16 +30,19 @@ inline constexpr const char *kSettingsSection = "OnlineMap";
 inline constexpr const char *kDefaultTileTemplate = "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
 inline constexpr const char *kDefaultAttribution = "\u00A9 OpenStreetMap contributors";
 
-// Fetches single tiles over HTTP(S), one request per tile at a time, through a
-// disk cache that keeps to the server's cache headers. It fetches only what
-// it is asked for: no prefetch, no retry of its own. At most kConnections
-// requests are under way, the others wait their turn here: a tile's time-out
-// counts from its start, and a tile past it frees its place for the next.
+// Fetches single tiles over HTTP(S) on the fetch layer, one request per tile
+// at a time, through a disk cache that keeps to the server's cache headers
+// (TileCacheRules.h). It fetches only what it is asked for: no prefetch, no
+// retry of its own. At most kConnections requests are under way, the others
+// wait their turn here: a tile's time-out counts from its start, and a tile
+// past it frees its place (and closes its connection) for the next.
 class TileFetcher : public QObject {
     Q_OBJECT
 public:
-    // As many as the network manager opens to one server at once.
+    // As many connections as a browser opens to one server at once.
     static constexpr int kConnections = 6;
+    // Redirects followed for one tile.
+    static constexpr int kMaxRedirects = 5;
 
     explicit TileFetcher(const TileSourceSettings &settings, QObject *parent = nullptr);
     ~TileFetcher() override;
@@ -61,15 +64,31 @@ signals:
     void TileFailed(const darav::TileKey &key);
 
 private:
+    // A tile under way: from the server, or from the cache on the next turn
+    // of the event loop (no transfer).
+    struct Underway {
+        quint64 serial = 0;
+        fetch::Transfer *transfer = nullptr;
+        bool conditional = false;   // asked under the cached tile's validators
+        fetch::Head head;
+        QByteArray body;
+    };
+    Underway *underway(const TileKey &key, quint64 serial);
     void startWaiting();
     void start(const TileKey &key);
-    void finished(QNetworkReply *reply);
+    void finished(const TileKey &key, quint64 serial, const fetch::Result &result);
+    void fromCache(const TileKey &key, quint64 serial);
+    // The tile's body as the cache holds it; empty when none.
+    QByteArray cached(const QUrl &url) const;
+    void store(const QUrl &url, const fetch::Head &head, const QByteArray &body);
+    void deliver(const TileKey &key, const QUrl &url, const QImage &image);
 
     TileSourceSettings m_settings;
-    QNetworkAccessManager *m_network = nullptr;
+    fetch::Session m_session;
     QNetworkDiskCache *m_cache = nullptr;
-    QHash<TileKey, QNetworkReply *> m_pending;   // under way
-    QList<TileKey> m_waiting;                    // in the order asked for
+    QHash<TileKey, Underway> m_pending;   // under way
+    QList<TileKey> m_waiting;            // in the order asked for
+    quint64 m_serial = 0;
 };
 
 } // namespace darav

@@ -118,8 +118,10 @@ TEST_F(TileMap, ASecondLookComesFromTheDiskCacheWhenTheServerAllows)
     ASSERT_GT(server.port, 0);
     const struct {
         const char *mode;
-        bool fromCache;
-    } cases[] = {{"ok", true}, {"nostore", false}};
+        bool fromCache;     // fresh: the second look asks nothing
+        bool revalidated;   // stale with a validator: asked again, answered 304
+    } cases[] = {{"ok", true, false}, {"expires", true, false}, {"nostore", false, false},
+                 {"etag", false, true}, {"lastmod", false, true}};
     for (const auto &c : cases) {
         {
             auto first = view(server.Template(c.mode));
@@ -131,6 +133,7 @@ TEST_F(TileMap, ASecondLookComesFromTheDiskCacheWhenTheServerAllows)
         ASSERT_TRUE(waitUntil([&] { return allShown(*second); }, 30000)) << c.mode;
         ASSERT_TRUE(fetchesDone(*second));
         EXPECT_EQ(requested(c.mode).size(), c.fromCache ? before : 2 * before) << c.mode;
+        EXPECT_EQ(requested((QByteArray("304 ") + c.mode).constData()).size(), c.revalidated ? before : 0) << c.mode;
     }
 }
 

@@ -9,8 +9,15 @@ made on request, under /<mode>/<z>/<x>/<y>.png. Modes:
            DRIP_SECONDS for DRIP_BYTES bytes; later requests get the tile.
            When the client lets go, "gone mode z x y" is logged.
   error    status 500
+  etag     the tile with an ETag, to be checked again on every look: a
+           request with that If-None-Match gets 304
+  lastmod  the tile with a Last-Modified of a year ago and max-age=0: a
+           request with that If-Modified-Since gets 304
+  expires  the tile with an Expires a day ahead and no Cache-Control
+A 304 answer is logged once more as "304 mode z x y<TAB>User-Agent".
 Each request is logged to the file named first as "mode z x y<TAB>User-Agent".
 The port goes to standard output once the server listens."""
+import email.utils
 import select
 import socket
 import struct
@@ -24,6 +31,12 @@ SLOW_SECONDS = 4
 DRIP_SECONDS = 0.2
 DRIP_BYTES = 600
 LOG = sys.argv[1]
+# mode: (the validator's field, its value, Cache-Control, the field that asks with it)
+VALIDATED = {
+    "etag": ("ETag", '"t-%d-%d-%d"', "no-cache", "If-None-Match"),
+    "lastmod": ("Last-Modified", email.utils.formatdate(time.time() - 365 * 86400, usegmt=True), "max-age=0",
+                "If-Modified-Since"),
+}
 lock = threading.Lock()
 dripped = set()
 
@@ -65,6 +78,17 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply(500, b"broken", "text/plain", "no-store")
         if mode == "garbage":
             return self.reply(200, b"this is not a picture at all" * 8, "image/png", "max-age=86400")
+        if mode in VALIDATED:
+            field, value, cache, asked = VALIDATED[mode]
+            tag = value % (z, x, y) if "%" in value else value
+            if self.headers.get(asked) == tag:
+                with lock, open(LOG, "a") as log:
+                    log.write("304 %s %d %d %d\t%s\n" % (mode, z, x, y, self.headers.get("User-Agent", "")))
+                return self.reply(304, b"", None, cache, [(field, tag)])
+            return self.reply(200, png(colour(z, x, y)), "image/png", cache, [(field, tag)])
+        if mode == "expires":
+            ahead = email.utils.formatdate(time.time() + 86400, usegmt=True)
+            return self.reply(200, png(colour(z, x, y)), "image/png", None, [("Expires", ahead)])
         self.reply(200, png(colour(z, x, y)), "image/png", "no-store" if mode == "nostore" else "max-age=86400")
 
     def drip(self, name):
@@ -89,12 +113,16 @@ class Handler(BaseHTTPRequestHandler):
             log.write("gone %s\n" % name)
         self.close_connection = True
 
-    def reply(self, status, body, kind, cache):
+    def reply(self, status, body, kind, cache, fields=()):
         try:
             self.send_response(status)
-            self.send_header("Content-Type", kind)
+            if kind:
+                self.send_header("Content-Type", kind)
             self.send_header("Content-Length", str(len(body)))
-            self.send_header("Cache-Control", cache)
+            if cache:
+                self.send_header("Cache-Control", cache)
+            for name, value in fields:
+                self.send_header(name, value)
             self.end_headers()
             self.wfile.write(body)
         except (BrokenPipeError, ConnectionResetError):
