@@ -1,6 +1,7 @@
 #include "TileCacheRules.h"
 
-#include <QNetworkRequest>
+#include <QLocale>
+#include <QTimeZone>
 
 #include <optional>
 
@@ -25,14 +26,29 @@ QByteArray field(const QNetworkCacheMetaData::RawHeaderList &fields, QByteArrayV
     return QByteArray();
 }
 
-// An HTTP date in any of its three forms; invalid for anything else.
-QDateTime httpDate(const QByteArray &text)
+// An HTTP date in any of its three forms (RFC 1123, RFC 850, asctime), in
+// UTC; invalid for anything else. Read here: Qt's own reader of these dates
+// reads past the end of some malformed ones.
+QDateTime httpDate(const QByteArray &raw)
 {
-    if (text.isEmpty())
+    const QByteArray text = raw.simplified();
+    if (text.isEmpty() || text.size() > 64)
         return QDateTime();
-    QNetworkRequest parser;   // only its header parser, never a request
-    parser.setRawHeader("Last-Modified", text);
-    return parser.header(QNetworkRequest::LastModifiedHeader).toDateTime();
+    for (const char c : text)
+        if (c < ' ' || c > '~')
+            return QDateTime();
+    const QString s = QString::fromLatin1(text);
+    const QLocale c = QLocale::c();
+    for (const char *format : {"ddd, dd MMM yyyy HH:mm:ss 'GMT'", "dddd, dd-MMM-yy HH:mm:ss 'GMT'",
+                               "ddd MMM d HH:mm:ss yyyy"}) {
+        QDateTime at = c.toDateTime(s, QLatin1String(format));
+        if (!at.isValid())
+            continue;
+        if (at.date().year() < 1970)   // a two-digit year of RFC 850
+            at = at.addYears(100);
+        return QDateTime(at.date(), at.time(), QTimeZone::utc());
+    }
+    return QDateTime();
 }
 
 // A directive of Cache-Control: its value (empty when it has none), or none.
@@ -85,11 +101,12 @@ QNetworkCacheMetaData RefreshedEntry(const QNetworkCacheMetaData &stored, const 
 {
     QNetworkCacheMetaData entry = stored;
     QNetworkCacheMetaData::RawHeaderList fields = stored.rawHeaders();
-    for (const auto &[name, value] : head.fields) {
+    for (const auto &given : head.fields) {
+        const QByteArray &name = given.first;
         if (!keptField(name) || name.compare("Content-Type", Qt::CaseInsensitive) == 0)
             continue;
         fields.removeIf([&](const auto &f) { return f.first.compare(name, Qt::CaseInsensitive) == 0; });
-        fields.append({name, value});
+        fields.append(given);
     }
     entry.setRawHeaders(fields);
     setDates(entry, now);
