@@ -442,7 +442,7 @@ TEST_F(UpdateWindow, HostileServersEndTheCheckAndCloseTheirConnections)
         {"gzipbomb", tooLarge},
         {"redirectloop", "ERROR: too many redirects"},
         {"redirectfile", "ERROR: redirect refused"},
-        {"cut10", "ERROR: not a version list (the last entry is cut short)"},
+        {"cut10", "ERROR: the version list is cut short"},   // and where the cut fell
     };
     for (const HostileRow &row : HostileRows()) {
         SCOPED_TRACE(row.name);
@@ -453,7 +453,9 @@ TEST_F(UpdateWindow, HostileServersEndTheCheckAndCloseTheirConnections)
         check(w);
         QElapsedTimer sinceError;
         sinceError.start();
-        EXPECT_EQ(text(w).back(), lines.at(row.name));
+        const QString shown = text(w).back();
+        EXPECT_TRUE(row.name == QLatin1String("cut10") ? shown.startsWith(lines.at(row.name)) : shown == lines.at(row.name))
+            << shown.toStdString();
         EXPECT_TRUE(ClosedWithinASecond(hostile, path, sinceError));
         expectKept(w, kept);
     }
