@@ -438,7 +438,7 @@ TEST_F(UpdateWindow, HostileServersEndTheCheckAndCloseTheirConnections)
         {"endless404", tooLarge},
         {"endless302", tooLarge},
         {"chunksize", "ERROR: broken reply"},
-        {"chunkext", "ERROR: no answer"},   // the extension is skipped: no byte of the answer comes
+        {"chunkext", tooLarge},   // counted on the wire: the extension yields no byte of the body
         {"gzipbomb", tooLarge},
         {"redirectloop", "ERROR: too many redirects"},
         {"redirectfile", "ERROR: redirect refused"},

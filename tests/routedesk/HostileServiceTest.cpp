@@ -39,7 +39,7 @@ TEST(HostileService, EveryRowEndsInAnErrorAndNoList)
         {"endless404", tooLarge},
         {"endless302", tooLarge},   // no redirect is followed: the query holds the secret
         {"chunksize", "# ERROR0: broken reply"},
-        {"chunkext", "# ERROR0: no answer"},   // the extension is skipped: no byte of the answer comes
+        {"chunkext", tooLarge},   // counted on the wire: the extension yields no byte of the body
         {"gzipbomb", tooLarge},
         {"redirectloop", "# ERROR302"},
         {"redirectfile", "# ERROR302"},

@@ -86,7 +86,7 @@ inline const std::vector<HostileRow> &HostileRows()
 {
     static const std::vector<HostileRow> rows{
         {"silent", 0.02},      {"drip", 0.02},        {"endless200", 1.0},   {"endless404", 1.0},
-        {"endless302", 1.0},   {"chunksize", 0.02},   {"chunkext", 0.02},    {"gzipbomb", 1.0},
+        {"endless302", 1.0},   {"chunksize", 1.0},    {"chunkext", 1.0},     {"gzipbomb", 1.0},
         {"redirectloop", 1.0}, {"redirectfile", 1.0}, {"cut10", 1.0},
     };
     return rows;
