@@ -1,15 +1,12 @@
 #pragma once
 
-#include <QObject>
 #include <QString>
-#include <QTimer>
-
-class QNetworkReply;
+#include <QtGlobal>
 
 // The limits every HTTP fetch is held to: a time-out without a byte, a
 // deadline for the whole fetch (its redirects included) and a size limit for
-// each body, error pages and redirects included. Past any limit the guard
-// ends the reply; the fetch then ends with its error.
+// each body, error pages and redirects included. A transfer
+// (`fetch::Transfer`) that passes any of them ends with its error.
 namespace fetch {
 
 inline constexpr qint64 kMiB = 1024 * 1024;
@@ -34,41 +31,5 @@ int ScaledMs(int ms);
 enum class Stop { None, NoByte, Deadline, TooLarge };
 // "no answer", "no complete answer in time", "reply too large" (empty for None).
 QString StopText(Stop stop);
-
-// Holds one fetch to its limits. Begin starts the deadline; each reply of the
-// fetch (the first, then each redirect's) is watched in turn; every body byte
-// read is taken through Take. Past a limit the watched reply is aborted (its
-// finished() follows from within) and Stopped() says which limit it was.
-class Guard : public QObject {
-public:
-    explicit Guard(QObject *parent = nullptr);
-    ~Guard() override;
-
-    void Begin(const Limits &limits);
-    // The fetch's next reply: its byte count starts from zero and every byte
-    // it receives restarts the time-out. Its own buffer is bounded, so bytes
-    // not read yet wait in the connection, not in memory; an announced
-    // length over the limit ends it at once.
-    void Watch(QNetworkReply *reply);
-    // `n` more body bytes were read from the watched reply. False when they
-    // pass the size limit: the reply is aborted already and nothing of the
-    // block may be kept.
-    bool Take(qint64 n);
-    // The fetch is over: the timers stop.
-    void End();
-
-    Stop Stopped() const { return m_stop; }
-    const Limits &Current() const { return m_limits; }
-
-private:
-    void heard();
-    void stop(Stop why);
-    void unwatch();
-    Limits m_limits;
-    QNetworkReply *m_reply = nullptr;
-    qint64 m_bytes = 0;
-    Stop m_stop = Stop::None;
-    QTimer m_noByte, m_deadline;
-};
 
 } // namespace fetch
