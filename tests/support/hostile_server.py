@@ -60,10 +60,11 @@ def gzip_bomb():
             c = zlib.compressobj(9, zlib.DEFLATED, 31)
             first = c.compress(zeros) + c.flush(zlib.Z_FULL_FLUSH)
             block = c.compress(zeros) + c.flush(zlib.Z_FULL_FLUSH)
+            # An empty final block, then the member's CRC and length. A
+            # client that keeps to its limit never reaches the CRC; working
+            # it out over 2 GiB would keep this thread busy for seconds, long
+            # enough on a loaded machine to miss the client's close.
             crc = 0
-            for _ in range(count):
-                crc = zlib.crc32(zeros, crc)
-            # An empty final block, then the member's CRC and length.
             bomb_body = first + block * (count - 1) + b"\x03\x00" + struct.pack("<II", crc, (count << 20) & 0xFFFFFFFF)
         return bomb_body
 
