@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace platform {
 namespace {
@@ -50,51 +51,17 @@ bool isHeader(const QByteArray &line, QByteArrayView *name)
     return true;
 }
 
-// A name looked for, trimmed once. Names are mostly ASCII: an ASCII name is
-// compared with an ASCII line's bytes as they stand, so a lookup does not
-// convert every line it passes.
-class WantedName {
-public:
-    explicit WantedName(const QString &name)
-        : m_name(name.trimmed())
-    {
-        m_isAscii = std::all_of(m_name.cbegin(), m_name.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    }
-
-    // `raw` as a name in the file, before trimming.
-    bool matches(QByteArrayView raw) const
-    {
-        const QByteArrayView t = trimmedBytes(raw);
-        if (m_isAscii && isAscii(t)) {
-            if (t.size() != m_name.size())
-                return false;
-            for (qsizetype i = 0; i < t.size(); ++i)
-                if (lower(t[i]) != lower(char(m_name[i].unicode())))
-                    return false;
-            return true;
-        }
-        return FromCp1252(t).compare(m_name, Qt::CaseInsensitive) == 0;
-    }
-
-private:
-    static bool isAscii(QByteArrayView b)
-    {
-        return std::all_of(b.begin(), b.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    }
-    static char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-    QString m_name;
-    bool m_isAscii = false;
-};
-
-// The key name of an entry line; false for comments and lines without '='.
-bool entryKey(const QByteArray &line, QString *key)
+// The key name of an entry line as it stands; nothing for comments and lines
+// without '='.
+std::optional<QByteArrayView> entryName(const QByteArray &line)
 {
-    const int eq = line.indexOf('=');
+    const qsizetype eq = line.indexOf('=');
     if (eq < 0)
-        return false;
-    *key = nameOf(QByteArrayView(line).first(eq));
-    return !key->startsWith(';');
+        return std::nullopt;
+    const QByteArrayView name = QByteArrayView(line).first(eq);
+    if (trimmedBytes(name).startsWith(';'))
+        return std::nullopt;
+    return name;
 }
 
 QString unquote(QString v)
@@ -105,9 +72,10 @@ QString unquote(QString v)
     return v;
 }
 
-// A name as the lookup of wanted sections keys it: trimmed, each character
-// folded as a comparison without regard to case folds it. ASCII names, by far
-// the most, are folded as the bytes stand.
+// A name as the lookups key it: trimmed, each character folded as a
+// comparison without regard to case folds it, so two names are the same key
+// when they compare equal so. ASCII names, by far the most, are folded as the
+// bytes stand.
 QByteArray foldedKey(const QString &name)
 {
     QString folded = name.trimmed();
@@ -192,6 +160,7 @@ qint64 readLines(QFile &file, bool &crlf, Take take)
 TIniFile::TIniFile(const QString &fileName, Start start)
     : m_fileName(fileName)
 {
+    m_sections.emplace_back();
     if (start == Fresh)
         return;
     QFile f(fileName);
@@ -199,7 +168,7 @@ TIniFile::TIniFile(const QString &fileName, Start start)
         return;
     bool crlf = f.size() == 0;
     if (const qint64 tooLong = readLines(f, crlf, [this](const QByteArray &line) {
-            m_lines.append(line);
+            addLine(line);
             return true;
         })) {
         refuse(tooLong);
@@ -207,14 +176,16 @@ TIniFile::TIniFile(const QString &fileName, Start start)
     }
     m_crlf = crlf;
     // A file of one line end holds no line.
-    if (m_lines.size() == 1 && m_lines.front().isEmpty())
-        m_lines.clear();
+    QList<QByteArray> &top = m_sections.front().lines;
+    if (m_sections.size() == 1 && top.size() == 1 && top.front().isEmpty())
+        top.clear();
 }
 
 TIniFile::TIniFile(const QString &fileName, const QStringList &sections)
     : m_fileName(fileName)
     , m_partial(true)
 {
+    m_sections.emplace_back();
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return;
@@ -231,15 +202,33 @@ TIniFile::TIniFile(const QString &fileName, const QStringList &sections)
                 keeping = missing.remove(foldedKey(name));
             }
             if (keeping)
-                m_lines.append(line);
+                addLine(line);
             return true;
         }))
         refuse(tooLong);
 }
 
+void TIniFile::addLine(const QByteArray &line)
+{
+    QByteArrayView name;
+    if (!isHeader(line, &name)) {
+        m_sections.back().lines.append(line);
+        return;
+    }
+    Section s;
+    s.header = line;
+    m_sections.push_back(std::move(s));
+    // Lookups find the first section of a name.
+    const QByteArray key = foldedKey(name);
+    if (!m_sectionIndex.contains(key))
+        m_sectionIndex.insert(key, qsizetype(m_sections.size()) - 1);
+}
+
 void TIniFile::refuse(qint64 line)
 {
-    m_lines.clear();
+    m_sections.resize(1);
+    m_sections.front() = Section{};
+    m_sectionIndex.clear();
     m_refusedLine = line;
 }
 
@@ -249,50 +238,36 @@ TIniFile::~TIniFile()
         UpdateFile();
 }
 
-int TIniFile::findSection(const QString &section) const
+qsizetype TIniFile::findSection(const QString &section) const
 {
-    const WantedName wanted(section);
-    QByteArrayView name;
-    for (int i = 0; i < m_lines.size(); ++i)
-        if (isHeader(m_lines[i], &name) && wanted.matches(name))
-            return i;
-    return -1;
+    return m_sectionIndex.value(foldedKey(section), -1);
 }
 
-int TIniFile::sectionEnd(int header) const
+qsizetype TIniFile::findKey(const Section &s, const QString &key) const
 {
-    int i = header + 1;
-    while (i < m_lines.size() && !isHeader(m_lines[i], nullptr))
-        ++i;
-    return i;
-}
-
-int TIniFile::findKey(int header, const QString &key) const
-{
-    const int end = sectionEnd(header);
-    const WantedName wanted(key);
-    for (int i = header + 1; i < end; ++i) {
-        const QByteArray &line = m_lines[i];
-        const qsizetype eq = line.indexOf('=');
-        if (eq < 0)
-            continue;
-        // Comments are no entries.
-        const QByteArrayView name = QByteArrayView(line).first(eq);
-        if (!trimmedBytes(name).startsWith(';') && wanted.matches(name))
-            return i;
+    if (!s.keysIndexed) {
+        for (qsizetype i = 0; i < s.lines.size(); ++i)
+            if (const auto name = entryName(s.lines[i])) {
+                const QByteArray k = foldedKey(*name);
+                if (!s.keys.contains(k))
+                    s.keys.insert(k, i);
+            }
+        m_linesLookedAt += s.lines.size();
+        s.keysIndexed = true;
     }
-    return -1;
+    return s.keys.value(foldedKey(key), -1);
 }
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
-    const int h = findSection(section);
+    const qsizetype h = findSection(section);
     if (h < 0)
         return def;
-    const int k = findKey(h, key);
+    const Section &s = m_sections[std::size_t(h)];
+    const qsizetype k = findKey(s, key);
     if (k < 0)
         return def;
-    const QByteArray &l = m_lines[k];
+    const QByteArray &l = s.lines[k];
     return unquote(FromCp1252(l.mid(l.indexOf('=') + 1)));
 }
 
@@ -337,24 +312,36 @@ bool TIniFile::changed()
 bool TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
     const QByteArray line = ToCp1252(key.trimmed()) + '=' + ToCp1252(value);
-    int h = findSection(section);
+    const qsizetype h = findSection(section);
     if (h < 0) {
-        if (!m_lines.isEmpty() && !trimmedBytes(m_lines.back()).isEmpty())
-            m_lines.append(QByteArray());
-        m_lines.append('[' + ToCp1252(section.trimmed()) + ']');
-        m_lines.append(line);
+        Section &tail = lastSection();
+        const QByteArray *last = !tail.lines.isEmpty() ? &tail.lines.back()
+                                 : &tail != &m_sections.front() ? &tail.header : nullptr;
+        if (last && !trimmedBytes(*last).isEmpty())
+            tail.lines.append(QByteArray());
+        // Found again as the file will read it back: by the name the header holds.
+        addLine('[' + ToCp1252(section.trimmed()) + ']');
+        addLine(line);
         return changed();
     }
-    const int k = findKey(h, key);
+    Section &s = m_sections[std::size_t(h)];
+    const qsizetype k = findKey(s, key);
+    const std::optional<QByteArrayView> name = entryName(line);
+    const QByteArray lineKey = name ? foldedKey(*name) : QByteArray();
     if (k >= 0) {
-        m_lines[k] = line;
+        s.lines[k] = line;
+        // A key that does not read back as the one replaced.
+        if (!name || lineKey != foldedKey(key))
+            forgetKeys(s);
         return changed();
     }
-    // New key: behind the last non-empty line of its section.
-    int insertAt = sectionEnd(h);
-    while (insertAt - 1 > h && trimmedBytes(m_lines[insertAt - 1]).isEmpty())
+    // New key: behind the last non-empty line of its section, so no entry follows it.
+    qsizetype insertAt = s.lines.size();
+    while (insertAt > 0 && trimmedBytes(s.lines[insertAt - 1]).isEmpty())
         --insertAt;
-    m_lines.insert(insertAt, line);
+    s.lines.insert(insertAt, line);
+    if (name && !s.keys.contains(lineKey))
+        s.keys.insert(lineKey, insertAt);
     return changed();
 }
 
@@ -377,21 +364,19 @@ bool TIniFile::SectionExists(const QString &section) const { return findSection(
 
 bool TIniFile::ValueExists(const QString &section, const QString &key) const
 {
-    const int h = findSection(section);
-    return h >= 0 && findKey(h, key) >= 0;
+    const qsizetype h = findSection(section);
+    return h >= 0 && findKey(m_sections[std::size_t(h)], key) >= 0;
 }
 
 QStringList TIniFile::ReadSection(const QString &section) const
 {
     QStringList keys;
-    const int h = findSection(section);
+    const qsizetype h = findSection(section);
     if (h < 0)
         return keys;
-    const int end = sectionEnd(h);
-    QString k;
-    for (int i = h + 1; i < end; ++i)
-        if (entryKey(m_lines[i], &k) && !k.isEmpty())
-            keys << k;
+    for (const QByteArray &line : m_sections[std::size_t(h)].lines)
+        if (const auto name = entryName(line); name && !trimmedBytes(*name).isEmpty())
+            keys << nameOf(*name);
     return keys;
 }
 
@@ -399,32 +384,58 @@ QStringList TIniFile::ReadSections() const
 {
     QStringList out;
     QByteArrayView name;
-    for (const QByteArray &l : m_lines)
-        if (isHeader(l, &name))
+    for (std::size_t i = 1; i < m_sections.size(); ++i)
+        if (!m_sections[i].erased && isHeader(m_sections[i].header, &name))
             out << nameOf(name);
     return out;
 }
 
 bool TIniFile::EraseSection(const QString &section)
 {
-    const int h = findSection(section);
+    const qsizetype h = findSection(section);
     if (h < 0)
         return true;
-    const int end = sectionEnd(h);
-    m_lines.remove(h, end - h);
+    Section &s = m_sections[std::size_t(h)];
+    QByteArrayView name;
+    isHeader(s.header, &name);
+    const QByteArray key = foldedKey(name);
+    s = Section{};
+    s.erased = true;
+    // The next section of that name is the one found now.
+    m_sectionIndex.remove(key);
+    for (std::size_t i = std::size_t(h) + 1; i < m_sections.size(); ++i)
+        if (!m_sections[i].erased && isHeader(m_sections[i].header, &name) && foldedKey(name) == key) {
+            m_sectionIndex.insert(key, qsizetype(i));
+            break;
+        }
     return changed();
 }
 
 bool TIniFile::DeleteKey(const QString &section, const QString &key)
 {
-    const int h = findSection(section);
+    const qsizetype h = findSection(section);
     if (h < 0)
         return true;
-    const int k = findKey(h, key);
+    Section &s = m_sections[std::size_t(h)];
+    const qsizetype k = findKey(s, key);
     if (k < 0)
         return true;
-    m_lines.removeAt(k);
+    s.lines.removeAt(k);
+    forgetKeys(s);
     return changed();
+}
+
+TIniFile::Section &TIniFile::lastSection()
+{
+    // The lines before the first header are never erased.
+    auto last = std::find_if(m_sections.rbegin(), m_sections.rend(), [](const Section &s) { return !s.erased; });
+    return *last;
+}
+
+void TIniFile::forgetKeys(const Section &s)
+{
+    s.keys.clear();
+    s.keysIndexed = false;
 }
 
 void TIniFile::BeginUpdate() { ++m_batch; }
@@ -446,8 +457,14 @@ bool TIniFile::UpdateFile()
     }
     const QByteArray eol = m_crlf ? "\r\n" : "\n";
     QByteArray text;
-    for (const QByteArray &l : m_lines)
-        text += l + eol;
+    for (const Section &s : m_sections) {
+        if (s.erased)
+            continue;
+        if (&s != &m_sections.front())
+            text += s.header + eol;
+        for (const QByteArray &l : s.lines)
+            text += l + eol;
+    }
     // QSaveFile writes a temporary file and renames it over the old one.
     QSaveFile f(m_fileName);
     m_lastWriteOk = f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit();

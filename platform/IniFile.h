@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 // An INI file reader/writer that behaves like the classic Windows profile
 // functions: section and key names are found without regard to case, values
@@ -15,6 +18,8 @@
 // the object goes, always to a temporary file that then replaces the old one,
 // so a failure never leaves half a file.
 // Files are Windows-1252 text; lines end in CR LF unless the file used LF.
+// Sections and keys are found through hash tables: a lookup costs the same
+// however many sections the file holds.
 namespace platform {
 
 // The longest line read, line end left out: far more than any line of the
@@ -70,16 +75,35 @@ public:
     bool LastWriteOk() const { return m_lastWriteOk; }
     // How often this object wrote (or tried to write) its file.
     int FileWrites() const { return m_fileWrites; }
+    // How many lines lookups have looked at, reading the file apart: a
+    // section's lines once, when a key is first looked up in it.
+    qint64 LinesLookedAt() const { return m_linesLookedAt; }
 
 private:
-    int findSection(const QString &section) const;             // line index of the header, -1
-    int sectionEnd(int header) const;                          // first line after the section
-    int findKey(int header, const QString &key) const;         // line index, -1
+    // A header and its lines up to the next header. The lines before the
+    // first header are a section without a header, never looked up.
+    struct Section {
+        QByteArray header;
+        QList<QByteArray> lines;
+        bool erased = false;
+        // Folded key name -> its first entry in `lines`; built on the first
+        // lookup of a key in the section.
+        mutable QHash<QByteArray, qsizetype> keys;
+        mutable bool keysIndexed = false;
+    };
+    void addLine(const QByteArray &line);                           // the next line of the file
+    qsizetype findSection(const QString &section) const;            // index in m_sections, -1
+    qsizetype findKey(const Section &s, const QString &key) const;  // index in its lines, -1
+    static void forgetKeys(const Section &s);
+    Section &lastSection();                                         // the last not erased
     bool changed();
     void refuse(qint64 line);
 
     QString m_fileName;
-    QList<QByteArray> m_lines;
+    std::vector<Section> m_sections;
+    // Folded section name -> the first section of that name that is not erased.
+    QHash<QByteArray, qsizetype> m_sectionIndex;
+    mutable qint64 m_linesLookedAt = 0;
     bool m_crlf = true;
     bool m_partial = false;
     qint64 m_refusedLine = 0;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 using platform::TIniFile;
@@ -297,4 +298,37 @@ TEST(IniFile, ReadingSomeSectionsFindsThemWithoutCase)
     EXPECT_EQ(some.ReadInteger("kelvin", "A", 0), 3);
     EXPECT_FALSE(some.SectionExists("Last"));
     EXPECT_EQ(some.ReadSections().size(), 3);
+}
+
+// A file of a million sections: the lookups of a parameter file's load, which
+// look in a few sections behind all the others, find their values without
+// passing the sections they do not look in.
+TEST(IniFile, LookupsDoNotPassTheSectionsTheyDoNotLookIn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.svp");
+    constexpr int kOthers = 1000000;
+    const char *const sections[] = {"Setup", "Channels", "Stick", "Altitude", "Gyro"};
+    constexpr int kKeys = 30; // 150 lookups, as many as a parameter file's load makes
+    {
+        QByteArray text;
+        text.reserve(16 * kOthers);
+        for (int n = 0; n < kOthers; ++n)
+            text += "[S" + QByteArray::number(n) + "]\n";
+        for (const char *s : sections) {
+            text += QByteArray("[") + s + "]\n";
+            for (int k = 0; k < kKeys; ++k)
+                text += "Key" + QByteArray::number(k) + '=' + QByteArray::number(k * 7 % 256) + '\n';
+        }
+        writeAll(path, text);
+    }
+    const TIniFile ini(path);
+    ASSERT_FALSE(ini.Refused());
+    for (const char *s : sections)
+        for (int k = 0; k < kKeys; ++k)
+            ASSERT_EQ(ini.ReadInteger(s, "key" + QString::number(k), -1), k * 7 % 256) << s << k;
+    EXPECT_EQ(ini.ReadInteger("S999999", "Key0", -1), -1);
+    EXPECT_TRUE(ini.SectionExists("s500000"));
+    // Each section looked in is passed once, its keys indexed; the others never.
+    EXPECT_LE(ini.LinesLookedAt(), qint64(std::size(sections)) * kKeys);
 }
