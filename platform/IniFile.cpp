@@ -113,6 +113,7 @@ public:
         if (n <= 0)
             return End;
         ++m_number;
+        m_bytes += n;
         QByteArrayView l(m_buffer.constData(), n);
         const bool ended = l.endsWith('\n');
         if (ended)
@@ -128,28 +129,40 @@ public:
     }
     // The number of the line read last, from 1.
     qint64 Number() const { return m_number; }
+    // The bytes read so far.
+    qint64 Bytes() const { return m_bytes; }
 
 private:
     QFile &m_file;
     QByteArray m_buffer;
     qint64 m_number = 0;
+    qint64 m_bytes = 0;
+};
+
+// Why a read ended early: the number of a line too long to read, or more
+// bytes than the limit (a file that grew since its size was checked, or one
+// that is no plain file).
+struct ReadEnd {
+    qint64 longLine = 0;
+    bool tooLarge = false;
 };
 
 // Hands the file's lines to `take` until it returns false or the file ends;
-// `crlf` is set when a line ended in CR LF. The number of a line too long to
-// read, or 0.
+// `crlf` is set when a line ended in CR LF.
 template <class Take>
-qint64 readLines(QFile &file, bool &crlf, Take take)
+ReadEnd readLines(QFile &file, qint64 maxBytes, bool &crlf, Take take)
 {
     LineReader lines(file);
     QByteArray line;
     for (;;) {
         switch (lines.next(line, crlf)) {
-        case LineReader::End: return 0;
-        case LineReader::TooLong: return lines.Number();
+        case LineReader::End: return {};
+        case LineReader::TooLong: return {lines.Number(), false};
         case LineReader::Line:
+            if (lines.Bytes() > maxBytes)
+                return {0, true};
             if (!take(line))
-                return 0;
+                return {};
             break;
         }
     }
@@ -157,8 +170,9 @@ qint64 readLines(QFile &file, bool &crlf, Take take)
 
 } // namespace
 
-TIniFile::TIniFile(const QString &fileName, Start start)
+TIniFile::TIniFile(const QString &fileName, Start start, qint64 maxBytes)
     : m_fileName(fileName)
+    , m_maxBytes(maxBytes)
 {
     m_sections.emplace_back();
     if (start == Fresh)
@@ -166,12 +180,17 @@ TIniFile::TIniFile(const QString &fileName, Start start)
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return;
+    if (f.size() > maxBytes) {
+        refuseSize();
+        return;
+    }
     bool crlf = f.size() == 0;
-    if (const qint64 tooLong = readLines(f, crlf, [this](const QByteArray &line) {
-            addLine(line);
-            return true;
-        })) {
-        refuse(tooLong);
+    const ReadEnd end = readLines(f, maxBytes, crlf, [this](const QByteArray &line) {
+        addLine(line);
+        return true;
+    });
+    if (end.tooLarge || end.longLine > 0) {
+        end.tooLarge ? refuseSize() : refuseLine(end.longLine);
         return;
     }
     m_crlf = crlf;
@@ -181,31 +200,39 @@ TIniFile::TIniFile(const QString &fileName, Start start)
         top.clear();
 }
 
-TIniFile::TIniFile(const QString &fileName, const QStringList &sections)
+TIniFile::TIniFile(const QString &fileName, const QStringList &sections, qint64 maxBytes)
     : m_fileName(fileName)
+    , m_maxBytes(maxBytes)
     , m_partial(true)
 {
     m_sections.emplace_back();
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return;
+    if (f.size() > maxBytes) {
+        refuseSize();
+        return;
+    }
     QSet<QByteArray> missing;
     for (const QString &s : sections)
         missing.insert(foldedKey(s));
     bool crlf = false;
     bool keeping = false;
-    if (const qint64 tooLong = readLines(f, crlf, [&](const QByteArray &line) {
-            QByteArrayView name;
-            if (isHeader(line, &name)) {
-                if (missing.isEmpty())
-                    return false; // the last section looked for has ended
-                keeping = missing.remove(foldedKey(name));
-            }
-            if (keeping)
-                addLine(line);
-            return true;
-        }))
-        refuse(tooLong);
+    const ReadEnd end = readLines(f, maxBytes, crlf, [&](const QByteArray &line) {
+        QByteArrayView name;
+        if (isHeader(line, &name)) {
+            if (missing.isEmpty())
+                return false; // the last section looked for has ended
+            keeping = missing.remove(foldedKey(name));
+        }
+        if (keeping)
+            addLine(line);
+        return true;
+    });
+    if (end.tooLarge)
+        refuseSize();
+    else if (end.longLine > 0)
+        refuseLine(end.longLine);
 }
 
 void TIniFile::addLine(const QByteArray &line)
@@ -224,12 +251,18 @@ void TIniFile::addLine(const QByteArray &line)
         m_sectionIndex.insert(key, qsizetype(m_sections.size()) - 1);
 }
 
-void TIniFile::refuse(qint64 line)
+void TIniFile::refuseLine(qint64 line)
 {
     m_sections.resize(1);
     m_sections.front() = Section{};
     m_sectionIndex.clear();
     m_refusedLine = line;
+}
+
+void TIniFile::refuseSize()
+{
+    refuseLine(0);
+    m_tooLarge = true;
 }
 
 TIniFile::~TIniFile()
@@ -451,7 +484,7 @@ bool TIniFile::UpdateFile()
 {
     if (!m_dirty)
         return true;
-    if (m_partial || m_refusedLine > 0) {
+    if (m_partial || Refused()) {
         m_lastWriteOk = false;
         return false;
     }

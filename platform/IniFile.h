@@ -26,23 +26,35 @@ namespace platform {
 // program's files needs. A longer line ends the read and refuses the file.
 constexpr qsizetype kMaxIniLineLength = 64 * 1024;
 
+// The largest file read when the caller names no limit of its own: far more
+// than any INI file of the program holds. A larger file is refused by its
+// size before a byte of it is read.
+constexpr qint64 kMaxIniFileBytes = 1 << 20;
+
 class TIniFile {
 public:
     // Fresh: starts empty, ignoring a file of that name; the first write
     // replaces that file whole (CR LF line ends).
+    // `maxBytes`: the largest file read (see Refused()).
     enum Start { Read, Fresh };
-    explicit TIniFile(const QString &fileName, Start start = Read);
+    explicit TIniFile(const QString &fileName, Start start = Read, qint64 maxBytes = kMaxIniFileBytes);
     // Reads only the named sections, for lookups: the first section of each
     // name (the only one a lookup finds), and the file no further than the
     // end of the last of them. A file far larger than what is looked up in it
     // is so never held whole. Writes are refused: the file would lose what
     // was left out.
-    TIniFile(const QString &fileName, const QStringList &sections);
-    // Either reader meets a line longer than kMaxIniLineLength: the file is
-    // refused. It then reads as empty and takes no writes, which would lose
-    // what it holds. Callers that read a file the user chose say so.
-    bool Refused() const { return m_refusedLine > 0; }
-    // The number of that line, from 1; 0 when the file was not refused.
+    TIniFile(const QString &fileName, const QStringList &sections, qint64 maxBytes = kMaxIniFileBytes);
+    // The file is larger than `maxBytes` (checked before reading, and again
+    // while reading, for a file that grows), or either reader meets a line
+    // longer than kMaxIniLineLength: the file is refused. It then reads as
+    // empty and takes no writes, which would lose what it holds. Callers that
+    // read a file the user chose say so.
+    bool Refused() const { return m_refusedLine > 0 || m_tooLarge; }
+    // Refused by its size.
+    bool TooLarge() const { return m_tooLarge; }
+    // The limit of this file's size, as given.
+    qint64 MaxBytes() const { return m_maxBytes; }
+    // The number of the line too long, from 1; 0 when none was.
     qint64 RefusedLine() const { return m_refusedLine; }
     ~TIniFile();
 
@@ -97,13 +109,16 @@ private:
     static void forgetKeys(const Section &s);
     Section &lastSection();                                         // the last not erased
     bool changed();
-    void refuse(qint64 line);
+    void refuseLine(qint64 line);
+    void refuseSize();
 
     QString m_fileName;
     std::vector<Section> m_sections;
     // Folded section name -> the first section of that name that is not erased.
     QHash<QByteArray, qsizetype> m_sectionIndex;
     mutable qint64 m_linesLookedAt = 0;
+    qint64 m_maxBytes = kMaxIniFileBytes;
+    bool m_tooLarge = false;
     bool m_crlf = true;
     bool m_partial = false;
     qint64 m_refusedLine = 0;

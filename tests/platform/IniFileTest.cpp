@@ -1,11 +1,14 @@
 #include "platform/IniFile.h"
+#include "../support/PaddedText.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -300,6 +303,63 @@ TEST(IniFile, ReadingSomeSectionsFindsThemWithoutCase)
     EXPECT_EQ(some.ReadSections().size(), 3);
 }
 
+// A file larger than its limit is refused by its size, before it is read,
+// in either reader and whatever it holds: it reads as empty, and no write of
+// the object reaches it. A file of the limit's size is read.
+TEST(IniFile, AFileOverItsLimitIsRefusedAndNeverWritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    const QByteArray head = "[General]\r\nA=1\r\n";
+    struct Case {
+        const char *name;
+        qint64 limit; // 0: the limit when none is named
+        qint64 size;
+        bool sparse;  // zeros without a line end, grown by QFile::resize
+    };
+    const qint64 standard = platform::kMaxIniFileBytes;
+    const std::vector<Case> cases = {
+        {"at the standard limit", 0, standard, false},
+        {"one byte over the standard limit", 0, standard + 1, false},
+        {"at a limit of its own", 4096, 4096, false},
+        {"one byte over a limit of its own", 4096, 4097, false},
+        {"a sparse GiB", 4096, qint64(1) << 30, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray text;
+        if (c.sparse) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(head) == head.size() && f.resize(c.size));
+        } else {
+            text = PaddedText(head, c.size);
+            writeAll(path, text);
+        }
+        ASSERT_EQ(QFileInfo(path).size(), c.size);
+        const qint64 limit = c.limit ? c.limit : standard;
+        const bool over = c.size > limit;
+        TIniFile whole = c.limit ? TIniFile(path, TIniFile::Read, c.limit) : TIniFile(path);
+        const TIniFile some = c.limit ? TIniFile(path, {"General"}, c.limit) : TIniFile(path, {"General"});
+        for (const TIniFile *ini : {static_cast<const TIniFile *>(&whole), &some}) {
+            EXPECT_EQ(ini->Refused(), over);
+            EXPECT_EQ(ini->TooLarge(), over);
+            EXPECT_EQ(ini->RefusedLine(), 0);
+            EXPECT_EQ(ini->MaxBytes(), limit);
+            EXPECT_EQ(ini->ReadInteger("General", "A", 0), over ? 0 : 1);
+        }
+        if (!over)
+            continue;
+        // What the file held is not known: writing it would lose it.
+        whole.WriteString("General", "A", "2");
+        EXPECT_FALSE(whole.UpdateFile());
+        EXPECT_FALSE(whole.LastWriteOk());
+        EXPECT_EQ(QFileInfo(path).size(), c.size);
+        if (!c.sparse) {
+            EXPECT_EQ(readAll(path), text) << "the file stays as it was";
+        }
+    }
+}
+
 // A file of a million sections: the lookups of a parameter file's load, which
 // look in a few sections behind all the others, find their values without
 // passing the sections they do not look in.
@@ -322,7 +382,7 @@ TEST(IniFile, LookupsDoNotPassTheSectionsTheyDoNotLookIn)
         }
         writeAll(path, text);
     }
-    const TIniFile ini(path);
+    const TIniFile ini(path, TIniFile::Read, qint64(1) << 30);
     ASSERT_FALSE(ini.Refused());
     for (const char *s : sections)
         for (int k = 0; k < kKeys; ++k)
