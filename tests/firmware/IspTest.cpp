@@ -7,6 +7,7 @@
 #include "link/protocol/RawDialogue.h"
 
 #include "PtyPeer.h"
+#include "../support/PaddedText.h"
 
 #include <QDir>
 #include <QTest>
@@ -335,6 +336,34 @@ TEST_F(IspRun, SettingsFileBesideTheProgram)
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].args.mid(0, 6), (QStringList{"-c", "ponyser", "-P", "usb", "-p", "m1284p"}));
     EXPECT_GE(rowOf("avrdude.exe -c ponyser -P usb  -p m1284p -U flash:w:Bootloader_MEGA1284P.hex"), 0);
+}
+
+// A settings file larger than its three values can make is refused before it
+// is read: the tool never runs with settings that were not read. One of the
+// limit's size is read.
+TEST_F(IspRun, ASettingsFileOverItsLimitStopsTheCommand)
+{
+    const QByteArray head = "[avrdude-config]\r\nPort=usb\r\n";
+    for (const qint64 size : {boardlink::kIspMaxSettingsBytes, boardlink::kIspMaxSettingsBytes + 1}) {
+        SCOPED_TRACE(size);
+        QFile::remove(log);
+        dialogs.messages.clear();
+        WriteFile("avrdude_programmer.txt", PaddedText(head, size));
+        const QString settings = platform::BesideProgramForRead("avrdude_programmer.txt");
+        ASSERT_EQ(QFileInfo(settings).size(), size);
+        runWith(file("Bootloader_MEGA1284P.hex"));
+        if (size <= boardlink::kIspMaxSettingsBytes) {
+            EXPECT_TRUE(dialogs.messages.empty());
+            ASSERT_EQ(runs().size(), 1u);
+            EXPECT_EQ(runs()[0].args.mid(2, 2), (QStringList{"-P", "usb"}));
+            continue;
+        }
+        EXPECT_TRUE(runs().empty());
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("The file %1 is larger than 64 KB - abort !").arg(settings));
+        EXPECT_EQ(dialogs.messages[0].icon, platform::MsgIcon::Error);
+        expectReleased();
+    }
 }
 
 TEST_F(IspRun, AFileAlreadyBesideTheProgramIsLeftAlone)

@@ -8,6 +8,7 @@
 
 #include "platform/IniFile.h"
 #include "PointTypes.h"
+#include "../support/PaddedText.h"
 
 #include <gtest/gtest.h>
 
@@ -523,6 +524,11 @@ TEST_F(MissionFile, AFileIsCheckedWholeBeforeAnyPointIsTaken)
         // Read no further: the rest of such a file is never held.
         {"a line longer than any of the format", "[General]\r\nMapfile=" + QByteArray(70000, 'x') + "\r\n" + wplFile(3, 3),
          WplContent::Unreadable, F::None, 0, 0, "", 0, "Line 2 of the WPL-File is longer than 65536 characters - abort !"},
+        // Refused by its size, before a byte is read.
+        {"the largest file taken", PaddedText(wplFile(3, 3), kMaxWplFileBytes), WplContent::Ok, F::None, 3, 0, "", 0,
+         "3 waypoints read from file."},
+        {"one byte over the largest", PaddedText(wplFile(3, 3), kMaxWplFileBytes + 1), WplContent::TooLarge, F::None, 0, 0,
+         "", 0, "The WPL-File %path is larger than 1024 KB - abort !"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -534,7 +540,8 @@ TEST_F(MissionFile, AFileIsCheckedWholeBeforeAnyPointIsTaken)
         EXPECT_EQ(r.badPoint, c.badPoint);
         EXPECT_EQ(r.badKey, QString::fromLatin1(c.badKey));
         EXPECT_EQ(r.leftOut, c.leftOut);
-        EXPECT_EQ(r.status == WplContent::Ok ? WplReadText(r) : WplFaultText(r), QString::fromLatin1(c.message));
+        EXPECT_EQ(r.status == WplContent::Ok ? WplReadText(r) : WplFaultText(r),
+                  QString::fromLatin1(c.message).replace("%path", path("m.wpl")));
         for (const MissionPoint &p : r.points)
             EXPECT_NE(p.cells[ColLatitude], "0");   // no point at 0/0 made up
     }

@@ -379,7 +379,7 @@ TEST_F(WaypointList, AFileReplacesThePlanWholeOrNotAtAll)
         {"250 points", points(250, 250), 201,
          "201 waypoints read from file.\n49 waypoints left out: a mission holds at most 201.", "INFORMATION"},
         {"valid", points(3, 3), 3, "3 waypoints read from file.", "INFORMATION"},
-        {"a line without end", points(3, 3) + QByteArray(1 << 20, '\0'), 0,
+        {"a line without end", points(3, 3) + QByteArray(70000, '\0'), 0,
          "Line 13 of the WPL-File is longer than 65536 characters - abort !", "ERROR"},
     };
     for (const Case &c : cases) {
@@ -523,38 +523,63 @@ qint64 bytesRead()
     return -1;
 }
 
-// A file of a million points: the list takes the first 201, says how many it
-// left out, and reads the file no further than the points it keeps.
-TEST_F(WaypointList, AMillionPointFileIsCutAtTheLimitAndReadNoFurther)
+// A file of `count` points, each a section of its own.
+bool writePoints(const QString &file, int count)
 {
-    constexpr int kPoints = 1000000;
-    const QString file = dir.filePath("million.wpl");
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        QByteArray text = "[General]\r\nFileVersion=4\r\nNumberOfWaypoints=" + QByteArray::number(kPoints) + "\r\nMapfile=\r\n";
-        for (int n = 1; n <= kPoints; ++n) {
-            text += "[Point" + QByteArray::number(n) + "]\r\nLatitude=1." + QByteArray::number(n) + "\r\nLongitude=2\r\n";
-            if (text.size() > (1 << 20) || n == kPoints) {
-                ASSERT_EQ(f.write(text), text.size());
-                text.clear();
-            }
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray text = "[General]\r\nFileVersion=4\r\nNumberOfWaypoints=" + QByteArray::number(count) + "\r\nMapfile=\r\n";
+    for (int n = 1; n <= count; ++n) {
+        text += "[Point" + QByteArray::number(n) + "]\r\nLatitude=1." + QByteArray::number(n) + "\r\nLongitude=2\r\n";
+        if (text.size() > (1 << 20) || n == count) {
+            if (f.write(text) != text.size())
+                return false;
+            text.clear();
         }
     }
-    const qint64 fileSize = QFileInfo(file).size();
-    const qint64 before = bytesRead();
-    dialogs.openNames = {file};
-    window->LoadfromFile1Click();
-    const qint64 read = bytesRead() - before;
+    return true;
+}
 
-    EXPECT_EQ(rows(), 201);
-    EXPECT_EQ(cell(201, ColLatitude), "1.201");
-    EXPECT_EQ(window->windowTitle(), "201 waypoints in Mission Plan");
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, "201 waypoints read from file.\n999799 waypoints left out: a mission holds at most 201.");
-    EXPECT_EQ(dialogs.messages[0].caption, "INFORMATION");
-    ASSERT_GE(before, 0) << "no /proc/self/io";
-    EXPECT_LT(read, fileSize / 100) << read << " of " << fileSize << " bytes read";
+// A file of many points: the list takes the first 201, says how many it left
+// out, and reads the file no further than the points it keeps. A file of a
+// million points, larger than any mission file, is refused by its size and
+// not read at all.
+TEST_F(WaypointList, AFileOfManyPointsIsCutAtTheLimitAndOneOverItsSizeIsNotRead)
+{
+    struct Case {
+        int points;
+        bool fits;
+    };
+    for (const Case c : {Case{20000, true}, Case{1000000, false}}) {
+        SCOPED_TRACE(c.points);
+        const QString file = dir.filePath(QStringLiteral("p%1.wpl").arg(c.points));
+        ASSERT_TRUE(writePoints(file, c.points));
+        const qint64 fileSize = QFileInfo(file).size();
+        ASSERT_EQ(fileSize <= kMaxWplFileBytes, c.fits);
+        window->ClearList();
+        dialogs.messages.clear();
+        const qint64 before = bytesRead();
+        dialogs.openNames = {file};
+        window->LoadfromFile1Click();
+        const qint64 read = bytesRead() - before;
+        ASSERT_GE(before, 0) << "no /proc/self/io";
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        if (!c.fits) {
+            EXPECT_EQ(rows(), 0);
+            EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("The WPL-File %1 is larger than 1024 KB - abort !").arg(file));
+            EXPECT_EQ(dialogs.messages[0].caption, "ERROR");
+            EXPECT_LT(read, 4096) << read << " bytes read";
+            continue;
+        }
+        EXPECT_EQ(rows(), 201);
+        EXPECT_EQ(cell(201, ColLatitude), "1.201");
+        EXPECT_EQ(window->windowTitle(), "201 waypoints in Mission Plan");
+        EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("201 waypoints read from file.\n%1 waypoints left out: a mission holds at most 201.")
+                                                .arg(c.points - 201));
+        EXPECT_EQ(dialogs.messages[0].caption, "INFORMATION");
+        EXPECT_LT(read, fileSize / 20) << read << " of " << fileSize << " bytes read";
+    }
 }
 
 TEST_F(WaypointList, ATemplateNeedsATargetAndLandsOnIt)

@@ -135,7 +135,7 @@ TEST_F(MixerFiles, AnotherVersionIsRefusedAndChangesNothing)
     const std::pair<QByteArray, QString> files[] = {
         {"[Info]\nVersion=2\nName=Two\n", "Mixer file not compatible !"},
         {"[Info]\nName=None\n", "Mixer file not compatible !"},
-        {current + "Name=" + QByteArray(1 << 20, 'x') + "\n", "Line 3 of the file is longer than 65536 characters - abort !"},
+        {current + "Name=" + QByteArray(70000, 'x') + "\n", "Line 3 of the file is longer than 65536 characters - abort !"},
     };
     for (const auto &[info, message] : files) {
         dialogs.messages.clear();

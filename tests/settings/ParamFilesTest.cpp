@@ -1,8 +1,13 @@
 // Parameter files (".svp"): the layout, defaults, old versions and outside INI tools.
 #include "SettingsFixture.h"
+#include "../support/PaddedText.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 using namespace settingstest;
 
@@ -313,7 +318,7 @@ TEST_F(ParamFiles, NamesComeBackOverEveryByteTheyMayHold)
 TEST_F(ParamFiles, AFileWithALineWithoutEndIsRefusedAndKept)
 {
     const QByteArray text = "[Setup]\r\nIniVersion=" + QByteArray::number(settings::kParamFileVersion) + "\r\nName="
-                            + QByteArray(1 << 20, 'x') + "\r\n";
+                            + QByteArray(70000, 'x') + "\r\n";
     write("long.svp", text);
     model->ParamSetBuffer = validSet(73);
     model->ShowParamsInControls();
@@ -332,6 +337,70 @@ TEST_F(ParamFiles, AFileWithALineWithoutEndIsRefusedAndKept)
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].text.contains(path("long.svp")));
     EXPECT_EQ(read("long.svp"), text);
+}
+
+} // namespace
+
+namespace {
+
+// A parameter or mixer file larger than its kind holds is refused by its size
+// before it is read: loading names the file and the limit and changes
+// nothing; saving over it keeps it. A file of the limit's size loads.
+TEST_F(ParamFiles, AFileOverItsKindsLimitIsRefusedAndKept)
+{
+    using Model = settings::ParamEditorModel;
+    const QByteArray param = "[Setup]\r\nName=Padded\r\nIniVersion=" + QByteArray::number(settings::kParamFileVersion) + "\r\n";
+    const QByteArray mixer = "[Info]\r\nName=Padded\r\nVersion=" + QByteArray::number(Model::kMixerFileVersion) + "\r\n";
+    struct Case {
+        const char *name;
+        QString file;
+        QByteArray text;
+        qint64 limit, size;
+        std::function<void()> load, save;
+    };
+    auto loadParams = [&] { model->BParamLoadClick(); };
+    auto loadMixer = [&] { model->BloadMixerClick(); };
+    auto saveParams = [&] { model->BParamSaveClick(); };
+    auto saveMixer = [&] { model->BsaveMixerClick(); };
+    const std::vector<Case> cases = {
+        {"parameters at the limit", "p.svp", param, settings::kMaxParamFileBytes, settings::kMaxParamFileBytes, loadParams, saveParams},
+        {"parameters one byte over", "p.svp", param, settings::kMaxParamFileBytes, settings::kMaxParamFileBytes + 1, loadParams, saveParams},
+        {"mixer at the limit", "m.svm", mixer, Model::kMaxMixerFileBytes, Model::kMaxMixerFileBytes, loadMixer, saveMixer},
+        {"mixer one byte over", "m.svm", mixer, Model::kMaxMixerFileBytes, Model::kMaxMixerFileBytes + 1, loadMixer, saveMixer},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray text = PaddedText(c.text, c.size);
+        write(c.file, text);
+        model->ParamSetBuffer = validSet(74);
+        model->ShowParamsInControls();
+        model->EMixerName = "Before";
+        const settings::ParamSet before = model->ParamSetBuffer;
+        model->SetToWrite = false;
+        dialogs.messages.clear();
+        dialogs.openNames.push_back(path(c.file));
+        c.load();
+        const bool over = c.size > c.limit;
+        if (!over) {
+            EXPECT_TRUE(dialogs.messages.empty()) << shown(dialogs).join('\n').toStdString();
+            EXPECT_TRUE(model->EMixerName == "Padded" || model->EName == "Padded");
+            continue;
+        }
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("The file %1 is larger than %2 KB - abort !")
+                                                .arg(path(c.file)).arg(c.limit / 1024));
+        EXPECT_EQ(dialogs.messages[0].caption, "ERROR");
+        EXPECT_EQ(bytesOf(model->ParamSetBuffer), bytesOf(before));
+        EXPECT_EQ(model->EMixerName, "Before");
+        EXPECT_FALSE(model->SetToWrite) << "nothing read is offered to the board";
+
+        dialogs.messages.clear();
+        dialogs.saveNames.push_back(path(c.file));
+        c.save();
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(dialogs.messages[0].text.contains(path(c.file)));
+        EXPECT_EQ(read(c.file), text) << "the file stays as it was";
+    }
 }
 
 } // namespace

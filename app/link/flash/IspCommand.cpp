@@ -64,7 +64,8 @@ IspSettings ReadIspSettings(const QString &settingsPath, const QString &defaultP
     IspSettings s;
     s.Port = defaultPort;
     // A missing file reads as one without the section.
-    const platform::TIniFile ini(settingsPath);
+    const platform::TIniFile ini(settingsPath, platform::TIniFile::Read, kIspMaxSettingsBytes);
+    s.tooLarge = ini.TooLarge();
     auto read = [&ini](const char *key, const QString &def) {
         return ini.ReadString(QLatin1String(kIspSettingsSection), QLatin1String(key), def).left(kIspMaxValueLength);
     };

@@ -18,17 +18,22 @@ inline constexpr char kIspToolFile[] = "avrdude";
 inline constexpr char kIspToolShownName[] = "avrdude.exe";
 // A settings value is cut to this many characters.
 inline constexpr int kIspMaxValueLength = 2047;
+// The largest settings file read: its three values, even cut, are some 6 KB.
+inline constexpr qint64 kIspMaxSettingsBytes = 64 * 1024;
 
 struct IspSettings {
     QString Programmer = QStringLiteral("ponyser");
     QString Port;
     QString Parameter;
+    // The file is larger than kIspMaxSettingsBytes: nothing of it was read.
+    bool tooLarge = false;
 };
 
 // Reads "Programmer", "Port" and "Parameter" of the section "avrdude-config"
 // (names in any case; a value trimmed, one pair of enclosing quotes removed,
 // cut to kIspMaxValueLength). A missing file, section or key keeps its
-// default; `defaultPort` is the port chosen for the frame protocol.
+// default; `defaultPort` is the port chosen for the frame protocol. A file
+// over its limit keeps every default and sets `tooLarge`.
 IspSettings ReadIspSettings(const QString &settingsPath, const QString &defaultPort);
 
 // The chip words, searched case-sensitively in the full path; the first row

@@ -10,6 +10,7 @@
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
+#include "platform/TextFormat.h"
 #include "platform/widgets/ProgramControl.h"
 
 #include <QFileInfo>
@@ -83,6 +84,15 @@ void TFMain::FlashBootloaderIsp()
         platform::ShowMessage(this,
                               GetText("Nur der Bootloader kann mit der Flash-Funktion programmiert werden. Eine "
                                       "Firmware wird mit 'Update' programmiert !"),
+                              GetText("FEHLER / ERROR"), platform::MsgIcon::Error, platform::MB_OK);
+        return;
+    }
+    // Not run with settings that were never read.
+    if (settings.tooLarge) {
+        platform::ShowMessage(this,
+                              platform::FormatText(GetText("The file %s is larger than %d KB - abort !"),
+                                                   {platform::BesideProgramForRead(boardlink::kIspSettingsFile),
+                                                    (long long)(boardlink::kIspMaxSettingsBytes / 1024)}),
                               GetText("FEHLER / ERROR"), platform::MsgIcon::Error, platform::MB_OK);
         return;
     }

@@ -41,13 +41,12 @@ std::optional<CameraList> ReadCameraList(const QString &file, const QString &man
     const QFileInfo info(file);
     if (!info.isFile())
         return std::nullopt;
-    if (info.size() > kMaxCameraFileBytes) {
-        CameraList list;
+    const platform::TIniFile ini(file, platform::TIniFile::Read, kMaxCameraFileBytes);
+    CameraList list;
+    if (ini.TooLarge()) {
         list.tooLarge = true;
         return list;
     }
-    const platform::TIniFile ini(file);
-    CameraList list;
     list.names = QStringList{manually} + ini.ReadSections();
     if (list.names.size() > kMaxCameraEntries) {
         list.names.clear();

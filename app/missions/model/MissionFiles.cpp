@@ -109,12 +109,17 @@ QString shortValue(const QString &value)
 WplContent ReadWpl(const QString &path)
 {
     WplContent c;
-    // Only what a mission can hold is read: a file of a million points is
-    // read as far as its point 201, never held whole.
+    c.path = path;
+    // Only what a mission can hold is read: the file no further than its
+    // point 201, never held whole.
     QStringList sections{kGeneral};
     for (int n = 1; n <= kMaxPoints; ++n)
         sections << pointSection(n);
-    const platform::TIniFile ini(path, sections);
+    const platform::TIniFile ini(path, sections, kMaxWplFileBytes);
+    if (ini.TooLarge()) {
+        c.status = WplContent::TooLarge;
+        return c;
+    }
     if (ini.Refused()) {
         c.status = WplContent::Unreadable;
         c.badLine = ini.RefusedLine();
@@ -144,6 +149,9 @@ WplContent ReadWpl(const QString &path)
 
 QString WplFaultText(const WplContent &c)
 {
+    if (c.status == WplContent::TooLarge)
+        return platform::FormatText(Tr(QStringLiteral("The WPL-File %s is larger than %d KB - abort !")),
+                                    {c.path, (long long)(kMaxWplFileBytes / 1024)});
     if (c.status == WplContent::Unreadable)
         return platform::FormatText(Tr(QStringLiteral("Line %d of the WPL-File is longer than %d characters - abort !")),
                                     {(long long)c.badLine, (long long)platform::kMaxIniLineLength});

@@ -14,9 +14,16 @@ namespace missions {
 // 4 writes 121 for a camera aimed at the POI).
 constexpr int kWplVersion = 4;
 
+// The largest WPL file read: a mission of kMaxPoints points as the list
+// writes it is about 75 KB; the rest is room for longer values and for points
+// beyond a mission's end, which are left out. A larger file is refused before
+// it is read.
+constexpr qint64 kMaxWplFileBytes = 1 << 20;
+
 struct WplContent {
-    // Unreadable: a line far longer than any of the format ended the read.
-    enum Status { Ok, Incompatible, BadPoint, Unreadable } status = Ok;
+    // Unreadable: a line far longer than any of the format ended the read;
+    // TooLarge: the file is larger than kMaxWplFileBytes.
+    enum Status { Ok, Incompatible, BadPoint, Unreadable, TooLarge } status = Ok;
     // Why a point failed: a value that is no number, a point without its
     // position, or a point the file announced but does not hold.
     enum class Fault { None, NotANumber, NoPosition, NoPoint } fault = Fault::None;
@@ -27,6 +34,7 @@ struct WplContent {
     QString badValue;         // the value that is no number
     int leftOut = 0;          // points announced beyond kMaxPoints
     qint64 badLine = 0;       // the line that made the file Unreadable (from 1)
+    QString path;             // the file read
 };
 
 // Reads and checks a whole WPL file: at most kMaxPoints points, defaults for
@@ -35,7 +43,8 @@ struct WplContent {
 WplContent ReadWpl(const QString &path);
 
 // What the list says after a read: the fault, naming the point and its key
-// (for a file that is BadPoint) or the line (Unreadable), or the count read
+// (for a file that is BadPoint), the line (Unreadable) or the file and the
+// limit (TooLarge), or the count read
 // and how many points a full list left out.
 QString WplFaultText(const WplContent &content);
 QString WplReadText(const WplContent &content);

@@ -186,6 +186,10 @@ public:
     static constexpr std::uint8_t kDefaultReadSet = 3;                 // "ALL" or nothing chosen
     static constexpr std::array<std::uint8_t, 5> kWriteAllOrder{1, 2, 4, 5, 3};
     static constexpr int kMixerFileVersion = 1;
+    // The largest mixer file read: the program writes about 1.3 KB (a name
+    // and 64 short values); room beside that for a line of the longest a
+    // file may hold, which is then refused for its length.
+    static constexpr qint64 kMaxMixerFileBytes = 128 * 1024;
 
     // One bounded exchange: true when `flag` was set in the end.
     static bool Exchange(const ExchangeTiming &timing, const std::function<void()> &send, const std::uint8_t &flag);

@@ -35,6 +35,11 @@ bool ParamEditorModel::refusedFile(const platform::TIniFile &ini)
 {
     if (!ini.Refused())
         return false;
+    if (ini.TooLarge()) {
+        errorMessage(platform::FormatText(Tr("The file %s is larger than %d KB - abort !"),
+                                          {ini.FileName(), (long long)(ini.MaxBytes() / 1024)}));
+        return true;
+    }
     errorMessage(platform::FormatText(Tr("Line %d of the file is longer than %d characters - abort !"),
                                       {(long long)ini.RefusedLine(), (long long)platform::kMaxIniLineLength}));
     return true;
@@ -42,7 +47,7 @@ bool ParamEditorModel::refusedFile(const platform::TIniFile &ini)
 
 bool ParamEditorModel::LoadParamFile(const QString &path)
 {
-    platform::TIniFile ini(path);
+    platform::TIniFile ini(path, platform::TIniFile::Read, kMaxParamFileBytes);
     if (refusedFile(ini))
         return false;
     ParamSet &b = ParamSetBuffer;
@@ -88,7 +93,8 @@ bool ParamEditorModel::LoadParamFile(const QString &path)
 bool ParamEditorModel::SaveParamFile(const QString &path)
 {
     const ParamSet &b = ParamSetBuffer;
-    platform::TIniFile ini(path);
+    // A file refused by its reader is never written over.
+    platform::TIniFile ini(path, platform::TIniFile::Read, kMaxParamFileBytes);
     for (const FileKey &k : ParamFileLayout) {
         if (k.byte == kFileName) {
             const char *name = reinterpret_cast<const char *>(b.data() + setbyte::Name);
@@ -140,7 +146,7 @@ void ParamEditorModel::BParamSaveClick()
 
 bool ParamEditorModel::LoadMixerFile(const QString &path)
 {
-    platform::TIniFile ini(path);
+    platform::TIniFile ini(path, platform::TIniFile::Read, kMaxMixerFileBytes);
     if (refusedFile(ini))
         return false;
     if (ini.ReadInteger("Info", "Version", 0) != kMixerFileVersion) {
@@ -167,7 +173,7 @@ bool ParamEditorModel::LoadMixerFile(const QString &path)
 
 bool ParamEditorModel::SaveMixerFile(const QString &path)
 {
-    platform::TIniFile ini(path);
+    platform::TIniFile ini(path, platform::TIniFile::Read, kMaxMixerFileBytes);
     ini.WriteString("Info", "Name", platform::QuotedIniValue(EMixerName));
     // Always the version of the layout written here, so the file loads again
     // even when no mixer was received or loaded before.

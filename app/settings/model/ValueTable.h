@@ -59,5 +59,9 @@ struct FileKey {
     const char *writeOnlySection;      // set: an extra copy written there, never read
 };
 extern const std::array<FileKey, 143> ParamFileLayout;
+// The largest parameter file read: the program writes about 4 KB (143 short
+// keys); the rest leaves room for keys other tools add, and refuses a file
+// no parameter set can fill before it is read.
+constexpr qint64 kMaxParamFileBytes = 256 * 1024;
 
 } // namespace settings
