@@ -11,4 +11,11 @@
 set -eu
 build=${1:?build directory}
 shift
-exec "$build/bin/mission_file_bench" "$@"
+"$build/bin/mission_file_bench" "$@"
+
+# INI files of every kind (missions, parameters, mixers, the programmer's
+# settings, any other): peak memory and time beside the file's size, for a
+# small file of the kind (the floor), the largest file the kind allows read
+# whole (of empty sections, and of 60 KiB lines), 10 million sections and
+# 1 GiB of 60 KiB lines (both over every limit: refused unread).
+"$build/bin/ini_file_bench"
