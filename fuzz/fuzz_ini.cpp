@@ -1,12 +1,16 @@
 // The INI file reader and writer: every name it lists must be found again, a
 // value written under a listed name must replace that entry, and the file
 // written must read back with the same sections and the values written.
-// Sections read alone read as they do in the whole file.
+// Sections read alone read as they do in the whole file. Its lookups find
+// what a plain walk through the lines finds: the first section of a name,
+// its first entry of a key. A limit below the file's size refuses it.
 
 #include "FuzzSupport.h"
 
+#include "platform/Cp1252.h"
 #include "platform/IniFile.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -14,6 +18,51 @@ using platform::TIniFile;
 
 namespace {
 fuzz::ScratchFile *g_file = nullptr;
+
+// The bytes of `b` without the blanks of Windows-1252 text at its edges.
+QByteArrayView trimmed(QByteArrayView b)
+{
+    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == char(0xA0); };
+    while (!b.isEmpty() && blank(b.front()))
+        b = b.sliced(1);
+    while (!b.isEmpty() && blank(b.back()))
+        b.chop(1);
+    return b;
+}
+
+// The value of `key` in `section` as a walk through the lines finds it: the
+// first header whose name is `section` without regard to case, in it the
+// first entry (not a comment) of `key`, its value trimmed and unquoted;
+// nothing when there is none.
+std::optional<QString> walkedValue(const QByteArray &text, const QString &section, const QString &key)
+{
+    auto same = [](QByteArrayView raw, const QString &name) {
+        return platform::FromCp1252(trimmed(raw)).compare(name.trimmed(), Qt::CaseInsensitive) == 0;
+    };
+    bool inSection = false;
+    bool found = false;
+    for (QByteArray line : text.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const QByteArrayView t = trimmed(line);
+        if (t.size() >= 2 && t.front() == '[' && t.indexOf(']') > 0) {
+            if (found)
+                return std::nullopt; // only the first section of the name is looked in
+            inSection = same(t.sliced(1, t.indexOf(']') - 1), section);
+            found = inSection;
+            continue;
+        }
+        const qsizetype eq = line.indexOf('=');
+        if (!inSection || eq < 0 || trimmed(QByteArrayView(line).first(eq)).startsWith(';')
+            || !same(QByteArrayView(line).first(eq), key))
+            continue;
+        QString v = platform::FromCp1252(line.mid(eq + 1)).trimmed();
+        if (v.size() >= 2 && v.front() == v.back() && (v.front() == '"' || v.front() == '\''))
+            v = v.mid(1, v.size() - 2);
+        return v;
+    }
+    return std::nullopt;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -29,9 +78,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QStringList sections;
     std::vector<std::pair<QString, QString>> written;
     {
+        // Over its limit: refused unread; at its limit: read.
+        FUZZ_CHECK(TIniFile(path, TIniFile::Read, qint64(size) - 1).TooLarge());
+        FUZZ_CHECK(TIniFile(path, {QStringLiteral("A")}, qint64(size) - 1).TooLarge());
+        FUZZ_CHECK(!TIniFile(path, TIniFile::Read, qint64(size)).TooLarge());
+    }
+    {
         // Every other section read alone, and one that is not there: each
         // reads as in the whole file.
         const TIniFile whole(path);
+        if (!whole.Refused()) {
+            const QByteArray text(reinterpret_cast<const char *>(data), qsizetype(size));
+            for (const QString &s : whole.ReadSections())
+                for (const QString &k : whole.ReadSection(s)) {
+                    const std::optional<QString> walked = walkedValue(text, s, k);
+                    FUZZ_CHECK(walked.has_value() && whole.ValueExists(s, k));
+                    FUZZ_CHECK(whole.ReadString(s, k, QString()) == walked.value_or(QString()));
+                }
+        }
         const QStringList all = whole.ReadSections();
         QStringList asked{QStringLiteral("Absent")};
         for (qsizetype i = 0; i < all.size(); i += 2)
