@@ -12,6 +12,7 @@
 
 #include <vector>
 
+
 using namespace boardlink;
 using platform::FormatText;
 
@@ -93,6 +94,7 @@ TEST(ReadHexFile, TakesRecordsAsIntelHexDefinesThem)
         std::uint32_t at;        // address checked
         QByteArray bytesAt;      // expected bytes there
         const char *message;     // part of the terminal text
+        const char *absent = nullptr; // text the terminal must not hold
     };
     const QByteArray eof(":00000001FF\r\n");
     const QByteArray a = record(0, 0, QByteArray::fromHex("00112233445566778899AABBCCDDEEFF"));
@@ -107,7 +109,32 @@ TEST(ReadHexFile, TakesRecordsAsIntelHexDefinesThem)
         {"linear base honoured", ":020000040001F9\n:0100100066" + QByteArray::number((0x100 - ((1 + 0x10 + 0x66) & 0xFF)) & 0xFF, 16).toUpper().rightJustified(2, '0') + "\n" + eof,
          true, 0x10011, 0x10010, QByteArray("\x66"), "OK"},
         {"type 05 ignored", ":0400000500001000E7\n" + eof, true, 0, 0, QByteArray(), "OK"},
-        {"type 03 warns", ":0400000300003800C1\n" + eof, true, 0, 0, QByteArray(), "Unknown record type 3 in line 1 ignored."},
+        // Start addresses are standard records: read, checked, silent.
+        {"type 03 read", ":0400000300003800C1\n" + eof, true, 0, 0, QByteArray(), "OK", "Unknown"},
+        // Every record's checksum counts, whatever its type: a data record
+        // whose type byte was damaged would leave a hole in the image.
+        {"damaged type byte", ":020000000102FB\n:020002080304F5\n:020004000506EF\n" + eof, false, 0, 0, {},
+         "\r\n Checksum error in line 2 - ERROR!"},
+        {"type 03 bad checksum", a + ":0400000300003800C2\n" + eof, false, 0, 0, {}, "Checksum error in line 2"},
+        {"type 05 bad checksum", a + ":0400000500001000E8\n" + eof, false, 0, 0, {}, "Checksum error in line 2"},
+        {"type 06 bad checksum", a + ":020000060102F6\n" + eof, false, 0, 0, {}, "Checksum error in line 2"},
+        {"type 06 passed over", record(6, 0, "\x01\x02") + a + record(6, 0, "\x03") + eof, true, 16, 0, both.left(16),
+         "\n\rUnknown record type 6 ignored in 2 records, the first in line 1.\n\r"},
+        // A count other than the type's: the fields would be read in the wrong places.
+        {"type 04 with count 0", ":000000040000FC\n" + eof, false, 0, 0, {},
+         "Wrong byte count for record type 4 in line 1 - FILE damaged !"},
+        {"type 02 with count 3", record(2, 0, QByteArray("\x10\x00\x00", 3)) + eof, false, 0, 0, {},
+         "Wrong byte count for record type 2 in line 1"},
+        {"type 01 with count 1", a + record(1, 0, QByteArray(1, '\0')), false, 0, 0, {},
+         "Wrong byte count for record type 1 in line 2"},
+        {"type 03 with count 2", record(3, 0, "\x38\x00") + eof, false, 0, 0, {},
+         "Wrong byte count for record type 3 in line 1"},
+        {"type 05 with count 5", record(5, 0, QByteArray::fromHex("0000100001")) + eof, false, 0, 0, {},
+         "Wrong byte count for record type 5 in line 1"},
+        // A data record without bytes writes nothing, wherever it points.
+        {"no bytes inside the image", a + record(0, 0x100, {}) + eof, true, 16, 0, both.left(16), "OK"},
+        {"no bytes past the image", a + record(4, 0, QByteArray::fromHex("0008")) + record(0, 0xA000, {}) + eof, true, 16, 0,
+         both.left(16), "OK"},
         {"empty lines after eof", eof + "\r\n\r\n", true, 0, 0, QByteArray(), "OK"},
         {"checksum off by one", ":0100000055AA\n:0100010055AA\n" + eof, false, 0, 0, QByteArray(), "\r\n Checksum error in line 2 - ERROR!"},
         {"no colon", "0100000055AA\n", false, 0, 0, QByteArray(), "Unexpected character (0) in line 1 - FILE damaged !"},
@@ -140,12 +167,35 @@ TEST(ReadHexFile, TakesRecordsAsIntelHexDefinesThem)
         const bool ok = r.read(writeText(dir, "f.hex", c.text));
         EXPECT_EQ(ok, c.ok) << r.terminal.toStdString();
         EXPECT_TRUE(r.terminal.contains(c.message)) << r.terminal.toStdString();
+        if (c.absent) {
+            EXPECT_FALSE(r.terminal.contains(c.absent)) << r.terminal.toStdString();
+        }
         EXPECT_FALSE(r.terminal.contains('\0')) << "a NUL in the terminal";
         if (c.ok) {
             EXPECT_EQ(r.size, c.size);
             EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(r.image.data()) + c.at, c.bytesAt.size()), c.bytesAt);
         }
     }
+}
+
+// Records of unknown types are passed over with one line per type, however
+// many: a file of them must not flood the terminal.
+TEST(ReadHexFile, ReportsUnknownRecordsOncePerType)
+{
+    const QByteArray seven = record(7, 0, "\x01");
+    const QByteArray nine = record(9, 0, "\x02\x03");
+    QByteArray text;
+    for (int i = 0; i < 20000; ++i)
+        text += i % 10 == 5 ? nine : seven;
+    text += record(0, 0, "\x55") + ":00000001FF\r\n";
+    QTemporaryDir dir;
+    Reader r;
+    ASSERT_TRUE(r.read(writeText(dir, "flood.hex", text))) << r.terminal.left(2000).toStdString();
+    EXPECT_EQ(r.image[0], 0x55);
+    EXPECT_EQ(r.terminal.count("Unknown record type"), 2) << r.terminal.left(2000).toStdString();
+    EXPECT_TRUE(r.terminal.contains("\n\rUnknown record type 7 ignored in 18000 records, the first in line 1.\n\r"));
+    EXPECT_TRUE(r.terminal.contains("\n\rUnknown record type 9 ignored in 2000 records, the first in line 6.\n\r"));
+    EXPECT_TRUE(r.terminal.endsWith("OK"));
 }
 
 // objcopy's files, as they are and with their line breaks lost or doubled:
@@ -172,6 +222,24 @@ TEST(ReadHexFile, ReadsObjcopyFilesWhateverTheirLineBreaks)
         EXPECT_EQ(r.size, std::uint32_t(bin.size()));
         EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(r.image.data()), bin.size()), bin);
     }
+}
+
+// objcopy writes a start address (type 03) when it moves the file: a standard
+// record, read without a word.
+TEST(ReadHexFile, ReadsMovedObjcopyFilesByteForByte)
+{
+    if (!fwtest::haveObjcopy())
+        GTEST_SKIP() << "objcopy missing";
+    QTemporaryDir dir;
+    const QByteArray bin = fwtest::randomBytes(70000, 77);
+    const QString file = fwtest::objcopyHex(dir.path(), "moved.hex", bin, {"--change-addresses", "0x1000"});
+    ASSERT_TRUE(fileText(file).contains(":04000003")) << "objcopy wrote no start address";
+    Reader r;
+    ASSERT_TRUE(r.read(file)) << r.terminal.toStdString();
+    EXPECT_FALSE(r.terminal.contains("Unknown")) << r.terminal.toStdString();
+    EXPECT_EQ(r.size, 0x1000u + 70000u);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(r.image.data()) + 0x1000, bin.size()), bin);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(r.image.data()), 0x1000), QByteArray(0x1000, '\0'));
 }
 
 TEST(ReadHexFile, ReadsObjcopyFilesAndKeepsToTheImage)

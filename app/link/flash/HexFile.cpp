@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -115,6 +116,37 @@ bool readContainer(ByteSource &in, std::uint8_t *image, std::uint32_t imageSize,
     }
 }
 
+// Records of types the reader does not know, passed over: one line per type
+// once the file is read, however many there were.
+class UnknownRecords {
+public:
+    void note(int type, long long line)
+    {
+        Seen &s = m_seen[type];
+        if (s.count++ == 0)
+            s.firstLine = line;
+    }
+    void report(const Reporter &rep) const
+    {
+        for (int type = 0; type < 256; ++type) {
+            const Seen &s = m_seen[type];
+            if (s.count == 1)
+                rep.write(FormatText(QStringLiteral("\n\rUnknown record type %d in line %d ignored.\n\r"),
+                                     {(long long)type, s.firstLine}), kLime);
+            else if (s.count > 1)
+                rep.write(FormatText(QStringLiteral("\n\rUnknown record type %d ignored in %d records, the first in line %d.\n\r"),
+                                     {(long long)type, s.count, s.firstLine}), kLime);
+        }
+    }
+
+private:
+    struct Seen {
+        long long count = 0;
+        long long firstLine = 0;
+    };
+    std::array<Seen, 256> m_seen{};
+};
+
 // Reads Intel HEX records one after the other. A line holds one record, or
 // several that follow each other directly (":...:..."), as objcopy reads
 // them; blank lines, and blanks at the end of a line, are skipped. Anything
@@ -151,8 +183,10 @@ public:
                 bool endOfFile = false;
                 if (!record(endOfFile))
                     return false;
-                if (endOfFile)
+                if (endOfFile) {
+                    m_unknown.report(m_rep);
                     return true; // what follows the end-of-file record is no part of the data
+                }
             } else {
                 return unexpected(c);
             }
@@ -217,24 +251,15 @@ private:
         const std::uint32_t address = std::uint32_t(head[1] << 8 | head[2]);
         std::uint8_t sum = std::uint8_t(head[0] + head[1] + head[2] + head[3]);
 
-        // Data bytes as the type defines them: the count for data records,
-        // the standard field for the others.
-        int dataBytes = count;
-        bool tested = true;
-        switch (type) {
-        case 0x00: break;
-        case 0x01: dataBytes = 0; break;
-        case 0x02:
-        case 0x04: dataBytes = 2; break;
-        case 0x05: tested = false; break;
-        default:
-            tested = false;
-            m_rep.write(FormatText(QStringLiteral("\n\rUnknown record type %d in line %d ignored.\n\r"),
-                                   {(long long)type, (long long)m_line}), kLime);
-            break;
+        // Every type but data has its byte count fixed; a count that differs
+        // tells a damaged record, whose fields would be read in the wrong places.
+        if (const int fixed = fixedCount(type); fixed >= 0 && count != fixed) {
+            m_rep.damaged(FormatText(m_rep.tr("\r\nWrong byte count for record type %d in line %d - FILE damaged !\r\n"),
+                                     {(long long)type, (long long)m_line}));
+            return false;
         }
         std::uint8_t data[256];
-        for (int k = 0; k < dataBytes; ++k) {
+        for (int k = 0; k < count; ++k) {
             if (const Byte r = byte(data[k]); r != Byte::Ok)
                 return failed(r);
             sum = std::uint8_t(sum + data[k]);
@@ -242,24 +267,42 @@ private:
         std::uint8_t check = 0;
         if (const Byte r = byte(check); r != Byte::Ok)
             return failed(r);
-        if (!tested)
-            return true;
+        // Whatever the type: a damaged type byte must not turn data into a
+        // record that is passed over.
         if (std::uint8_t(sum + check) != 0) {
             m_rep.write(FormatText(QStringLiteral("\r\n Checksum error in line %d - ERROR!"), {(long long)m_line}), kLime);
             return false;
         }
         switch (type) {
-        case 0x00: return store(m_base + std::uint64_t(address), data, dataBytes);
+        case 0x00: return store(m_base + std::uint64_t(address), data, count);
         case 0x01: endOfFile = true; break;
         case 0x02: m_base = std::uint32_t(data[0] << 8 | data[1]) << 4; break;
         case 0x04: m_base = std::uint32_t(data[0] << 8 | data[1]) << 16; break;
-        default: break;
+        case 0x03:
+        case 0x05: break; // start addresses: nothing the flash holds
+        default: m_unknown.note(type, m_line); break;
         }
         return true;
     }
 
+    // The byte count a record type defines; -1 where the count decides.
+    static int fixedCount(int type)
+    {
+        switch (type) {
+        case 0x01: return 0;
+        case 0x02:
+        case 0x04: return 2;
+        case 0x03:
+        case 0x05: return 4;
+        default: return -1;
+        }
+    }
+
     bool store(std::uint64_t start, const std::uint8_t *data, int n)
     {
+        // A record without bytes writes nothing, wherever it points.
+        if (n == 0)
+            return true;
         if (start + std::uint64_t(n) > m_imageSize) {
             m_rep.damaged(FormatText(m_rep.tr("\r\nAddress beyond the memory image in line %d - FILE damaged !\r\n"),
                                      {(long long)m_line}));
@@ -286,6 +329,7 @@ private:
     std::uint32_t &m_programSize;
     const Reporter &m_rep;
     std::vector<std::uint8_t> m_filled;
+    UnknownRecords m_unknown;
     std::uint32_t m_base = 0;
     long long m_line = 1;
     int m_bad = 0;

@@ -32,14 +32,19 @@ bool IsContainerFileName(const QString &path);
 
 // Reads an Intel HEX file or an ".svx" container file into `image` (cleared
 // to zero first, so nothing of an earlier file stays in the gaps) and sets
-// `programSize`: the end of the highest data record, or the number of
+// `programSize`: the end of the highest data byte, or the number of
 // container bytes. The file is read as it streams by, never held whole. A HEX
 // line holds one record, or records that follow each other directly; blank
 // lines are skipped. The file ends at its end-of-file record: what follows it
-// is not read. False, after reporting why with the line number, when the file
-// holds text that is no record, a record that is cut short or whose checksum
-// fails, misses its end-of-file record, has two records that fill the same
-// byte, or does not fit the image.
+// is not read. Every record's checksum is tested, whatever its type, and
+// every type but data has its byte count fixed (01: 0, 02 and 04: 2, 03 and
+// 05: 4). Start addresses (03, 05) carry nothing into the image; a data
+// record without bytes writes nothing wherever it points; records of unknown
+// types are passed over and reported once per type with their number. False,
+// after reporting why with the line number, when the file holds text that is
+// no record, a record that is cut short, whose checksum fails or whose count
+// does not fit its type, misses its end-of-file record, has two records that
+// fill the same byte, or does not fit the image.
 bool ReadHexFile(const QString &fileName, std::uint8_t *image, std::uint32_t imageSize,
                  std::uint32_t &programSize, const HexReport &report);
 
