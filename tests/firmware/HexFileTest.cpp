@@ -5,13 +5,20 @@
 
 #include "FirmwareTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace boardlink;
 using platform::FormatText;
@@ -196,6 +203,35 @@ TEST(ReadHexFile, ReportsUnknownRecordsOncePerType)
     EXPECT_TRUE(r.terminal.contains("\n\rUnknown record type 7 ignored in 18000 records, the first in line 1.\n\r"));
     EXPECT_TRUE(r.terminal.contains("\n\rUnknown record type 9 ignored in 2000 records, the first in line 6.\n\r"));
     EXPECT_TRUE(r.terminal.endsWith("OK"));
+}
+
+// Only a regular file is read: a FIFO would hold the reader in open() until a
+// writer came, a device would never end. Each is refused at once.
+TEST(ReadHexFile, RefusesWhatIsNoRegularFileWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.hex");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.filePath("folder.hex");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    for (const QString &path : {fifo, folder, QStringLiteral("/dev/null")}) {
+        SCOPED_TRACE(path.toStdString());
+        Reader r;
+        std::promise<bool> result;
+        std::future<bool> done = result.get_future();
+        std::thread reading([&] { result.set_value(r.read(path)); });
+        const bool ended = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        EXPECT_TRUE(ended) << "the reader waits for a writer";
+        if (!ended) {
+            // A writer that comes and goes frees the reader.
+            const int w = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (w >= 0)
+                ::close(w);
+        }
+        reading.join();
+        EXPECT_FALSE(done.get());
+        EXPECT_TRUE(r.terminal.contains("\r\nNot a regular file - ERROR!\r\n")) << r.terminal.toStdString();
+    }
 }
 
 // objcopy's files, as they are and with their line breaks lost or doubled:

@@ -4,6 +4,7 @@
 #include "platform/TextFormat.h"
 
 #include "platform/Cp1252.h"
+#include "platform/RegularFile.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -354,9 +355,11 @@ bool ReadHexFile(const QString &fileName, std::uint8_t *image, std::uint32_t ima
     std::memset(image, 0, imageSize);
     programSize = 0;
 
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        rep.damaged(rep.tr("\r\nCan't open file - ERROR!\r\n"));
+    QFile f;
+    if (!platform::OpenRegularFile(f, fileName, nullptr, QIODevice::Unbuffered)) {
+        // A FIFO or a device would never end, or hold the reader waiting.
+        rep.damaged(info.exists() && !info.isFile() ? rep.tr("\r\nNot a regular file - ERROR!\r\n")
+                                                    : rep.tr("\r\nCan't open file - ERROR!\r\n"));
         return false;
     }
     ByteSource in(f);

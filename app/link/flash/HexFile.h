@@ -33,7 +33,8 @@ bool IsContainerFileName(const QString &path);
 // Reads an Intel HEX file or an ".svx" container file into `image` (cleared
 // to zero first, so nothing of an earlier file stays in the gaps) and sets
 // `programSize`: the end of the highest data byte, or the number of
-// container bytes. The file is read as it streams by, never held whole. A HEX
+// container bytes. Only a regular file is read: a FIFO, device or folder is
+// refused at once. The file is read as it streams by, never held whole. A HEX
 // line holds one record, or records that follow each other directly; blank
 // lines are skipped. The file ends at its end-of-file record: what follows it
 // is not read. Every record's checksum is tested, whatever its type, and
