@@ -70,18 +70,23 @@ std::optional<Decoded> plainHex(const QByteArray &file, std::uint32_t imageSize)
             const int count = std::uint8_t(head->at(0));
             const std::uint32_t address = std::uint32_t(std::uint8_t(head->at(1)) << 8 | std::uint8_t(head->at(2)));
             const int type = std::uint8_t(head->at(3));
-            const int n = type == 1 ? 0 : (type == 2 || type == 4) ? 2 : count;
+            // Every type but data has its count fixed.
+            const std::map<int, int> fixed = {{1, 0}, {2, 2}, {3, 4}, {4, 2}, {5, 4}};
+            if (const auto f = fixed.find(type); f != fixed.end() && f->second != count)
+                return std::nullopt;
+            const int n = count;
             const auto body = hexBytes(line, pos + 9, n + 1);
             if (!body)
                 return std::nullopt;
             pos += 9 + 2 * (n + 1);
-            if (type != 0 && type != 1 && type != 2 && type != 4)
-                continue; // not checked, not used
+            // Every record's checksum counts, whatever its type.
             std::uint8_t sum = 0;
             for (char c : *head + *body)
                 sum = std::uint8_t(sum + std::uint8_t(c));
             if (sum != 0)
                 return std::nullopt;
+            if (type != 0 && type != 1 && type != 2 && type != 4)
+                continue; // start addresses and unknown types: nothing for the image
             const auto word = [&] { return std::uint32_t(std::uint8_t(body->at(0)) << 8 | std::uint8_t(body->at(1))); };
             if (type == 1)
                 return d;
@@ -89,6 +94,7 @@ std::optional<Decoded> plainHex(const QByteArray &file, std::uint32_t imageSize)
                 base = word() << 4;
             if (type == 4)
                 base = word() << 16;
+            // A record without bytes writes nothing, wherever it points.
             for (int k = 0; type == 0 && k < n; ++k) {
                 const std::uint64_t at = std::uint64_t(base) + address + std::uint64_t(k);
                 if (at >= imageSize || !d.bytes.emplace(std::uint32_t(at), std::uint8_t(body->at(k))).second)
