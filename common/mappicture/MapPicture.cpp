@@ -22,6 +22,23 @@ qint64 pictureBytes(QSize size, int bits)
     return (qint64(size.width()) * std::max(bits, 8) + 31) / 32 * 4 * size.height();
 }
 
+// The decoders' limit is one for the whole program: it is this picture's
+// while it decodes, and what it was for every other load afterwards.
+class AllocationLimit {
+public:
+    explicit AllocationLimit(int mb)
+        : m_before(QImageReader::allocationLimit())
+    {
+        QImageReader::setAllocationLimit(mb);
+    }
+    ~AllocationLimit() { QImageReader::setAllocationLimit(m_before); }
+    AllocationLimit(const AllocationLimit &) = delete;
+    AllocationLimit &operator=(const AllocationLimit &) = delete;
+
+private:
+    int m_before;
+};
+
 int bitsPerPixel(QImage::Format format)
 {
     // Pictures of unknown format are counted at four bytes a pixel, as most decode.
@@ -70,7 +87,7 @@ std::optional<TMyJPEG> DecodePicture(QByteArray bytes, QString *error, PictureBu
     qint64 limit = b.Left();
     if (size.isValid())
         limit = std::max(limit, pictureBytes(size, std::max(bitsPerPixel(format), 32)));
-    reader.setAllocationLimit(int(std::clamp<qint64>(wholeMbUp(limit), 1, std::numeric_limits<int>::max())));
+    const AllocationLimit guard(int(std::clamp<qint64>(wholeMbUp(limit), 1, std::numeric_limits<int>::max())));
     QImage image = reader.read();
     if (image.isNull()) {
         if (error)

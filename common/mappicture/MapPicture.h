@@ -47,7 +47,8 @@ private:
 
 // Decodes a picture from its bytes within the budget (a budget of its own
 // when none is given) and takes its share; an empty result and `error` set
-// when it cannot be decoded or does not fit.
+// when it cannot be decoded or does not fit. What other image loads of the
+// program may take stays as it was.
 std::optional<TMyJPEG> DecodePicture(QByteArray bytes, QString *error = nullptr, PictureBudget *budget = nullptr);
 // Reads and decodes a picture file, as DecodePicture.
 std::optional<TMyJPEG> LoadPictureFile(const QString &path, QString *error = nullptr, PictureBudget *budget = nullptr);

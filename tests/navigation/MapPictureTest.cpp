@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -390,6 +391,32 @@ TEST(PictureBudget, IsTheOneLimitWhateverTheDepth)
         EXPECT_EQ(error, QStringLiteral("The picture is too large: %1; the map's pictures may take 2 MB together, 2 MB are left.")
                              .arg(QLatin1String(c.refusal)));
     }
+}
+
+// The decoders' limit is one for the whole program: a picture judged by its
+// own budget leaves every other image load what it had.
+TEST(PictureBudget, LeavesOtherImageLoadsTheirLimit)
+{
+    const int before = QImageReader::allocationLimit();
+    const auto encode = [](QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(image.save(&buffer, "png"));
+        return bytes;
+    };
+    PictureBudget small(1024 * 1024);
+    ASSERT_TRUE(DecodePicture(encode({10, 10}), nullptr, &small).has_value());
+    EXPECT_EQ(QImageReader::allocationLimit(), before);
+
+    QByteArray larger = encode({1200, 1200});
+    QBuffer buffer(&larger);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QImage image = reader.read();
+    EXPECT_EQ(image.size(), QSize(1200, 1200)) << reader.errorString().toStdString();
 }
 
 } // namespace
