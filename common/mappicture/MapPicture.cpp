@@ -1,5 +1,7 @@
 #include "MapPicture.h"
 
+#include "JpegLayout.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -49,9 +51,9 @@ int bitsPerPixel(QImage::Format format)
 qint64 PictureBudgetBytes() { return g_budgetBytes; }
 void SetPictureBudgetBytes(qint64 bytes) { g_budgetBytes = bytes; }
 
-bool PictureBudget::Fits(QSize size, QImage::Format format, QString *error) const
+bool PictureBudget::Fits(QSize size, QImage::Format format, QString *error, qint64 decoderBytes) const
 {
-    const qint64 need = pictureBytes(size, bitsPerPixel(format));
+    const qint64 need = pictureBytes(size, bitsPerPixel(format)) + decoderBytes;
     if (need <= m_left)
         return true;
     if (error)
@@ -75,7 +77,8 @@ std::optional<TMyJPEG> DecodePicture(QByteArray bytes, QString *error, PictureBu
     // Judged on the header, before anything is decoded.
     const QSize size = reader.size();
     const QImage::Format format = reader.imageFormat();
-    if (size.isValid() && !b.Fits(size, format, error))
+    const qint64 decoderBytes = reader.format() == "jpeg" ? JpegWholeImageBytes(bytes) : 0;
+    if (size.isValid() && !b.Fits(size, format, error, decoderBytes))
         return std::nullopt;
     // The decoder's own limit (0 would mean none) guards a header that tells
     // no size. Where the header told it, the budget above has judged the

@@ -35,9 +35,10 @@ public:
     {
     }
     qint64 Left() const { return m_left; }
-    // Whether a picture of this size and format fits what is left; `error`
+    // Whether a picture of this size and format fits what is left, with
+    // `decoderBytes` its decoder holds beside it while it decodes; `error`
     // says why not: the picture's size, what it needs, and the limit.
-    bool Fits(QSize size, QImage::Format format, QString *error) const;
+    bool Fits(QSize size, QImage::Format format, QString *error, qint64 decoderBytes = 0) const;
     void Take(const QImage &image) { m_left -= image.sizeInBytes(); }
 
 private:
@@ -47,8 +48,9 @@ private:
 
 // Decodes a picture from its bytes within the budget (a budget of its own
 // when none is given) and takes its share; an empty result and `error` set
-// when it cannot be decoded or does not fit. What other image loads of the
-// program may take stays as it was.
+// when it cannot be decoded or does not fit. What the decoder holds while it
+// decodes counts too (a progressive JPEG's coefficients); what other image
+// loads of the program may take stays as it was.
 std::optional<TMyJPEG> DecodePicture(QByteArray bytes, QString *error = nullptr, PictureBudget *budget = nullptr);
 // Reads and decodes a picture file, as DecodePicture.
 std::optional<TMyJPEG> LoadPictureFile(const QString &path, QString *error = nullptr, PictureBudget *budget = nullptr);

@@ -343,12 +343,31 @@ TEST(NewMap, CoversTheRectangleAndRefusesWhatHasNoSize)
     EXPECT_GT(pixelsOf(img, kLabelSilver, QRect(5, 5, 150, 15)), 10);
 }
 
+// Decodes `bytes` under a budget of 2 MB: a picture of `size` that takes its
+// share, or, with `refusal`, refused with that size and need and nothing taken.
+void ExpectBudgetVerdict(const QByteArray &bytes, QSize size, const char *refusal)
+{
+    constexpr qint64 kBudget = 2 * 1024 * 1024;
+    PictureBudget budget(kBudget);
+    QString error;
+    const auto picture = DecodePicture(bytes, &error, &budget);
+    if (!refusal) {
+        ASSERT_TRUE(picture.has_value()) << error.toStdString();
+        EXPECT_EQ(picture->image.size(), size);
+        EXPECT_EQ(budget.Left(), kBudget - picture->image.sizeInBytes());
+        return;
+    }
+    EXPECT_FALSE(picture.has_value());
+    EXPECT_EQ(error, QStringLiteral("The picture is too large: %1; the map's pictures may take 2 MB together, 2 MB are left.")
+                         .arg(QLatin1String(refusal)));
+    EXPECT_EQ(budget.Left(), kBudget);
+}
+
 // The budget is the one limit on a picture, whatever its depth: one that
 // fits loads, one over it is refused with its size; never "unreadable"
 // because a decoder counts more bytes a pixel than the picture takes.
 TEST(PictureBudget, IsTheOneLimitWhateverTheDepth)
 {
-    constexpr qint64 kBudget = 2 * 1024 * 1024;
     const auto encode = [](QImage::Format format, QSize size, const char *kind) {
         QImage image(size, format);
         image.fill(Qt::gray);
@@ -378,18 +397,7 @@ TEST(PictureBudget, IsTheOneLimitWhateverTheDepth)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        PictureBudget budget(kBudget);
-        QString error;
-        const auto picture = DecodePicture(encode(c.format, c.size, c.kind), &error, &budget);
-        if (!c.refusal) {
-            ASSERT_TRUE(picture.has_value()) << error.toStdString();
-            EXPECT_EQ(picture->image.size(), c.size);
-            EXPECT_EQ(budget.Left(), kBudget - picture->image.sizeInBytes());
-            continue;
-        }
-        EXPECT_FALSE(picture.has_value());
-        EXPECT_EQ(error, QStringLiteral("The picture is too large: %1; the map's pictures may take 2 MB together, 2 MB are left.")
-                             .arg(QLatin1String(c.refusal)));
+        ExpectBudgetVerdict(encode(c.format, c.size, c.kind), c.size, c.refusal);
     }
 }
 
@@ -417,6 +425,57 @@ TEST(PictureBudget, LeavesOtherImageLoadsTheirLimit)
     QImageReader reader(&buffer);
     const QImage image = reader.read();
     EXPECT_EQ(image.size(), QSize(1200, 1200)) << reader.errorString().toStdString();
+}
+
+// A JPEG decoded in several scans (progressive, or one scan per component)
+// keeps every component's coefficients while it decodes: that counts with the
+// picture, and a stream whose sum is over the budget is refused before it is
+// decoded. Made by cjpeg, as such files are made.
+TEST_F(JpegPeers, AProgressiveJpegCountsWhatItsDecoderHolds)
+{
+    QTemporaryDir dir;
+    const QString scans = dir.filePath("scans.txt");
+    {
+        QFile f(scans);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("0;\n1;\n2;\n");
+    }
+    const auto cjpeg = [](QSize size, const QStringList &options) {
+        QByteArray ppm = "P6\n" + QByteArray::number(size.width()) + ' ' + QByteArray::number(size.height()) + "\n255\n";
+        ppm.reserve(ppm.size() + size.width() * size.height() * 3);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                ppm.append(char(x)).append(char(y)).append(char(x + y));
+        int rc = -1;
+        const QByteArray jpeg = run(QStringLiteral("cjpeg"), options, ppm, &rc);
+        EXPECT_EQ(rc, 0);
+        return jpeg;
+    };
+    const QStringList progressive{QStringLiteral("-progressive")};
+    const QStringList full{QStringLiteral("-sample"), QStringLiteral("1x1")}; // every component at full size
+    const struct {
+        const char *name;
+        QSize size;
+        QStringList options;
+        const char *refusal; // none: it loads
+    } cases[] = {
+        // 1.6 MB of picture; the progressive stream holds 1.2 MB of coefficients beside it.
+        {"baseline", {640, 640}, {}, nullptr},
+        {"progressive over", {640, 640}, progressive, "640 x 640 pixels need 3 MB"},
+        // 0.9 MB and 0.7 MB.
+        {"progressive in", {480, 480}, progressive, nullptr},
+        // Chroma at full size: 1.4 MB of coefficients.
+        {"progressive, full chroma, over", {480, 480}, progressive + full, "480 x 480 pixels need 3 MB"},
+        {"one scan per component, over", {480, 480}, full + QStringList{QStringLiteral("-scans"), scans},
+         "480 x 480 pixels need 3 MB"},
+        {"one scan for all, full chroma", {480, 480}, full, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray jpeg = cjpeg(c.size, c.options);
+        ASSERT_TRUE(jpeg.startsWith("\xFF\xD8"));
+        ExpectBudgetVerdict(jpeg, c.size, c.refusal);
+    }
 }
 
 } // namespace
