@@ -19,3 +19,12 @@ shift
 # whole (of empty sections, and of 60 KiB lines), 10 million sections and
 # 1 GiB of 60 KiB lines (both over every limit: refused unread).
 "$build/bin/ini_file_bench"
+
+# Map pictures against their budget: peak memory and time of loading a
+# baseline and a progressive JPEG whose count (the picture and what its
+# decoder keeps) fits the budget, and a progressive one of 11000 x 11000
+# pixels that it does not, beside each file's size and a process that loads
+# nothing (needs cjpeg, libjpeg-turbo-progs). Ratios: the peak above that
+# floor to the budget, and to what the load holds: the picture's count and
+# the file's bytes (goal near 1).
+"$build/bin/picture_budget_bench"
