@@ -2,6 +2,8 @@
 
 #include "JpegLayout.h"
 
+#include "platform/RegularFile.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -106,12 +108,10 @@ std::optional<TMyJPEG> DecodePicture(QByteArray bytes, QString *error, PictureBu
 
 std::optional<TMyJPEG> LoadPictureFile(const QString &path, QString *error, PictureBudget *budget)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    // A FIFO or a device would hold the reading, or never end it.
+    QFile file;
+    if (!platform::OpenRegularFile(file, path, error))
         return std::nullopt;
-    }
     if (file.size() > kMaxPictureFileBytes) {
         if (error)
             *error = QStringLiteral("The picture file is too large: %1 MB; a map picture may have %2 MB at the most.")

@@ -52,7 +52,8 @@ private:
 // decodes counts too (a progressive JPEG's coefficients); what other image
 // loads of the program may take stays as it was.
 std::optional<TMyJPEG> DecodePicture(QByteArray bytes, QString *error = nullptr, PictureBudget *budget = nullptr);
-// Reads and decodes a picture file, as DecodePicture.
+// Reads and decodes a picture file, as DecodePicture; only a regular file
+// is read.
 std::optional<TMyJPEG> LoadPictureFile(const QString &path, QString *error = nullptr, PictureBudget *budget = nullptr);
 
 // Encodes a picture as JPEG (the class library's default quality).

@@ -4,21 +4,14 @@
 #include "platform/TextFormat.h"
 
 #include "FirmwareTestSupport.h"
+#include "../support/FifoReads.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <future>
-#include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace boardlink;
 using platform::FormatText;
@@ -210,26 +203,14 @@ TEST(ReadHexFile, ReportsUnknownRecordsOncePerType)
 TEST(ReadHexFile, RefusesWhatIsNoRegularFileWithoutWaiting)
 {
     QTemporaryDir dir;
-    const QString fifo = dir.filePath("pipe.hex");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString folder = dir.filePath("folder.hex");
-    ASSERT_TRUE(QDir().mkdir(folder));
-    for (const QString &path : {fifo, folder, QStringLiteral("/dev/null")}) {
+    const QStringList paths = NoRegularFiles(dir, "fw.hex");
+    ASSERT_FALSE(paths.isEmpty());
+    for (const QString &path : paths) {
         SCOPED_TRACE(path.toStdString());
         Reader r;
-        std::promise<bool> result;
-        std::future<bool> done = result.get_future();
-        std::thread reading([&] { result.set_value(r.read(path)); });
-        const bool ended = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-        EXPECT_TRUE(ended) << "the reader waits for a writer";
-        if (!ended) {
-            // A writer that comes and goes frees the reader.
-            const int w = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-            if (w >= 0)
-                ::close(w);
-        }
-        reading.join();
-        EXPECT_FALSE(done.get());
+        bool ok = true;
+        EXPECT_TRUE(EndsWithoutAWriter(path, [&] { ok = r.read(path); })) << "the reader waits for a writer";
+        EXPECT_FALSE(ok);
         EXPECT_TRUE(r.terminal.contains("\r\nNot a regular file - ERROR!\r\n")) << r.terminal.toStdString();
     }
 }

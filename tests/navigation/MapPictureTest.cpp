@@ -8,6 +8,8 @@
 #include "navigation/model/MapOverlay.h"
 #include "navigation/model/NewMap.h"
 
+#include "../support/FifoReads.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -475,6 +477,24 @@ TEST_F(JpegPeers, AProgressiveJpegCountsWhatItsDecoderHolds)
         const QByteArray jpeg = cjpeg(c.size, c.options);
         ASSERT_TRUE(jpeg.startsWith("\xFF\xD8"));
         ExpectBudgetVerdict(jpeg, c.size, c.refusal);
+    }
+}
+
+// A picture file is a regular file: a FIFO chosen in the dialog would hold
+// the program until a writer came; a folder or device is no picture either.
+TEST(LoadPictureFile, RefusesWhatIsNoRegularFileWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QStringList paths = NoRegularFiles(dir, "map.jpg");
+    ASSERT_FALSE(paths.isEmpty());
+    for (const QString &path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        QString error;
+        bool loaded = true;
+        EXPECT_TRUE(EndsWithoutAWriter(path, [&] { loaded = LoadPictureFile(path, &error).has_value(); }))
+            << "the load waits for a writer";
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(error.toStdString(), "Not a regular file");
     }
 }
 
