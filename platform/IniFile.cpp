@@ -1,8 +1,11 @@
 #include "IniFile.h"
 
+#include "RegularFile.h"
+
 #include "Cp1252.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QSaveFile>
 
@@ -170,6 +173,19 @@ ReadEnd readLines(QFile &file, qint64 maxBytes, bool &crlf, Take take)
 
 } // namespace
 
+bool TIniFile::openToRead(QFile &file, const QString &fileName)
+{
+    if (platform::OpenRegularFile(file, fileName))
+        return true;
+    // A FIFO or device has no size to check before reading and may never
+    // end: refused as over any limit, and never written over. A path that
+    // is not there reads as an empty file, as before.
+    const QFileInfo info(fileName);
+    if (info.exists() && !info.isFile())
+        refuseSize();
+    return false;
+}
+
 TIniFile::TIniFile(const QString &fileName, Start start, qint64 maxBytes)
     : m_fileName(fileName)
     , m_maxBytes(maxBytes)
@@ -178,7 +194,7 @@ TIniFile::TIniFile(const QString &fileName, Start start, qint64 maxBytes)
     if (start == Fresh)
         return;
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!openToRead(f, fileName))
         return;
     if (f.size() > maxBytes) {
         refuseSize();
@@ -207,7 +223,7 @@ TIniFile::TIniFile(const QString &fileName, const QStringList &sections, qint64 
 {
     m_sections.emplace_back();
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!openToRead(f, fileName))
         return;
     if (f.size() > maxBytes) {
         refuseSize();

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+class QFile;
+
 // An INI file reader/writer that behaves like the classic Windows profile
 // functions: section and key names are found without regard to case, values
 // are trimmed, and writing a key replaces its value in place and keeps the rest
@@ -48,7 +50,8 @@ public:
     // while reading, for a file that grows), or either reader meets a line
     // longer than kMaxIniLineLength: the file is refused. It then reads as
     // empty and takes no writes, which would lose what it holds. Callers that
-    // read a file the user chose say so.
+    // read a file the user chose say so. A FIFO, device or folder is
+    // refused as too large: nothing of it is read and nothing waits for it.
     bool Refused() const { return m_refusedLine > 0 || m_tooLarge; }
     // Refused by its size.
     bool TooLarge() const { return m_tooLarge; }
@@ -111,6 +114,7 @@ private:
     bool changed();
     void refuseLine(qint64 line);
     void refuseSize();
+    bool openToRead(QFile &file, const QString &fileName);
 
     QString m_fileName;
     std::vector<Section> m_sections;

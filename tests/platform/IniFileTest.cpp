@@ -1,4 +1,5 @@
 #include "platform/IniFile.h"
+#include "../support/FifoReads.h"
 #include "../support/PaddedText.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 using platform::TIniFile;
@@ -357,6 +359,33 @@ TEST(IniFile, AFileOverItsLimitIsRefusedAndNeverWritten)
         if (!c.sparse) {
             EXPECT_EQ(readAll(path), text) << "the file stays as it was";
         }
+    }
+}
+
+// A FIFO, folder or device picked as a file: both readers return at once,
+// refuse it as over any limit and never write over it.
+TEST(IniFile, WhatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QStringList paths = NoRegularFiles(dir, QStringLiteral("a.ini"));
+    ASSERT_FALSE(paths.isEmpty());
+    for (const QString &path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const QFileInfo before(path);
+        std::optional<TIniFile> whole, some;
+        ASSERT_TRUE(EndsWithoutAWriter(path, [&] {
+            whole.emplace(path);
+            some.emplace(path, QStringList{QStringLiteral("General")});
+        }));
+        for (const TIniFile *ini : {&*whole, &*some}) {
+            EXPECT_TRUE(ini->Refused());
+            EXPECT_TRUE(ini->TooLarge());
+        }
+        whole->WriteString("General", "A", "2");
+        EXPECT_FALSE(whole->UpdateFile());
+        const QFileInfo after(path);
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_EQ(after.isDir(), before.isDir());
     }
 }
 
