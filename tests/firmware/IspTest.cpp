@@ -7,6 +7,7 @@
 #include "link/protocol/RawDialogue.h"
 
 #include "PtyPeer.h"
+#include "../support/FifoReads.h"
 #include "../support/PaddedText.h"
 
 #include <QDir>
@@ -385,6 +386,20 @@ TEST_F(IspRun, AFileAlreadyBesideTheProgramIsLeftAlone)
     EXPECT_EQ(runs()[1].folder, QDir(dir.filePath("new")).canonicalPath());
     EXPECT_TRUE(runs()[1].args.contains("flash:w:Bootloader_MEGA644P.hex"));
     expectReleased();
+}
+
+// A FIFO picked as the bootloader: nothing waits for its writer, no copy is
+// placed beside the program, and the tool is left to read it where it lies.
+TEST_F(IspRun, APickedFifoIsNotCopiedAndNothingWaits)
+{
+    QTemporaryDir picked;
+    const QStringList paths = NoRegularFiles(picked, QStringLiteral("Bootloader_MEGA644P.hex"));
+    ASSERT_FALSE(paths.isEmpty());
+    const QString fifo = paths.front();
+    QString folder;
+    ASSERT_TRUE(EndsWithoutAWriter(fifo, [&] { folder = boardlink::PlaceIspCopy(fifo); }));
+    EXPECT_EQ(folder, QFileInfo(fifo).absolutePath() + '/');
+    EXPECT_FALSE(QFileInfo::exists(QDir(programFolder()).filePath(QFileInfo(fifo).fileName())));
 }
 
 TEST_F(IspRun, StartingTheCommandDisarmsTheAutoUpdateWatch)

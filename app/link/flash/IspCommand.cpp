@@ -104,8 +104,9 @@ QString PlaceIspCopy(const QString &path)
 {
     const QFileInfo chosen(path);
     const QString copy = platform::BesideProgramForWrite(chosen.fileName());
-    // QFile::copy never overwrites: an existing file stays as it is.
-    if (QFile::copy(path, copy) || sameBytes(path, copy))
+    // QFile::copy never overwrites: an existing file stays as it is. Only a
+    // regular file is copied: opening a FIFO would wait for its writer.
+    if (chosen.isFile() && (QFile::copy(path, copy) || sameBytes(path, copy)))
         return platform::WritableProgramFolder();
     return chosen.absolutePath() + '/';
 }
