@@ -15,13 +15,13 @@
 #include "link/flash/HexFile.h"
 #include "missions/model/MissionFiles.h"
 
+#include "ChildFigures.h"
 #include "ResidentMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -123,20 +123,14 @@ struct Figures {
 
 Figures measure(const QString &program, const QString &file, const QString &how = QStringLiteral("--read"))
 {
-    QProcess p;
-    p.start(program, {how, file});
+    // The child prints "peak-kb N ms N kept N".
+    const QMap<QByteArray, QByteArray> figures = ChildFigures(program, {how, file});
     Figures f;
-    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+    if (figures.isEmpty())
         return f;
-    const QList<QByteArray> w = p.readAllStandardOutput().simplified().split(' ');
-    for (int i = 0; i + 1 < w.size(); i += 2) {
-        if (w[i] == "peak-kb")
-            f.peakKb = w[i + 1].toLong();
-        else if (w[i] == "ms")
-            f.ms = w[i + 1].toLongLong();
-        else if (w[i] == "kept")
-            f.kept = w[i + 1].toLong();
-    }
+    f.peakKb = figures.value("peak-kb", QByteArray::number(f.peakKb)).toLong();
+    f.ms = figures.value("ms", QByteArray::number(f.ms)).toLongLong();
+    f.kept = figures.value("kept", QByteArray::number(f.kept)).toLong();
     return f;
 }
 
