@@ -19,3 +19,25 @@ inline QMap<QByteArray, QByteArray> ChildFigures(const QString &program, const Q
         figures.insert(words[i], words[i + 1]);
     return figures;
 }
+
+// What a child that read one file printed: "peak-kb N ms N kept N". A figure
+// the child did not give, or every figure of a child that failed, stays at
+// `missing`.
+struct ReadFigures {
+    long peakKb = -1;
+    long long ms = -1;
+    long kept = -1;
+};
+
+inline ReadFigures ChildReadFigures(const QString &program, const QStringList &args, long missingKept = -1)
+{
+    const QMap<QByteArray, QByteArray> figures = ChildFigures(program, args);
+    ReadFigures f;
+    f.kept = missingKept;
+    if (figures.isEmpty())
+        return f;
+    f.peakKb = figures.value("peak-kb", QByteArray::number(f.peakKb)).toLong();
+    f.ms = figures.value("ms", QByteArray::number(f.ms)).toLongLong();
+    f.kept = figures.value("kept", QByteArray::number(f.kept)).toLong();
+    return f;
+}

@@ -136,23 +136,12 @@ int readOne(const QString &kind, const QString &path)
     return 0;
 }
 
-struct Figures {
-    long peakKb = -1;
-    long long ms = -1;
-    long kept = -2;
-};
+using Figures = ReadFigures;
 
+// -2 where the child failed: -1 is a refused file's count.
 Figures measure(const QString &program, const QString &kind, const QString &file)
 {
-    // The child prints "peak-kb N ms N kept N".
-    const QMap<QByteArray, QByteArray> figures = ChildFigures(program, {QStringLiteral("--read"), kind, file});
-    Figures f;
-    if (figures.isEmpty())
-        return f;
-    f.peakKb = figures.value("peak-kb", QByteArray::number(f.peakKb)).toLong();
-    f.ms = figures.value("ms", QByteArray::number(f.ms)).toLongLong();
-    f.kept = figures.value("kept", QByteArray::number(f.kept)).toLong();
-    return f;
+    return ChildReadFigures(program, {QStringLiteral("--read"), kind, file}, -2);
 }
 
 // Writes `size` bytes of filler, then `content`: empty sections, or comment

@@ -115,23 +115,11 @@ int readOne(const QString &path)
     return 0;
 }
 
-struct Figures {
-    long peakKb = -1;
-    long long ms = -1;
-    long kept = -1;
-};
+using Figures = ReadFigures;
 
 Figures measure(const QString &program, const QString &file, const QString &how = QStringLiteral("--read"))
 {
-    // The child prints "peak-kb N ms N kept N".
-    const QMap<QByteArray, QByteArray> figures = ChildFigures(program, {how, file});
-    Figures f;
-    if (figures.isEmpty())
-        return f;
-    f.peakKb = figures.value("peak-kb", QByteArray::number(f.peakKb)).toLong();
-    f.ms = figures.value("ms", QByteArray::number(f.ms)).toLongLong();
-    f.kept = figures.value("kept", QByteArray::number(f.kept)).toLong();
-    return f;
+    return ChildReadFigures(program, {how, file});
 }
 
 } // namespace
