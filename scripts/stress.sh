@@ -21,8 +21,9 @@
 # each test that failed, the condition, how many of its runs failed and the
 # first line of its output that reports the failure. A test that did not run
 # (skipped, disabled, its program missing, timed out) counts as failed, and
-# so does a run that left no readable results or ran no test. The exit
-# status is 1 when anything failed.
+# so does a run that left no readable results or ran no test, and every test
+# that `ctest -N` lists but a run's results leave out. The exit status is 1
+# when anything failed, 2 when the arguments are wrong.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=3
@@ -37,6 +38,11 @@ while getopts "n:c:R:" opt; do
   esac
 done
 shift $((OPTIND - 1))
+# A count below one would run nothing and pass.
+if ! [[ "$runs" =~ ^[0-9]+$ ]] || [ "$runs" -lt 1 ]; then
+  echo "stress.sh: -n takes a whole number of runs, at least 1 (not '$runs')" >&2
+  exit 2
+fi
 build="${1:-build}"
 if [ ! -f "$build/CTestTestfile.cmake" ]; then
   echo "stress.sh: $build holds no test build; run scripts/test.sh first" >&2
@@ -55,6 +61,14 @@ stop_busy() {
 }
 trap 'stop_busy; rm -rf "$results"' EXIT
 trap 'exit 130' INT TERM
+
+# The suite as ctest lists it: every one of these must run in every run.
+list_args=(--show-only=json-v1)
+[ -n "$regex" ] && list_args+=(-R "$regex")
+if ! (cd "$build" && ctest "${list_args[@]}") >"$results/listed.json" 2>"$results/listed.err"; then
+  echo "stress.sh: ctest could not list the tests of $build: $(head -1 "$results/listed.err")" >&2
+  exit 2
+fi
 
 run_suite() { # condition, run number, ctest jobs
   local junit="$results/$1-$2.xml"
@@ -88,7 +102,9 @@ python3 - "$results" "$runs" "${wanted[@]}" <<'EOF'
 import os, re, sys
 import xml.etree.ElementTree as ET
 
+import json
 folder, runs, wanted = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+listed = [t["name"] for t in json.load(open(os.path.join(folder, "listed.json"))).get("tests", [])]
 names = {"a": "a: -j1, idle", "b": "b: 8 per core", "c": "c: 8 per core, busy"}
 failures = {}  # (test, condition) -> [count, first line]
 
@@ -116,6 +132,11 @@ for condition in wanted:
             fail("(the run's results could not be read)", condition, f"run {run}: {e}")
             continue
         cases = list(root.iter("testcase"))
+        # A test the suite lists but the run left out has not passed.
+        seen = {case.get("name") for case in cases}
+        for name in listed:
+            if name not in seen:
+                fail(name, condition, f"(missing from run {run}'s results)")
         if not cases:
             fail("(the run ran no test)", condition, f"run {run}: " + (first_line(log, r"No tests") or "no output"))
         # Only a test that ran and passed counts as passed.

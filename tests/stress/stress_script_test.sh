@@ -1,7 +1,8 @@
 #!/bin/sh
 # scripts/stress.sh cannot pass by mistake: against a tiny suite it lists each
 # test that did not pass, whatever the way, and a run whose results file got
-# lost; a suite that passes still passes.
+# lost, and each listed test a run left out; a suite that passes still
+# passes, and a run count below one is refused.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 stress="$here/../../scripts/stress.sh"
@@ -57,4 +58,28 @@ code=$?
 echo "$out"
 [ "$code" = 1 ] || { echo "no test ran: stress.sh ended with $code, not 1"; status=1; }
 check "a run that ran no test" "| (the run ran no test) |" "$out"
+
+# A run count that runs nothing is refused.
+for n in 0 -1 x; do
+    out=$(bash "$stress" -n "$n" -c a "$work/passing" 2>&1)
+    code=$?
+    [ "$code" = 2 ] || { echo "-n $n: stress.sh ended with $code, not 2"; status=1; }
+    check "-n $n refused" "at least 1" "$out"
+done
+
+# A run whose results leave out a listed test: that test has not passed.
+mkdir "$work/bin-partial"
+cat >"$work/bin-partial/ctest" <<WRAP
+#!/bin/sh
+case "\$*" in
+*--output-junit*) exec "$real_ctest" "\$@" -E '^fails\$' ;;
+esac
+exec "$real_ctest" "\$@"
+WRAP
+chmod +x "$work/bin-partial/ctest"
+out=$(PATH="$work/bin-partial:$PATH" bash "$stress" -n 1 -c a "$work/all" 2>&1)
+code=$?
+echo "$out"
+[ "$code" = 1 ] || { echo "a partial run: stress.sh ended with $code, not 1"; status=1; }
+check "a test left out of a run" "| fails | a: -j1, idle | 1 | (missing from run 1's results)" "$out"
 exit $status
