@@ -20,6 +20,9 @@ using Clock = std::chrono::steady_clock;
 
 // Large blocks: fewer calls per megabyte, the same bound on what one read keeps.
 constexpr long kReceiveBuffer = 128 * 1024;
+// A head (or a chunked body's trailers) past this is no HTTP answer, whatever
+// curl's build would keep.
+constexpr qint64 kMaxHeadBytes = 64 * 1024;
 // Body bytes that wait for their receiver; past them curl pauses the
 // transfer (the rest waits in the connection) until they are handed on.
 constexpr qsizetype kWaitingBytes = 256 * 1024;
@@ -30,7 +33,10 @@ void initCurlOnce()
     (void)done;
 }
 
-QString failureText(CURLcode code)
+const QString kBrokenReply = QStringLiteral("broken reply");
+
+// Curl's own words go to the result's detail only: the user reads these.
+QString failureText(CURLcode code, bool headComplete)
 {
     switch (code) {
     case CURLE_OK: return QString();
@@ -55,9 +61,13 @@ QString failureText(CURLcode code)
     case CURLE_BAD_CONTENT_ENCODING:
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
-    case CURLE_HTTP3: return QStringLiteral("broken reply");
-    case CURLE_UNSUPPORTED_PROTOCOL: return QStringLiteral("address refused");
-    default: return QString::fromUtf8(curl_easy_strerror(code));
+    case CURLE_HTTP3:
+    // Only addresses of allowed schemes reach curl: this is an answer
+    // without a status line (HTTP/0.9).
+    case CURLE_UNSUPPORTED_PROTOCOL: return kBrokenReply;
+    // A head line longer than curl keeps.
+    case CURLE_OUT_OF_MEMORY: return headComplete ? QStringLiteral("connection failed") : kBrokenReply;
+    default: return QStringLiteral("connection failed");
     }
 }
 
@@ -124,7 +134,10 @@ struct TransferCore {
     // a body that never yields a byte (a chunk extension without end) ends
     // here too.
     qint64 wireBytes = 0;
+    qint64 headBytes = 0;      // the hop's head lines, interim answers included
+    qint64 trailerBytes = 0;   // lines after the head: a chunked body's trailers
     Stop stop = Stop::None;
+    QString failure;           // a callback's own reason to end the hop
 
     Clock::time_point began, lastByte;
     int noByteMs = 0, deadlineMs = 0;
@@ -181,7 +194,7 @@ struct TransferCore {
         limitTimer.stop();
         Result r;
         r.stop = stop;
-        r.error = stop != Stop::None ? StopText(stop) : std::move(error);
+        r.error = stop != Stop::None ? StopText(stop) : !failure.isEmpty() ? failure : std::move(error);
         r.status = head.status;
         r.finalUrl = hopUrl;
         r.detail = std::move(detail);
@@ -191,6 +204,8 @@ struct TransferCore {
 
     size_t onHeader(const char *p, size_t n);
     size_t onData(const char *p, size_t n);
+    void onWire(size_t n);
+    bool overWire() const;
 };
 
 namespace {
@@ -205,10 +220,12 @@ size_t writeCallback(char *p, size_t size, size_t n, void *core)
     return static_cast<TransferCore *>(core)->onData(p, size * n);
 }
 
+// Every byte read from the connection comes through here first: the head's
+// lines and the body as it came, framing and trailers included.
 int debugCallback(CURL *, curl_infotype type, char *, size_t n, void *core)
 {
-    if (type == CURLINFO_DATA_IN)
-        static_cast<TransferCore *>(core)->wireBytes += qint64(n);
+    if (type == CURLINFO_DATA_IN || type == CURLINFO_HEADER_IN)
+        static_cast<TransferCore *>(core)->onWire(n);
     return 0;
 }
 
@@ -218,12 +235,7 @@ qint64 wireLimit(const Limits &limits) { return 2 * limits.maxBytes + 64 * 1024;
 int progressCallback(void *corePtr, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     auto *core = static_cast<TransferCore *>(corePtr);
-    if (!core->owner)
-        return 1;   // aborted meanwhile
-    if (core->wireBytes <= wireLimit(core->request.limits))
-        return 0;
-    core->stop = Stop::TooLarge;
-    return 1;
+    return !core->owner || core->stop != Stop::None ? 1 : 0;
 }
 
 } // namespace
@@ -238,11 +250,38 @@ static QString redirectRefusal(const TransferCore &core)
     return QString();
 }
 
+bool TransferCore::overWire() const { return wireBytes > wireLimit(request.limits); }
+
+void TransferCore::onWire(size_t n)
+{
+    wireBytes += qint64(n);
+    if (stop != Stop::None || !overWire())
+        return;
+    // Curl would read on for up to a hundred buffers before it asks again:
+    // the pause ends its reading with this one, the session ends the hop.
+    stop = Stop::TooLarge;
+    curl_easy_pause(easy, CURLPAUSE_ALL);
+}
+
 size_t TransferCore::onHeader(const char *p, size_t n)
 {
-    if (!owner)
+    if (!owner || stop != Stop::None)
         return 0;
     heard();
+    if (headDone) {
+        // Curl keeps every trailer line: they are bounded as a head is.
+        trailerBytes += qint64(n);
+        if (trailerBytes > kMaxHeadBytes) {
+            stop = Stop::TooLarge;
+            return 0;
+        }
+        return n;
+    }
+    headBytes += qint64(n);
+    if (headBytes > kMaxHeadBytes) {
+        failure = kBrokenReply;
+        return 0;
+    }
     if (!reader.Take(QByteArrayView(p, qsizetype(n))))
         return n;
     head = reader.Read();
@@ -272,8 +311,13 @@ size_t TransferCore::onHeader(const char *p, size_t n)
 
 size_t TransferCore::onData(const char *p, size_t n)
 {
-    if (!owner || !headDone)
+    if (!owner || stop != Stop::None)
         return CURL_WRITEFUNC_ERROR;
+    if (!headDone) {
+        // Bytes with no head before them: a protocol switch nobody asked for.
+        failure = kBrokenReply;
+        return CURL_WRITEFUNC_ERROR;
+    }
     heard();
     if (body.size() >= kWaitingBytes && !decoding) {
         paused = true;   // curl keeps this block and hands it again
@@ -405,6 +449,7 @@ struct Session::Loop {
         curl_multi_socket_action(multi, socket, mask, &running);
         --inCurl;
         collectEnded();
+        endStopped();
         if (alive)
             deliver();
     }
@@ -432,7 +477,19 @@ struct Session::Loop {
                 follow(*core);
                 continue;
             }
-            core->finish(failureText(code), detail);
+            core->finish(failureText(code, core->headDone), detail);
+        }
+    }
+
+    // A hop a callback stopped while curl was paused: out of curl, ended.
+    void endStopped()
+    {
+        const std::vector<std::shared_ptr<TransferCore>> now = cores;
+        for (const std::shared_ptr<TransferCore> &core : now) {
+            if (core->owner && core->easy && !core->ended && core->stop != Stop::None) {
+                removeEasy(*core);
+                core->finish(QString());
+            }
         }
     }
 
@@ -464,7 +521,8 @@ struct Session::Loop {
         core.headDone = false;
         core.redirect = QUrl();
         core.refused.clear();
-        core.bodyBytes = core.wireBytes = 0;
+        core.bodyBytes = core.wireBytes = core.headBytes = core.trailerBytes = 0;
+        core.failure.clear();
         core.curlError[0] = 0;
         CURL *e = curl_easy_init();
         core.easy = e;
@@ -478,8 +536,7 @@ struct Session::Loop {
         curl_easy_setopt(e, CURLOPT_HEADERDATA, &core);
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &writeCallback);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &core);
-        // The wire's bytes are counted as curl reads them, checked as it
-        // reports its progress.
+        // The wire's bytes are counted and checked as curl reads them.
         curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
         curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, &debugCallback);
         curl_easy_setopt(e, CURLOPT_DEBUGDATA, &core);

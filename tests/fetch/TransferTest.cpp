@@ -4,6 +4,7 @@
 
 #include "common/fetch/Transfer.h"
 #include "../support/FileServer.h"
+#include "../support/PrintQString.h"
 #include "../support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,33 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <dlfcn.h>
+#include <sys/socket.h>
+
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace {
+// Every byte this process reads from a socket (curl reads with recv).
+std::atomic<qint64> g_received{0};
+} // namespace
+
+extern "C" ssize_t recv(int fd, void *buf, size_t n, int flags)
+{
+    using Recv = ssize_t (*)(int, void *, size_t, int);
+    static const auto real = reinterpret_cast<Recv>(dlsym(RTLD_NEXT, "recv"));
+    const ssize_t got = real(fd, buf, n, flags);
+    if (got > 0)
+        g_received += got;
+    return got;
+}
+
+namespace {
+
+// What curl reads at once (the fetch layer's receive buffer).
+constexpr qint64 kOneRead = 128 * 1024;
 
 // The requests that reached `path`.
 std::vector<QJsonObject> RequestsTo(const FileServer &server, const QString &path)
@@ -220,7 +243,9 @@ TEST_F(TransferTest, EveryLimitEndsTheTransferAndItsConnection)
         double timeScale;
         fetch::Stop stop;
         QString error;
+        bool serverCloses = false;   // else the server sees the client go
     };
+    const QString broken = QStringLiteral("broken reply");
     const Case cases[] = {
         {QStringLiteral("/silent"), fetch::kMiB, 60000, 0.01, fetch::Stop::NoByte, QStringLiteral("no answer")},
         {QStringLiteral("/drip"), fetch::kMiB, 30000, 0.01, fetch::Stop::Deadline,
@@ -234,6 +259,14 @@ TEST_F(TransferTest, EveryLimitEndsTheTransferAndItsConnection)
          QStringLiteral("reply too large")},
         {QStringLiteral("/chunkline"), fetch::kMiB, 60000, 1.0, fetch::Stop::None, QStringLiteral("broken reply")},
         {QStringLiteral("/chunkext"), fetch::kMiB, 60000, 1.0, fetch::Stop::TooLarge, QStringLiteral("reply too large")},
+        {QStringLiteral("/trailers"), 16 * fetch::kMiB, 60000, 1.0, fetch::Stop::TooLarge,
+         QStringLiteral("reply too large")},
+        {QStringLiteral("/deflateblocks"), fetch::kMiB, 60000, 1.0, fetch::Stop::TooLarge,
+         QStringLiteral("reply too large")},
+        {QStringLiteral("/headlines"), 16 * fetch::kMiB, 60000, 1.0, fetch::Stop::None, broken},
+        {QStringLiteral("/headline"), 16 * fetch::kMiB, 60000, 1.0, fetch::Stop::None, broken},
+        {QStringLiteral("/http09"), fetch::kMiB, 60000, 1.0, fetch::Stop::None, broken, true},
+        {QStringLiteral("/switch"), fetch::kMiB, 60000, 1.0, fetch::Stop::None, broken, true},
     };
     for (const Case &c : cases) {
         fetch::SetTimeScale(c.timeScale);
@@ -248,10 +281,30 @@ TEST_F(TransferTest, EveryLimitEndsTheTransferAndItsConnection)
         EXPECT_EQ(h.result->error, c.error) << qPrintable(c.path);
         EXPECT_LE(h.body.size(), c.maxBytes);
         EXPECT_FALSE(t->Running());
-        if (c.path != QLatin1String("/bytes/2000000") && c.path != QLatin1String("/status/404/2000000")) {
+        if (c.path != QLatin1String("/bytes/2000000") && c.path != QLatin1String("/status/404/2000000")
+            && !c.serverCloses) {
             EXPECT_TRUE(waitUntil([&] { return server.Closed(c.path); }, 1000))
                 << qPrintable(c.path) << " still open " << sinceEnd.elapsed() << " ms after the end";
         }
+    }
+}
+
+// Curl reads many buffers before it reports its progress: the wire cap (twice
+// the limit and 64 KiB) holds within one read of it, whatever the bytes are.
+TEST_F(TransferTest, NoMoreThanOneReadIsTakenPastTheWireCap)
+{
+    const qint64 limit = 64 * 1024;
+    const qint64 cap = 2 * limit + 64 * 1024;
+    for (const QString &path : {QStringLiteral("/endless"), QStringLiteral("/chunkext"), QStringLiteral("/chunkline"),
+                                QStringLiteral("/deflateblocks"), QStringLiteral("/trailers"),
+                                QStringLiteral("/headlines")}) {
+        const qint64 before = g_received;
+        const Heard h = run(request(path, limit));
+        const qint64 read = g_received - before;
+        ASSERT_TRUE(h.result) << qPrintable(path);
+        EXPECT_FALSE(h.result->Complete()) << qPrintable(path);
+        EXPECT_GT(read, 0) << qPrintable(path);   // the count sees curl's reads
+        EXPECT_LE(read, cap + kOneRead) << qPrintable(path);
     }
 }
 

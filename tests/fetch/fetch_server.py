@@ -17,10 +17,24 @@ an unfinished answer has gone.
   /endless302         302 to /bytes/10, a body without end
   /chunkline          200 chunked, then a chunk-size line without end
   /chunkext           200 chunked, then a chunk extension without end
+  /trailers           200 chunked "hello", then trailer lines without end
+  /deflateblocks      200 deflate-encoded, empty deflate blocks without end
+  /headlines          a status line, then head lines without end
+  /headline           a status line, then one head line without end
+  /http09             an answer without a status line
+  /switch             101 Switching Protocols that nobody asked for, then bytes
+  /answer/CODE?url=U  status CODE with Location U and an empty body
+  /flood/N            200 with N bytes, sent as fast as the client reads them;
+                      logs {"method": "stalled"} once the client has read nothing
+                      for half a second, {"method": "sent"} once all is sent
+
+Every request's line also holds the client's port ("port"); the end of each
+connection is logged as {"method": "disconnected", "port": ...}.
 """
 import gzip
 import http.server
 import json
+import select
 import ssl
 import sys
 import time
@@ -66,6 +80,39 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except (BrokenPipeError, ConnectionResetError):
             self.closed()
 
+    def finish(self):
+        super().finish()
+        log({"method": "disconnected", "path": "", "headers": {}, "port": self.client_address[1]})
+
+    def raw(self, data):
+        try:
+            self.wfile.write(data)
+            self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError):
+            self.closed()
+
+    def flood(self, n):
+        self.head(200, [("Content-Length", str(n))])
+        block = b"f" * 65536
+        stalled = False
+        self.connection.setblocking(False)
+        view = memoryview(block * (n // len(block)) + b"f" * (n % len(block)))
+        while view:
+            _, writable, _ = select.select([], [self.connection], [], 0.5)
+            if not writable:
+                if not stalled:
+                    log({"method": "stalled", "path": self.path, "headers": {}})
+                stalled = True
+                continue
+            try:
+                view = view[self.connection.send(view[:65536]):]
+            except BlockingIOError:
+                continue
+            except OSError:
+                return self.closed()
+        self.connection.setblocking(True)
+        log({"method": "sent", "path": self.path, "headers": {}})
+
     def do_GET(self):
         self.serve()
 
@@ -77,7 +124,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         body = b""
         if self.command == "POST":
             body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-        log({"method": self.command, "path": self.path,
+        log({"method": self.command, "path": self.path, "port": self.client_address[1],
              "headers": {k: v for k, v in self.headers.items()}, "body": body.decode("latin-1")})
         parts = url.path.lstrip("/").split("/")
         kind = parts[0]
@@ -132,6 +179,33 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.head(200, [("Transfer-Encoding", "chunked")])
             self.wfile.write(b"10;ext=")
             return self.endless(b"a" * 65536)
+        if kind == "trailers":
+            self.head(200, [("Transfer-Encoding", "chunked")])
+            self.wfile.write(b"5\r\nhello\r\n0\r\n")
+            return self.endless(b"X-Tn: v\r\n" * 4096)
+        if kind == "deflateblocks":
+            self.head(200, [("Content-Encoding", "deflate"), ("Connection", "close")])
+            self.wfile.write(b"\x78\x9c")
+            return self.endless(b"\x00\x00\x00\xff\xff" * 8192)   # empty stored blocks, never the last
+        if kind == "headlines":
+            self.close_connection = True
+            self.wfile.write(b"HTTP/1.1 200 OK\r\n")
+            return self.endless(b"X-Hn: v\r\n" * 4096)
+        if kind == "headline":
+            self.close_connection = True
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nX-Long: ")
+            return self.endless(b"v" * 65536)
+        if kind == "http09":
+            self.close_connection = True
+            return self.raw(b"hello, no status line\r\n")
+        if kind == "switch":
+            self.close_connection = True
+            return self.raw(b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\nConnection: Upgrade\r\n\r\nraw bytes")
+        if kind == "answer":
+            target = urllib.parse.parse_qs(url.query)["url"][0]
+            return self.reply(int(parts[1]), b"", [("Location", target)])
+        if kind == "flood":
+            return self.flood(int(parts[1]))
         return self.reply(404, b"unknown")
 
 
