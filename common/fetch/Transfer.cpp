@@ -240,12 +240,23 @@ int progressCallback(void *corePtr, curl_off_t, curl_off_t, curl_off_t, curl_off
 
 } // namespace
 
-// Why the hop's redirect may not be followed; empty when it may.
+// Other 3xx answers (304 above all) are answers, whatever their Location.
+static bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Why the hop's redirect may not be followed; empty when it may. Nothing
+// goes along to another origin: no credentials of the Location's own, no
+// POST body (307 and 308 would resend it).
 static QString redirectRefusal(const TransferCore &core)
 {
     if (core.hops >= core.request.maxRedirects)
         return QStringLiteral("too many redirects");
-    if (!core.redirect.isValid() || !schemeAllowed(core.redirect, core.request.httpsOnly))
+    const QUrl &to = core.redirect;
+    const bool resent = core.head.status == 307 || core.head.status == 308;
+    if (!to.isValid() || !schemeAllowed(to, core.request.httpsOnly) || !to.userInfo().isEmpty()
+        || (resent && core.hopMethod == "POST" && !SameOrigin(core.hopUrl, to)))
         return QStringLiteral("redirect refused");
     return QString();
 }
@@ -288,7 +299,7 @@ size_t TransferCore::onHeader(const char *p, size_t n)
     headDone = true;
     decoding = request.acceptEncoding && !head.Field("Content-Encoding").isEmpty();
     const QByteArray location = head.Field("Location");
-    if (head.status >= 300 && head.status <= 399 && request.maxRedirects > 0 && !location.isEmpty()) {
+    if (isRedirect(head.status) && request.maxRedirects > 0 && !location.isEmpty()) {
         // Followed once its body, read within the limits and dropped, is over.
         redirect = hopUrl.resolved(QUrl::fromEncoded(location));
         if (redirect.isEmpty())

@@ -151,6 +151,9 @@ TEST_F(TransferTest, RedirectsAreFollowedWithinTheirLimitAndOnlyToTheWeb)
         {toFile, 5, false, QStringLiteral("redirect refused"), 1},
         {QStringLiteral("/to?url=ftp://127.0.0.1/x"), 5, false, QStringLiteral("redirect refused"), 1},
         {QStringLiteral("/redirect/0"), 0, true, QStringLiteral("address refused"), 0},
+        // Credentials of the Location's own would go along as Basic authentication.
+        {QStringLiteral("/to?url=http://user:pass@127.0.0.1:1/x"), 5, false, QStringLiteral("redirect refused"), 1},
+        {QStringLiteral("/to?url=http://user@127.0.0.1:1/x"), 5, false, QStringLiteral("redirect refused"), 1},
     };
     for (const Case &c : cases) {
         fetch::Request r = request(c.path);
@@ -164,6 +167,69 @@ TEST_F(TransferTest, RedirectsAreFollowedWithinTheirLimitAndOnlyToTheWeb)
             EXPECT_EQ(h.body, "arrived");
             EXPECT_EQ(h.result->finalUrl, UrlOf(server, QStringLiteral("/redirect/0")));
         }
+    }
+}
+
+// Only 301, 302, 303, 307 and 308 are redirects: any other status with a
+// Location is the answer itself, and nothing is asked of the Location.
+TEST_F(TransferTest, OtherStatusesWithALocationAreTheAnswer)
+{
+    const QString there = QString::fromLatin1(QUrl::toPercentEncoding(UrlOf(server, QStringLiteral("/redirect/0")).toString()));
+    for (int status : {300, 304, 305, 306}) {
+        fetch::Request r = request(QStringLiteral("/answer/%1?url=%2").arg(status).arg(there));
+        r.maxRedirects = 5;
+        const Heard h = run(r);
+        ASSERT_TRUE(h.result) << status;
+        EXPECT_TRUE(h.result->Complete()) << status << " " << qPrintable(h.result->error);
+        EXPECT_EQ(h.result->status, status);
+        EXPECT_EQ(h.heads.size(), 1u) << status;
+        EXPECT_TRUE(RequestsTo(server, QStringLiteral("/redirect/0")).empty()) << status;
+    }
+}
+
+// A POST's body never goes to another origin: 307 and 308 would resend it
+// there and are refused; 301, 302 and 303 go on as a GET without it. To its
+// own origin a 307 resends it.
+TEST_F(TransferTest, APostIsNeverResentToAnotherOrigin)
+{
+    FileServer other(QStringLiteral(FETCH_SERVER_SCRIPT), {tmp.filePath(QStringLiteral("other.log"))},
+                     tmp.filePath(QStringLiteral("other.log")));
+    struct Case {
+        int status;
+        bool sameOrigin;
+        QString error;
+        QString method;   // what reached /echo; empty: nothing did
+    };
+    const Case cases[] = {
+        {307, false, QStringLiteral("redirect refused"), QString()},
+        {308, false, QStringLiteral("redirect refused"), QString()},
+        {303, false, QString(), QStringLiteral("GET")},
+        {302, false, QString(), QStringLiteral("GET")},
+        {307, true, QString(), QStringLiteral("POST")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        const FileServer &target = c.sameOrigin ? server : other;
+        const QString echo = QStringLiteral("/echo?%1%2").arg(c.status).arg(c.sameOrigin);
+        fetch::Request r = request(QStringLiteral("/answer/%1?url=%2")
+                                       .arg(c.status)
+                                       .arg(QString::fromLatin1(QUrl::toPercentEncoding(UrlOf(target, echo).toString()))));
+        r.method = "POST";
+        r.body = "secret=1";
+        r.contentType = "application/x-www-form-urlencoded";
+        r.maxRedirects = 5;
+        const Heard h = run(r);
+        ASSERT_TRUE(h.result);
+        EXPECT_EQ(h.result->error, c.error);
+        const std::vector<QJsonObject> reached = RequestsTo(target, echo);
+        if (c.method.isEmpty()) {
+            EXPECT_TRUE(reached.empty());
+            continue;
+        }
+        ASSERT_EQ(reached.size(), 1u);
+        EXPECT_EQ(reached[0]["method"].toString(), c.method);
+        EXPECT_EQ(reached[0]["body"].toString(), c.method == QLatin1String("POST") ? QStringLiteral("secret=1") : QString());
+        EXPECT_EQ(reached[0]["headers"].toObject().contains(QStringLiteral("Content-Type")), c.method == QLatin1String("POST"));
     }
 }
 
