@@ -374,6 +374,36 @@ TEST_F(TransferTest, NoMoreThanOneReadIsTakenPastTheWireCap)
     }
 }
 
+// A completed transfer's connection closes at once, seen by the server,
+// unless the request asked to keep it: then the next request goes on it.
+TEST_F(TransferTest, ACompletedTransferClosesItsConnectionUnlessKept)
+{
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        const QString first = QStringLiteral("/bytes/10?%1").arg(keep), second = QStringLiteral("/bytes/11?%1").arg(keep);
+        fetch::Request r = request(first);
+        r.keepConnection = keep;
+        ASSERT_TRUE(run(r).result->Ok());
+        ASSERT_EQ(RequestsTo(server, first).size(), 1u);
+        const int port = RequestsTo(server, first)[0]["port"].toInt();
+        const auto disconnected = [&] {
+            for (const QJsonObject &e : server.Requests())
+                if (e["method"].toString() == QLatin1String("disconnected") && e["port"].toInt() == port)
+                    return true;
+            return false;
+        };
+        if (!keep) {
+            EXPECT_TRUE(waitUntil(disconnected, 1000));
+            continue;
+        }
+        r.url = UrlOf(server, second);
+        ASSERT_TRUE(run(r).result->Ok());
+        ASSERT_EQ(RequestsTo(server, second).size(), 1u);
+        EXPECT_EQ(RequestsTo(server, second)[0]["port"].toInt(), port);
+        EXPECT_FALSE(disconnected());
+    }
+}
+
 // A body that inflates past the limit ends as too large, counted after
 // decoding, whatever its size on the wire.
 TEST_F(TransferTest, ABodyIsCountedDecoded)
@@ -488,6 +518,38 @@ TEST_F(TransferTest, AReceiverInANestedLoopIsNotReentered)
     ASSERT_TRUE(waitUntil([&] { return large.result.has_value(); }, 30000));
     EXPECT_TRUE(large.result->Ok()) << qPrintable(large.result->error);
     EXPECT_EQ(large.body.size(), 3000000);
+}
+
+// While a receiver sits in a box, the bytes read for it wait, bounded: the
+// server stalls, and what waited comes as one block once the box is gone.
+TEST_F(TransferTest, BytesWaitingForAReceiverInABoxStayBounded)
+{
+    const qint64 size = 32 * fetch::kMiB;
+    const qint64 bound = 256 * 1024 + kOneRead;   // what waits, and the read that passed it
+    const QString path = QStringLiteral("/flood/%1").arg(size);
+    const auto logged = [&](const char *what) {
+        for (const QJsonObject &e : server.Requests())
+            if (e["method"].toString() == QLatin1String(what) && e["path"].toString() == path)
+                return true;
+        return false;
+    };
+    Heard h;
+    auto t = start(request(path, 2 * size, 600000), h);
+    std::vector<qsizetype> blocks;
+    bool boxed = false;
+    QObject::connect(t.get(), &fetch::Transfer::DataReceived, t.get(), [&](const QByteArray &block) {
+        blocks.push_back(block.size());
+        if (!boxed) {
+            boxed = true;
+            // The box stays until the server can send no more, or has sent all.
+            EXPECT_TRUE(waitUntil([&] { return logged("stalled") || logged("sent"); }, 30000));
+        }
+    });
+    ASSERT_TRUE(waitUntil([&] { return h.result.has_value(); }, 60000));
+    EXPECT_TRUE(h.result->Ok()) << qPrintable(h.result->error);
+    EXPECT_EQ(h.body.size(), size);
+    ASSERT_GE(blocks.size(), 2u);
+    EXPECT_LE(blocks[1], bound);   // all that waited meanwhile
 }
 
 } // namespace
