@@ -443,6 +443,11 @@ TEST_F(UpdateWindow, HostileServersEndTheCheckAndCloseTheirConnections)
         {"redirectloop", "ERROR: too many redirects"},
         {"redirectfile", "ERROR: redirect refused"},
         {"cut10", "ERROR: the version list is cut short"},   // and where the cut fell
+        {"trailers", tooLarge},
+        {"deflateblocks", tooLarge},
+        {"userinfo", "ERROR: redirect refused"},
+        {"post307", "ERROR: connection closed by the server"},   // a GET goes on: it carries no body
+        {"notmodified", "ERROR: HTTP status 304"},   // an answer, not a redirect
     };
     for (const HostileRow &row : HostileRows()) {
         SCOPED_TRACE(row.name);

@@ -44,6 +44,11 @@ TEST(HostileService, EveryRowEndsInAnErrorAndNoList)
         {"redirectloop", "# ERROR302"},
         {"redirectfile", "# ERROR302"},
         {"cut10", QString()},   // a whole reply as HTTP/1.0 tells; the list shows the cut
+        {"trailers", tooLarge},
+        {"deflateblocks", tooLarge},
+        {"userinfo", "# ERROR302"},
+        {"post307", "# ERROR307"},
+        {"notmodified", "# ERROR304"},
     };
     for (const HostileRow &row : HostileRows()) {
         SCOPED_TRACE(row.name);

@@ -87,7 +87,8 @@ inline const std::vector<HostileRow> &HostileRows()
     static const std::vector<HostileRow> rows{
         {"silent", 0.02},      {"drip", 0.02},        {"endless200", 1.0},   {"endless404", 1.0},
         {"endless302", 1.0},   {"chunksize", 1.0},    {"chunkext", 1.0},     {"gzipbomb", 1.0},
-        {"redirectloop", 1.0}, {"redirectfile", 1.0}, {"cut10", 1.0},
+        {"redirectloop", 1.0}, {"redirectfile", 1.0}, {"cut10", 1.0},       {"trailers", 1.0},
+        {"deflateblocks", 1.0}, {"userinfo", 1.0},    {"post307", 1.0},      {"notmodified", 1.0},
     };
     return rows;
 }

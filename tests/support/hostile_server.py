@@ -16,6 +16,18 @@ way it misbehaves, the rest names the document where one is served.
   redirectfile/...  302 to file:///etc/passwd, an empty body, the connection kept
   cut10/REST        HTTP/1.0 200 with no length: the first half of ROOT/REST,
                     then the server closes the connection
+  trailers/...      200, chunked: "hello", the last chunk, then trailer lines
+                    without end
+  deflateblocks/... 200, Content-Encoding: deflate, then empty deflate blocks
+                    without end
+  userinfo/...      302 to the same address with "user:pass@" before the host
+  post307/...       307 to the same path on the second port, whatever the
+                    method, then the server closes the connection
+  notmodified/...   304 with a Location on the second port, then the server
+                    closes the connection
+
+The second port (the second line on stdout) answers nothing: it logs the
+request like the first and closes the connection.
 
 Every request is logged to LOG as a JSON line {"event": "request", "path"},
 the first on a connection also as {"event": "connection", "path"}; the end
@@ -150,7 +162,29 @@ class Handler(socketserver.BaseRequestHandler):
 
     def answer(self, path):
         """Answers one request; True to read the next one on this connection."""
+        if self.server.mute:
+            return False
         row, _, rest = path.lstrip("/").partition("/")
+        other = "http://127.0.0.1:%d%s" % (OTHER_PORT, path)
+        if row == "trailers":
+            self.head(200, [("Content-Type", "text/plain"), ("Transfer-Encoding", "chunked")])
+            self.send(b"5\r\nhello\r\n0\r\n")
+            self.endless(b"X-Tn: v\r\n")
+        if row == "deflateblocks":
+            self.head(200, [("Content-Type", "text/plain"), ("Content-Encoding", "deflate"), ("Connection", "close")])
+            self.send(b"\x78\x9c")
+            self.endless(b"\x00\x00\x00\xff\xff")   # an empty stored block, never the last
+        if row == "userinfo":
+            target = "http://user:pass@127.0.0.1:%d%s" % (self.server.server_address[1], path)
+            self.head(302, [("Location", target), ("Content-Length", "0")])
+            return True
+        if row == "post307":
+            # Closed by the server: a tile client keeps its connections.
+            self.head(307, [("Location", other), ("Content-Length", "0"), ("Connection", "close")])
+            return False
+        if row == "notmodified":
+            self.head(304, [("Location", other), ("Connection", "close")])
+            return False
         if row == "silent":
             self.until_gone()
         if row == "drip":
@@ -212,11 +246,21 @@ class Handler(socketserver.BaseRequestHandler):
 class Server(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
+    mute = False
+
+
+OTHER_PORT = 0
 
 
 def main():
+    global OTHER_PORT
+    other = Server(("127.0.0.1", 0), Handler)
+    other.mute = True
+    OTHER_PORT = other.server_address[1]
+    threading.Thread(target=other.serve_forever, daemon=True).start()
     server = Server(("127.0.0.1", 0), Handler)
     print(server.server_address[1], flush=True)
+    print(OTHER_PORT, flush=True)
     server.serve_forever()
 
 

@@ -14,6 +14,7 @@ made on request, under /<mode>/<z>/<x>/<y>.png. Modes:
   lastmod  the tile with a Last-Modified of a year ago and max-age=0: a
            request with that If-Modified-Since gets 304
   expires  the tile with an Expires a day ahead and no Cache-Control
+  etagnostore  as etag, but its 304 says no-store
 A 304 answer is logged once more as "304 mode z x y<TAB>User-Agent".
 Each request is logged to the file named first as "mode z x y<TAB>User-Agent".
 The port goes to standard output once the server listens."""
@@ -34,6 +35,7 @@ LOG = sys.argv[1]
 # mode: (the validator's field, its value, Cache-Control, the field that asks with it)
 VALIDATED = {
     "etag": ("ETag", '"t-%d-%d-%d"', "no-cache", "If-None-Match"),
+    "etagnostore": ("ETag", '"n-%d-%d-%d"', "no-cache", "If-None-Match"),
     "lastmod": ("Last-Modified", email.utils.formatdate(time.time() - 365 * 86400, usegmt=True), "max-age=0",
                 "If-Modified-Since"),
 }
@@ -84,7 +86,7 @@ class Handler(BaseHTTPRequestHandler):
             if self.headers.get(asked) == tag:
                 with lock, open(LOG, "a") as log:
                     log.write("304 %s %d %d %d\t%s\n" % (mode, z, x, y, self.headers.get("User-Agent", "")))
-                return self.reply(304, b"", None, cache, [(field, tag)])
+                return self.reply(304, b"", None, "no-store" if mode == "etagnostore" else cache, [(field, tag)])
             return self.reply(200, png(colour(z, x, y)), "image/png", cache, [(field, tag)])
         if mode == "expires":
             ahead = email.utils.formatdate(time.time() + 86400, usegmt=True)
