@@ -99,6 +99,8 @@ QNetworkCacheMetaData CacheEntry(const QUrl &url, const fetch::Head &head, const
 QNetworkCacheMetaData RefreshedEntry(const QNetworkCacheMetaData &stored, const fetch::Head &head,
                                      const QDateTime &now)
 {
+    if (directive(head.Field("Cache-Control"), "no-store"))
+        return QNetworkCacheMetaData();
     QNetworkCacheMetaData entry = stored;
     QNetworkCacheMetaData::RawHeaderList fields = stored.rawHeaders();
     for (const auto &given : head.fields) {

@@ -16,7 +16,8 @@ namespace darav {
 // answer may not be stored (Cache-Control: no-store).
 QNetworkCacheMetaData CacheEntry(const QUrl &url, const fetch::Head &head, const QDateTime &now);
 
-// The entry `stored` with the fields of a 304 answer's `head` taken over.
+// The entry `stored` with the fields of a 304 answer's `head` taken over;
+// invalid when that answer forbids storing (Cache-Control: no-store).
 QNetworkCacheMetaData RefreshedEntry(const QNetworkCacheMetaData &stored, const fetch::Head &head,
                                      const QDateTime &now);
 

@@ -163,9 +163,16 @@ void TileFetcher::finished(const TileKey &key, quint64 serial, const fetch::Resu
         if (!image.isNull())
             store(url, u.head, u.body);
     } else if (result.Complete() && result.status == 304 && u.conditional && m_cache) {
+        // The cached tile answers this once; a no-store in the 304 drops it.
         image = DecodeTile(cached(url));
-        if (!image.isNull())
-            m_cache->updateMetaData(RefreshedEntry(m_cache->metaData(url), u.head, QDateTime::currentDateTimeUtc()));
+        if (!image.isNull()) {
+            const QNetworkCacheMetaData refreshed =
+                RefreshedEntry(m_cache->metaData(url), u.head, QDateTime::currentDateTimeUtc());
+            if (refreshed.isValid())
+                m_cache->updateMetaData(refreshed);
+            else
+                m_cache->remove(url);
+        }
     }
     deliver(key, url, image);
 }

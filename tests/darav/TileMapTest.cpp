@@ -120,8 +120,10 @@ TEST_F(TileMap, ASecondLookComesFromTheDiskCacheWhenTheServerAllows)
         const char *mode;
         bool fromCache;     // fresh: the second look asks nothing
         bool revalidated;   // stale with a validator: asked again, answered 304
-    } cases[] = {{"ok", true, false}, {"expires", true, false}, {"nostore", false, false},
-                 {"etag", false, true}, {"lastmod", false, true}};
+        bool kept;          // in the cache after the second look
+    } cases[] = {{"ok", true, false, true},     {"expires", true, false, true},  {"nostore", false, false, false},
+                 {"etag", false, true, true},   {"lastmod", false, true, true},
+                 {"etagnostore", false, true, false}};   // the 304's no-store drops the entry
     for (const auto &c : cases) {
         {
             auto first = view(server.Template(c.mode));
@@ -134,6 +136,9 @@ TEST_F(TileMap, ASecondLookComesFromTheDiskCacheWhenTheServerAllows)
         ASSERT_TRUE(fetchesDone(*second));
         EXPECT_EQ(requested(c.mode).size(), c.fromCache ? before : 2 * before) << c.mode;
         EXPECT_EQ(requested((QByteArray("304 ") + c.mode).constData()).size(), c.revalidated ? before : 0) << c.mode;
+        const TileKey centre{15, tileX(kLon, 15), tileY(kLat, 15)};
+        const QUrl url(darav::TileAddress(second->Fetcher()->Settings().tileTemplate, centre));
+        EXPECT_EQ(second->Fetcher()->Cache()->metaData(url).isValid(), c.kept) << c.mode;
     }
 }
 
