@@ -494,6 +494,9 @@ TEST_F(UpdateWindow, DownloadsEndWithinLimitsUnderSafeNames)
     const QString longName = QString(251, 'a') + ".hex";
     WriteFile(www() + "/fw/new.hex", "new");
     WriteFile(www() + QString::fromUtf16(u"/fw/\u202egpj\u0085.hex"), "new");
+    // A tool installer is larger than any text the window fetches.
+    const QByteArray installer = QByteArray(20 * 1024 * 1024, 'i');
+    WriteFile(www() + "/tool/setup.exe", installer);
     struct Case {
         QString path;
         std::vector<int> answers;   // to the question to replace a file
@@ -506,6 +509,7 @@ TEST_F(UpdateWindow, DownloadsEndWithinLimitsUnderSafeNames)
         {"fw/%E2%80%AEgpj%C2%85.hex", {}, "gpj.hex", "Downloading gpj.hex... (0kB)"},
         {"cd/fw/new.hex?name=hidden.hex", {platform::IDNO}, {}, "Error 200: not saved: the hidden.hex in Downloads is kept"},
         {"cd/fw/new.hex?name=hidden.hex", {platform::IDYES}, "hidden.hex", "File: hidden.hex"},
+        {"tool/setup.exe", {}, "setup.exe", "File: setup.exe"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -518,14 +522,14 @@ TEST_F(UpdateWindow, DownloadsEndWithinLimitsUnderSafeNames)
         EXPECT_TRUE(text(w).contains(c.line)) << text(w).join('|').toStdString();
         EXPECT_EQ(dialogs.messages.size(), c.answers.size());
         if (!c.saved.isEmpty()) {
-            EXPECT_EQ(read(downloads() + c.saved), "new");
+            EXPECT_EQ(read(downloads() + c.saved), c.saved == "setup.exe" ? installer : QByteArray("new"));
         }
         if (!c.answers.empty() && c.saved.isEmpty()) {
             EXPECT_EQ(read(downloads() + "hidden.hex"), "old");
         }
         EXPECT_EQ(partFiles(), QStringList());
     }
-    EXPECT_EQ(QDir(downloads()).entryList(QDir::Files | QDir::Hidden), (QStringList{QString(116, 'a') + ".hex", "gpj.hex", "hidden.hex"}));
+    EXPECT_EQ(QDir(downloads()).entryList(QDir::Files | QDir::Hidden), (QStringList{QString(116, 'a') + ".hex", "gpj.hex", "hidden.hex", "setup.exe"}));
     EXPECT_TRUE(waitUntil([&] { return server->Closed("/endless/200/fw.hex"); }, 20000));
 
     // A part file that cannot be written fails the download with a message.

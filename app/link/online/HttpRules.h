@@ -14,9 +14,11 @@ inline const QByteArray kUserAgent = QByteArrayLiteral("Skyvane-Tool");
 inline const QByteArray kAcceptList = QByteArrayLiteral("image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/pdf, */*");
 // Redirects followed per fetch.
 constexpr int kMaxRedirects = 10;
-// The version list and the firmware notice; a firmware file or installer.
+// The version list and the firmware notice: small texts.
 inline constexpr fetch::Limits kDocumentLimits{1 * fetch::kMiB, 60000};
-inline constexpr fetch::Limits kDownloadLimits{16 * fetch::kMiB, 600000};
+// Anything the version list may name: a firmware file, or a tool installer,
+// the largest of them and well past 16 MiB. It goes to a file as it comes.
+inline constexpr fetch::Limits kDownloadLimits{256 * fetch::kMiB, 600000};
 
 // Agent, accept list, no-cache, the redirects followed.
 void PrepareRequest(fetch::Request &request);
