@@ -5,8 +5,8 @@
 #   same address, taking turns; best and median of nine each, and their
 #   ratios (goal <= 1.10);
 # - the peak resident memory and CPU while the client reads an endless
-#   chunk-size line and an endless chunk extension for a few seconds, beside
-#   the same process idle for as long.
+#   chunk-size line, chunk extension, trailer, run of empty deflate blocks
+#   and head for a few seconds, beside the same process idle for as long.
 # Every download must bring all 16,777,216 bytes, or the script fails.
 # Usage: scripts/bench_fetch.sh BUILD_DIR [SECONDS]
 set -eu
@@ -59,7 +59,7 @@ read -r idle_kb idle_cpu <<EOT
 $("$bench" idle "$seconds")
 EOT
 echo "idle ${seconds} s: peak ${idle_kb} kB, cpu ${idle_cpu} ms"
-for path in chunkline chunkext; do
+for path in chunkline chunkext trailers deflateblocks headlines; do
     read -r kb cpu took result <<EOT
 $("$bench" hold "http://127.0.0.1:$port/$path" "$seconds")
 EOT
