@@ -34,6 +34,7 @@ void initCurlOnce()
 }
 
 const QString kBrokenReply = QStringLiteral("broken reply");
+const QString kConnectionFailed = QStringLiteral("connection failed");
 
 // Curl's own words go to the result's detail only: the user reads these.
 QString failureText(CURLcode code, bool headComplete)
@@ -66,8 +67,8 @@ QString failureText(CURLcode code, bool headComplete)
     // without a status line (HTTP/0.9).
     case CURLE_UNSUPPORTED_PROTOCOL: return kBrokenReply;
     // A head line longer than curl keeps.
-    case CURLE_OUT_OF_MEMORY: return headComplete ? QStringLiteral("connection failed") : kBrokenReply;
-    default: return QStringLiteral("connection failed");
+    case CURLE_OUT_OF_MEMORY: return headComplete ? kConnectionFailed : kBrokenReply;
+    default: return kConnectionFailed;
     }
 }
 
@@ -599,7 +600,7 @@ struct Session::Loop {
         --inCurl;
         if (added != CURLM_OK) {
             core.releaseEasy();
-            core.finish(QString::fromUtf8(curl_multi_strerror(added)));
+            core.finish(kConnectionFailed, QString::fromUtf8(curl_multi_strerror(added)));
             deliverSoon.start(0);
         }
     }

@@ -57,7 +57,8 @@ struct Result {
     // Empty when the last hop's answer arrived whole, whatever its status;
     // otherwise why it ended: the limit's text, "too many redirects",
     // "redirect refused", "address refused", a network failure ("host not
-    // found", "connection refused", "broken reply", ...).
+    // found", "connection refused", "broken reply", ...; "connection
+    // failed" for any other), never curl's own words.
     QString error;
     int status = 0;           // the last hop's HTTP status; 0 without one
     QUrl finalUrl;            // the last hop's address
