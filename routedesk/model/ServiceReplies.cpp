@@ -1,5 +1,7 @@
 #include "ServiceReplies.h"
 
+#include <algorithm>
+
 namespace routedesk {
 namespace {
 
@@ -72,6 +74,11 @@ ListReply ParseListReply(QStringView reply)
         out.result = ListReply::BadFormat;
         return out;
     }
+    // Words in place of a list (a refusal) are no list however many they are.
+    if (elements.first() != QLatin1String("0")) {
+        out.result = ListReply::Refused;
+        return out;
+    }
     elements.removeFirst();
     if (elements.size() % 4 != 0) {
         out.result = ListReply::BadFormat;
@@ -94,9 +101,17 @@ DownloadReply ParseDownloadReply(QStringView reply)
         return out;
     }
     elements.removeFirst();
+    const bool blank = std::all_of(elements.cbegin(), elements.cend(),
+                                   [](const QString &line) { return TrimBlanks(line).isEmpty(); });
     out.lines = elements;
-    out.result = DownloadReply::Ok;
+    out.result = blank ? DownloadReply::Empty : DownloadReply::Ok;
     return out;
+}
+
+QString ShownRefusal(QStringView reply)
+{
+    const QString text = reply.toString().simplified();
+    return text.size() <= kShownReplyChars ? text : text.first(kShownReplyChars) + QStringLiteral("...");
 }
 
 std::optional<QString> EditPagePath(QStringView reply)

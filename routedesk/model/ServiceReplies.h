@@ -29,25 +29,32 @@ struct FileRow {
 };
 
 struct ListReply {
-    enum Result { Ok, Failed, BadFormat };
+    enum Result { Ok, Failed, BadFormat, Refused };
     Result result = Failed;
     QList<FileRow> rows;
 };
 
-// get_fields.php: an unused first element, then four per file. An empty
-// reply or one with "#" first is Failed; a count that is no multiple of four
-// after the first element, or no element at all, is BadFormat.
+// get_fields.php: the status element "0", then four per file. An empty reply
+// or one with "#" first is Failed; no element at all, or a count that is no
+// multiple of four after the status, is BadFormat; another status (the
+// service's words, "Invalid key for user ...") is Refused.
 ListReply ParseListReply(QStringView reply);
 
 struct DownloadReply {
-    enum Result { Ok, Failed, Refused };
+    enum Result { Ok, Failed, Refused, Empty };
     Result result = Failed;
     QStringList lines;   // the WPL file's lines
 };
 
 // get_wpl.php: "0" first, then the file's lines. "#" first or empty is
-// Failed; another first element is Refused.
+// Failed; another first element (an HTML page, say) is Refused; "0" without
+// a line that holds more than blanks is Empty.
 DownloadReply ParseDownloadReply(QStringView reply);
+
+// A refusal as the user is shown it: its blanks and line ends as single
+// blanks, at most kShownReplyChars characters (an HTML page can be long).
+inline constexpr qsizetype kShownReplyChars = 300;
+QString ShownRefusal(QStringView reply);
 
 // edit_wpl.php: the path of the editor page, its second element. None for an
 // error reply or one with fewer than two elements.

@@ -7,6 +7,10 @@
 // Mission files as the service exchanges them: lines of 8-bit text.
 namespace routedesk {
 
+// The largest mission file sent: the program's mission list reads none
+// larger. A larger file is refused before it is read.
+inline constexpr qint64 kMaxUploadFileBytes = 1 << 20;
+
 // The name proposed for a downloaded file: the title as one plain file name
 // (no folder parts, quotes or control characters, no leading dots) plus
 // ".wpl".

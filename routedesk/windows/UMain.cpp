@@ -11,6 +11,7 @@
 #include "platform/Colors.h"
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "platform/RegularFile.h"
 #include "platform/widgets/HelpPages.h"
 #include "platform/widgets/ModalShow.h"
 #include "platform/widgets/MouseUp.h"
@@ -422,10 +423,22 @@ void TFRoutedesk::HttpGet(const QUrl &url, qint64 replyLimit, ReplyHandler then)
 
 void TFRoutedesk::HttpPostFile(const QUrl &url, const QString &filePath, ReplyHandler then)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return then(ErrorReply(0, QStringLiteral("cannot read ") + QFileInfo(filePath).fileName()));
-    const QByteArray body = UploadFormBody(UploadText(file.readAll(), filePath));
+    QFile file;
+    QString why;
+    const QString name = QFileInfo(filePath).fileName();
+    if (!platform::OpenRegularFile(file, filePath, &why))
+        return then(ErrorReply(0, QStringLiteral("cannot read ") + name + QStringLiteral(": ") + why));
+    // Larger than any mission file: refused before it is read. The read
+    // stops past the limit too, in case the file grew meanwhile.
+    const QString tooLarge = tr8("The file %1 is larger than %2 KB; it was not sent.")
+                                 .arg(name)
+                                 .arg(kMaxUploadFileBytes / 1024);
+    if (file.size() > kMaxUploadFileBytes)
+        return then(ErrorReply(0, tooLarge));
+    const QByteArray bytes = file.read(kMaxUploadFileBytes + 1);
+    if (bytes.size() > kMaxUploadFileBytes)
+        return then(ErrorReply(0, tooLarge));
+    const QByteArray body = UploadFormBody(UploadText(bytes, filePath));
     if (!secretMayTravel(url))
         return then(notSentReply());
     beginRequest();
@@ -498,6 +511,13 @@ void TFRoutedesk::listArrived(const QString &reply)
         new QTreeWidgetItem(ListView, {shown(reply)});
         return;
     }
+    if (list.result == ListReply::Refused) {
+        // The service's words, shown as its refusal: no row a button acts on.
+        new QTreeWidgetItem(ListView, {tr8("The service refused:")});
+        new QTreeWidgetItem(ListView, {ShownRefusal(reply)});
+        bringToFront();
+        return;
+    }
     ListView->clear();
     if (list.result == ListReply::BadFormat) {
         new QTreeWidgetItem(ListView, {tr8("ERROR: Format incompatible")});
@@ -539,8 +559,13 @@ void TFRoutedesk::downloadArrived(const QString &title, const QString &reply)
         // The line failed (or the service refused): one message, nothing saved.
         platform::ShowMessage(this, tr8("The download failed; no file was saved.") + QLatin1Char('\n') + shown(reply),
                               QStringLiteral("Route-Desk"), platform::MsgIcon::Error);
-    } else if (download.result == DownloadReply::Refused) {
+    } else if (download.result == DownloadReply::Refused || download.result == DownloadReply::Empty) {
+        // Nothing to save: the user hears why, the window stays.
         log(QStringLiteral("Download error!"));
+        const QString why = download.result == DownloadReply::Empty ? tr8("The service sent an empty file.")
+                                                                     : ShownRefusal(reply);
+        platform::ShowMessage(this, tr8("The download failed; no file was saved.") + QLatin1Char('\n') + why,
+                              QStringLiteral("Route-Desk"), platform::MsgIcon::Error);
     } else if (download.result == DownloadReply::Ok) {
         // The service's title is only a proposal: a plain name in the folder
         // the dialog starts in; the user picks the place.

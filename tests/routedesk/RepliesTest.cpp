@@ -54,6 +54,9 @@ TEST(ListReplyTest, GroupsOfFourAfterTheFirstElement)
     EXPECT_EQ(ParseListReply(u"0,Lake loop,3,d,17").result, ListReply::BadFormat);
     EXPECT_EQ(ParseListReply(u"# Login failed").result, ListReply::Failed);
     EXPECT_EQ(ParseListReply(u"").result, ListReply::Failed);
+    // Words of 1 + 4k elements are a refusal, not a file.
+    EXPECT_EQ(ParseListReply(u"Invalid key for user pilot7").result, ListReply::Refused);
+    EXPECT_EQ(ParseListReply(u"1,a,1,d,2").result, ListReply::Refused);
 }
 
 TEST(DownloadReplyTest, ZeroFirstThenTheLines)
@@ -64,6 +67,9 @@ TEST(DownloadReplyTest, ZeroFirstThenTheLines)
     EXPECT_EQ(ParseDownloadReply(u"1,\"[General]\"").result, DownloadReply::Refused);
     EXPECT_EQ(ParseDownloadReply(u"# ERROR404").result, DownloadReply::Failed);
     EXPECT_EQ(ParseDownloadReply(u"").result, DownloadReply::Failed);
+    EXPECT_EQ(ParseDownloadReply(u"<html><body>Access denied</body></html>").result, DownloadReply::Refused);
+    for (const char16_t *empty : {u"0", u"0,", u"0,\"\", \" \""})
+        EXPECT_EQ(ParseDownloadReply(empty).result, DownloadReply::Empty) << QString::fromUtf16(empty).toStdString();
 }
 
 TEST(EditReplyTest, SecondElementIsThePath)

@@ -6,6 +6,7 @@
 #include "RoutedeskServer.h"
 
 #include "routedesk/model/StoredLogin.h"
+#include "routedesk/model/WplFiles.h"
 #include "routedesk/windows/ULogin.h"
 #include "routedesk/windows/UMain.h"
 

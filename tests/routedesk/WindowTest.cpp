@@ -53,6 +53,8 @@ TEST_F(WindowTest, FailedListsLeaveTheButtonsOff)
         {kUser, "wrong", {"Getting data from server...", "Error receiving data from server!", "# Login failed"}},
         {"status500", "x", {"Getting data from server...", "Error receiving data from server!", "# ERROR500"}},
         {"garbage", "x", {"ERROR: Format incompatible"}},
+        // Words in place of a list: the service's refusal, never a row of a file.
+        {"refused", "x", {"Getting data from server...", "The service refused:", "Invalid key for user pilot7"}},
         {" \t", kKey, {"Login data required."}},
     };
     for (const Case &c : cases) {
@@ -116,6 +118,62 @@ TEST_F(WindowTest, RefusedDownloadWritesNothing)
     EXPECT_TRUE(w.MDebug->toPlainText().contains("Download error!"));
     EXPECT_TRUE(dialogs.proposedSaves.isEmpty());
     EXPECT_TRUE(w.FFileName.isEmpty());
+}
+
+TEST_F(WindowTest, DownloadsThatAreNoFileShowWhyAndSaveNothing)
+{
+    struct Case {
+        const char *user;
+        QString reason;
+    } cases[] = {
+        {"htmldownload", "<html><body><h1>Access denied</h1></body></html>"},
+        {"zerodownload", "The service sent an empty file."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.user);
+        StoreLogin(kUser, kKey);
+        routedesk::FirstPaint() = true;
+        dialogs.messages.clear();
+        dialogs.proposedSaves.clear();
+        TFRoutedesk &w = Open(scratch.path());
+        ASSERT_TRUE(ListShows(3));
+        // The account's answers change under the window.
+        w.EUserID->setText(QLatin1String(c.user));
+        SelectFile(w.ListView, "17");
+        dialogs.saveNames.push_back(scratch.filePath("lake.wpl"));
+        ASSERT_TRUE(Click(&TFRoutedesk::BDownloadClick));
+        EXPECT_EQ(dialogs.messages.size(), 1u);
+        const platform::ShownMessage *box = dialogs.last();
+        EXPECT_TRUE(box && box->icon == platform::MsgIcon::Error && box->text.contains(c.reason))
+            << (box ? box->text.toStdString() : "no message");
+        EXPECT_TRUE(dialogs.proposedSaves.isEmpty());
+        EXPECT_TRUE(QDir(scratch.path()).entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(w.FFileName.isEmpty());
+        EXPECT_TRUE(w.isVisible());
+        dialogs.saveNames.clear();
+        window.reset();
+    }
+}
+
+TEST_F(WindowTest, UploadOverTheMissionFileLimitSendsNothing)
+{
+    StoreLogin(kUser, kKey);
+    Open();
+    ASSERT_TRUE(ListShows(3));
+    const QString path = scratch.filePath("huge.wpl");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(routedesk::kMaxUploadFileBytes + 1));
+    }
+    const qsizetype before = server.Requests().size();
+    dialogs.openNames.push_back(path);
+    ASSERT_TRUE(Click(&TFRoutedesk::BUploadClick));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.last()->text.contains("huge.wpl")) << dialogs.last()->text.toStdString();
+    EXPECT_TRUE(dialogs.last()->text.contains("1024 KB")) << dialogs.last()->text.toStdString();
+    EXPECT_EQ(server.Requests().size(), before);
+    EXPECT_FALSE(server.Exists("upload-0.bin"));
 }
 
 TEST_F(WindowTest, UploadArrivesByteExactAndRefreshes)

@@ -13,6 +13,8 @@ Users with special behaviour (any key): "status500" gets HTTP 500,
 "garbage" gets bytes that are no list, "cut" gets a reply cut short,
 "slow" gets no answer at all, "empty" gets an empty body,
 "cutdownload" lists the stored files but gets every download cut short,
+"htmldownload" and "zerodownload" list them but get an HTML page or a bare
+"0" for every download, "refused" gets a plain refusal text for its list,
 "size<N>" gets a body of N bytes it announces ("0,xxx..."), "flood" 20 MiB
 it does not announce
 (the connection's end ends it), "trickle" a byte every 0.2 seconds of a body
@@ -81,11 +83,17 @@ def make_handler(folder, user, key):
                 return self.reply(200, b"\x00\x01\xff\xfe,,,\"unterminated")
             if u == "empty":
                 return self.reply(200, b"")
-            if u == "cutdownload":
-                if url.path.endswith("/get_wpl.php"):
-                    u = "cut"
-                else:
+            if u == "refused":
+                return self.reply(200, "Invalid key for user pilot7")
+            if u in ("cutdownload", "htmldownload", "zerodownload"):
+                if not url.path.endswith("/get_wpl.php"):
                     u, k = user, key
+                elif u == "htmldownload":
+                    return self.reply(200, "<html><body><h1>Access denied</h1></body></html>")
+                elif u == "zerodownload":
+                    return self.reply(200, "0")
+                else:
+                    u = "cut"
             if u == "cut":
                 self.send_response(200)
                 self.send_header("Content-Length", "1000")
