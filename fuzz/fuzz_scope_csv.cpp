@@ -2,6 +2,8 @@
 
 #include "FuzzSupport.h"
 
+#include <cmath>
+
 #include "hub/model/ScopeFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -10,17 +12,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const hub::ScopeImport im = hub::ImportScopeCsv(file);
     FUZZ_CHECK(im.titles.size() <= 32);
     FUZZ_CHECK(im.records >= 0 && im.skipped >= 0);
-    FUZZ_CHECK(im.enoughLines || (im.records == 0 && im.points.empty()));
-    int lastX = 0;
-    for (const hub::ScopeImport::Point &p : im.points) {
-        FUZZ_CHECK(p.series >= 0 && p.series < im.titles.size());
-        FUZZ_CHECK(p.x >= lastX && p.x >= 1 && p.x <= im.records);
-        lastX = p.x;
+    FUZZ_CHECK(im.status == hub::ScopeImport::Ok || im.status == hub::ScopeImport::TooFewLines);
+    FUZZ_CHECK(im.enoughLines() || (im.records == 0 && im.points.Rows() == 0));
+    // Every point sits in a series taken, at the number of its line, and is finite.
+    std::int64_t points = 0;
+    for (int s = 0; s < hub::ScopeStore::kSeries; ++s) {
+        FUZZ_CHECK(s < im.titles.size() || im.points.PointCount(s) == 0);
+        int lastX = 0;
+        im.points.ForEachPoint(s, 0, im.points.Rows(), [&](int x, double y) {
+            FUZZ_CHECK(x > lastX && x <= im.records);
+            FUZZ_CHECK(std::isfinite(y));
+            lastX = x;
+            ++points;
+        });
     }
     // Every column of every record is either a point or a skipped value; the
     // columns past the 32 taken are skipped.
     const std::int64_t cells = std::int64_t(im.records) * im.titles.size();
-    const std::int64_t accounted = std::int64_t(im.points.size()) + im.skipped;
+    const std::int64_t accounted = points + im.skipped;
     if (im.titles.size() < 32)
         FUZZ_CHECK(accounted == cells);
     else

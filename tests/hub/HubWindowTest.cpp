@@ -1,6 +1,7 @@
 // The hub window's rules that need no board: scope, stored choices, keys,
 // version handling.
 #include "HubFixture.h"
+#include "../support/WaitUntil.h"
 
 #include "hub/windows/ScopeChart.h"
 #include "hub/windows/ScopeGraph.h"
@@ -263,8 +264,11 @@ TEST_F(HubFixture, AnImportedFileWithGapsDrawsAsAChartHoldingEveryPoint)
                + (nanB ? QByteArray("nan") : QByteArray::number(b)) + ';' + (infC ? QByteArray("inf") : QByteArray::number(c)) + "\r\n";
         if (!noA)
             every[0].add(QCPGraphData(line, double(float(a))));
-        every[1].add(QCPGraphData(line, nanB ? qQNaN() : b));
-        every[2].add(QCPGraphData(line, infC ? qInf() : c));
+        // What is no finite number is a gap of its series alone.
+        if (!nanB)
+            every[1].add(QCPGraphData(line, b));
+        if (!infC)
+            every[2].add(QCPGraphData(line, c));
     }
     const QString file = dir.filePath("gaps.csv");
     QFile f(file);
@@ -273,7 +277,8 @@ TEST_F(HubFixture, AnImportedFileWithGapsDrawsAsAChartHoldingEveryPoint)
     f.close();
     dialogs.openNames.push_back(file);
     h.BLoadCSVClick();
-    ASSERT_EQ(h.SeriesPointCount(1), 600);
+    ASSERT_TRUE(waitUntil([&] { return !h.ScopeFileLoading(); }));
+    ASSERT_EQ(h.SeriesPointCount(1), every[1].size());
     h.Chart1->yAxis2->setRange(-400, 400);
     for (auto [lo, hi] : std::vector<std::pair<double, double>>{{1, 200}, {150.5, 350.5}, {97, 103}, {-50, 700}, {590, 800}}) {
         SCOPED_TRACE(lo);
@@ -313,6 +318,9 @@ TEST_F(HubFixture, ExportAndImportThroughTheWindow)
 
     dialogs.openNames.push_back(file);
     h.BLoadCSVClick();
+    // The load runs beside the event loop: the click returns before it ends.
+    EXPECT_TRUE(h.ScopeFileLoading());
+    ASSERT_TRUE(waitUntil([&] { return !h.ScopeFileLoading(); }));
     EXPECT_EQ(dialogs.last()->text, "3 records loaded.\n0 values skipped.");
     EXPECT_EQ(h.SeriesTitle(0), "Analog2");
     EXPECT_EQ(h.SeriesTitle(1), "Analog5");
@@ -323,6 +331,29 @@ TEST_F(HubFixture, ExportAndImportThroughTheWindow)
     h.FormCloseQuery();
     hubWindow.reset();
     EXPECT_NE(makeHub().ActiveSeriesMask(), 0x3u);
+}
+
+TEST_F(HubFixture, AScopeFileOverTheLimitIsRefusedByNameAndLimit)
+{
+    TFDebug &h = makeHub();
+    const QString file = dir.filePath("huge.csv");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\"Index\";\"A\"\r\n0;1\r\n");
+        ASSERT_TRUE(f.resize(hub::kMaxScopeCsvBytes + 1));   // sparse: no disk taken
+    }
+    h.SetSeriesTitle(0, "Kept");
+    dialogs.openNames.push_back(file);
+    h.BLoadCSVClick();
+    ASSERT_TRUE(waitUntil([&] { return !h.ScopeFileLoading(); }));
+    ASSERT_TRUE(dialogs.last());
+    EXPECT_EQ(dialogs.last()->icon, platform::MsgIcon::Error);
+    EXPECT_EQ(dialogs.last()->text, QStringLiteral("The file %1 is larger than a scope export can be (%2 MB, %3 lines).")
+                                        .arg(file)
+                                        .arg(hub::kMaxScopeCsvBytes / 1000000)
+                                        .arg(hub::kMaxScopeCsvRecords));
+    EXPECT_EQ(h.SeriesTitle(0), "Kept");
 }
 
 TEST_F(HubFixture, MotorTestKeys)

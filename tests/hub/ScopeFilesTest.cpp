@@ -3,9 +3,34 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QTemporaryDir>
+
 #include <limits>
 
+#include <sys/stat.h>
+
 using namespace hub;
+
+namespace {
+using SeriesPoints = std::vector<std::vector<std::pair<int, double>>>;   // (x, y) of each series taken
+
+SeriesPoints pointsOf(const ScopeImport &im)
+{
+    SeriesPoints out(size_t(im.titles.size()));
+    for (int s = 0; s < im.titles.size(); ++s)
+        im.points.ForEachPoint(s, 0, im.points.Rows(), [&](int x, double y) { out[size_t(s)].emplace_back(x, y); });
+    return out;
+}
+
+size_t pointCount(const ScopeImport &im)
+{
+    size_t n = 0;
+    for (const auto &s : pointsOf(im))
+        n += s.size();
+    return n;
+}
+} // namespace
 
 TEST(ScopeFiles, ExportLayout)
 {
@@ -30,46 +55,77 @@ TEST(ScopeFiles, ExportThenImportGivesTheSameSeries)
         s.push_back(d);
     }
     const ScopeImport im = ImportScopeCsv(ExportScopeCsv(s));
-    ASSERT_TRUE(im.enoughLines);
+    ASSERT_TRUE(im.enoughLines());
     EXPECT_EQ(im.records, 50);
     EXPECT_EQ(im.skipped, 0);
     ASSERT_EQ(im.titles.size(), 32);
-    std::vector<std::vector<double>> back(32);
-    for (const auto &p : im.points) {
-        EXPECT_EQ(p.x, int(back[size_t(p.series)].size()) + 1);
-        back[size_t(p.series)].push_back(p.y);
-    }
     for (int i = 0; i < 32; ++i) {
         EXPECT_EQ(im.titles[i], s[size_t(i)].title);
-        EXPECT_EQ(back[size_t(i)], s[size_t(i)].values);
+        EXPECT_EQ(im.points.Values(i), s[size_t(i)].values);
     }
 }
 
-TEST(ScopeFiles, ImportCommasEmptyFieldsAndSkips)
+// Each value stays in its column; what is not a finite number is a missing
+// value of its series alone, counted as skipped.
+TEST(ScopeFiles, ImportKeepsColumns)
 {
-    const QByteArray file = "\"Index\",\"A\",\"B\",\"C\"\r\n"
-                            "7;1.5;;2\r\n"        // the empty field is skipped: C gets nothing
-                            "2,x,3,4\n"            // x does not parse
-                            "3;1;2;3;4;5\n";       // a field beyond the header is ignored
-    const ScopeImport im = ImportScopeCsv(file);
-    EXPECT_EQ(im.titles, QStringList({"A", "B", "C"}));
-    EXPECT_EQ(im.records, 3);
-    EXPECT_EQ(im.skipped, 2);
-    std::vector<std::tuple<int, int, double>> pts;
-    for (const auto &p : im.points)
-        pts.emplace_back(p.series, p.x, p.y);
-    const std::vector<std::tuple<int, int, double>> expected = {
-        {0, 1, 1.5}, {1, 1, 2},
-        {1, 2, 3}, {2, 2, 4},
-        {0, 3, 1}, {1, 3, 2}, {2, 3, 3},
+    struct Case {
+        const char *name;
+        QByteArray file;
+        QStringList titles;
+        SeriesPoints points;
+        int records, skipped;
+    } cases[] = {
+        {"gaps", "\"Index\";\"A\";\"B\"\r\n1;;500\r\n2;7;\r\n3;;\r\n", {"A", "B"}, {{{2, 7}}, {{1, 500}}}, 3, 4},
+        {"a shorter series", "\"Index\";\"A\";\"B\"\r\n0;1;2;\r\n1;;200\r\n", {"A", "B"}, {{{1, 1}}, {{1, 2}, {2, 200}}}, 2, 1},
+        {"a decimal comma", "Index;A;B\n1;1,5;2,5\n2;3;4\n", {"A", "B"}, {{{2, 3}}, {{2, 4}}}, 2, 2},
+        {"separators and quotes in titles", "\"Index\";\"Alt, m\";\"say \"\"hi\"\"; ok\"\n1;2;3\n",
+         {"Alt, m", "say \"hi\"; ok"}, {{{1, 2}}, {{1, 3}}}, 1, 0},
+        {"commas", "Index,\"A;1\",B\n1,,3\n2,\"4\",5\n", {"A;1", "B"}, {{{2, 4}}, {{1, 3}, {2, 5}}}, 2, 1},
+        {"not finite", "Index;A;B;C;D;E\n0;1e308;nan;inf;-inf;1e400\n1;1;2;3;4;5\n", {"A", "B", "C", "D", "E"},
+         {{{2, 1}}, {{2, 2}}, {{2, 3}}, {{2, 4}}, {{2, 5}}}, 2, 5},
     };
-    EXPECT_EQ(pts, expected);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopeImport im = ImportScopeCsv(c.file);
+        EXPECT_EQ(im.titles, c.titles);
+        EXPECT_EQ(pointsOf(im), c.points);
+        EXPECT_EQ(im.records, c.records);
+        EXPECT_EQ(im.skipped, c.skipped);
+    }
+}
+
+// Series of different lengths and titles with the separators and quotes
+// come back as they were exported.
+TEST(ScopeFiles, ExportOfUnevenSeriesReadsBackUnchanged)
+{
+    const std::vector<ScopeSeriesData> s = {
+        {"Alt; m", {1, 2}},
+        {"Speed, km/h", {0.5, -3, 1024.25, 7}},
+        {"say \"hi\"", {}},
+        {"\"", {4}},
+    };
+    const QByteArray csv = ExportScopeCsv(s);
+    EXPECT_TRUE(csv.startsWith("\"Index\";\"Alt; m\";\"Speed, km/h\";\"say \"\"hi\"\"\";\"\"\"\"\r\n"));
+    const ScopeImport im = ImportScopeCsv(csv);
+    ASSERT_EQ(im.titles.size(), 4);
+    EXPECT_EQ(im.records, 4);
+    const SeriesPoints back = pointsOf(im);
+    for (size_t i = 0; i < s.size(); ++i) {
+        EXPECT_EQ(im.titles[int(i)], s[i].title);
+        std::vector<double> values;
+        for (size_t p = 0; p < back[i].size(); ++p) {
+            EXPECT_EQ(back[i][p].first, int(p) + 1);
+            values.push_back(back[i][p].second);
+        }
+        EXPECT_EQ(values, s[i].values);
+    }
 }
 
 TEST(ScopeFiles, ShortFilesAndWideHeaders)
 {
-    EXPECT_FALSE(ImportScopeCsv("\"Index\";\"A\"\r\n").enoughLines);
-    EXPECT_FALSE(ImportScopeCsv("").enoughLines);
+    EXPECT_FALSE(ImportScopeCsv("\"Index\";\"A\"\r\n").enoughLines());
+    EXPECT_FALSE(ImportScopeCsv("").enoughLines());
     QByteArray header = "Index";
     QByteArray line = "0";
     for (int i = 0; i < 34; ++i) {
@@ -78,7 +134,7 @@ TEST(ScopeFiles, ShortFilesAndWideHeaders)
     }
     const ScopeImport im = ImportScopeCsv(header + "\n" + line + "\n");
     EXPECT_EQ(im.titles.size(), 32);
-    EXPECT_EQ(im.points.size(), 32u);
+    EXPECT_EQ(pointCount(im), 32u);
     EXPECT_EQ(im.skipped, 2);
 }
 
@@ -93,7 +149,42 @@ TEST(ScopeFiles, HugeFilesCountSkippedValuesWithoutOverflow)
     const ScopeImport im = ImportScopeCsv(file);
     EXPECT_EQ(im.titles.size(), 32);
     EXPECT_EQ(im.records, lines);
-    EXPECT_EQ(im.points.size(), size_t(lines));
+    EXPECT_EQ(pointCount(im), size_t(lines));
     // 50,000 x 49,998 skipped values, held at the largest count.
     EXPECT_EQ(im.skipped, std::numeric_limits<int>::max());
+}
+
+// A file over the size limit, or with more lines than the largest export, is
+// refused whole; one just at the limits is read. What is no regular file is
+// refused without waiting for a writer.
+TEST(ScopeFiles, FilesOverTheLimitsAreRefused)
+{
+    const QByteArray sized = "Index;A\n" + QByteArray("1;2\n").repeated(1000);
+    const QByteArray lines = "Index;A\n" + QByteArray("\n").repeated(kMaxScopeCsvRecords);
+    struct Case {
+        const char *name;
+        QByteArray file;
+        qint64 limit;
+        ScopeImport::Status status;
+    } cases[] = {
+        {"at the size limit", sized, sized.size(), ScopeImport::Ok},
+        {"a byte over it", sized, sized.size() - 1, ScopeImport::TooLarge},
+        {"at the line limit", lines, kMaxScopeCsvBytes, ScopeImport::Ok},
+        {"a line over it", lines + "\n", kMaxScopeCsvBytes, ScopeImport::TooLarge},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QBuffer buffer;
+        buffer.setData(c.file);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        const ScopeImport im = ReadScopeCsv(buffer, c.limit);
+        EXPECT_EQ(im.status, c.status);
+        if (c.status != ScopeImport::Ok) {
+            EXPECT_EQ(im.points.Rows(), 0);
+        }
+    }
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("scope.csv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(ReadScopeCsvFile(fifo).status, ScopeImport::Unreadable);
 }

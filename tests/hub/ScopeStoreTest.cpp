@@ -136,9 +136,7 @@ TEST(ScopeStore, AnHourOfSamplesRoundTripsThroughTheFiles)
     const ScopeImport im = ImportScopeCsv(ExportScopeCsv(series));
     ASSERT_EQ(im.records, 72000);
     EXPECT_EQ(im.skipped, 0);
-    ScopeStore back;
-    for (const auto &p : im.points)
-        back.AddPoint(p.series, p.x, p.y);
+    const ScopeStore &back = im.points;
     ASSERT_EQ(back.Rows(), 72000);
     for (int s = 0; s < 32; ++s)
         EXPECT_EQ(back.Values(s), store.Values(s)) << s;

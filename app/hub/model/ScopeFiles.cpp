@@ -1,11 +1,16 @@
 #include "ScopeFiles.h"
 
 #include "platform/Cp1252.h"
+#include "platform/RegularFile.h"
+
+#include <QBuffer>
+#include <QFile>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace hub {
 
@@ -25,18 +30,19 @@ QString ScopeNumber(double v)
 QByteArray ExportScopeCsv(const std::vector<ScopeSeriesData> &series)
 {
     QByteArray out = "\"Index\"";
+    size_t rows = 0;
     for (const ScopeSeriesData &s : series) {
         out += ";\"";
-        out += s.title.isEmpty() ? QByteArray(" ") : platform::ToCp1252(s.title);
+        out += s.title.isEmpty() ? QByteArray(" ") : platform::ToCp1252(s.title).replace('"', "\"\"");
         out += '"';
+        rows = std::max(rows, s.values.size());
     }
     out += "\r\n";
-    const size_t rows = series.empty() ? 0 : series.front().values.size();
     for (size_t r = 0; r < rows; ++r) {
         out += QByteArray::number(qulonglong(r));
         for (const ScopeSeriesData &s : series) {
             out += ';';
-            // A shorter series (after an import with gaps) leaves the field empty.
+            // A shorter series leaves the field empty.
             if (r < s.values.size())
                 out += ScopeNumber(s.values[r]).toLatin1();
         }
@@ -46,67 +52,209 @@ QByteArray ExportScopeCsv(const std::vector<ScopeSeriesData> &series)
 }
 
 namespace {
-// The non-empty fields of a line, split at ';' and ',': the first `limit` of
-// them, all when no limit is given.
-QList<QByteArray> fields(const QByteArray &line, qsizetype limit = std::numeric_limits<qsizetype>::max())
-{
-    QList<QByteArray> out;
-    QByteArray cur;
-    for (char c : line) {
-        if (c == ';' || c == ',') {
-            if (!cur.isEmpty()) {
-                out << cur;
-                if (out.size() >= limit)
-                    return out;
+
+// Walks the fields of one line. A field that starts with a quote runs to the
+// quote that is not doubled; what follows it up to the separator is kept too.
+class FieldWalk {
+public:
+    FieldWalk(QByteArrayView line, char separator) : m_line(line), m_sep(separator) {}
+    bool Next(QByteArray &field)
+    {
+        if (m_pos > m_line.size())
+            return false;
+        field.clear();
+        qsizetype p = m_pos;
+        const qsizetype n = m_line.size();
+        if (p < n && m_line[p] == '"') {
+            for (++p; p < n; ++p) {
+                if (m_line[p] != '"') {
+                    field += m_line[p];
+                } else if (p + 1 < n && m_line[p + 1] == '"') {
+                    field += '"';
+                    ++p;
+                } else {
+                    ++p;
+                    break;
+                }
             }
-            cur.clear();
-        } else if (c != '\r') {
-            cur += c;
         }
+        const qsizetype end = m_line.indexOf(m_sep, p) < 0 ? n : m_line.indexOf(m_sep, p);
+        field.append(m_line.sliced(p, end - p));
+        m_pos = end + 1;
+        return true;
     }
-    if (!cur.isEmpty() && out.size() < limit)
-        out << cur;
-    return out;
+    // Passes over a field without keeping it.
+    bool Skip()
+    {
+        QByteArray ignored;
+        return Next(ignored);
+    }
+
+private:
+    QByteArrayView m_line;
+    char m_sep;
+    qsizetype m_pos = 0;
+};
+
+// ";" when the header has one outside quotes, else ",".
+char headerSeparator(QByteArrayView header)
+{
+    bool quoted = false;
+    for (char c : header) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == ';' && !quoted)
+            return ';';
+    }
+    return ',';
 }
+
+// A value the scope can show: a finite number that stays finite as a float.
+bool scopeValue(QByteArrayView field, double &v)
+{
+    bool ok = false;
+    v = field.trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) && std::isfinite(float(v));
+}
+
 } // namespace
+
+ScopeCsvReader::ScopeCsvReader(ScopeImport &into, int maxSeries)
+    : m_im(into)
+    , m_maxSeries(std::clamp(maxSeries, 0, int(ScopeStore::kSeries)))
+{
+}
+
+bool ScopeCsvReader::AddLine(QByteArrayView line)
+{
+    if (line.endsWith('\r'))
+        line.chop(1);
+    QByteArray field;
+    if (m_header) {
+        m_header = false;
+        m_separator = headerSeparator(line);
+        FieldWalk walk(line, m_separator);
+        walk.Skip();   // "Index"
+        while (walk.Next(field)) {
+            if (m_im.titles.size() < m_maxSeries)
+                m_im.titles << platform::FromCp1252(field);
+            ++m_columns;
+        }
+        return true;
+    }
+    if (m_im.records >= kMaxScopeCsvRecords) {
+        m_im.status = ScopeImport::TooLarge;
+        return false;
+    }
+    const int x = ++m_im.records;
+    // Only the columns taken are read; the others count as skipped without a
+    // look, so a wide file costs its size, not its columns times its lines.
+    const int taken = int(m_im.titles.size());
+    FieldWalk walk(line, m_separator);
+    walk.Skip();
+    qint64 read = 0;
+    for (int i = 0; i < taken && walk.Next(field); ++i) {
+        double v = 0;
+        if (!scopeValue(field, v))
+            continue;
+        m_im.points.AddPoint(i, x, double(float(v)));
+        ++read;
+    }
+    m_skipped += m_columns - read;
+    m_im.skipped = int(std::min<qint64>(m_skipped, std::numeric_limits<int>::max()));
+    return true;
+}
+
+void ScopeCsvReader::Finish()
+{
+    if (m_im.status == ScopeImport::TooFewLines && m_im.records > 0)
+        m_im.status = ScopeImport::Ok;
+}
+
+namespace {
+
+ScopeImport readCsv(QIODevice &device, qint64 maxBytes, int maxSeries, const std::atomic<bool> *cancel,
+                    std::atomic<qint64> *bytesRead)
+{
+    // A refused file leaves nothing of what was read.
+    auto refuse = [](ScopeImport::Status status, const QString &error = QString()) {
+        ScopeImport out;
+        out.status = status;
+        out.error = error;
+        return out;
+    };
+    if (!device.isSequential() && device.size() > maxBytes)
+        return refuse(ScopeImport::TooLarge);
+    ScopeImport im;
+    ScopeCsvReader reader(im, maxSeries);
+    constexpr qint64 kBlock = 1 << 20;
+    QByteArray block(kBlock, Qt::Uninitialized);
+    QByteArray pending;   // the start of a line that runs on into the next block
+    qint64 total = 0;
+    for (;;) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return refuse(ScopeImport::Cancelled);
+        const qint64 got = device.read(block.data(), kBlock);
+        if (got < 0)
+            return refuse(ScopeImport::Unreadable, device.errorString());
+        if (got == 0)
+            break;
+        total += got;
+        if (bytesRead)
+            bytesRead->store(total, std::memory_order_relaxed);
+        // A file that grew past the limit since its size was looked at.
+        if (total > maxBytes)
+            return refuse(ScopeImport::TooLarge);
+        const QByteArrayView data(block.constData(), got);
+        qsizetype start = 0;
+        for (qsizetype nl; (nl = data.indexOf('\n', start)) >= 0; start = nl + 1) {
+            bool more = true;
+            if (pending.isEmpty()) {
+                more = reader.AddLine(data.sliced(start, nl - start));
+            } else {
+                pending.append(data.sliced(start, nl - start));
+                more = reader.AddLine(pending);
+                pending.clear();
+            }
+            if (!more)
+                return refuse(ScopeImport::TooLarge);
+        }
+        pending.append(data.sliced(start));
+    }
+    // A last line without its end, unless it is blank.
+    if (!pending.trimmed().isEmpty() && !reader.AddLine(pending))
+        return refuse(ScopeImport::TooLarge);
+    reader.Finish();
+    return im;
+}
+
+} // namespace
+
+ScopeImport ReadScopeCsv(QIODevice &device, qint64 maxBytes, const std::atomic<bool> *cancel,
+                         std::atomic<qint64> *bytesRead)
+{
+    return readCsv(device, maxBytes, ScopeStore::kSeries, cancel, bytesRead);
+}
+
+ScopeImport ReadScopeCsvFile(const QString &path, const std::atomic<bool> *cancel, std::atomic<qint64> *bytesRead)
+{
+    QFile file;
+    QString error;
+    if (!platform::OpenRegularFile(file, path, &error)) {
+        ScopeImport im;
+        im.status = ScopeImport::Unreadable;
+        im.error = error;
+        return im;
+    }
+    return ReadScopeCsv(file, kMaxScopeCsvBytes, cancel, bytesRead);
+}
 
 ScopeImport ImportScopeCsv(const QByteArray &file, int maxSeries)
 {
-    ScopeImport im;
-    QList<QByteArray> lines = file.split('\n');
-    if (!lines.isEmpty() && lines.back().trimmed().isEmpty())
-        lines.removeLast();
-    if (lines.size() < 2)
-        return im;
-    im.enoughLines = true;
-    QByteArray header = lines[0];
-    header.replace('"', QByteArray());
-    const QList<QByteArray> head = fields(header);
-    const qsizetype columns = std::max<qsizetype>(0, head.size() - 1);   // after the index
-    const int taken = int(std::clamp<qsizetype>(maxSeries, 0, columns));
-    for (int i = 1; i <= taken; ++i)
-        im.titles << platform::FromCp1252(head[i]);
-    // Only the columns taken are read; every other column of a line counts as
-    // skipped without a look at it, so a wide file costs its size, not its
-    // columns times its lines.
-    qint64 skipped = 0;
-    for (int l = 1; l < lines.size(); ++l) {
-        const QList<QByteArray> f = fields(lines[l], taken + 1);
-        const int x = l;
-        qsizetype read = 0;
-        for (int i = 0; i < taken && i + 1 < f.size(); ++i) {
-            bool ok = false;
-            const double v = QString::fromLatin1(f[i + 1].trimmed()).toDouble(&ok);
-            if (!ok)
-                continue;
-            im.points.push_back({i, x, double(float(v))});
-            ++read;
-        }
-        skipped += columns - read;
-        ++im.records;
-    }
-    im.skipped = int(std::min<qint64>(skipped, std::numeric_limits<int>::max()));
-    return im;
+    QBuffer buffer;
+    buffer.setData(file);   // shared, not copied
+    buffer.open(QIODevice::ReadOnly);
+    return readCsv(buffer, kMaxScopeCsvBytes, maxSeries, nullptr, nullptr);
 }
 
 } // namespace hub

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "ScopeStore.h"
+
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
-#include <optional>
+#include <atomic>
 #include <vector>
+
+class QIODevice;
 
 // The scope's export and import files, without widgets.
 namespace hub {
@@ -16,20 +21,63 @@ struct ScopeSeriesData {
 };
 
 // Semicolon-separated text, CR LF line ends: a quoted header "Index";"title"...
-// and one line per point of the first series.
+// (a quote in a title doubled) and one line per point of the longest series;
+// a shorter series leaves its field empty.
 QByteArray ExportScopeCsv(const std::vector<ScopeSeriesData> &series);
 
+// The largest file read: the largest export the program makes, 32 series of
+// the 1,000,000 points the scope shows, each value in its longest form, with a
+// quarter more as margin. The lines are bounded too: a file of short lines
+// would otherwise cost the store a row each.
+inline constexpr qint64 kMaxScopeRows = 1000000;
+inline constexpr qint64 kLongestScopeLine = 8 + ScopeStore::kSeries * 16 + 2;   // index, ";" + value each, CR LF
+inline constexpr qint64 kMaxScopeCsvBytes = kMaxScopeRows * kLongestScopeLine * 5 / 4;
+inline constexpr int kMaxScopeCsvRecords = int(kMaxScopeRows * 5 / 4);
+
 struct ScopeImport {
-    struct Point { int series; int x; double y; };
+    enum Status { Ok, TooFewLines, TooLarge, Unreadable, Cancelled };
+    Status status = TooFewLines;
+    QString error;               // why an Unreadable file could not be read
     QStringList titles;          // one per series taken (at most 32)
-    std::vector<Point> points;   // x from 1, in file order
+    ScopeStore points;           // series i holds column i's values at x = 1, 2, ... (the data line)
     int records = 0;             // data lines read
-    int skipped = 0;             // values missing, unreadable or past the series taken (at most INT_MAX)
-    bool enoughLines = false;    // at least a header and one line
+    int skipped = 0;             // values missing, unreadable, not finite or past the series taken (at most INT_MAX)
+    bool enoughLines() const { return status == Ok; }
 };
 
-// Reads ';' or ',' separated files; empty fields are skipped.
-ScopeImport ImportScopeCsv(const QByteArray &file, int maxSeries = 32);
+// Reads the scope's CSV a line at a time. The header's separator holds for
+// the file: ";" when the header has one outside quotes, else ",". A field in
+// double quotes keeps separators, "" in it stands for one quote. An empty or
+// unreadable field, or a number that is not finite, is a missing value of its
+// series alone.
+class ScopeCsvReader {
+public:
+    explicit ScopeCsvReader(ScopeImport &into, int maxSeries = ScopeStore::kSeries);
+    // One line without its line end; false once the file has more lines
+    // than kMaxScopeCsvRecords (the import is then TooLarge).
+    bool AddLine(QByteArrayView line);
+    // Sets the status after the last line.
+    void Finish();
+
+private:
+    ScopeImport &m_im;
+    int m_maxSeries;
+    bool m_header = true;
+    char m_separator = ';';
+    qint64 m_columns = 0;   // after the index
+    qint64 m_skipped = 0;
+};
+
+// Reads `device` line by line, refusing one larger than `maxBytes` (before it
+// is read when its size is known). `bytesRead` follows the read; `cancel`
+// set ends it as Cancelled.
+ScopeImport ReadScopeCsv(QIODevice &device, qint64 maxBytes = kMaxScopeCsvBytes,
+                         const std::atomic<bool> *cancel = nullptr, std::atomic<qint64> *bytesRead = nullptr);
+// The same for a regular file by name (a FIFO or device is Unreadable).
+ScopeImport ReadScopeCsvFile(const QString &path, const std::atomic<bool> *cancel = nullptr,
+                             std::atomic<qint64> *bytesRead = nullptr);
+// A whole text, within the same limits.
+ScopeImport ImportScopeCsv(const QByteArray &file, int maxSeries = ScopeStore::kSeries);
 
 // A value as the export writes it: shortest form, a point, no fraction for integers.
 QString ScopeNumber(double v);

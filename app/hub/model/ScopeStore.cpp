@@ -3,11 +3,25 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace hub {
 
 ScopeStore::ScopeStore() = default;
 ScopeStore::~ScopeStore() = default;
+
+ScopeStore::ScopeStore(ScopeStore &&other) noexcept { *this = std::move(other); }
+
+ScopeStore &ScopeStore::operator=(ScopeStore &&other) noexcept
+{
+    if (this != &other) {
+        m_chunks = std::exchange(other.m_chunks, {});
+        m_rows = std::exchange(other.m_rows, 0);
+        m_count = std::exchange(other.m_count, {});
+        m_float = std::exchange(other.m_float, {});
+    }
+    return *this;
+}
 
 void ScopeStore::Clear()
 {

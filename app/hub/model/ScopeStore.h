@@ -28,6 +28,10 @@ public:
     ~ScopeStore();
     ScopeStore(const ScopeStore &) = delete;
     ScopeStore &operator=(const ScopeStore &) = delete;
+    // A store read on another thread takes the place of the shown one whole;
+    // the one moved from is left empty.
+    ScopeStore(ScopeStore &&other) noexcept;
+    ScopeStore &operator=(ScopeStore &&other) noexcept;
 
     void Clear();
     // A sample of the first `series` series at the key.

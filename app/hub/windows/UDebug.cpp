@@ -82,6 +82,8 @@ TFDebug::TFDebug(QWidget *parent)
     m_replotTimer->setSingleShot(true);
     m_replotTimer->setInterval(kReplotMs);
     connect(m_replotTimer, &QTimer::timeout, this, [this] { replotNow(); });
+    m_csvLoad = new hub::ScopeCsvLoad(this);
+    connect(m_csvLoad, &hub::ScopeCsvLoad::Finished, this, [this] { csvLoaded(); });
     Timer2 = new QTimer(this);
     Timer2->setObjectName("Timer2");
     Timer2->setInterval(1000);

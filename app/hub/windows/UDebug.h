@@ -6,6 +6,7 @@
 #include "hub/model/LiveData.h"
 #include "hub/model/PollScheduler.h"
 #include "hub/model/PollTimer.h"
+#include "hub/model/ScopeCsvLoad.h"
 #include "hub/model/ScopeFiles.h"
 #include "hub/model/ScopeStore.h"
 #include "hub/model/StatusChoice.h"
@@ -38,6 +39,7 @@ class QGroupBox;
 class QHBoxLayout;
 class QLabel;
 class QListWidget;
+class QProgressDialog;
 class QPushButton;
 class QScrollBar;
 class QSlider;
@@ -154,6 +156,8 @@ public:
     void BFullScreenClick();
     void BExportCSVClick();
     void BLoadCSVClick();
+    // A CSV file still loading (BLoadCSVClick returns at once).
+    bool ScopeFileLoading() const { return m_csvLoad->Running(); }
     quint32 ActiveSeriesMask() const;
     void SetSeriesActive(int i, bool on);
     bool SeriesActive(int i) const;
@@ -357,6 +361,10 @@ private:
     static constexpr int kReplotEarlyMs = 10;
     static constexpr int kReplotLateMs = 60;
     QTimer *m_replotTimer = nullptr;
+    // The CSV read beside the event loop, its progress shown meanwhile.
+    hub::ScopeCsvLoad *m_csvLoad = nullptr;
+    QPointer<QProgressDialog> m_csvProgress;
+    void csvLoaded();
     QColor seriesColor(int i) const;
     // The analog names: silver, yellow while their series is shown.
     static constexpr QColor kNameColor = platform::colors::kSilver;

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
@@ -332,16 +333,60 @@ void TFDebug::BExportCSVClick()
 
 void TFDebug::BLoadCSVClick()
 {
+    if (m_csvLoad->Running())
+        return;
     ScopeSampleIndex = 1;
     const QString file = platform::Dialogs().OpenFileName(this, QString(), QString(), QStringLiteral("*.csv;;*.*"));
     if (file.isEmpty())
         return;
-    QFile f(file);
-    const hub::ScopeImport im = hub::ImportScopeCsv(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
-    if (im.enoughLines) {
+    m_csvLoad->Start(file);
+    // A large file shows how far it got; the window, the link and the logs
+    // go on meanwhile, and Cancel leaves the scope as it was.
+    auto *progress = new QProgressDialog(platform::FormatText(tr_("Loading %s ..."), {QFileInfo(file).fileName()}),
+                                         tr_("Cancel"), 0, 1000, this);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(500);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    connect(progress, &QProgressDialog::canceled, m_csvLoad, &hub::ScopeCsvLoad::Cancel);
+    auto *tick = new QTimer(progress);
+    connect(tick, &QTimer::timeout, progress, [this, progress] {
+        const qint64 size = m_csvLoad->FileBytes();
+        if (size > 0)
+            progress->setValue(int(std::min<qint64>(1000, m_csvLoad->BytesRead() * 1000 / size)));
+    });
+    tick->start(100);
+    m_csvProgress = progress;
+}
+
+void TFDebug::csvLoaded()
+{
+    if (m_csvProgress)
+        m_csvProgress->close();
+    const QString file = m_csvLoad->Path();
+    hub::ScopeImport im = m_csvLoad->TakeResult();
+    switch (im.status) {
+    case hub::ScopeImport::Cancelled:
+        return;
+    case hub::ScopeImport::TooLarge:
+        platform::ShowMessage(this,
+                              platform::FormatText(tr_("The file %s is larger than a scope export can be (%d MB, %d lines)."),
+                                                   {file, (long long)(hub::kMaxScopeCsvBytes / 1000000),
+                                                    (long long)hub::kMaxScopeCsvRecords}),
+                              tr_("ERROR"), platform::MsgIcon::Error);
+        return;
+    case hub::ScopeImport::Unreadable:
+        platform::ShowMessage(this, platform::FormatText(tr_("Cannot read %s: %s"), {file, im.error}), tr_("ERROR"),
+                              platform::MsgIcon::Error);
+        return;
+    case hub::ScopeImport::TooFewLines:
+    case hub::ScopeImport::Ok:
+        break;
+    }
+    if (im.enoughLines()) {
         BStopClick();
         StoreActiveSeries = false;
-        ScopeData.Clear();
         for (int i = 0; i < Chart1->graphCount(); ++i) {
             QCPGraph *g = Chart1->graph(i);
             const bool taken = i < im.titles.size();
@@ -352,12 +397,11 @@ void TFDebug::BLoadCSVClick()
         }
         UpdateAnalogNameLabels();
         m_valueRange.fill({});
-        for (const auto &pt : im.points) {
-            if (pt.series >= Chart1->graphCount())
-                continue;
-            ScopeData.AddPoint(pt.series, pt.x, pt.y);
-            m_valueRange[size_t(pt.series)].Add(pt.y);
-        }
+        const int series = std::min<int>(Chart1->graphCount(), hub::ScopeStore::kSeries);
+        for (int i = 0; i < series; ++i)
+            im.points.ForEachPoint(i, 0, im.points.Rows(),
+                                   [&](int, double y) { m_valueRange[size_t(i)].Add(y); });
+        ScopeData = std::move(im.points);
         ScopeSampleIndex = 1 + im.records;
     }
     setAxis(1, SEAnzahlPunkte->value());
