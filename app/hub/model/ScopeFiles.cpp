@@ -55,10 +55,12 @@ namespace {
 
 // Walks the fields of one line. A field that starts with a quote runs to the
 // quote that is not doubled; what follows it up to the separator is kept too.
+// At most `keep` bytes of a field are kept: a line may be as long as the
+// file, and no field is copied whole.
 class FieldWalk {
 public:
     FieldWalk(QByteArrayView line, char separator) : m_line(line), m_sep(separator) {}
-    bool Next(QByteArray &field)
+    bool Next(QByteArray &field, qsizetype keep)
     {
         if (m_pos > m_line.size())
             return false;
@@ -67,19 +69,19 @@ public:
         const qsizetype n = m_line.size();
         if (p < n && m_line[p] == '"') {
             for (++p; p < n; ++p) {
-                if (m_line[p] != '"') {
-                    field += m_line[p];
-                } else if (p + 1 < n && m_line[p + 1] == '"') {
-                    field += '"';
-                    ++p;
-                } else {
+                const bool doubled = m_line[p] == '"' && p + 1 < n && m_line[p + 1] == '"';
+                if (m_line[p] == '"' && !doubled) {
                     ++p;
                     break;
                 }
+                if (field.size() < keep)
+                    field += m_line[p];
+                p += doubled ? 1 : 0;
             }
         }
-        const qsizetype end = m_line.indexOf(m_sep, p) < 0 ? n : m_line.indexOf(m_sep, p);
-        field.append(m_line.sliced(p, end - p));
+        const qsizetype found = m_line.indexOf(m_sep, p);
+        const qsizetype end = found < 0 ? n : found;
+        field.append(m_line.sliced(p, std::min(end - p, std::max<qsizetype>(0, keep - field.size()))));
         m_pos = end + 1;
         return true;
     }
@@ -87,7 +89,7 @@ public:
     bool Skip()
     {
         QByteArray ignored;
-        return Next(ignored);
+        return Next(ignored, 0);
     }
 
 private:
@@ -95,6 +97,11 @@ private:
     char m_sep;
     qsizetype m_pos = 0;
 };
+
+// The longest title kept, and the longest value read: longer than any number
+// is written (a field beyond it does not parse).
+constexpr qsizetype kMaxTitleBytes = 1024;
+constexpr qsizetype kMaxValueBytes = 512;
 
 // ";" when the header has one outside quotes, else ",".
 char headerSeparator(QByteArrayView header)
@@ -112,6 +119,8 @@ char headerSeparator(QByteArrayView header)
 // A value the scope can show: a finite number that stays finite as a float.
 bool scopeValue(QByteArrayView field, double &v)
 {
+    if (field.size() > kMaxValueBytes)
+        return false;
     bool ok = false;
     v = field.trimmed().toDouble(&ok);
     return ok && std::isfinite(v) && std::isfinite(float(v));
@@ -135,7 +144,7 @@ bool ScopeCsvReader::AddLine(QByteArrayView line)
         m_separator = headerSeparator(line);
         FieldWalk walk(line, m_separator);
         walk.Skip();   // "Index"
-        while (walk.Next(field)) {
+        while (walk.Next(field, kMaxTitleBytes)) {
             if (m_im.titles.size() < m_maxSeries)
                 m_im.titles << platform::FromCp1252(field);
             ++m_columns;
@@ -153,7 +162,7 @@ bool ScopeCsvReader::AddLine(QByteArrayView line)
     FieldWalk walk(line, m_separator);
     walk.Skip();
     qint64 read = 0;
-    for (int i = 0; i < taken && walk.Next(field); ++i) {
+    for (int i = 0; i < taken && walk.Next(field, kMaxValueBytes + 1); ++i) {
         double v = 0;
         if (!scopeValue(field, v))
             continue;
