@@ -2,7 +2,10 @@
 # Scope benchmark: the cost of one debug-data sample from its arrival to the
 # chart drawn (32 series, the hub's points in view, the hub chart's size),
 # through the hub's own path beside QCustomPlot and Qt Charts each fed as its
-# documentation recommends, and the scope's memory per recorded sample.
+# documentation recommends, and the scope's memory per recorded sample; then
+# the peak memory and time of importing the largest CSV export (32 series x
+# 1,000,000 rows; SCOPE_CSV_ROWS for another size) against the file's size
+# and a block read of the same file.
 #
 #   scripts/bench_scope.sh [build-dir] [benchmark flags...]
 #   (BUILD_DIR; default: build. Flags default to 5 repetitions, medians kept.)
@@ -23,3 +26,6 @@ trap 'rm -rf "$tmp"' EXIT
   2> >(grep -v "does not support propagateSizeHints" >&2) | tee "$tmp/out"
 echo "load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 grep "^scope per sample" "$tmp/out"
+[ -x "$build/bin/scope_csv_bench" ] || { echo "$build/bin/scope_csv_bench not found (build it first)" >&2; exit 1; }
+(cd "$tmp" && TMPDIR="$tmp" "$build/bin/scope_csv_bench" ${SCOPE_CSV_ROWS:-}) | tee "$tmp/csv"
+grep "^scope CSV import" "$tmp/csv"
