@@ -10,6 +10,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 namespace hub {
@@ -60,36 +62,41 @@ namespace {
 class FieldWalk {
 public:
     FieldWalk(QByteArrayView line, char separator) : m_line(line), m_sep(separator) {}
-    bool Next(QByteArray &field, qsizetype keep)
+    // The next field, none past the last. A plain field is a view of the
+    // line; a quoted one is built in `buffer` (valid until the next call).
+    std::optional<QByteArrayView> Next(QByteArray &buffer, qsizetype keep)
     {
-        if (m_pos > m_line.size())
-            return false;
-        field.clear();
-        qsizetype p = m_pos;
         const qsizetype n = m_line.size();
-        if (p < n && m_line[p] == '"') {
+        if (m_pos > n)
+            return std::nullopt;
+        qsizetype p = m_pos;
+        const bool quoted = p < n && m_line[p] == '"';
+        if (quoted) {
+            buffer.resize(0);
             for (++p; p < n; ++p) {
                 const bool doubled = m_line[p] == '"' && p + 1 < n && m_line[p + 1] == '"';
                 if (m_line[p] == '"' && !doubled) {
                     ++p;
                     break;
                 }
-                if (field.size() < keep)
-                    field += m_line[p];
+                if (buffer.size() < keep)
+                    buffer += m_line[p];
                 p += doubled ? 1 : 0;
             }
         }
         const qsizetype found = m_line.indexOf(m_sep, p);
         const qsizetype end = found < 0 ? n : found;
-        field.append(m_line.sliced(p, std::min(end - p, std::max<qsizetype>(0, keep - field.size()))));
         m_pos = end + 1;
-        return true;
+        if (!quoted)
+            return m_line.sliced(p, std::min(end - p, keep));
+        buffer.append(m_line.sliced(p, std::min(end - p, std::max<qsizetype>(0, keep - buffer.size()))));
+        return QByteArrayView(buffer);
     }
     // Passes over a field without keeping it.
     bool Skip()
     {
         QByteArray ignored;
-        return Next(ignored, 0);
+        return Next(ignored, 0).has_value();
     }
 
 private:
@@ -121,9 +128,13 @@ bool scopeValue(QByteArrayView field, double &v)
 {
     if (field.size() > kMaxValueBytes)
         return false;
-    bool ok = false;
-    v = field.trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) && std::isfinite(float(v));
+    field = field.trimmed();
+    // One leading plus, as spreadsheets may write it; from_chars takes none.
+    if (field.startsWith('+') && field.size() > 1 && field[1] != '-')
+        field = field.sliced(1);
+    const char *end = field.data() + field.size();
+    const std::from_chars_result r = std::from_chars(field.data(), end, v);
+    return r.ec == std::errc() && r.ptr == end && std::isfinite(v) && std::isfinite(float(v));
 }
 
 } // namespace
@@ -138,15 +149,15 @@ bool ScopeCsvReader::AddLine(QByteArrayView line)
 {
     if (line.endsWith('\r'))
         line.chop(1);
-    QByteArray field;
+    QByteArray buffer;
     if (m_header) {
         m_header = false;
         m_separator = headerSeparator(line);
         FieldWalk walk(line, m_separator);
         walk.Skip();   // "Index"
-        while (walk.Next(field, kMaxTitleBytes)) {
+        while (const std::optional<QByteArrayView> field = walk.Next(buffer, kMaxTitleBytes)) {
             if (m_im.titles.size() < m_maxSeries)
-                m_im.titles << platform::FromCp1252(field);
+                m_im.titles << platform::FromCp1252(*field);
             ++m_columns;
         }
         return true;
@@ -162,9 +173,12 @@ bool ScopeCsvReader::AddLine(QByteArrayView line)
     FieldWalk walk(line, m_separator);
     walk.Skip();
     qint64 read = 0;
-    for (int i = 0; i < taken && walk.Next(field, kMaxValueBytes + 1); ++i) {
+    for (int i = 0; i < taken; ++i) {
+        const std::optional<QByteArrayView> field = walk.Next(buffer, kMaxValueBytes + 1);
+        if (!field)
+            break;
         double v = 0;
-        if (!scopeValue(field, v))
+        if (!scopeValue(*field, v))
             continue;
         m_im.points.AddPoint(i, x, double(float(v)));
         ++read;
