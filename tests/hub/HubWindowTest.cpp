@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPaintEvent>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -320,7 +321,10 @@ TEST_F(HubFixture, ExportAndImportThroughTheWindow)
     h.BLoadCSVClick();
     // The load runs beside the event loop: the click returns before it ends.
     EXPECT_TRUE(h.ScopeFileLoading());
+    ASSERT_EQ(h.findChildren<QProgressDialog *>().size(), 1);
     ASSERT_TRUE(waitUntil([&] { return !h.ScopeFileLoading(); }));
+    // Its progress goes with the load, before the report.
+    EXPECT_TRUE(h.findChildren<QProgressDialog *>().isEmpty());
     EXPECT_EQ(dialogs.last()->text, "3 records loaded.\n0 values skipped.");
     EXPECT_EQ(h.SeriesTitle(0), "Analog2");
     EXPECT_EQ(h.SeriesTitle(1), "Analog5");

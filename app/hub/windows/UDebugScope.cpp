@@ -346,9 +346,9 @@ void TFDebug::BLoadCSVClick()
                                          tr_("Cancel"), 0, 1000, this);
     progress->setWindowModality(Qt::WindowModal);
     progress->setMinimumDuration(500);
+    progress->setWindowTitle(tr_("Load (.csv)"));
     progress->setAutoClose(false);
     progress->setAutoReset(false);
-    progress->setAttribute(Qt::WA_DeleteOnClose);
     connect(progress, &QProgressDialog::canceled, m_csvLoad, &hub::ScopeCsvLoad::Cancel);
     auto *tick = new QTimer(progress);
     connect(tick, &QTimer::timeout, progress, [this, progress] {
@@ -362,8 +362,9 @@ void TFDebug::BLoadCSVClick()
 
 void TFDebug::csvLoaded()
 {
-    if (m_csvProgress)
-        m_csvProgress->close();
+    // Gone before the report's box: a dialog left to a later deletion would
+    // show itself again while the box's own loop runs.
+    delete m_csvProgress.data();
     const QString file = m_csvLoad->Path();
     hub::ScopeImport im = m_csvLoad->TakeResult();
     switch (im.status) {
