@@ -428,16 +428,22 @@ void TFRoutedesk::HttpPostFile(const QUrl &url, const QString &filePath, ReplyHa
     const QString name = QFileInfo(filePath).fileName();
     if (!platform::OpenRegularFile(file, filePath, &why))
         return then(ErrorReply(0, QStringLiteral("cannot read ") + name + QStringLiteral(": ") + why));
-    // Larger than any mission file: refused before it is read. The read
-    // stops past the limit too, in case the file grew meanwhile.
-    const QString tooLarge = tr8("The file %1 is larger than %2 KB; it was not sent.")
-                                 .arg(name)
-                                 .arg(kMaxUploadFileBytes / 1024);
+    // Larger than any mission file: refused before it is read, in a box of
+    // its own (the file has no errors the service found). The read stops
+    // past the limit too, in case the file grew meanwhile.
+    auto refuseTooLarge = [&] {
+        const QString why = tr8("The file %1 is larger than %2 KB; it was not sent.")
+                                .arg(name)
+                                .arg(kMaxUploadFileBytes / 1024);
+        log(why);
+        platform::ShowMessage(this, why, QStringLiteral("File upload error"), platform::MsgIcon::Error);
+        bringToFront();
+    };
     if (file.size() > kMaxUploadFileBytes)
-        return then(ErrorReply(0, tooLarge));
+        return refuseTooLarge();
     const QByteArray bytes = file.read(kMaxUploadFileBytes + 1);
     if (bytes.size() > kMaxUploadFileBytes)
-        return then(ErrorReply(0, tooLarge));
+        return refuseTooLarge();
     const QByteArray body = UploadFormBody(UploadText(bytes, filePath));
     if (!secretMayTravel(url))
         return then(notSentReply());

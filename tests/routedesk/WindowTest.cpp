@@ -170,8 +170,7 @@ TEST_F(WindowTest, UploadOverTheMissionFileLimitSendsNothing)
     dialogs.openNames.push_back(path);
     ASSERT_TRUE(Click(&TFRoutedesk::BUploadClick));
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_TRUE(dialogs.last()->text.contains("huge.wpl")) << dialogs.last()->text.toStdString();
-    EXPECT_TRUE(dialogs.last()->text.contains("1024 KB")) << dialogs.last()->text.toStdString();
+    EXPECT_EQ(dialogs.last()->text, "The file huge.wpl is larger than 1024 KB; it was not sent.");
     EXPECT_EQ(server.Requests().size(), before);
     EXPECT_FALSE(server.Exists("upload-0.bin"));
 }
