@@ -360,6 +360,26 @@ TEST_F(HubFixture, AScopeFileOverTheLimitIsRefusedByNameAndLimit)
     EXPECT_EQ(h.SeriesTitle(0), "Kept");
 }
 
+// The hub closed while a file loads: the read ends with it, nothing is heard
+// afterwards.
+TEST_F(HubFixture, ClosingTheHubEndsALoadStillRunning)
+{
+    TFDebug &h = makeHub();
+    const QString file = dir.filePath("long.csv");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Index;A;B\n");
+        f.write(QByteArray("1;2;3\n").repeated(2000000));
+    }
+    dialogs.openNames.push_back(file);
+    h.BLoadCSVClick();
+    ASSERT_TRUE(h.ScopeFileLoading());
+    hubWindow.reset();
+    EXPECT_TRUE(waitForQueuedCalls());
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST_F(HubFixture, MotorTestKeys)
 {
     TFDebug &h = makeHub();
