@@ -337,16 +337,20 @@ TEST_F(HubFixture, ExportAndImportThroughTheWindow)
     EXPECT_NE(makeHub().ActiveSeriesMask(), 0x3u);
 }
 
+namespace {
+// A file of these bytes, made `size` long when given (sparse: no disk taken).
+bool writeFile(const QString &path, const QByteArray &bytes, qint64 size = -1)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && (size < 0 || f.resize(size));
+}
+} // namespace
+
 TEST_F(HubFixture, AScopeFileOverTheLimitIsRefusedByNameAndLimit)
 {
     TFDebug &h = makeHub();
     const QString file = dir.filePath("huge.csv");
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("\"Index\";\"A\"\r\n0;1\r\n");
-        ASSERT_TRUE(f.resize(hub::kMaxScopeCsvBytes + 1));   // sparse: no disk taken
-    }
+    ASSERT_TRUE(writeFile(file, "\"Index\";\"A\"\r\n0;1\r\n", hub::kMaxScopeCsvBytes + 1));
     h.SetSeriesTitle(0, "Kept");
     dialogs.openNames.push_back(file);
     h.BLoadCSVClick();
@@ -366,12 +370,7 @@ TEST_F(HubFixture, ClosingTheHubEndsALoadStillRunning)
 {
     TFDebug &h = makeHub();
     const QString file = dir.filePath("long.csv");
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("Index;A;B\n");
-        f.write(QByteArray("1;2;3\n").repeated(2000000));
-    }
+    ASSERT_TRUE(writeFile(file, "Index;A;B\n" + QByteArray("1;2;3\n").repeated(2000000)));
     dialogs.openNames.push_back(file);
     h.BLoadCSVClick();
     ASSERT_TRUE(h.ScopeFileLoading());
