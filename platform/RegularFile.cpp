@@ -1,5 +1,6 @@
 #include "RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -32,6 +33,29 @@ bool OpenRegularFile(QFile &file, const QString &path, QString *error, QIODevice
         return fail(file.errorString());
     }
     return true;
+}
+
+std::optional<QByteArray> ReadAtMost(QFile &file, qint64 limit, QString *error)
+{
+    // Grown as the bytes come, from what the size says: a size that lies
+    // costs no memory ahead of the bytes.
+    constexpr qint64 kStep = 1 << 20;
+    QByteArray bytes;
+    while (bytes.size() <= limit) {
+        const qsizetype at = bytes.size();
+        const qint64 want = std::min<qint64>(limit + 1 - at, std::max<qint64>(kStep, file.size() - file.pos() + 1));
+        bytes.resize(at + qsizetype(want));
+        const qint64 got = file.read(bytes.data() + at, want);
+        bytes.resize(at + qsizetype(std::max<qint64>(got, 0)));
+        if (got < 0) {
+            if (error)
+                *error = file.errorString();
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+    }
+    return bytes;
 }
 
 } // namespace platform

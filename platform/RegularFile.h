@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QFile>
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace platform {
 
@@ -12,5 +15,11 @@ namespace platform {
 // `flags` are added to ReadOnly (Unbuffered, say).
 bool OpenRegularFile(QFile &file, const QString &path, QString *error = nullptr,
                      QIODevice::OpenMode flags = QIODevice::NotOpen);
+
+// Reads an open file from where it stands to its end, but at most `limit`
+// + 1 bytes, whatever its size says (a file of /proc says 0 and may never
+// end): more than `limit` bytes back means the file is over it. Nothing,
+// with `error` set, when a read fails.
+std::optional<QByteArray> ReadAtMost(QFile &file, qint64 limit, QString *error = nullptr);
 
 } // namespace platform

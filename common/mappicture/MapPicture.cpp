@@ -112,14 +112,22 @@ std::optional<TMyJPEG> LoadPictureFile(const QString &path, QString *error, Pict
     QFile file;
     if (!platform::OpenRegularFile(file, path, error))
         return std::nullopt;
-    if (file.size() > kMaxPictureFileBytes) {
+    const auto tooLarge = [error](const QString &size) {
         if (error)
-            *error = QStringLiteral("The picture file is too large: %1 MB; a map picture may have %2 MB at the most.")
-                         .arg(wholeMbUp(file.size()))
+            *error = QStringLiteral("The picture file is too large: %1; a map picture may have %2 MB at the most.")
+                         .arg(size)
                          .arg(kMaxPictureFileBytes / kMb);
         return std::nullopt;
-    }
-    return DecodePicture(file.readAll(), error, budget);
+    };
+    if (file.size() > kMaxPictureFileBytes)
+        return tooLarge(QStringLiteral("%1 MB").arg(wholeMbUp(file.size())));
+    // The size told is no bound: a file of /proc tells 0 and may never end.
+    std::optional<QByteArray> bytes = platform::ReadAtMost(file, kMaxPictureFileBytes, error);
+    if (!bytes)
+        return std::nullopt;
+    if (bytes->size() > kMaxPictureFileBytes)
+        return tooLarge(QStringLiteral("more than %1 MB").arg(kMaxPictureFileBytes / kMb));
+    return DecodePicture(std::move(*bytes), error, budget);
 }
 
 QByteArray EncodeJpeg(const QImage &image)

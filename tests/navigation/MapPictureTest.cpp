@@ -21,9 +21,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
-#include <cmath>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace nav;
 
@@ -478,6 +481,35 @@ TEST_F(JpegPeers, AProgressiveJpegCountsWhatItsDecoderHolds)
         ASSERT_TRUE(jpeg.startsWith("\xFF\xD8"));
         ExpectBudgetVerdict(jpeg, c.size, c.refusal);
     }
+}
+
+// A file whose size reads 0 may still hold bytes without end (/proc's
+// pagemap): the reading itself stops one byte past the limit. In a child
+// whose address space is bounded, so a read without bound ends there.
+TEST(LoadPictureFile, AFileOfSizeZeroIsReadOnlyToTheLimit)
+{
+    const QString endless = QStringLiteral("/proc/self/pagemap");
+    QFile probe(endless);
+    if (!probe.open(QIODevice::ReadOnly) || probe.size() != 0 || probe.read(1).isEmpty())
+        GTEST_SKIP() << "no /proc/self/pagemap that reads size 0";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto loadBounded = [&endless] {
+        // What the process holds now and room for the limit, not more.
+        rlimit room{};
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly))
+            std::_Exit(2);
+        room.rlim_cur = room.rlim_max = rlim_t(statm.readAll().split(' ').value(0).toLongLong()) * rlim_t(::getpagesize())
+                                        + 3 * rlim_t(kMaxPictureFileBytes);
+        if (::setrlimit(RLIMIT_AS, &room) != 0)
+            std::_Exit(3);
+        QString error;
+        const bool loaded = LoadPictureFile(endless, &error).has_value();
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        std::_Exit(!loaded && error == QStringLiteral("The picture file is too large: more than 256 MB; a map picture "
+                                                      "may have 256 MB at the most.") ? 0 : 1);
+    };
+    EXPECT_EXIT(loadBounded(), ::testing::ExitedWithCode(0), "too large: more than 256 MB");
 }
 
 // A picture file is a regular file: a FIFO chosen in the dialog would hold
