@@ -79,8 +79,17 @@ std::optional<TMyJPEG> DecodePicture(QByteArray bytes, QString *error, PictureBu
     // Judged on the header, before anything is decoded.
     const QSize size = reader.size();
     const QImage::Format format = reader.imageFormat();
-    const qint64 decoderBytes = reader.format() == "jpeg" ? JpegWholeImageBytes(bytes) : 0;
-    if (size.isValid() && !b.Fits(size, format, error, decoderBytes))
+    // A JPEG's count comes from libjpeg's own reading of its headers; a
+    // stream whose headers it cannot read has no count and is no picture.
+    std::optional<qint64> decoderBytes = 0;
+    if (reader.format() == "jpeg")
+        decoderBytes = JpegWholeImageBytes(bytes);
+    if (!decoderBytes) {
+        if (error)
+            *error = QStringLiteral("The picture cannot be read: its JPEG headers are damaged.");
+        return std::nullopt;
+    }
+    if (size.isValid() && !b.Fits(size, format, error, *decoderBytes))
         return std::nullopt;
     // The decoder's own limit (0 would mean none) guards a header that tells
     // no size. Where the header told it, the budget above has judged the

@@ -94,7 +94,8 @@ qint64 counted(const QString &path, int side)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return -1;
-    return qint64(side) * side * 4 + nav::JpegWholeImageBytes(f.readAll());
+    const std::optional<qint64> decoder = nav::JpegWholeImageBytes(f.readAll());
+    return decoder ? qint64(side) * side * 4 + *decoder : -1;
 }
 
 } // namespace

@@ -432,6 +432,20 @@ TEST(PictureBudget, LeavesOtherImageLoadsTheirLimit)
     EXPECT_EQ(image.size(), QSize(1200, 1200)) << reader.errorString().toStdString();
 }
 
+// A JPEG of `size` made by cjpeg with `options`, as such files are made.
+QByteArray cjpeg(QSize size, const QStringList &options)
+{
+    QByteArray ppm = "P6\n" + QByteArray::number(size.width()) + ' ' + QByteArray::number(size.height()) + "\n255\n";
+    ppm.reserve(ppm.size() + size.width() * size.height() * 3);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            ppm.append(char(x)).append(char(y)).append(char(x + y));
+    int rc = -1;
+    const QByteArray jpeg = run(QStringLiteral("cjpeg"), options, ppm, &rc);
+    EXPECT_EQ(rc, 0);
+    return jpeg;
+}
+
 // A JPEG decoded in several scans (progressive, or one scan per component)
 // keeps every component's coefficients while it decodes: that counts with the
 // picture, and a stream whose sum is over the budget is refused before it is
@@ -445,17 +459,6 @@ TEST_F(JpegPeers, AProgressiveJpegCountsWhatItsDecoderHolds)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("0;\n1;\n2;\n");
     }
-    const auto cjpeg = [](QSize size, const QStringList &options) {
-        QByteArray ppm = "P6\n" + QByteArray::number(size.width()) + ' ' + QByteArray::number(size.height()) + "\n255\n";
-        ppm.reserve(ppm.size() + size.width() * size.height() * 3);
-        for (int y = 0; y < size.height(); ++y)
-            for (int x = 0; x < size.width(); ++x)
-                ppm.append(char(x)).append(char(y)).append(char(x + y));
-        int rc = -1;
-        const QByteArray jpeg = run(QStringLiteral("cjpeg"), options, ppm, &rc);
-        EXPECT_EQ(rc, 0);
-        return jpeg;
-    };
     const QStringList progressive{QStringLiteral("-progressive")};
     const QStringList full{QStringLiteral("-sample"), QStringLiteral("1x1")}; // every component at full size
     const struct {
@@ -480,6 +483,53 @@ TEST_F(JpegPeers, AProgressiveJpegCountsWhatItsDecoderHolds)
         const QByteArray jpeg = cjpeg(c.size, c.options);
         ASSERT_TRUE(jpeg.startsWith("\xFF\xD8"));
         ExpectBudgetVerdict(jpeg, c.size, c.refusal);
+    }
+}
+
+// libjpeg reads past bytes that no marker walk of our own would follow:
+// FF 00 where a marker should stand, a segment length below 2, a zero after
+// fill bytes. The count is libjpeg's own reading of the headers, so such a
+// stream is counted as it decodes; one whose headers libjpeg refuses is no
+// picture.
+TEST_F(JpegPeers, OddHeadersAreCountedAsLibjpegReadsThem)
+{
+    const QByteArray progressive = cjpeg({640, 640}, {QStringLiteral("-progressive")});
+    const QByteArray baseline = cjpeg({640, 640}, {});
+    ASSERT_TRUE(progressive.startsWith("\xFF\xD8\xFF\xE0"));
+    // Behind the JFIF segment, before the next marker.
+    const qsizetype afterJfif = 4 + (std::uint8_t(progressive[4]) << 8 | std::uint8_t(progressive[5]));
+    const auto inserted = [](QByteArray jpeg, qsizetype at, const char *hex) {
+        return jpeg.insert(at, QByteArray::fromHex(hex));
+    };
+    const char *over = "640 x 640 pixels need 3 MB";
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *refusal; // none: it loads
+    } cases[] = {
+        {"FF 00 00 00 after the start marker", inserted(progressive, 2, "FF000000"), over},
+        {"a segment of length 0", inserted(progressive, 2, "FFE10000"), over},
+        {"a segment of length 1", inserted(progressive, afterJfif, "FFEE0001"), over},
+        {"00 after fill bytes", inserted(progressive, afterJfif, "FFFF000000"), over},
+        {"FF 00 before a baseline stream's frame", inserted(baseline, afterJfif, "FF00"), nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectBudgetVerdict(c.bytes, {640, 640}, c.refusal);
+    }
+
+    // Headers libjpeg refuses: no count, no picture.
+    const qsizetype scan = progressive.indexOf("\xFF\xDA");
+    QByteArray badSampling = progressive;
+    const qsizetype frame = badSampling.indexOf("\xFF\xC2");
+    ASSERT_GT(frame, 0);
+    badSampling[frame + 11] = char(0x55); // first component sampled 5 x 5
+    for (const QByteArray &bytes : {progressive.first(scan), badSampling}) {
+        PictureBudget budget(64 * 1024 * 1024);
+        QString error;
+        EXPECT_FALSE(DecodePicture(bytes, &error, &budget).has_value());
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(budget.Left(), 64 * 1024 * 1024);
     }
 }
 
