@@ -3,7 +3,8 @@
 // reads without running past the list, a list kept as one holds an entry,
 // its last one whole, and no control bytes, and a saved name never leaves
 // its folder, is never hidden, ends in no point or blank, carries no
-// control character or direction mark and fits a file system's name.
+// control character, line break, format character (direction marks,
+// zero-width characters) or Hangul filler and fits a file system's name.
 
 #include "FuzzSupport.h"
 
@@ -52,10 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(name.toUtf8().size() <= 120);
     for (QChar end : {name.front(), name.back()})
         FUZZ_CHECK(end != '.' && !end.isSpace());
-    for (QChar c : name) {
-        const char16_t u = c.unicode();
+    for (char32_t u : name.toUcs4()) {
         FUZZ_CHECK(u >= 0x20 && (u < 0x7f || u > 0x9f));
-        FUZZ_CHECK(u != 0x061c && u != 0x200e && u != 0x200f && (u < 0x2028 || u > 0x202e) && (u < 0x2066 || u > 0x2069));
+        FUZZ_CHECK(QChar::category(u) != QChar::Other_Format && u != 0x2028 && u != 0x2029);
+        FUZZ_CHECK(u != 0x115f && u != 0x1160 && u != 0x3164 && u != 0xffa0);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "WplFiles.h"
 
 #include "platform/Cp1252.h"
+#include "platform/HiddenCharacters.h"
 
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -11,7 +12,7 @@ QString ProposedFileName(const QString &title)
 {
     QString name;
     name.reserve(title.size());
-    for (QChar c : title) {
+    for (QChar c : platform::WithoutHiddenCharacters(title)) {
         // A quote would make the save dialog read the name as a list of names.
         if (c == u'/' || c == u'\\' || c == u'"' || c.unicode() < 32 || c.unicode() == 0x7f)
             name.append(u'_');

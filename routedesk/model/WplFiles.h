@@ -12,8 +12,8 @@ namespace routedesk {
 inline constexpr qint64 kMaxUploadFileBytes = 1 << 20;
 
 // The name proposed for a downloaded file: the title as one plain file name
-// (no folder parts, quotes or control characters, no leading dots) plus
-// ".wpl".
+// (no folder parts or quotes, no hidden characters as
+// platform::WithoutHiddenCharacters drops them, no leading dots) plus ".wpl".
 QString ProposedFileName(const QString &title);
 
 // The file's bytes from the download reply's lines: CR LF after each line,

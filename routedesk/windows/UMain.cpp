@@ -12,6 +12,7 @@
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
 #include "platform/RegularFile.h"
+#include "platform/HiddenCharacters.h"
 #include "platform/widgets/HelpPages.h"
 #include "platform/widgets/ModalShow.h"
 #include "platform/widgets/MouseUp.h"
@@ -458,7 +459,10 @@ void TFRoutedesk::showRows(const QList<FileRow> &rows)
 {
     ListView->clear();
     for (const FileRow &r : rows) {
-        auto *item = new QTreeWidgetItem(ListView, {r.title, r.points, r.date, r.fileNumber});
+        // A title is shown, logged and proposed as a name without the
+        // characters that hide or turn it ("\u202Egnp.exe" would read "exe.png").
+        auto *item = new QTreeWidgetItem(ListView, {platform::WithoutHiddenCharacters(r.title), r.points, r.date,
+                                                    r.fileNumber});
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setTextAlignment(2, Qt::AlignCenter);
         item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);

@@ -6,6 +6,7 @@
 #include "link/online/VersionChecks.h"
 #include "link/online/VersionList.h"
 #include "../support/FakePasswordStore.h"
+#include "../support/HiddenNames.h"
 #include "../support/PrintQString.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +264,8 @@ TEST(HttpRules, DocumentNamesAndAddresses)
     };
     for (const Case &c : names)
         EXPECT_EQ(SafeDocumentName(c.reported, QUrl(c.url)), c.expected) << c.reported.toStdString();
+    for (const HiddenNameCase &c : kHiddenNameCases)
+        EXPECT_EQ(SafeDocumentName(QString::fromUtf8(c.name), QUrl("http://h/a")), QString::fromUtf8(c.shown)) << c.name;
 
     EXPECT_EQ(DispositionFileName(R"(attachment; filename="../../x.hex")"), "../../x.hex");
     EXPECT_EQ(DispositionFileName(R"(attachment; filename=plain.bin)"), "plain.bin");

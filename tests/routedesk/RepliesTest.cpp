@@ -6,6 +6,8 @@
 #include "routedesk/model/ServiceReplies.h"
 #include "routedesk/model/WplFiles.h"
 
+#include "../support/HiddenNames.h"
+
 #include <gtest/gtest.h>
 
 using namespace routedesk;
@@ -155,12 +157,14 @@ TEST(WplFilesTest, ProposedNamesStayInTheFolder)
         {"/abs/path", "_abs_path.wpl"},
         {"a\\b", "a_b.wpl"},
         {".hidden", "hidden.wpl"},
-        {"line\nbreak", "line_break.wpl"},
+        {"line\nbreak", "linebreak.wpl"},
         // The save dialog takes a quoted part as the name.
         {"Lake \"North\" loop", "Lake _North_ loop.wpl"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ProposedFileName(QString::fromUtf8(c.title)), c.name) << c.title;
+    for (const HiddenNameCase &c : kHiddenNameCases)
+        EXPECT_EQ(ProposedFileName(QString::fromUtf8(c.name)), QString::fromUtf8(c.shown) + ".wpl") << c.name;
 }
 
 TEST(WplFilesTest, UploadTextAndBodies)

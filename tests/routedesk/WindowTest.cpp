@@ -3,6 +3,7 @@
 #include "WindowSupport.h"
 
 #include "../support/Contrast.h"
+#include "../support/HiddenNames.h"
 
 #include <QCheckBox>
 #include <QHash>
@@ -173,6 +174,36 @@ TEST_F(WindowTest, UploadOverTheMissionFileLimitSendsNothing)
     EXPECT_EQ(dialogs.last()->text, "The file huge.wpl is larger than 1024 KB; it was not sent.");
     EXPECT_EQ(server.Requests().size(), before);
     EXPECT_FALSE(server.Exists("upload-0.bin"));
+}
+
+// A title that hides or turns characters ("\u202Egnp.exe" reads "exe.png")
+// is listed, and proposed as a name, without them.
+TEST_F(WindowTest, TitlesShowAndAreProposedWithoutHiddenCharacters)
+{
+    int number = 100;
+    for (const HiddenNameCase &c : kHiddenNameCases) {
+        const QString stem = QDir(server.Folder()).filePath(QString::number(number++));
+        for (const auto &[ext, bytes] : {std::pair{".title", QByteArray(c.name)}, {".date", QByteArray("2024-01-01 00:00")},
+                                        {".wpl", MissionBytes(1, "X")}}) {
+            QFile f(stem + ext);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+    }
+    StoreLogin(kUser, kKey);
+    TFRoutedesk &w = Open(scratch.path());
+    const int seeded = int(std::size(kHiddenNameCases));
+    ASSERT_TRUE(ListShows(3 + seeded));
+    number = 100;
+    for (const HiddenNameCase &c : kHiddenNameCases) {
+        SCOPED_TRACE(c.name);
+        SelectFile(w.ListView, QString::number(number++));
+        ASSERT_NE(w.ListView->currentItem(), nullptr);
+        EXPECT_EQ(w.ListView->currentItem()->text(0), QString::fromUtf8(c.shown));
+        dialogs.proposedSaves.clear();
+        ASSERT_TRUE(Click(&TFRoutedesk::BDownloadClick)); // the save dialog is cancelled
+        EXPECT_EQ(dialogs.proposedSaves, QStringList({scratch.filePath(QString::fromUtf8(c.shown) + ".wpl")}));
+    }
 }
 
 TEST_F(WindowTest, UploadArrivesByteExactAndRefreshes)

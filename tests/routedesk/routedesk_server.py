@@ -41,10 +41,16 @@ def make_handler(folder, user, key):
             pass
 
         def reply(self, code, body):
+            content_type = "text/html"
             if isinstance(body, str):
-                body = body.encode("latin-1")
+                try:
+                    body = body.encode("latin-1")
+                except UnicodeEncodeError:
+                    # Titles beyond Latin-1 go as UTF-8, and say so.
+                    body = body.encode("utf-8")
+                    content_type += "; charset=utf-8"
             self.send_response(code)
-            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Type", content_type)
             self.send_header("Content-Length", str(len(body)))
             self.end_headers()
             self.wfile.write(body)
@@ -63,7 +69,7 @@ def make_handler(folder, user, key):
             return sorted(numbers)
 
         def read(self, number, ext, mode="r"):
-            with open(os.path.join(folder, "%d.%s" % (number, ext)), mode + ("" if mode == "rb" else "")) as f:
+            with open(os.path.join(folder, "%d.%s" % (number, ext)), mode, encoding=None if mode == "rb" else "utf-8") as f:
                 return f.read()
 
         def handle_any(self, body):

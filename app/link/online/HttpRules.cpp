@@ -1,5 +1,7 @@
 #include "HttpRules.h"
 
+#include "platform/HiddenCharacters.h"
+
 namespace online {
 
 void PrepareRequest(fetch::Request &request)
@@ -50,16 +52,6 @@ namespace {
 constexpr qsizetype kMaxNameBytes = 120;
 constexpr qsizetype kMaxExtension = 16;
 
-// Characters a name never keeps: control characters (C0, DEL, C1), the
-// marks that turn the direction of the text around it, which can make
-// "gpj.exe" read as "exe.jpg", and line breaks, which would start a line
-// of their own where the name is shown.
-bool Unwanted(char16_t c)
-{
-    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x061c || c == 0x200e || c == 0x200f
-           || (c >= 0x2028 && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
-}
-
 // No hidden names, and none that end in a point or a blank.
 QString TrimmedEnds(const QString &name)
 {
@@ -91,11 +83,10 @@ QString Bounded(const QString &name)
 
 QString CleanComponent(const QString &name)
 {
-    QString last = name.mid(std::max(name.lastIndexOf('/'), name.lastIndexOf('\\')) + 1);
-    QString clean;
-    for (QChar c : last)
-        if (!Unwanted(c.unicode()))
-            clean += c;
+    // Without the characters that show nothing or turn the text around
+    // them, which can make "gpj.exe" read as "exe.jpg" or hide a point.
+    const QString clean = platform::WithoutHiddenCharacters(
+        QStringView(name).sliced(std::max(name.lastIndexOf('/'), name.lastIndexOf('\\')) + 1));
     return Bounded(TrimmedEnds(clean));
 }
 } // namespace

@@ -31,8 +31,9 @@ using fetch::SameOrigin;
 QString DispositionFileName(const QByteArray &header);
 
 // The name a document is saved under in "Downloads" and shown: the last path
-// component of the reported name, without control characters (C0, C1),
-// direction marks or line breaks, cut to at most 120 bytes (a short
+// component of the reported name, without hidden characters (controls,
+// direction marks, line breaks, every format character: see
+// platform/HiddenCharacters.h), cut to at most 120 bytes (a short
 // extension kept), and with no point or blank at either end, after the cut
 // too (no hidden names); an empty result falls back to the URL's last
 // segment, else "download".
