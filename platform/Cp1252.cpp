@@ -1,5 +1,7 @@
 #include "Cp1252.h"
 
+#include <optional>
+
 namespace platform {
 namespace {
 // 0x80..0x9F; 0 marks the five unused codes, which map to the C1 control of
@@ -26,26 +28,34 @@ QString FromCp1252(QByteArrayView bytes)
     return out;
 }
 
+namespace {
+// The byte for a character; nothing when Windows-1252 has no code for it.
+std::optional<char> cp1252Byte(char16_t u)
+{
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return char(u);
+    for (int i = 0; i < 32; ++i)
+        if ((kHigh[i] && kHigh[i] == u) || (!kHigh[i] && u == 0x80 + i))
+            return char(0x80 + i);
+    return std::nullopt;
+}
+} // namespace
+
 QByteArray ToCp1252(QStringView text)
 {
     QByteArray out;
     out.reserve(text.size());
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out.append(char(u));
-            continue;
-        }
-        char mapped = '?';
-        for (int i = 0; i < 32; ++i) {
-            if ((kHigh[i] && kHigh[i] == u) || (!kHigh[i] && u == 0x80 + i)) {
-                mapped = char(0x80 + i);
-                break;
-            }
-        }
-        out.append(mapped);
-    }
+    for (QChar ch : text)
+        out.append(cp1252Byte(ch.unicode()).value_or('?'));
     return out;
+}
+
+qsizetype FirstOutsideCp1252(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!cp1252Byte(text[i].unicode()))
+            return i;
+    return -1;
 }
 
 } // namespace platform

@@ -28,6 +28,12 @@ QStringList FileLines(const QByteArray &bytes);
 // and extension, then the file's lines, CR LF after each line.
 QString UploadText(const QByteArray &fileBytes, const QString &filePath);
 
+// Why an upload text cannot go as Windows-1252, which would turn the
+// character into '?': the first character without a code, by its code
+// point and where it stands (the file's name or its line); empty when every
+// character has a code.
+QString UploadCharsetProblem(const QString &uploadText);
+
 // The urlencoded request body "data=..." (the text as Windows-1252).
 QByteArray UploadFormBody(const QString &uploadText);
 

@@ -445,7 +445,10 @@ void TFRoutedesk::HttpPostFile(const QUrl &url, const QString &filePath, ReplyHa
     const QByteArray bytes = file.read(kMaxUploadFileBytes + 1);
     if (bytes.size() > kMaxUploadFileBytes)
         return refuseTooLarge();
-    const QByteArray body = UploadFormBody(UploadText(bytes, filePath));
+    const QString text = UploadText(bytes, filePath);
+    if (const QString problem = UploadCharsetProblem(text); !problem.isEmpty())
+        return then(ErrorReply(0, problem));
+    const QByteArray body = UploadFormBody(text);
     if (!secretMayTravel(url))
         return then(notSentReply());
     beginRequest();

@@ -167,6 +167,32 @@ TEST(WplFilesTest, ProposedNamesStayInTheFolder)
         EXPECT_EQ(ProposedFileName(QString::fromUtf8(c.name)), QString::fromUtf8(c.shown) + ".wpl") << c.name;
 }
 
+// Windows-1252 would turn a character it has no code for into '?': the
+// upload names the first such character and where it stands instead.
+TEST(WplFilesTest, AnUploadNamesACharacterWindows1252CannotHold)
+{
+    struct Case {
+        const char *text; // UTF-8
+        const char *problem;
+    } cases[] = {
+        {"Filename=K\u00F6nigssee\r\nName=\u20AC \u00E9\u0178\r\n", ""},
+        {"Filename=\u0141\u00F3d\u017A\r\nX=1\r\n",
+         "The character \"\u0141\" (U+0141) in the file's name has no code in Windows-1252, the service's character "
+         "set; the file was not sent."},
+        {"Filename=a\r\n[General]\r\nName=\u0151\u0141\r\n",
+         "The character \"\u0151\" (U+0151) in line 2 has no code in Windows-1252, the service's character set; the "
+         "file was not sent."},
+        {"Filename=a\r\nName=b\u200Bc\r\n",
+         "The character U+200B in line 1 has no code in Windows-1252, the service's character set; the file was not "
+         "sent."},
+        {"Filename=a\r\nName=\U0001F681\r\n",
+         "The character \"\U0001F681\" (U+1F681) in line 1 has no code in Windows-1252, the service's character set; "
+         "the file was not sent."},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(UploadCharsetProblem(QString::fromUtf8(c.text)), QString::fromUtf8(c.problem)) << c.text;
+}
+
 TEST(WplFilesTest, UploadTextAndBodies)
 {
     const QByteArray file = "[General]\r\nName=B\xe4r & co\r\nX=1";

@@ -239,6 +239,30 @@ TEST_F(WindowTest, UploadArrivesByteExactAndRefreshes)
     EXPECT_EQ(w.ListView->topLevelItemCount(), 4);
 }
 
+// A character without a Windows-1252 code is said, and nothing goes out,
+// where it would have arrived as '?'.
+TEST_F(WindowTest, AnUploadWithACharacterOutsideWindows1252IsSaidAndNotSent)
+{
+    StoreLogin(kUser, kKey);
+    TFRoutedesk &w = Open();
+    ASSERT_TRUE(ListShows(3));
+    const QString path = scratch.filePath("balaton.wpl");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xEF\xBB\xBF" + MissionBytes(1, "Bal\xC3\xA1ton \xC5\x91sz"));
+    }
+    const qsizetype requests = server.Requests().size();
+    dialogs.openNames.push_back(path);
+    ASSERT_TRUE(Click(&TFRoutedesk::BUploadClick));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.last()->text.contains(QString::fromUtf8("\"\u0151\" (U+0151) in line 7")))
+        << dialogs.last()->text.toStdString();
+    EXPECT_EQ(server.Requests().size(), requests);
+    EXPECT_FALSE(server.Exists("upload-0.bin"));
+    EXPECT_EQ(w.ListView->topLevelItemCount(), 3);
+}
+
 TEST_F(WindowTest, DeleteRemovesTheFileAndRefreshes)
 {
     StoreLogin(kUser, kKey);
