@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace nav;
 
 namespace {
@@ -298,8 +301,8 @@ TEST_F(GpxLog, AFileThatCannotBeCreatedEndsTheRecordingWithOneReport)
     EXPECT_EQ(log.GpxStatusText, "ERROR");
     const std::optional<GpxLogger::Failure> failure = log.TakeFailure();
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->operation, "CreateFile");
-    EXPECT_FALSE(failure->reason.isEmpty());
+    EXPECT_EQ(failure->path, fileAt("13_45_09"));
+    EXPECT_EQ(failure->reason, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
     record(true);
     EXPECT_FALSE(log.TakeFailure()) << "one report per recording";
     // The next flight tries again, and reports again.
@@ -316,8 +319,7 @@ TEST(GpxWriterFailure, AFailingWriteDropsTheFileAndSaysWhy)
     GpxWriter w;
     // The disk is full: the header never reaches it.
     EXPECT_FALSE(w.CreateFile("/dev/full", "V2.22a", "WB SW:0.0a"));
-    EXPECT_EQ(w.FailedOperation(), "CreateFile");
-    EXPECT_FALSE(w.ErrorText().isEmpty());
+    EXPECT_EQ(w.ErrorText(), QString::fromLocal8Bit(std::strerror(ENOSPC)));
     EXPECT_EQ(w.State(), GpxWriterState::Closed);
     EXPECT_FALSE(w.AddPoint("1", "2"));
     EXPECT_FALSE(w.AddExtData("x", "1"));

@@ -4,6 +4,7 @@
 // packet text and plays a log back through the receiver. Last, the simulated
 // WayBoard on a pseudo-terminal raises and clears its start flag.
 #include "../support/Named.h"
+#include "../support/PrintQString.h"
 #include "../support/PrivateUserFolders.h"
 #include "../support/SimBoardsPty.h"
 #include "../support/WaitUntil.h"
@@ -29,6 +30,8 @@
 #include <QTimeZone>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -174,7 +177,10 @@ TEST_F(GpxWindow, ALogFolderThatCannotBeMadeIsReportedAtCreation)
     record(true);
     EXPECT_EQ(status(), "ERROR");
     ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_EQ(dialogs.messages[1].caption, "CreateFile");
+    // The file and the system's reason, under no internal name.
+    EXPECT_EQ(dialogs.messages[1].caption, "ERROR");
+    EXPECT_TRUE(dialogs.messages[1].text.contains(fileAt("13_45_09"))) << dialogs.messages[1].text.toStdString();
+    EXPECT_TRUE(dialogs.messages[1].text.contains(QString::fromLocal8Bit(std::strerror(ENOTDIR))));
     EXPECT_FALSE(w->GpxLog().Logger().GpxLogging);
 }
 
@@ -273,6 +279,30 @@ TEST_F(GpxWindow, RawLogKeepsEveryPacketAndPlaysALogBack)
     clickQueued("Stoplogging1");
     EXPECT_EQ(readAll(dir.filePath("again.log")).count('\r'), 3);
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(GpxWindow, ARawLogThatCannotBeWrittenStopsAndSaysWhy)
+{
+    if (!QFileInfo::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    makeWindow();
+    // A log that opens but takes nothing, as on a full disk.
+    const QString full = dir.filePath("full.log");
+    ASSERT_TRUE(QFile::link("/dev/full", full));
+    dialogs.saveNames.push_back(full);
+    clickQueued("Startlogging1");
+    ASSERT_FALSE(item("Startlogging1")->isEnabled());
+    link->ComDataPacket1Packet(packetText('C', 1, QByteArray(3, '\x01')));
+    link->ComDataPacket1Packet(packetText('C', 1, QByteArray(3, '\x02')));
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.messages.empty(); }, 20000));
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].caption, "ERROR");
+    EXPECT_TRUE(dialogs.messages[0].text.contains(full));
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    EXPECT_EQ(item("Startlogging1")->text(), "Start logging...");
+    EXPECT_TRUE(item("Startlogging1")->isEnabled());
+    EXPECT_FALSE(item("Stoplogging1")->isEnabled());
 }
 
 TEST_F(GpxWindow, SimulatedFlightOnAPseudoTerminalBecomesAClosedFile)

@@ -97,7 +97,7 @@ void GpxLogger::failed()
     GpxStatusText = Tr(QStringLiteral("ERROR"));
     if (!m_failureReported) {
         m_failureReported = true;
-        m_failure = Failure{Writer.FailedOperation(), Writer.Path(), Writer.ErrorText()};
+        m_failure = Failure{Writer.Path(), Writer.ErrorText()};
     }
 }
 
@@ -192,6 +192,8 @@ void GpxLogger::Start()
 
 void GpxLogger::Stop()
 {
+    // Held until the flag rises again: the next record of this flight
+    // would start a new file at once.
     endRecording();
     EnableStopTimer();
 }

@@ -86,9 +86,9 @@ public:
     void StopTimerFired();        // the stop timer
     void SetEnabled(bool on);     // "Logging Enabled"
 
-    // A failure to show, once per recording: the writer's operation and why.
+    // A failure to show, once per recording: the file and the system's reason.
     struct Failure {
-        QString operation, path, reason;
+        QString path, reason;
     };
     std::optional<Failure> TakeFailure() { return std::exchange(m_failure, std::nullopt); }
 

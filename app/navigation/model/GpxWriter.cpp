@@ -1,7 +1,11 @@
 #include "GpxWriter.h"
 
+#include "LogFile.h"
+
 #include <QHash>
 #include <QXmlStreamReader>
+
+#include <unistd.h>
 
 namespace nav {
 
@@ -82,28 +86,41 @@ QString GpxWriter::EscapeAttribute(const QString &text)
     return EscapeText(text).replace(u'"', QLatin1String("&quot;"));
 }
 
-bool GpxWriter::fail(const char *operation)
+bool GpxWriter::fail()
 {
     // The first failure is the one to report; the file goes with it.
-    if (m_failedOperation.isEmpty()) {
-        m_failedOperation = QLatin1String(operation);
+    if (m_errorText.isEmpty())
         m_errorText = m_file.errorString();
-    }
     m_file.close();
+    m_pending.clear();
     m_state = GpxWriterState::Closed;
     m_extensionsOpen = false;
-    m_writeFailed = false;
     return false;
 }
 
-bool GpxWriter::line(const QString &text)
+void GpxWriter::line(const QString &text)
 {
-    if (m_writeFailed || !m_file.isOpen())
-        return false;
-    const QByteArray bytes = text.toUtf8() + "\r\n";
-    if (m_file.write(bytes) != bytes.size())
-        m_writeFailed = true;
-    return !m_writeFailed;
+    if (m_file.isOpen())
+        m_pending += text.toUtf8() + "\r\n";
+}
+
+bool GpxWriter::writeOut(const QByteArray &tail)
+{
+    const int fd = m_file.handle();
+    QString reason;
+    if (WriteAll(fd, m_pending + tail, &reason)) {
+        m_wholeEnd += m_pending.size();
+        m_wholeTail = tail;
+        m_pending.clear();
+        return CutBack(fd, m_wholeEnd + tail.size()) && ::lseek(fd, off_t(m_wholeEnd), SEEK_SET) == off_t(m_wholeEnd);
+    }
+    // A cut line would end the file mid-element: back to the last whole
+    // state and its closing lines, which fitted before.
+    if (CutBack(fd, m_wholeEnd))
+        WriteAll(fd, m_wholeTail, nullptr);
+    if (m_errorText.isEmpty())
+        m_errorText = reason;
+    return false;
 }
 
 void GpxWriter::openTrack()
@@ -158,12 +175,14 @@ bool GpxWriter::CreateFile(const QString &path, const QString &version, const QS
         return false;
     if (m_state != GpxWriterState::Closed)
         CloseFile();
-    m_failedOperation.clear();
     m_errorText.clear();
+    m_pending.clear();
+    m_wholeEnd = 0;
+    m_wholeTail.clear();
     m_path = path;
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail("CreateFile");
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return fail();
     m_state = GpxWriterState::FileOpen;
     line(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>"));
     line(QStringLiteral("<gpx creator=\"DO-Ruzi\" version=\"%1\" >").arg(EscapeAttribute(version)));
@@ -178,7 +197,7 @@ bool GpxWriter::CreateFile(const QString &path, const QString &version, const QS
     line(QString());
     openTrack();
     openSegment();
-    return flushWithTail("CreateFile");
+    return Flush();
 }
 
 bool GpxWriter::AddPoint(const QString &lat, const QString &lon)
@@ -189,7 +208,7 @@ bool GpxWriter::AddPoint(const QString &lat, const QString &lon)
     line(QStringLiteral(" <trkpt lat=\"%1\" lon=\"%2\">").arg(EscapeAttribute(lat), EscapeAttribute(lon)));
     m_state = GpxWriterState::PointOpen;
     m_extensionsOpen = false;
-    return m_writeFailed ? fail("AddPoint") : true;
+    return true;
 }
 
 bool GpxWriter::AddData(const QString &name, const QString &value)
@@ -198,7 +217,7 @@ bool GpxWriter::AddData(const QString &name, const QString &value)
         return false;
     const QString n = CleanName(name);
     line(QStringLiteral(" <%1>%2</%1>").arg(n, EscapeText(value)));
-    return m_writeFailed ? fail("AddData") : true;
+    return true;
 }
 
 bool GpxWriter::AddExtData(const QString &name, const QString &value)
@@ -211,22 +230,18 @@ bool GpxWriter::AddExtData(const QString &name, const QString &value)
         m_extensionsOpen = true;
     }
     line(QStringLiteral("   <%1>%2</%1>").arg(n, EscapeText(value)));
-    return m_writeFailed ? fail("AddExtData") : true;
+    return true;
 }
 
 bool GpxWriter::Flush()
-{
-    return flushWithTail("AddPoint");
-}
-
-bool GpxWriter::flushWithTail(const char *operation)
 {
     if (m_state == GpxWriterState::Closed)
         return false;
     // The lines that would close the file follow what was written, and what
     // comes next overwrites them: a file cut off at any time (the program
-    // killed, the power gone) still reads as a whole track. CloseFile writes
-    // the same lines, so a closed file is as it would be without them.
+    // killed, the power gone, the disk full) still reads as a whole track.
+    // CloseFile writes the same lines, so a closed file is as it would be
+    // without them.
     QByteArray tail;
     if (m_state == GpxWriterState::PointOpen) {
         if (m_extensionsOpen)
@@ -234,10 +249,7 @@ bool GpxWriter::flushWithTail(const char *operation)
         tail += "</trkpt>\r\n\r\n";
     }
     tail += "</trkseg>\r\n</trk>\r\n</gpx>\r\n";
-    const qint64 end = m_file.pos();
-    if (m_writeFailed || m_file.write(tail) != tail.size() || !m_file.flush() || !m_file.seek(end))
-        return fail(operation);
-    return true;
+    return writeOut(tail) || fail();
 }
 
 bool GpxWriter::CloseFile()
@@ -251,10 +263,10 @@ bool GpxWriter::CloseFile()
     closeSegment();
     closeTrack();
     line(QStringLiteral("</gpx>"));
-    const bool written = !m_writeFailed && m_file.flush();
+    const bool written = writeOut(QByteArray());
     m_closing = false;
     if (!written)
-        return fail("CloseFile");
+        return fail();
     m_file.close();
     m_state = GpxWriterState::Closed;
     m_extensionsOpen = false;

@@ -1,4 +1,5 @@
 #include "RawLog.h"
+#include "LogFile.h"
 
 #include <QIODevice>
 
@@ -7,8 +8,13 @@ namespace nav {
 bool RawLog::Open(const QString &path)
 {
     Close();
+    m_error.clear();
+    m_size = 0;
     m_file.setFileName(path);
-    return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    if (m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return true;
+    m_error = m_file.errorString();
+    return false;
 }
 
 void RawLog::Close()
@@ -17,11 +23,19 @@ void RawLog::Close()
         m_file.close();
 }
 
-void RawLog::WriteRawLog(const QByteArray &text)
+bool RawLog::WriteRawLog(const QByteArray &text)
 {
     if (!m_file.isOpen())
-        return;
-    m_file.write(text + '\r');
+        return true;
+    const QByteArray line = text + '\r';
+    if (WriteAll(m_file.handle(), line, &m_error)) {
+        m_size += line.size();
+        return true;
+    }
+    // A cut packet text would play back as a broken one.
+    CutBack(m_file.handle(), m_size);
+    Close();
+    return false;
 }
 
 bool RawLogReader::fill()

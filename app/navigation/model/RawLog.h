@@ -17,13 +17,18 @@ public:
     bool Open(const QString &path);
     void Close();
     bool IsOpen() const { return m_file.isOpen(); }
-    QString ErrorText() const { return m_file.errorString(); }
-    // Appends the text and a carriage return while open; a failing write is
-    // not reported (the log is a diagnostic aid).
-    void WriteRawLog(const QByteArray &text);
+    QString Path() const { return m_file.fileName(); }
+    // Why the last open or write failed, in the system's words.
+    QString ErrorText() const { return m_error; }
+    // Appends the text and a carriage return while open. A write that fails
+    // (a full disk) closes the log with the whole lines before it kept, and
+    // answers false; otherwise true.
+    bool WriteRawLog(const QByteArray &text);
 
 private:
     QFile m_file;
+    qint64 m_size = 0;
+    QString m_error;
 };
 
 // Lines of a raw log: a line ends at a carriage return, a line feed or both;

@@ -146,7 +146,7 @@ void TNavGpx::reportFailure()
     platform::ShowMessage(m_window,
                           nav::Tr(QStringLiteral("The GPX log could not be written; the recording has ended.\n%1\n%2"))
                               .arg(QDir::toNativeSeparators(f->path), f->reason),
-                          f->operation, platform::MsgIcon::Error);
+                          nav::Tr(QStringLiteral("ERROR")), platform::MsgIcon::Error);
 }
 
 bool TNavGpx::Wanted() const
@@ -210,13 +210,35 @@ void TNavGpx::viewLogFolder()
                               nav::Tr(QStringLiteral("ERROR")), platform::MsgIcon::Error);
 }
 
+void TNavGpx::WriteRawLog(const QByteArray &text)
+{
+    if (m_rawLog.WriteRawLog(text))
+        return;
+    rawLogClosed();
+    // Said once the receiver has handed the packet on, not inside it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, path = m_rawLog.Path(), reason = m_rawLog.ErrorText()] {
+            platform::ShowMessage(m_window,
+                                  nav::Tr(QStringLiteral("The raw log could not be written; logging has stopped.\n%1\n%2"))
+                                      .arg(QDir::toNativeSeparators(path), reason),
+                                  nav::Tr(QStringLiteral("ERROR")), platform::MsgIcon::Error);
+        },
+        Qt::QueuedConnection);
+}
+
+void TNavGpx::rawLogClosed()
+{
+    Startlogging1->setText(nav::Tr(QStringLiteral("Start logging...")));
+    Startlogging1->setEnabled(true);
+    Stoplogging1->setEnabled(false);
+}
+
 void TNavGpx::startOrStopRawLog()
 {
     if (m_rawLog.IsOpen()) {
         m_rawLog.Close();
-        Startlogging1->setText(nav::Tr(QStringLiteral("Start logging...")));
-        Startlogging1->setEnabled(true);
-        Stoplogging1->setEnabled(false);
+        rawLogClosed();
         return;
     }
     QString file = platform::Dialogs().SaveFileName(m_window, nav::Tr(QStringLiteral("Choose filename for logging")),
@@ -250,8 +272,7 @@ void TNavGpx::playBack()
         return;
     }
     boardlink::FrameLink *link = PlaybackLink ? PlaybackLink() : nullptr;
-    if (!link)
-        return;
+    QString error;
     // Each line as a received packet text, in file order.
     nav::RawLogReader reader(&in);
     QByteArray line;

@@ -41,7 +41,7 @@ public:
     // The window closes: a recording ends.
     void StopRecording();
     // Every packet text the receiver gets, before its checks.
-    void WriteRawLog(const QByteArray &text) { m_rawLog.WriteRawLog(text); }
+    void WriteRawLog(const QByteArray &text);
     // Where a played-back raw log goes (none: nowhere).
     std::function<boardlink::FrameLink *()> PlaybackLink;
 
@@ -59,6 +59,7 @@ private:
     void stopTimerFired();
     void viewLogFolder();
     void startOrStopRawLog();
+    void rawLogClosed();
     void playBack();
 
     QWidget *m_window;

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Appending to a log file by its descriptor, so that a short write (a full
+// disk) is seen with the system's own reason and can be undone.
+namespace nav {
+
+// Writes all of `bytes` at the descriptor's position; false with `reason`
+// (the system's text, e.g. "No space left on device") when it cannot.
+bool WriteAll(int fd, const QByteArray &bytes, QString *reason);
+
+// Cuts the file back to `size` bytes and goes there.
+bool CutBack(int fd, qint64 size);
+
+} // namespace nav

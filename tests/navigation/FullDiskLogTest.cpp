@@ -1,0 +1,185 @@
+// The GPX log and the raw log on a disk that fills up mid-recording: the
+// recording stops with the system's reason, and the file keeps every whole
+// point or line written before, readable as it was. The disk is the
+// preloaded FullDisk library, so the cases run in a child of this program.
+#include "navigation/model/GpxLogger.h"
+#include "navigation/model/RawLog.h"
+
+#include "../support/PrintQString.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <dlfcn.h>
+
+using namespace nav;
+
+namespace full_disk {
+
+using ArmFn = void (*)(const char *, long long);
+
+ArmFn fullDisk() { return reinterpret_cast<ArmFn>(::dlsym(RTLD_DEFAULT, "FullDiskArm")); }
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const QString kNoSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+
+TEST(FullDisk, RecordingsStopWithTheReasonAndStayReadable)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FULL_DISK_SHIM));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FullDiskChild.*")});
+    ASSERT_TRUE(child.waitForFinished(100000));
+    const QByteArray out = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 3 tests.")) << out.toStdString();
+    EXPECT_FALSE(out.contains("[  SKIPPED ]")) << out.toStdString();
+}
+
+class FullDiskChild : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        arm = fullDisk();
+        if (!arm)
+            GTEST_SKIP() << "runs as a child of FullDisk.*, with the FullDisk library preloaded";
+        ASSERT_TRUE(dir.isValid());
+        folder = QFileInfo(dir.path()).canonicalFilePath();
+    }
+    void TearDown() override
+    {
+        if (arm)
+            arm("", -1);
+    }
+    ArmFn arm = nullptr;
+    QTemporaryDir dir;
+    QString folder;
+};
+
+OsdData inFlight()
+{
+    OsdData r;
+    r.SetU8(osd::Version, kOsdVersion);
+    r.SetU8(osd::SV_Flags, GpxLogger::kStartFlag);
+    r.SetU8(osd::Sats, 9);
+    return r;
+}
+
+TEST_F(FullDiskChild, GpxLogKeepsEveryWholePoint)
+{
+    const QString xmllint = QStandardPaths::findExecutable("xmllint");
+    // Room for: nothing, part of the opening lines, the opening lines and
+    // a little, and several points with the last one cut at various places
+    // (a point with its extensions is about 900 bytes).
+    for (const long long room : {0LL, 150LL, 420LL, 1000LL, 2345LL, 4000LL, 4001LL, 6666LL}) {
+        SCOPED_TRACE(room);
+        QTemporaryDir days(folder + QStringLiteral("/XXXXXX"));
+        ASSERT_TRUE(days.isValid());
+        GpxLogger log;
+        log.LogFolder = [&] { return days.path(); };
+        log.Clock = [] { return QDateTime(QDate(2024, 5, 17), QTime(13, 45, 9), Qt::UTC); };
+        arm(folder.toLocal8Bit().constData(), room);
+        QStringList whole;   // the points written before the failure
+        for (int i = 0; i < 20 && !log.TakeFailure(); ++i) {
+            GpxPointSource s;
+            s.record = inFlight();
+            s.lat = 48 + i;
+            s.lon = 11;
+            log.LogGpxPoint(s);
+            if (log.GpxLogging)
+                whole << QString::number(48 + i);
+        }
+        arm("", -1);
+        EXPECT_FALSE(log.GpxLogging);
+        // Restarted by none of the same flight's records.
+        GpxPointSource again;
+        again.record = inFlight();
+        log.LogGpxPoint(again);
+        EXPECT_FALSE(log.GpxLogging);
+
+        const QString path = log.Writer.Path();
+        ASSERT_FALSE(path.isEmpty());
+        const QByteArray file = fileBytes(path);
+        EXPECT_LE(file.size(), room);
+        QStringList kept;
+        for (qsizetype at = file.indexOf("<trkpt lat=\""); at >= 0; at = file.indexOf("<trkpt lat=\"", at + 1))
+            kept << QString::fromLatin1(file.mid(at + 12, file.indexOf('"', at + 12) - at - 12));
+        EXPECT_EQ(kept, whole);
+        if (file.isEmpty())
+            continue;   // not even the opening lines fitted
+        EXPECT_TRUE(file.endsWith("</trkseg>\r\n</trk>\r\n</gpx>\r\n")) << file.right(80).toStdString();
+        if (!xmllint.isEmpty()) {
+            QProcess lint;
+            lint.start(xmllint, {"--noout", path});
+            ASSERT_TRUE(lint.waitForFinished(60000));
+            EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+        }
+    }
+}
+
+TEST_F(FullDiskChild, GpxFailureNamesTheFileAndTheSystemsReason)
+{
+    GpxLogger log;
+    log.LogFolder = [&] { return folder; };
+    arm(folder.toLocal8Bit().constData(), 1500);
+    for (int i = 0; i < 20; ++i) {
+        GpxPointSource s;
+        s.record = inFlight();
+        log.LogGpxPoint(s);
+        if (!log.GpxLogging)
+            break;
+    }
+    const std::optional<GpxLogger::Failure> failure = log.TakeFailure();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->path, log.Writer.Path());
+    EXPECT_EQ(failure->reason, kNoSpace);
+    EXPECT_EQ(log.GpxStatusText, "ERROR");
+}
+
+TEST_F(FullDiskChild, RawLogStopsAndKeepsTheWholeLines)
+{
+    const QByteArray lines[] = {"cO=>?@AB", "bK==", "cO0123456789"};
+    struct Case {
+        long long room;
+        QByteArray kept;
+    };
+    const Case cases[] = {
+        {0, ""},
+        {14, "cO=>?@AB\rbK==\r"},
+        {20, "cO=>?@AB\rbK==\r"},
+        {5, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.room);
+        const QString path = folder + QStringLiteral("/raw%1.log").arg(c.room);
+        RawLog log;
+        ASSERT_TRUE(log.Open(path));
+        arm(folder.toLocal8Bit().constData(), c.room);
+        for (const QByteArray &line : lines)
+            log.WriteRawLog(line);
+        arm("", -1);
+        EXPECT_FALSE(log.IsOpen());
+        EXPECT_EQ(log.ErrorText(), kNoSpace);
+        log.WriteRawLog("after");
+        EXPECT_EQ(fileBytes(path), c.kept);
+    }
+}
+
+} // namespace full_disk
