@@ -243,22 +243,43 @@ TEST_F(GpxLog, FlagDroppingAndRisingAgainEndsTheFileWhenTheTimerFires)
     EXPECT_EQ(log.GpxStatusText, "logging... 5");
 }
 
-TEST_F(GpxLog, StopLoggingInFlightRestartsAtTheNextRecord)
+TEST_F(GpxLog, StopLoggingInFlightHoldsUntilTheNextFlightOrAStartByHand)
 {
+    record(true);
+    tick();
+    record(false);   // the flag drops: the stop timer is armed
+    tick();
     record(true);
     log.Stop();
     EXPECT_EQ(log.GpxStatusText, "stopped");
-    EXPECT_EQ(stopTimerEnables, 1);
+    EXPECT_EQ(stopTimerEnables, 1) << "the stop ends the file itself";
     EXPECT_TRUE(closedFile(fileAt("13_45_09")));
+    // The rest of the flight starts nothing, nor does the timer end anything.
+    for (int i = 0; i < 3; ++i) {
+        tick();
+        record(true);
+    }
+    log.StopTimerFired();
+    EXPECT_FALSE(log.GpxLogging);
+    EXPECT_EQ(log.GpxStatusText, "stopped");
+    EXPECT_FALSE(QFile::exists(fileAt("13_45_12")));
+    // A new flight starts a file.
+    tick();
+    record(false);
     tick();
     record(true);
     EXPECT_TRUE(log.GpxLogging);
-    // The timer the stop armed ends the new file; the record after it starts another.
-    log.StopTimerFired();
-    EXPECT_TRUE(closedFile(fileAt("13_45_10")));
+    EXPECT_FALSE(closedFile(fileAt("13_45_15")));
+    // So does a start by hand after a stop, and the flight's records go on in it.
+    log.Stop();
+    tick();
+    log.Start();
     tick();
     record(true);
-    EXPECT_TRUE(QFile::exists(fileAt("13_45_11")));
+    EXPECT_TRUE(log.GpxLogging);
+    log.Stop();
+    EXPECT_EQ(readAll(fileAt("13_45_16")).count("<trkpt "), 1);
+    EXPECT_EQ(QDir(dayFolder()).entryList({"*.gpx"}).size(), 3);
 }
 
 TEST_F(GpxLog, RecordingsStartedInTheSameSecondKeepTheirOwnFiles)

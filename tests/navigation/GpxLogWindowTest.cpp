@@ -212,20 +212,23 @@ TEST_F(GpxWindow, StopLoggingInFlightAndTheMenuItems)
     item("Stop1")->trigger();
     EXPECT_EQ(status(), "stopped");
     EXPECT_TRUE(closedFile(fileAt("13_45_09")));
-    EXPECT_TRUE(stopTimer()->isActive());
-    // The next record starts a new file, which the stop's timer ends.
+    // The same flight's records start nothing; the next flight does.
     record(true);
-    ASSERT_TRUE(w->GpxLog().Logger().GpxLogging);
-    ASSERT_TRUE(waitUntil([&] { return closedFile(fileAt("13_45_10")); }, 20000));
     record(true);
-    EXPECT_TRUE(QFile::exists(fileAt("13_45_11")));
+    EXPECT_FALSE(w->GpxLog().Logger().GpxLogging);
+    EXPECT_EQ(gpxFiles().size(), 1);
+    EXPECT_EQ(status(), "stopped");
+    record(false);
+    record(true);
+    ASSERT_TRUE(recording(fileAt("13_45_13")));
+    EXPECT_FALSE(stopTimer()->isActive());
 
     // "Logging Enabled" off: the file ends, records add nothing.
     item("MenuGPXEnabled")->trigger();
     EXPECT_EQ(status(), "OFF");
-    EXPECT_TRUE(closedFile(fileAt("13_45_11")));
+    EXPECT_TRUE(closedFile(fileAt("13_45_13")));
     record(true);
-    EXPECT_EQ(gpxFiles().size(), 3);
+    EXPECT_EQ(gpxFiles().size(), 2);
     item("MenuGPXEnabled")->trigger();
     EXPECT_EQ(status(), "ON");
 
@@ -233,9 +236,9 @@ TEST_F(GpxWindow, StopLoggingInFlightAndTheMenuItems)
     item("Start1")->trigger();
     EXPECT_EQ(status(), "logging...");
     item("Start1")->trigger();
-    EXPECT_TRUE(closedFile(fileAt("13_45_13")));
+    EXPECT_TRUE(closedFile(fileAt("13_45_15")));
     w->close();
-    EXPECT_TRUE(closedFile(fileAt("13_45_13_2")));
+    EXPECT_TRUE(closedFile(fileAt("13_45_15_2")));
     EXPECT_FALSE(w->GpxLog().Logger().GpxLogging);
     EXPECT_TRUE(dialogs.messages.empty());
 }

@@ -125,9 +125,9 @@ void GpxLogger::LogGpxPoint(GpxPointSource &s)
     const QDateTime t = UtcNow();
     const bool flag = s.record.SV_Flags() & kStartFlag;
     if (!flag)
-        m_failedFlight = false;
-    if (!GpxLogging && flag && !m_failedFlight && !StartGpxLog())
-        m_failedFlight = true;
+        m_heldFlight = false;
+    if (!GpxLogging && flag && !m_heldFlight && !StartGpxLog())
+        m_heldFlight = true;
     if (flag)
         GpxStopArmed = true;
     if (GpxLogging && GpxStopArmed && !flag) {
@@ -167,7 +167,7 @@ void GpxLogger::LogGpxPoint(GpxPointSource &s)
         if (!ok) {
             failed();
             if (flag)
-                m_failedFlight = true;
+                m_heldFlight = true;
         }
     }
     GpxPointBusy = false;
@@ -184,7 +184,7 @@ void GpxLogger::endRecording()
 
 void GpxLogger::Start()
 {
-    m_failedFlight = false;
+    m_heldFlight = false;
     if (StartGpxLog())
         GpxStatusText = Tr(QStringLiteral("logging..."));
     GpxPointCounter = 0;
@@ -195,7 +195,7 @@ void GpxLogger::Stop()
     // Held until the flag rises again: the next record of this flight
     // would start a new file at once.
     endRecording();
-    EnableStopTimer();
+    m_heldFlight = true;
 }
 
 void GpxLogger::StopTimerFired()

@@ -17,7 +17,9 @@
 // The map window's GPX track log: a file a flight, started by the first OSD
 // record with the HelmBoard's start flag set and ended 3 s after the flag
 // clears (the window's one-shot timer), or started and stopped by hand; one
-// point per record with the telemetry as extension elements.
+// point per record with the telemetry as extension elements. A stop by hand
+// holds for the rest of the flight: the next start is the flag's next rise
+// or a start by hand.
 namespace nav {
 
 // What one point is made of, gathered by the window.
@@ -82,7 +84,7 @@ public:
 
     // The menu's and the timer's work.
     void Start();                 // "Start Logging"
-    void Stop();                  // "Stop Logging" (arms the stop timer too)
+    void Stop();                  // "Stop Logging"
     void StopTimerFired();        // the stop timer
     void SetEnabled(bool on);     // "Logging Enabled"
 
@@ -98,8 +100,9 @@ private:
 
     std::optional<Failure> m_failure;
     bool m_failureReported = false;
-    // A failed recording is not restarted by the same flight's records.
-    bool m_failedFlight = false;
+    // A recording that failed or was stopped by hand is not restarted by
+    // the same flight's records.
+    bool m_heldFlight = false;
 };
 
 } // namespace nav
