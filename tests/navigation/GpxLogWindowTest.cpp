@@ -3,6 +3,7 @@
 // the stop timer work on them, failures show once; the raw log keeps every
 // packet text and plays a log back through the receiver. Last, the simulated
 // WayBoard on a pseudo-terminal raises and clears its start flag.
+#include "../support/FifoReads.h"
 #include "../support/Named.h"
 #include "../support/PrintQString.h"
 #include "../support/PrivateUserFolders.h"
@@ -31,8 +32,14 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -306,6 +313,51 @@ TEST_F(GpxWindow, ARawLogThatCannotBeWrittenStopsAndSaysWhy)
     EXPECT_EQ(item("Startlogging1")->text(), "Start logging...");
     EXPECT_TRUE(item("Startlogging1")->isEnabled());
     EXPECT_FALSE(item("Stoplogging1")->isEnabled());
+}
+
+// Runs `open` on this thread; should it still wait after the bound, a
+// writer of `fifo` comes and goes to free it. True when it had to.
+bool NeededAWriter(const QString &fifo, const std::function<void()> &open)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false, freed = false;
+    std::thread watch([&] {
+        std::unique_lock lock(m);
+        if (cv.wait_for(lock, std::chrono::seconds(30), [&] { return done; }))
+            return;
+        freed = true;
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    });
+    open();
+    {
+        std::lock_guard lock(m);
+        done = true;
+    }
+    cv.notify_one();
+    watch.join();
+    return freed;
+}
+
+TEST_F(GpxWindow, PlaybackRefusesWhatIsNoRegularFileAtOnce)
+{
+    makeWindow();
+    std::vector<int> seen;
+    boardlink::FrameSubscription s = link->Subscribe({'C'}, [&](boardlink::FramePayload) { seen.push_back(1); });
+    const QStringList paths = NoRegularFiles(dir, QStringLiteral("play.log"));
+    ASSERT_EQ(paths.size(), 3);
+    for (const QString &path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        dialogs.messages.clear();
+        dialogs.openNames.push_back(path);
+        EXPECT_FALSE(NeededAWriter(paths[0], [&] { clickQueued("Playback1"); }));
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(dialogs.messages[0].text.contains(path));
+        EXPECT_TRUE(dialogs.messages[0].text.contains("Not a regular file"));
+    }
+    EXPECT_TRUE(seen.empty());
 }
 
 TEST_F(GpxWindow, SimulatedFlightOnAPseudoTerminalBecomesAClosedFile)

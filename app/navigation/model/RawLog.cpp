@@ -1,6 +1,8 @@
 #include "RawLog.h"
 #include "LogFile.h"
 
+#include "platform/RegularFile.h"
+
 #include <QIODevice>
 
 namespace nav {
@@ -36,6 +38,18 @@ bool RawLog::WriteRawLog(const QByteArray &text)
     CutBack(m_file.handle(), m_size);
     Close();
     return false;
+}
+
+bool PlayRawLog(const QString &path, const std::function<void(const QByteArray &)> &packet, QString *error)
+{
+    QFile in;
+    if (!platform::OpenRegularFile(in, path, error))
+        return false;
+    RawLogReader reader(&in);
+    QByteArray line;
+    while (reader.Next(line))
+        packet(line);
+    return true;
 }
 
 bool RawLogReader::fill()

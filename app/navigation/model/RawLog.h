@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
+
 class QIODevice;
 
 // The raw data log: every packet text the frame receiver is handed, one a
@@ -30,6 +32,11 @@ private:
     qint64 m_size = 0;
     QString m_error;
 };
+
+// Hands each line of the raw log at `path` to `packet`, in file order. Only
+// a regular file is read: a FIFO, device or folder is refused at once. False
+// with `error` set when the file cannot be read.
+bool PlayRawLog(const QString &path, const std::function<void(const QByteArray &)> &packet, QString *error);
 
 // Lines of a raw log: a line ends at a carriage return, a line feed or both;
 // empty lines are skipped. A line that reaches the packet splitter's limit

@@ -265,17 +265,14 @@ void TNavGpx::playBack()
         QStringLiteral("Log files (*.log)"));
     if (file.isEmpty())
         return;
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) {
-        platform::ShowMessage(m_window, nav::Tr(QStringLiteral("Could not open %1\n%2")).arg(file, in.errorString()),
-                              nav::Tr(QStringLiteral("ERROR")), platform::MsgIcon::Error);
-        return;
-    }
     boardlink::FrameLink *link = PlaybackLink ? PlaybackLink() : nullptr;
     QString error;
     // Each line as a received packet text, in file order.
-    nav::RawLogReader reader(&in);
-    QByteArray line;
-    while (reader.Next(line))
-        link->ComDataPacket1Packet(line);
+    const bool played = nav::PlayRawLog(file, [link](const QByteArray &line) {
+        if (link)
+            link->ComDataPacket1Packet(line);
+    }, &error);
+    if (!played)
+        platform::ShowMessage(m_window, nav::Tr(QStringLiteral("Could not open %1\n%2")).arg(file, error),
+                              nav::Tr(QStringLiteral("ERROR")), platform::MsgIcon::Error);
 }
