@@ -309,6 +309,24 @@ TEST_F(GpxLog, DayFolderAndTimesFollowUtc)
     EXPECT_TRUE(readAll(path).contains(" <time>2024-05-17T22:30:00Z</time>\r\n"));
 }
 
+TEST_F(GpxLog, APointHasTheTimeItsRecordArrivedHoweverLateItIsHandled)
+{
+    // Records that waited behind a busy window are handled in a burst.
+    const QDateTime start = now;
+    for (int i = 0; i < 3; ++i) {
+        GpxPointSource s;
+        s.record = flightRecord(true, i);
+        s.arrived = start.addSecs(i);
+        now = start.addSecs(12);
+        log.LogGpxPoint(s);
+    }
+    log.Stop();
+    const QByteArray file = readAll(fileAt("13_45_21"));
+    EXPECT_TRUE(file.contains(" <time>2024-05-17T13:45:09Z</time>\r\n"));
+    EXPECT_TRUE(file.contains(" <time>2024-05-17T13:45:11Z</time>\r\n"));
+    EXPECT_FALSE(file.contains("13:45:21Z"));
+}
+
 TEST_F(GpxLog, AFileThatCannotBeCreatedEndsTheRecordingWithOneReport)
 {
     // The day folder's place is taken by a file: nothing can be created there.

@@ -122,7 +122,7 @@ void GpxLogger::LogGpxPoint(GpxPointSource &s)
     if (GpxPointBusy)
         GpxPointCounter += 1000;
     GpxPointBusy = true;
-    const QDateTime t = UtcNow();
+    const QDateTime t = s.arrived.isValid() ? s.arrived.toUTC() : UtcNow();
     const bool flag = s.record.SV_Flags() & kStartFlag;
     if (!flag)
         m_heldFlight = false;

@@ -33,6 +33,9 @@ struct GpxPointSource {
     std::array<QString, kMotorCount> *motorTemperatures = nullptr;
     bool logAnalog = false;               // "Log AnalogDebug Values"
     QStringList analogNames, analogValues;   // the hub's 32 channels
+    // When the record came in: its point's time however late it is
+    // handled (invalid: the clock's time when handled).
+    QDateTime arrived;
 };
 
 // The extension elements "Altimeter" to "TargetDistance" of a point, in order.

@@ -552,6 +552,8 @@ void TFNav::showWaypointLabels()
 
 void TFNav::DecodeOsdData(boardlink::FramePayload p)
 {
+    // The point's time is the record's arrival, not the end of its drawing.
+    const QDateTime arrived = m_gpx->Logger().UtcNow();
     nav::OsdView v;
     switch (Osd.DecodeOsdData(p.data, p.size, v)) {
     case nav::OsdDecoder::Outcome::Dropped:
@@ -577,8 +579,11 @@ void TFNav::DecodeOsdData(boardlink::FramePayload p)
         DrawMapOverlay();
     Watchdog.Reset();
     applyOsd(v);
-    if (m_gpx->Wanted())
-        m_gpx->LogPoint(gpxPoint());
+    if (m_gpx->Wanted()) {
+        nav::GpxPointSource point = gpxPoint();
+        point.arrived = arrived;
+        m_gpx->LogPoint(std::move(point));
+    }
 }
 
 nav::GpxPointSource TFNav::gpxPoint()
