@@ -112,7 +112,8 @@ bool GpxWriter::writeOut(const QByteArray &tail)
         m_wholeEnd += m_pending.size();
         m_wholeTail = tail;
         m_pending.clear();
-        return CutBack(fd, m_wholeEnd + tail.size()) && ::lseek(fd, off_t(m_wholeEnd), SEEK_SET) == off_t(m_wholeEnd);
+        // What comes next is written over the closing lines.
+        return ::lseek(fd, off_t(m_wholeEnd), SEEK_SET) == off_t(m_wholeEnd);
     }
     // A cut line would end the file mid-element: back to the last whole
     // state and its closing lines, which fitted before.
