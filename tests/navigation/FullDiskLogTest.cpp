@@ -122,8 +122,9 @@ TEST_F(FullDiskChild, GpxLogKeepsEveryWholePoint)
         for (qsizetype at = file.indexOf("<trkpt lat=\""); at >= 0; at = file.indexOf("<trkpt lat=\"", at + 1))
             kept << QString::fromLatin1(file.mid(at + 12, file.indexOf('"', at + 12) - at - 12));
         EXPECT_EQ(kept, whole);
-        if (file.isEmpty())
-            continue;   // not even the opening lines fitted
+        // Where not even the opening lines fitted there is no file at all.
+        if (!QFileInfo::exists(path))
+            continue;
         EXPECT_TRUE(file.endsWith("</trkseg>\r\n</trk>\r\n</gpx>\r\n")) << file.right(80).toStdString();
         if (!xmllint.isEmpty()) {
             QProcess lint;

@@ -2,6 +2,7 @@
 
 #include "LogFile.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QXmlStreamReader>
 
@@ -198,7 +199,13 @@ bool GpxWriter::CreateFile(const QString &path, const QString &version, const QS
     line(QString());
     openTrack();
     openSegment();
-    return Flush();
+    if (Flush())
+        return true;
+    // Not even the opening lines fitted: no file rather than an empty one
+    // that no reader takes (a device stays, of course).
+    if (QFileInfo(path).isFile())
+        QFile::remove(path);
+    return false;
 }
 
 bool GpxWriter::AddPoint(const QString &lat, const QString &lon)
