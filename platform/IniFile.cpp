@@ -5,13 +5,15 @@
 #include "Cp1252.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace platform {
 namespace {
@@ -108,11 +110,15 @@ public:
         , m_buffer(kMaxIniLineLength + 3, Qt::Uninitialized) // the line, CR LF and a zero
     {
     }
-    enum Result { Line, End, TooLong };
+    enum Result { Line, End, TooLong, Failed };
     // The next line without its line end; `crlf` is set when it ended in CR LF.
+    // A read that failed is no end of the file, wherever it falls: what
+    // follows would be lost by the next write.
     Result next(QByteArray &line, bool &crlf)
     {
         const qint64 n = m_file.readLine(m_buffer.data(), m_buffer.size());
+        if (m_file.error() != QFileDevice::NoError)
+            return Failed;
         if (n <= 0)
             return End;
         ++m_number;
@@ -142,12 +148,13 @@ private:
     qint64 m_bytes = 0;
 };
 
-// Why a read ended early: the number of a line too long to read, or more
+// Why a read ended early: the number of a line too long to read, more
 // bytes than the limit (a file that grew since its size was checked, or one
-// that is no plain file).
+// that is no plain file), or the system's reason for a read that failed.
 struct ReadEnd {
     qint64 longLine = 0;
     bool tooLarge = false;
+    QString error;
 };
 
 // Hands the file's lines to `take` until it returns false or the file ends;
@@ -160,10 +167,11 @@ ReadEnd readLines(QFile &file, qint64 maxBytes, bool &crlf, Take take)
     for (;;) {
         switch (lines.next(line, crlf)) {
         case LineReader::End: return {};
-        case LineReader::TooLong: return {lines.Number(), false};
+        case LineReader::TooLong: return {lines.Number(), false, {}};
+        case LineReader::Failed: return {0, false, file.errorString()};
         case LineReader::Line:
             if (lines.Bytes() > maxBytes)
-                return {0, true};
+                return {0, true, {}};
             if (!take(line))
                 return {};
             break;
@@ -175,15 +183,33 @@ ReadEnd readLines(QFile &file, qint64 maxBytes, bool &crlf, Take take)
 
 bool TIniFile::openToRead(QFile &file, const QString &fileName)
 {
-    if (platform::OpenRegularFile(file, fileName))
+    QString error;
+    if (platform::OpenRegularFile(file, fileName, &error))
         return true;
-    // A FIFO or device has no size to check before reading and may never
-    // end: refused as over any limit, and never written over. A path that
-    // is not there reads as an empty file, as before.
-    const QFileInfo info(fileName);
-    if (info.exists() && !info.isFile())
+    // Only a path that is not there reads as an empty file. A FIFO or
+    // device has no size to check before reading and may never end: refused
+    // as over any limit. A file that is there but would not open (no
+    // permission, no handle left, a failing disk) is refused with the
+    // system's reason: written, it would lose all it holds.
+    struct stat st {};
+    const bool found = ::stat(QFile::encodeName(fileName).constData(), &st) == 0;
+    if (!found && (errno == ENOENT || errno == ENOTDIR))
+        return false;
+    if (found && !S_ISREG(st.st_mode))
         refuseSize();
+    else
+        refuseRead(error);
     return false;
+}
+
+void TIniFile::refuse(qint64 longLine, bool tooLarge, const QString &error)
+{
+    if (tooLarge)
+        refuseSize();
+    else if (longLine > 0)
+        refuseLine(longLine);
+    else if (!error.isEmpty())
+        refuseRead(error);
 }
 
 TIniFile::TIniFile(const QString &fileName, Start start, qint64 maxBytes)
@@ -205,10 +231,9 @@ TIniFile::TIniFile(const QString &fileName, Start start, qint64 maxBytes)
         addLine(line);
         return true;
     });
-    if (end.tooLarge || end.longLine > 0) {
-        end.tooLarge ? refuseSize() : refuseLine(end.longLine);
+    refuse(end.longLine, end.tooLarge, end.error);
+    if (Refused())
         return;
-    }
     m_crlf = crlf;
     // A file of one line end holds no line.
     QList<QByteArray> &top = m_sections.front().lines;
@@ -245,10 +270,7 @@ TIniFile::TIniFile(const QString &fileName, const QStringList &sections, qint64 
             addLine(line);
         return true;
     });
-    if (end.tooLarge)
-        refuseSize();
-    else if (end.longLine > 0)
-        refuseLine(end.longLine);
+    refuse(end.longLine, end.tooLarge, end.error);
 }
 
 void TIniFile::addLine(const QByteArray &line)
@@ -279,6 +301,13 @@ void TIniFile::refuseSize()
 {
     refuseLine(0);
     m_tooLarge = true;
+}
+
+void TIniFile::refuseRead(const QString &reason)
+{
+    refuseLine(0);
+    // Never empty: an empty reason would not refuse the file.
+    m_readError = reason.isEmpty() ? QStringLiteral("Unknown error") : reason;
 }
 
 TIniFile::~TIniFile()

@@ -52,7 +52,13 @@ public:
     // empty and takes no writes, which would lose what it holds. Callers that
     // read a file the user chose say so. A FIFO, device or folder is
     // refused as too large: nothing of it is read and nothing waits for it.
-    bool Refused() const { return m_refusedLine > 0 || m_tooLarge; }
+    // A file that is there but cannot be opened or read to its end is
+    // refused too (see ReadError()); only a file that is not there reads as
+    // empty and may be written.
+    bool Refused() const { return m_refusedLine > 0 || m_tooLarge || !m_readError.isEmpty(); }
+    // The system's reason ("Permission denied") when the file is there but
+    // could not be opened or read; empty otherwise.
+    const QString &ReadError() const { return m_readError; }
     // Refused by its size.
     bool TooLarge() const { return m_tooLarge; }
     // The limit of this file's size, as given.
@@ -114,6 +120,8 @@ private:
     bool changed();
     void refuseLine(qint64 line);
     void refuseSize();
+    void refuseRead(const QString &reason);
+    void refuse(qint64 longLine, bool tooLarge, const QString &error); // why a read ended early
     bool openToRead(QFile &file, const QString &fileName);
 
     QString m_fileName;
@@ -126,6 +134,7 @@ private:
     bool m_crlf = true;
     bool m_partial = false;
     qint64 m_refusedLine = 0;
+    QString m_readError;
     int m_batch = 0;
     bool m_dirty = false;
     bool m_lastWriteOk = true;

@@ -403,4 +403,36 @@ TEST_F(ParamFiles, AFileOverItsKindsLimitIsRefusedAndKept)
     }
 }
 
+// A parameter or mixer file that is there but will not open is refused with
+// its name and the system's reason, and a save does not replace it with only
+// the values it writes. Two links that point at each other stand for it: no
+// open gets through them, for root as for anyone (a file of mode 0200 binds
+// no one running as root).
+TEST_F(ParamFiles, AFileThatWillNotOpenIsRefusedAndKept)
+{
+    using Model = settings::ParamEditorModel;
+    struct Case {
+        const char *name;
+        bool (Model::*load)(const QString &);
+        bool (Model::*save)(const QString &);
+    };
+    const Case cases[] = {
+        {"parameters", &Model::LoadParamFile, &Model::SaveParamFile},
+        {"mixer", &Model::LoadMixerFile, &Model::SaveMixerFile},
+    };
+    const QString file = path("loop.svp"), other = path("other.svp");
+    ASSERT_TRUE(QFile::link(other, file) && QFile::link(file, other));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        EXPECT_FALSE((*model.*c.load)(file));
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text.toStdString(),
+                  ("The file " + file + " cannot be read: Too many levels of symbolic links - abort !").toStdString());
+        EXPECT_FALSE((*model.*c.save)(file));
+        EXPECT_EQ(QFile::symLinkTarget(file), other);
+        EXPECT_EQ(QFile::symLinkTarget(other), file);
+    }
+}
+
 } // namespace

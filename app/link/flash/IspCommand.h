@@ -27,6 +27,8 @@ struct IspSettings {
     QString Parameter;
     // The file is larger than kIspMaxSettingsBytes: nothing of it was read.
     bool tooLarge = false;
+    // The file is there but could not be read: the system's reason.
+    QString readError;
 };
 
 // Reads "Programmer", "Port" and "Parameter" of the section "avrdude-config"

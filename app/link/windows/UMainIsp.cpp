@@ -96,6 +96,14 @@ void TFMain::FlashBootloaderIsp()
                               GetText("FEHLER / ERROR"), platform::MsgIcon::Error, platform::MB_OK);
         return;
     }
+    if (!settings.readError.isEmpty()) {
+        platform::ShowMessage(this,
+                              platform::FormatText(GetText("The file %s cannot be read: %s - abort !"),
+                                                   {platform::BesideProgramForRead(boardlink::kIspSettingsFile),
+                                                    settings.readError}),
+                              GetText("FEHLER / ERROR"), platform::MsgIcon::Error, platform::MB_OK);
+        return;
+    }
     TerminalSay(platform::ToCp1252(u"Datei: BOOTLOADER für "), boardlink::kLightRed);
     TerminalSay(QByteArray(command.boardText.toLatin1()), boardlink::kWhite);
     TerminalSay(platform::ToCp1252(QString(boardlink::kIspToolShownName) + ' ' + command.Text() + "\n\r"),

@@ -47,6 +47,10 @@ std::optional<CameraList> ReadCameraList(const QString &file, const QString &man
         list.tooLarge = true;
         return list;
     }
+    if (!ini.ReadError().isEmpty()) {
+        list.readError = ini.ReadError();
+        return list;
+    }
     list.names = QStringList{manually} + ini.ReadSections();
     if (list.names.size() > kMaxCameraEntries) {
         list.names.clear();

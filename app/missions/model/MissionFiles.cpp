@@ -123,6 +123,7 @@ WplContent ReadWpl(const QString &path)
     if (ini.Refused()) {
         c.status = WplContent::Unreadable;
         c.badLine = ini.RefusedLine();
+        c.readError = ini.ReadError();
         return c;
     }
     const int version = ini.ReadInteger(kGeneral, QStringLiteral("FileVersion"), 0);
@@ -152,6 +153,8 @@ QString WplFaultText(const WplContent &c)
     if (c.status == WplContent::TooLarge)
         return platform::FormatText(Tr(QStringLiteral("The WPL-File %s is larger than %d KB - abort !")),
                                     {c.path, (long long)(kMaxWplFileBytes / 1024)});
+    if (c.status == WplContent::Unreadable && !c.readError.isEmpty())
+        return platform::FormatText(Tr(QStringLiteral("The WPL-File %s cannot be read: %s - abort !")), {c.path, c.readError});
     if (c.status == WplContent::Unreadable)
         return platform::FormatText(Tr(QStringLiteral("Line %d of the WPL-File is longer than %d characters - abort !")),
                                     {(long long)c.badLine, (long long)platform::kMaxIniLineLength});

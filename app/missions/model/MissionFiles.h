@@ -21,7 +21,8 @@ constexpr int kWplVersion = 4;
 constexpr qint64 kMaxWplFileBytes = 1 << 20;
 
 struct WplContent {
-    // Unreadable: a line far longer than any of the format ended the read;
+    // Unreadable: a line far longer than any of the format ended the read,
+    // or the file is there but could not be read;
     // TooLarge: the file is larger than kMaxWplFileBytes.
     enum Status { Ok, Incompatible, BadPoint, Unreadable, TooLarge } status = Ok;
     // Why a point failed: a value that is no number, a point without its
@@ -34,6 +35,7 @@ struct WplContent {
     QString badValue;         // the value that is no number
     int leftOut = 0;          // points announced beyond kMaxPoints
     qint64 badLine = 0;       // the line that made the file Unreadable (from 1)
+    QString readError;        // or the system's reason why it could not be read
     QString path;             // the file read
 };
 

@@ -263,6 +263,8 @@ void TFCameraTool::FormPaint()
             CBCameraList->setPlaceholderText(QStringLiteral("too many cameras in INI file"));
         } else if (list->tooLarge) {
             CBCameraList->setPlaceholderText(QStringLiteral("INI file too large (over 1 MB)"));
+        } else if (!list->readError.isEmpty()) {
+            CBCameraList->setPlaceholderText(QStringLiteral("INI file cannot be read: ") + list->readError);
         } else {
             CBCameraList->addItems(list->names);
             ChipTable = list->chips;

@@ -40,6 +40,10 @@ bool ParamEditorModel::refusedFile(const platform::TIniFile &ini)
                                           {ini.FileName(), (long long)(ini.MaxBytes() / 1024)}));
         return true;
     }
+    if (!ini.ReadError().isEmpty()) {
+        errorMessage(platform::FormatText(Tr("The file %s cannot be read: %s - abort !"), {ini.FileName(), ini.ReadError()}));
+        return true;
+    }
     errorMessage(platform::FormatText(Tr("Line %d of the file is longer than %d characters - abort !"),
                                       {(long long)ini.RefusedLine(), (long long)platform::kMaxIniLineLength}));
     return true;
