@@ -5,6 +5,7 @@
 #include "Cp1252.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QSet>
 #include <QSaveFile>
 
@@ -67,6 +68,18 @@ std::optional<QByteArrayView> entryName(const QByteArray &line)
     if (trimmedBytes(name).startsWith(';'))
         return std::nullopt;
     return name;
+}
+
+// Whether the entry `line` of `key` and `value`, in `section`, reads back
+// as that one entry and nothing else. Lines end at a LF: one in any of them
+// would start lines of its own, which could read as sections or entries.
+// A CR or NUL stays within its line and reads back as it was (parameter
+// names may hold any byte, and a name the file holds is written back).
+bool readsBackAsWritten(const QString &section, const QString &key, const QString &value, const QByteArray &line)
+{
+    const QLatin1Char lf('\n');
+    return !section.contains(lf) && !key.contains(lf) && !value.contains(lf) && !section.contains(QLatin1Char(']'))
+           && !isHeader(line, nullptr) && !key.trimmed().startsWith(QLatin1Char(';'));
 }
 
 QString unquote(QString v)
@@ -390,6 +403,10 @@ bool TIniFile::changed()
 bool TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
     const QByteArray line = ToCp1252(key.trimmed()) + '=' + ToCp1252(value);
+    if (!readsBackAsWritten(section, key, value, line)) {
+        m_writeRefused = true;
+        return false;
+    }
     const qsizetype h = findSection(section);
     if (h < 0) {
         Section &tail = lastSection();
@@ -430,7 +447,7 @@ bool TIniFile::WriteInteger(const QString &section, const QString &key, int valu
 
 bool TIniFile::WriteFloat(const QString &section, const QString &key, double value)
 {
-    return WriteString(section, key, QString::number(value, 'g', 15));
+    return WriteString(section, key, QString::number(value, 'f', QLocale::FloatingPointShortest));
 }
 
 bool TIniFile::WriteBool(const QString &section, const QString &key, bool value)
@@ -529,7 +546,7 @@ bool TIniFile::UpdateFile()
 {
     if (!m_dirty)
         return true;
-    if (m_partial || Refused()) {
+    if (m_partial || Refused() || m_writeRefused) {
         m_lastWriteOk = false;
         return false;
     }

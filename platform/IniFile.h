@@ -74,7 +74,13 @@ public:
     double ReadFloat(const QString &section, const QString &key, double def) const;
     bool ReadBool(const QString &section, const QString &key, bool def) const;
 
-    // Return true: a failed file write shows in UpdateFile() and LastWriteOk().
+    // A failed file write shows in UpdateFile() and LastWriteOk(), not here.
+    // A section, key or value that would not read back as one line of its
+    // own (a line feed in any, a ']' in a section name, an entry that reads
+    // as a header or a comment) is refused: WriteString returns false, writes
+    // nothing, and the file is not written again by this object, which
+    // would lose that value while saying it was saved.
+    // Numbers are written as plain decimals, never with an exponent.
     bool WriteString(const QString &section, const QString &key, const QString &value);
     bool WriteInteger(const QString &section, const QString &key, int value);
     bool WriteFloat(const QString &section, const QString &key, double value);
@@ -138,6 +144,7 @@ private:
     int m_batch = 0;
     bool m_dirty = false;
     bool m_lastWriteOk = true;
+    bool m_writeRefused = false;
     int m_fileWrites = 0;
 };
 

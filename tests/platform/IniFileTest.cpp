@@ -421,3 +421,59 @@ TEST(IniFile, LookupsDoNotPassTheSectionsTheyDoNotLookIn)
     // Each section looked in is passed once, its keys indexed; the others never.
     EXPECT_LE(ini.LinesLookedAt(), qint64(std::size(sections)) * kKeys);
 }
+
+// A section, key or value that would not read back as the one line written
+// (a line feed that would start lines of its own, a ']' that would cut a
+// section name short, an entry read as a header or comment) is refused, and
+// the object no longer writes its file: a save would lose that value while
+// saying it was saved.
+TEST(IniFile, WhatWouldNotReadBackAsOneLineIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    const QByteArray text = "[S]\r\nK=old\r\n";
+    struct Case {
+        const char *name;
+        QString section, key, value;
+    };
+    const QString nul(QChar(0));
+    const std::vector<Case> cases = {
+        {"a line feed in a value", "S", "K", "x\n[Point1]\nLatitude=1"},
+        {"a line feed in a key", "S", "K\n[T]\nL", "1"},
+        {"a line feed in a section", "S]\n[T", "K", "1"},
+        {"a ']' in a section", "T]x", "K", "1"},
+        {"a key read as a header", "S", "[T]", "1"},
+        {"an entry read as a header", "S", "[T", "]"},
+        {"a key read as a comment", "S", " ;K", "1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeAll(path, text);
+        {
+            TIniFile ini(path);
+            EXPECT_FALSE(ini.WriteString(c.section, c.key, c.value));
+            EXPECT_TRUE(ini.WriteString("S", "Other", "1"));
+            EXPECT_FALSE(ini.UpdateFile());
+        }
+        EXPECT_EQ(readAll(path), text);
+    }
+    // Values that read back as written.
+    {
+        TIniFile ini(path);
+        EXPECT_TRUE(ini.WriteString("S", "K", "a=b ; [c]\r[d]" + nul + "e"));
+        EXPECT_TRUE(ini.WriteString("S", "[K", "1"));
+        EXPECT_TRUE(ini.WriteString("S\r" + nul, "K\r" + nul, "2"));
+        EXPECT_TRUE(ini.WriteFloat("S", "Small", -0.0000001));
+        EXPECT_TRUE(ini.WriteFloat("S", "Large", 1e20));
+        EXPECT_TRUE(ini.UpdateFile());
+    }
+    const QByteArray back = readAll(path);
+    EXPECT_TRUE(back.contains("\r\nSmall=-0.0000001\r\n")) << back.toStdString();
+    EXPECT_TRUE(back.contains("\r\nLarge=100000000000000000000\r\n")) << back.toStdString();
+    const TIniFile again(path);
+    EXPECT_EQ(again.ReadString("S", "K", ""), "a=b ; [c]\r[d]" + nul + "e");
+    EXPECT_EQ(again.ReadString("S", "[K", ""), "1");
+    EXPECT_EQ(again.ReadString("S\r" + nul, "K\r" + nul, ""), "2");
+    EXPECT_EQ(again.ReadSections(), (QStringList{"S", "S\r" + nul}));
+    EXPECT_EQ(again.ReadFloat("S", "Small", 0), -0.0000001);
+}
