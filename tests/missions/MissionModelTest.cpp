@@ -115,6 +115,12 @@ TEST(CellRules, PositionsRoundUpToSevenDecimals)
     EXPECT_EQ(GeneralText(RoundUpToE7(-0.12345678)), "-0.1234567");
     EXPECT_EQ(GeneralText(RoundUpToE7(52.12345671)), "52.1234568");
     EXPECT_EQ(GeneralText(RoundUpToE7(10.5)), "10.5");
+    // Plain decimals, never an exponent, near 0 and far from it alike.
+    EXPECT_EQ(GeneralText(-0.0000001), "-0.0000001");
+    EXPECT_EQ(GeneralText(-0.00000001), "0");
+    EXPECT_EQ(GeneralText(1e17), "100000000000000000");
+    EXPECT_EQ(ShortestText(0.00001), "0.00001");
+    EXPECT_EQ(ShortestText(1e17), "100000000000000000");
 }
 
 // ---------------------------------------------------------------- the mission

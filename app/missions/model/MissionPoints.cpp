@@ -20,14 +20,30 @@ std::optional<double> DecimalNumber(const QString &text)
     return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
 }
 
+namespace {
+
+// A fixed-point text without trailing zeros, and without the sign of a zero.
+QString withoutTrailingZeros(QString text)
+{
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
+} // namespace
+
 QString ShortestText(double value)
 {
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    return withoutTrailingZeros(QString::number(value, 'f', QLocale::FloatingPointShortest));
 }
 
 QString GeneralText(double value)
 {
-    return QString::number(value, 'g', 15);
+    return withoutTrailingZeros(QString::number(value, 'f', 7));
 }
 
 double RoundUpToE7(double value)

@@ -47,9 +47,11 @@ using MissionPoints = std::vector<MissionPoint>;
 // decimal separator, whatever the locale).
 std::optional<int> WholeNumber(const QString &text);
 std::optional<double> DecimalNumber(const QString &text);
-// The shortest decimal text of a value (12.5, 3, -0.1234567).
+// The shortest decimal text of a value (12.5, 3, -0.1234567), never with an
+// exponent: other readers of the files may not take one.
 QString ShortestText(double value);
-// The general number text of the mission files: up to 15 significant digits.
+// The number text of the mission files and cells: a plain decimal with up to
+// 7 decimals, the resolution of a coordinate (-0.0000001, 151.2, 10).
 QString GeneralText(double value);
 // A coordinate rounded up to 7 decimals (ceil(value x 10^7) / 10^7), the
 // resolution the WayBoard stores.
