@@ -524,9 +524,9 @@ TEST_F(MissionFile, AFileIsCheckedWholeBeforeAnyPointIsTaken)
          "Error while processing waypoint #6!\n[Point6] is missing."},
         {"a point without its longitude", wplFile(3, 3, 2, "Radius=12"), WplContent::BadPoint, F::NoPosition, 0, 2,
          "Longitude", 0, "Error while processing waypoint #2!\nLongitude is missing."},
-        {"a long bad value", wplFile(1, 1, 1, "Longitude=" + QByteArray(60, 'x')), WplContent::BadPoint, F::NotANumber, 0, 1,
-         "Longitude", 0,
-         "Error while processing waypoint #1!\nLongitude=xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx... is not a number."},
+        {"a long bad value", wplFile(1, 1, 1, "Longitude=2\r\nSpeed=" + QByteArray(60, 'x')), WplContent::BadPoint,
+         F::NotANumber, 0, 1, "Speed", 0,
+         "Error while processing waypoint #1!\nSpeed=xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx... is not a number."},
         // Read no further: the rest of such a file is never held.
         {"a line longer than any of the format", "[General]\r\nMapfile=" + QByteArray(70000, 'x') + "\r\n" + wplFile(3, 3),
          WplContent::Unreadable, F::None, 0, 0, "", 0, "Line 2 of the WPL-File is longer than 65536 characters - abort !"},
@@ -652,6 +652,95 @@ TEST_F(MissionFile, TheMapIsOnlyTheFileBesideTheMission)
         EXPECT_EQ(QFileInfo(map).absolutePath(), QFileInfo(wpl).absolutePath()) << stored;
     }
     EXPECT_EQ(MapFileBeside(wpl, ":maps.jpg"), QFileInfo(wpl).absolutePath() + "/:maps.jpg");
+}
+
+// Every state a cell of the list can hold reads back from a file as the list
+// held it: numbers, text the list keeps (shown red, or hidden behind a climb
+// rate of 0), and positions of 7 decimals near 0 and near the date line,
+// written as plain decimals.
+TEST_F(MissionFile, EveryCellReadsBackAsTheListHeldIt)
+{
+    struct Case {
+        const char *name;
+        std::uint8_t type;
+        int column;
+        const char *cell;
+        const char *climb;
+        const char *back;    // nullptr: the cell as it was
+        const char *written; // the line the file holds
+    };
+    const std::vector<Case> cases = {
+        {"a number", WP, ColAltitude, "15.5", "10", nullptr, "Altitude=15.5"},
+        {"text in a hidden altitude", WP, ColAltitude, "abc", "0", nullptr, "Altitude=abc"},
+        {"a red radius", WP, ColRadius, "wide", "10", nullptr, "Radius=wide"},
+        {"a red latitude", WP, ColLatitude, "north", "10", nullptr, "Latitude=north"},
+        {"a red cell of a landing", LAND, ColTime, "soon", "10", nullptr, "DelayTime=soon"},
+        {"a red position of a POI", POI, ColLongitude, "east", "10", nullptr, "Longitude=east"},
+        {"an empty cell", WP, ColTime, "", "10", nullptr, "DelayTime=\r\n"},
+        {"7 decimals below 0", WP, ColLongitude, "-0.0000001", "10", nullptr, "Longitude=-0.0000001"},
+        {"7 decimals above 0", WP, ColLatitude, "0.0000001", "10", nullptr, "Latitude=0.0000001"},
+        {"near +180", WP, ColLongitude, "179.9999999", "10", nullptr, "Longitude=179.9999999"},
+        {"near -180", WP, ColLongitude, "-179.9999999", "10", nullptr, "Longitude=-179.9999999"},
+        {"near the pole", WP, ColLatitude, "-89.9999999", "10", nullptr, "Latitude=-89.9999999"},
+        {"an exponent typed", WP, ColLatitude, "1e-7", "10", "0.0000001", "Latitude=0.0000001"},
+        {"an altitude with an exponent", WP, ColAltitude, "2.5E1", "10", "25", "Altitude=25"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MissionPoint p = filePoint(1, c.type, "52.5123457", "13.4012345", "P");
+        p.cells[ColClimbRate] = QString::fromUtf8(c.climb);
+        p.cells[c.column] = QString::fromUtf8(c.cell);
+        MissionPoint expected = p;
+        if (c.back)
+            expected.cells[c.column] = QString::fromUtf8(c.back);
+        const MissionPoints mission = {p, filePoint(2, WP, "-33.9", "151.2", "Q")};
+        ASSERT_TRUE(WriteWpl(path("m.wpl"), mission, QString()));
+        const QByteArray text = bytes(path("m.wpl"));
+        EXPECT_TRUE(text.contains(QByteArray("\r\n") + c.written)) << text.toStdString();
+        EXPECT_FALSE(text.contains("e-")) << "no exponent";
+        const WplContent back = ReadWpl(path("m.wpl"));
+        EXPECT_EQ(back.status, WplContent::Ok) << WplFaultText(back).toStdString();
+        if (back.points.size() != 2u) {
+            ADD_FAILURE() << back.points.size() << " points read";
+            continue;
+        }
+        EXPECT_EQ(back.points[0].cells, expected.cells);
+        EXPECT_EQ(back.points[0].type, expected.type);
+        EXPECT_EQ(back.points[1].cells, mission[1].cells);
+    }
+}
+
+// A value the list itself would not keep is still no number.
+TEST_F(MissionFile, AValueTheListWouldNotKeepIsRefused)
+{
+    put(path("m.wpl"), "[General]\nFileVersion=4\nNumberOfWaypoints=1\n[Point1]\nLatitude=1\nLongitude=2\n"
+                       "ClimbRate=5\nAltitude=abc\n");
+    const WplContent back = ReadWpl(path("m.wpl"));
+    EXPECT_EQ(back.status, WplContent::BadPoint);
+    EXPECT_EQ(WplFaultText(back), "Error while processing waypoint #1!\nAltitude=abc is not a number.");
+}
+
+// The map picture's name reads back as it was, whatever it holds: a line
+// feed in it never starts lines of its own that the reader would take for
+// points.
+TEST_F(MissionFile, TheMapNameReadsBackAsItWas)
+{
+    const QStringList names = {"area\n[Point1]\nLatitude=-33.9\nLongitude=151.2\n.jpg",
+                               QString("a\rb") + QChar(0) + "c.jpg", "50%25 %0A.jpg", " quoted .jpg", "\"x.jpg\"",
+                               "plain.jpg"};
+    for (const QString &map : names) {
+        SCOPED_TRACE(map.toStdString());
+        ASSERT_TRUE(WriteWpl(path("m.wpl"), twoPoints(), map));
+        const WplContent back = ReadWpl(path("m.wpl"));
+        EXPECT_EQ(back.status, WplContent::Ok);
+        EXPECT_EQ(back.mapFile, map.trimmed());
+        if (back.points.size() != 2u) {
+            ADD_FAILURE() << back.points.size() << " points read";
+            continue;
+        }
+        EXPECT_EQ(back.points[0].cells[ColLatitude], "52.5123457");
+        EXPECT_EQ(back.points[0].cells[ColLongitude], "13.4012345");
+    }
 }
 
 // A template moves every point by the same offset; the first lands on the

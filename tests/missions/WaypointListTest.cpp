@@ -658,6 +658,59 @@ TEST_F(WaypointList, CellsTheBoardWouldRefuseShowRed)
     }
 }
 
+// What the list holds comes back whole from the files it writes, through
+// Save To File and through the plan kept when the program ends: text in a
+// hidden altitude, cells shown red, positions of 7 decimals near 0 and near
+// the date line.
+TEST_F(WaypointList, APlanSavedOrKeptLoadsAgainWithEveryCell)
+{
+    addAt(1);
+    addAt(2);
+    window->SetCell(1, ColClimbRate, "0");
+    window->WPList->model()->setData(window->WPList->model()->index(0, ColAltitude), "abc");
+    window->WPList->model()->setData(window->WPList->model()->index(0, ColLongitude), "-0.0000001");
+    window->WPList->model()->setData(window->WPList->model()->index(1, ColRadius), "wide");
+    window->WPList->model()->setData(window->WPList->model()->index(1, ColLongitude), "-179.9999999");
+    const MissionPoints planned = window->Points();
+    auto loads = [&](const QString &file) {
+        window->ClearList();
+        dialogs.messages.clear();
+        dialogs.openNames = {file};
+        window->LoadfromFile1Click();
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages.back().text, "2 waypoints read from file.");
+        ASSERT_EQ(window->Points().size(), planned.size());
+        for (std::size_t i = 0; i < planned.size(); ++i)
+            EXPECT_EQ(window->Points()[i].cells, planned[i].cells) << "point " << i + 1;
+        EXPECT_EQ(shown(1, ColAltitude), "--");
+    };
+    {
+        SCOPED_TRACE("Save To File");
+        dialogs.saveNames = {dir.filePath("m.wpl")};
+        window->SaveToFile1Click();
+        loads(dir.filePath("m.wpl"));
+    }
+    {
+        SCOPED_TRACE("kept at the program's end");
+        window->SetCell(2, ColTime, "7"); // unsaved again
+        const MissionPoints unsaved = window->Points();
+        dialogs.messages.clear();
+        ASSERT_TRUE(window->MayEndProgram());
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        const QString prefix = "Unsaved points kept in ";
+        ASSERT_TRUE(dialogs.messages[0].text.startsWith(prefix));
+        const QString kept = QDir::fromNativeSeparators(dialogs.messages[0].text.mid(prefix.size()));
+        EXPECT_EQ(unsaved[1].cells[ColTime], "7");
+        window->ClearList();
+        dialogs.openNames = {kept};
+        dialogs.messages.clear();
+        window->LoadfromFile1Click();
+        ASSERT_EQ(window->Points().size(), unsaved.size());
+        for (std::size_t i = 0; i < unsaved.size(); ++i)
+            EXPECT_EQ(window->Points()[i].cells, unsaved[i].cells) << "point " << i + 1;
+    }
+}
+
 // Each preset edit shows its widest value whole, in the panel's bold font.
 TEST_F(WaypointList, PresetEditsShowTheirWidestValuesWhole)
 {

@@ -12,6 +12,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 #include <cmath>
 
 namespace missions {
@@ -34,9 +36,62 @@ constexpr Key kKeys[] = {
     {"AutoTrigger", ColAutoTrigger},
 };
 
+bool decimalColumn(int column) { return column == ColLatitude || column == ColLongitude || column == ColAltitude; }
+
+// A cell as the file holds it. A decimal is written as a plain decimal of up
+// to 7 places, as it reads back; any other text as the cell holds it.
 QString pointValue(const MissionPoint &p, const Key &k)
 {
-    return k.column < 0 ? QString::number(p.type) : platform::QuotedIniValue(p.cells[k.column]);
+    if (k.column < 0)
+        return QString::number(p.type);
+    const QString &cell = p.cells[k.column];
+    if (decimalColumn(k.column))
+        if (const std::optional<double> v = DecimalNumber(cell))
+            return GeneralText(*v);
+    return platform::QuotedIniValue(cell);
+}
+
+// The map picture's name as "Mapfile" holds it. A file name may hold a line
+// end, which would end the value and start lines of its own: a CR, LF or NUL
+// is written as %0D, %0A or %00, and a '%' as %25, so the name reads back as
+// it was. Any other name is written as it stands, as other programs write it.
+const std::pair<QChar, QLatin1String> kMapNameEscapes[] = {
+    {QLatin1Char('%'), QLatin1String("%25")},
+    {QLatin1Char('\r'), QLatin1String("%0D")},
+    {QLatin1Char('\n'), QLatin1String("%0A")},
+    {QChar(0), QLatin1String("%00")},
+};
+
+QString mapFileValue(const QString &name)
+{
+    QString value;
+    for (const QChar c : name) {
+        const auto *e = std::find_if(std::begin(kMapNameEscapes), std::end(kMapNameEscapes),
+                                     [c](const auto &escape) { return escape.first == c; });
+        if (e != std::end(kMapNameEscapes))
+            value += e->second;
+        else
+            value += c;
+    }
+    return platform::QuotedIniValue(value);
+}
+
+QString mapFileName(const QString &value)
+{
+    QString name;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QStringView rest = QStringView(value).sliced(i);
+        const auto *e = std::find_if(std::begin(kMapNameEscapes), std::end(kMapNameEscapes), [rest](const auto &escape) {
+            return rest.startsWith(escape.second, Qt::CaseInsensitive);
+        });
+        if (e != std::end(kMapNameEscapes)) {
+            name += e->first;
+            i += e->second.size() - 1;
+        } else {
+            name += value[i];
+        }
+    }
+    return name;
 }
 
 // Reads one point; on a fault, says which key failed and why.
@@ -52,21 +107,27 @@ bool readPoint(const platform::TIniFile &ini, int n, int version, MissionPoint &
     if (!ini.SectionExists(s))
         return fail(WplContent::Fault::NoPoint, s);
     auto text = [&](const char *key, const char *def) { return ini.ReadString(s, QLatin1String(key), QLatin1String(def)); };
-    // A value that must be a number: `take` keeps it; false when it is none.
-    auto numeric = [&](const char *key, const char *def, auto parse, auto take) {
+    // A value that must be a number: `take` keeps it. One that is none is
+    // taken as the list holds it where the list keeps such a text in that
+    // cell (shown red, refused by a send), so a mission saved with it loads
+    // again; any other is a fault. Column -1: the point type, always a number.
+    auto numeric = [&](const char *key, const char *def, int column, auto parse, auto take) {
         const QString t = text(key, def);
-        const auto v = parse(t);
-        if (!v)
-            return fail(WplContent::Fault::NotANumber, QLatin1String(key), t);
-        take(*v);
-        return true;
+        if (const auto v = parse(t)) {
+            take(*v);
+            return true;
+        }
+        if (column >= 0 && NormaliseCell(p.type, column, t, p.cells[ColClimbRate], n).stored == t) {
+            p.cells[column] = t;
+            return true;
+        }
+        return fail(WplContent::Fault::NotANumber, QLatin1String(key), t);
     };
     auto decimal = [&](const char *key, const char *def, int column) {
-        return numeric(key, def, DecimalNumber, [&](double v) { p.cells[column] = GeneralText(v); });
+        return numeric(key, def, column, DecimalNumber, [&](double v) { p.cells[column] = GeneralText(v); });
     };
-    // Column -1: the point type.
     auto whole = [&](const char *key, const char *def, int column) {
-        return numeric(key, def, WholeNumber, [&](int v) {
+        return numeric(key, def, column, WholeNumber, [&](int v) {
             if (column >= 0)
                 p.cells[column] = QString::number(v);
             else
@@ -79,17 +140,17 @@ bool readPoint(const platform::TIniFile &ini, int n, int version, MissionPoint &
         if (!ini.ValueExists(s, QLatin1String(key)))
             return fail(WplContent::Fault::NoPosition, QLatin1String(key));
         const auto parse = [](QString t) { return DecimalNumber(t.replace(QLatin1Char(','), QLatin1Char('.'))); };
-        return numeric(key, "0", parse, [&](double v) { p.cells[column] = GeneralText(v); });
+        return numeric(key, "0", column, parse, [&](double v) { p.cells[column] = GeneralText(v); });
     };
-    if (!position("Latitude", ColLatitude) || !position("Longitude", ColLongitude) || !whole("Radius", "10", ColRadius)
-        || !decimal("Altitude", "10", ColAltitude) || !whole("ClimbRate", "1", ColClimbRate)
-        || !whole("DelayTime", "5", ColTime) || !whole("WP_Event_Channel_Value", "0", ColEvent)
-        || !whole("Heading", "0", ColHeading) || !whole("Speed", "0", ColSpeed) || !whole("CAM-Nick", "0", ColCamNick))
+    // The type and the climb rate first: what a cell may hold follows them.
+    if (!whole("Type", "1", -1) || !whole("ClimbRate", "1", ColClimbRate) || !position("Latitude", ColLatitude)
+        || !position("Longitude", ColLongitude) || !whole("Radius", "10", ColRadius)
+        || !decimal("Altitude", "10", ColAltitude) || !whole("DelayTime", "5", ColTime)
+        || !whole("WP_Event_Channel_Value", "0", ColEvent) || !whole("Heading", "0", ColHeading)
+        || !whole("Speed", "0", ColSpeed) || !whole("CAM-Nick", "0", ColCamNick))
         return false;
     if (version == 3 && p.cells[ColCamNick] == QLatin1String("-1"))
         p.cells[ColCamNick] = QStringLiteral("121");
-    if (!whole("Type", "1", -1))
-        return false;
     p.cells[ColPrefix] = text("Prefix", "P");
     if (!whole("AutoTrigger", "0", ColAutoTrigger))
         return false;
@@ -134,7 +195,7 @@ WplContent ReadWpl(const QString &path)
     const int announced = ini.ReadInteger(kGeneral, QStringLiteral("NumberOfWaypoints"), 0);
     const int count = std::clamp(announced, 0, kMaxPoints);
     c.leftOut = announced - count > 0 ? announced - count : 0;
-    c.mapFile = ini.ReadString(kGeneral, QStringLiteral("Mapfile"), QString());
+    c.mapFile = mapFileName(ini.ReadString(kGeneral, QStringLiteral("Mapfile"), QString()));
     for (int n = 1; n <= count; ++n) {
         MissionPoint p;
         if (!readPoint(ini, n, version, p, c)) {
@@ -192,7 +253,7 @@ bool WriteWpl(const QString &path, const MissionPoints &mission, const QString &
     ini.BeginUpdate();
     ini.WriteInteger(kGeneral, QStringLiteral("FileVersion"), kWplVersion);
     ini.WriteInteger(kGeneral, QStringLiteral("NumberOfWaypoints"), int(mission.size()));
-    ini.WriteString(kGeneral, QStringLiteral("Mapfile"), BareFileName(mapFile));
+    ini.WriteString(kGeneral, QStringLiteral("Mapfile"), mapFileValue(BareFileName(mapFile)));
     for (int i = 0; i < int(mission.size()); ++i)
         for (const Key &k : kKeys)
             ini.WriteString(pointSection(i + 1), QLatin1String(k.name), pointValue(mission[i], k));
