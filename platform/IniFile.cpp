@@ -569,6 +569,13 @@ bool TIniFile::UpdateFile()
     return m_lastWriteOk;
 }
 
+QString RefusalReason(const TIniFile &ini)
+{
+    if (ini.RefusedLine() > 0)
+        return QStringLiteral("Line %1 is longer than %2 characters").arg(ini.RefusedLine()).arg(kMaxIniLineLength);
+    return ini.ReadError();
+}
+
 QString QuotedIniValue(QString text)
 {
     text.replace('\n', ' ');

@@ -148,6 +148,11 @@ private:
     int m_fileWrites = 0;
 };
 
+// Why a file was refused, in words, for readers that give one reason: the
+// system's reason, or the line too long; empty when the file was read, or
+// refused by its size.
+QString RefusalReason(const TIniFile &ini);
+
 // A text as a file value that reads back as it was. The reader trims a value
 // and takes one pair of quotes off it, so a text with blanks at its edges, or
 // one that is itself quoted, is written in quotes. A line feed cannot be

@@ -68,6 +68,29 @@ TEST(IspSettings, FileKeysAndDefaults)
     }
 }
 
+// Settings that could not be read are no settings to run the tool with: the
+// reader says why, and keeps none of them.
+TEST(IspCommand, SettingsNotReadSayWhy)
+{
+    QTemporaryDir dir;
+    const QString loop = dir.filePath("loop.ini"), other = dir.filePath("other.ini");
+    ASSERT_TRUE(QFile::link(other, loop) && QFile::link(loop, other));
+    const struct {
+        QString path;
+        const char *why;
+    } cases[] = {
+        {loop, "Too many levels of symbolic links"},
+        {dir.filePath("none.ini"), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const boardlink::IspSettings s = boardlink::ReadIspSettings(c.path, "/dev/ttyUSB3");
+        EXPECT_EQ(s.readError, QString::fromLatin1(c.why));
+        EXPECT_FALSE(s.tooLarge);
+        EXPECT_EQ(s.Programmer, "ponyser");
+    }
+}
+
 TEST(IspCommand, TheFileNameStaysOneArgumentWhateverItHolds)
 {
     boardlink::IspSettings s;

@@ -348,6 +348,12 @@ TEST_F(CameraFile, MissingOrBadValuesTakeTheStandardChip)
     EXPECT_TRUE(tooLarge->tooLarge);
     EXPECT_TRUE(tooLarge->names.isEmpty());
     EXPECT_TRUE(tooLarge->chips.empty());
+    // A list not read to its end is no list either, and says why.
+    const auto unread = ReadCameraList(write("[A]\nChipWidth=1\n" + QByteArray(70000, 'x') + "\n[B]\n"), "manually");
+    ASSERT_TRUE(unread);
+    EXPECT_EQ(unread->readError, "Line 3 is longer than 65536 characters");
+    EXPECT_TRUE(unread->names.isEmpty());
+    EXPECT_TRUE(unread->chips.empty());
 }
 
 // The shipped list, as any INI reader sees it: a dozen models whose chips

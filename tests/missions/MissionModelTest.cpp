@@ -710,6 +710,17 @@ TEST_F(MissionFile, EveryCellReadsBackAsTheListHeldIt)
     }
 }
 
+// A mission file that is there but will not open is refused with its name
+// and the system's reason, not read as an empty file.
+TEST_F(MissionFile, AFileThatWillNotOpenSaysWhy)
+{
+    const QString file = path("loop.wpl"), other = path("other.wpl");
+    ASSERT_TRUE(QFile::link(other, file) && QFile::link(file, other));
+    const WplContent back = ReadWpl(file);
+    EXPECT_EQ(back.status, WplContent::Unreadable);
+    EXPECT_EQ(WplFaultText(back), "The WPL-File " + file + " cannot be read: Too many levels of symbolic links - abort !");
+}
+
 // A value the list itself would not keep is still no number.
 TEST_F(MissionFile, AValueTheListWouldNotKeepIsRefused)
 {

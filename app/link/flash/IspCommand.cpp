@@ -66,7 +66,7 @@ IspSettings ReadIspSettings(const QString &settingsPath, const QString &defaultP
     // A missing file reads as one without the section.
     const platform::TIniFile ini(settingsPath, platform::TIniFile::Read, kIspMaxSettingsBytes);
     s.tooLarge = ini.TooLarge();
-    s.readError = ini.ReadError();
+    s.readError = platform::RefusalReason(ini);
     auto read = [&ini](const char *key, const QString &def) {
         return ini.ReadString(QLatin1String(kIspSettingsSection), QLatin1String(key), def).left(kIspMaxValueLength);
     };

@@ -27,7 +27,8 @@ struct IspSettings {
     QString Parameter;
     // The file is larger than kIspMaxSettingsBytes: nothing of it was read.
     bool tooLarge = false;
-    // The file is there but could not be read: the system's reason.
+    // The file is there but could not be read, or holds a line too long:
+    // why. Nothing of it was read.
     QString readError;
 };
 

@@ -47,10 +47,9 @@ std::optional<CameraList> ReadCameraList(const QString &file, const QString &man
         list.tooLarge = true;
         return list;
     }
-    if (!ini.ReadError().isEmpty()) {
-        list.readError = ini.ReadError();
+    list.readError = platform::RefusalReason(ini);
+    if (!list.readError.isEmpty())
         return list;
-    }
     list.names = QStringList{manually} + ini.ReadSections();
     if (list.names.size() > kMaxCameraEntries) {
         list.names.clear();

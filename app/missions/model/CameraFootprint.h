@@ -56,7 +56,7 @@ struct CameraList {
     std::vector<Chip> chips;   // one per name
     bool tooMany = false;
     bool tooLarge = false;     // the file is too large to be read: no list
-    QString readError;         // the file could not be read, the system's reason: no list
+    QString readError;         // why the file could not be read: no list
 };
 inline constexpr int kMaxCameraEntries = 49;   // "manually" and 48 models
 // A larger file is not read (a camera list is a few kilobytes).
