@@ -64,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(back.status == WplContent::Ok);
     FUZZ_CHECK(back.points.size() == rows.size());
     FUZZ_CHECK(!back.mapFile.contains(QLatin1Char('/')) && !back.mapFile.contains(QLatin1Char('\\')));
+    FUZZ_CHECK(back.mapFile == BareFileName(c.mapFile));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         MissionPoint p = back.points[i];
         NormalisePoint(p, int(i) + 1);
