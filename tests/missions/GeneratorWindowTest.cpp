@@ -463,6 +463,21 @@ TEST_F(Generator, CameraDefaultsGiveTheSpacingsAndPreviews)
     EXPECT_EQ(cam.EFocalLength->palette().color(QPalette::Text), QColor(Qt::black));
 }
 
+// A camera list that could not be read offers no models, and says why.
+TEST_F(Generator, ACameraListNotReadSaysWhy)
+{
+    {
+        QFile f(QDir(dir.filePath("program")).filePath("camera.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Cam A]\nChipWidth=" + QByteArray(70000, '1') + "\n");
+    }
+    TFCameraTool &cam = *FCameraTool;
+    cam.FormPaint();
+    EXPECT_EQ(cam.CBCameraList->count(), 0);
+    EXPECT_EQ(cam.CBCameraList->placeholderText(), "INI file cannot be read");
+    EXPECT_EQ(cam.CBCameraList->toolTip(), "Line 2 is longer than 65536 characters");
+}
+
 TEST_F(Generator, CameraValuesLandInTheGenerator)
 {
     TFCameraTool &cam = *FCameraTool;

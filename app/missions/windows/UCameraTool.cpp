@@ -264,7 +264,9 @@ void TFCameraTool::FormPaint()
         } else if (list->tooLarge) {
             CBCameraList->setPlaceholderText(QStringLiteral("INI file too large (over 1 MB)"));
         } else if (!list->readError.isEmpty()) {
-            CBCameraList->setPlaceholderText(QStringLiteral("INI file cannot be read: ") + list->readError);
+            // The reason is longer than the box is wide.
+            CBCameraList->setPlaceholderText(QStringLiteral("INI file cannot be read"));
+            CBCameraList->setToolTip(list->readError);
         } else {
             CBCameraList->addItems(list->names);
             ChipTable = list->chips;
