@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include "FileSave.h"
 #include "RegularFile.h"
 
 #include "Cp1252.h"
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QLocale>
 #include <QSet>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -230,7 +230,8 @@ TIniFile::TIniFile(const QString &fileName, Start start, qint64 maxBytes)
     , m_maxBytes(maxBytes)
 {
     m_sections.emplace_back();
-    if (start == Fresh)
+    m_inMemory = start == InMemory;
+    if (start != Read)
         return;
     QFile f(fileName);
     if (!openToRead(f, fileName))
@@ -544,12 +545,22 @@ bool TIniFile::EndUpdate()
 
 bool TIniFile::UpdateFile()
 {
-    if (!m_dirty)
+    if (!m_dirty || m_inMemory)
         return true;
     if (m_partial || Refused() || m_writeRefused) {
         m_lastWriteOk = false;
         return false;
     }
+    m_lastWriteError.clear();
+    m_lastWriteOk = SaveFileWhole(m_fileName, Text(), &m_lastWriteError);
+    ++m_fileWrites;
+    if (m_lastWriteOk)
+        m_dirty = false;
+    return m_lastWriteOk;
+}
+
+QByteArray TIniFile::Text() const
+{
     const QByteArray eol = m_crlf ? "\r\n" : "\n";
     QByteArray text;
     for (const Section &s : m_sections) {
@@ -560,13 +571,7 @@ bool TIniFile::UpdateFile()
         for (const QByteArray &l : s.lines)
             text += l + eol;
     }
-    // QSaveFile writes a temporary file and renames it over the old one.
-    QSaveFile f(m_fileName);
-    m_lastWriteOk = f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit();
-    ++m_fileWrites;
-    if (m_lastWriteOk)
-        m_dirty = false;
-    return m_lastWriteOk;
+    return text;
 }
 
 QString RefusalReason(const TIniFile &ini)

@@ -37,8 +37,10 @@ class TIniFile {
 public:
     // Fresh: starts empty, ignoring a file of that name; the first write
     // replaces that file whole (CR LF line ends).
+    // InMemory: as Fresh, but no file is ever written; Text() holds what
+    // one would.
     // `maxBytes`: the largest file read (see Refused()).
-    enum Start { Read, Fresh };
+    enum Start { Read, Fresh, InMemory };
     explicit TIniFile(const QString &fileName, Start start = Read, qint64 maxBytes = kMaxIniFileBytes);
     // Reads only the named sections, for lookups: the first section of each
     // name (the only one a lookup finds), and the file no further than the
@@ -100,6 +102,10 @@ public:
 
     // Whether the last write reached the disk.
     bool LastWriteOk() const { return m_lastWriteOk; }
+    // The system's reason the last write failed; empty after one that did not.
+    const QString &LastWriteError() const { return m_lastWriteError; }
+    // The file's text as the next write writes it.
+    QByteArray Text() const;
     // How often this object wrote (or tried to write) its file.
     int FileWrites() const { return m_fileWrites; }
     // How many lines lookups have looked at, reading the file apart: a
@@ -145,6 +151,8 @@ private:
     bool m_dirty = false;
     bool m_lastWriteOk = true;
     bool m_writeRefused = false;
+    QString m_lastWriteError;
+    bool m_inMemory = false;
     int m_fileWrites = 0;
 };
 

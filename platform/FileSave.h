@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The one way the program writes a file. The content goes to a new file
+// beside the target; only when every byte of it has been written, synced to
+// the disk and closed without error does it take the target's place. On any
+// failure the new file is removed, the old one stays as it was, and the
+// system's own reason ("No space left on device") is kept.
+//
+// QSaveFile is not used: in Qt 6.4 its commit() reports success when the
+// last buffered write fails, and then renames a cut file over the old one.
+namespace platform {
+
+class FileSave {
+public:
+    // Replace: the new file takes the place of any old one (a link's target
+    // for a symbolic link). NewOnly: it never replaces a file, not even one
+    // made meanwhile by another process; when the name is taken Commit()
+    // fails and NameTaken() says so.
+    enum Mode { Replace, NewOnly };
+    explicit FileSave(const QString &path, Mode mode = Replace);
+    ~FileSave();   // cancels what was not committed
+    FileSave(const FileSave &) = delete;
+    FileSave &operator=(const FileSave &) = delete;
+
+    // Creates the new file; false with the reason when it cannot be made.
+    bool Open();
+    // Adds bytes to the new file; false on the first failure, after which
+    // nothing more is written and Commit() fails.
+    bool Write(const QByteArray &bytes);
+    bool Write(const char *data, qint64 size);
+    // Syncs, closes and puts the new file in the target's place.
+    bool Commit();
+    // Removes the new file; the target stays as it was.
+    void Cancel();
+
+    bool NameTaken() const { return m_nameTaken; }
+    // The system's reason for the first failure; empty while none.
+    const QString &ErrorString() const { return m_error; }
+    const QString &FileName() const { return m_path; }
+
+private:
+    bool fail(int error);
+    bool finish();
+
+    QString m_path;      // the file written (a link's own target when replacing)
+    Mode m_mode;
+    QString m_tempPath;  // the new file, until it takes the target's place
+    int m_fd = -1;
+    bool m_failed = false;
+    bool m_nameTaken = false;
+    QString m_error;
+};
+
+// Writes `content` as the whole new content of `path` (see FileSave).
+// False with the reason in `error` when the old file stays.
+bool SaveFileWhole(const QString &path, const QByteArray &content, QString *error = nullptr);
+
+// Writes `content` to a file that did not exist: `path` when free, else the
+// first free of "<stem>_2<suffix>", "<stem>_3<suffix>"... Never replaces a
+// file, not even one made meanwhile by another process. `path` becomes the
+// name written. False with the reason in `error` when nothing was written.
+bool SaveNewFile(QString &path, const QByteArray &content, QString *error = nullptr);
+
+} // namespace platform

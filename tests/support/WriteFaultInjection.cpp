@@ -1,0 +1,199 @@
+// Stands in front of the C library's write-side calls (see WriteFaultInjection.h).
+#include "WriteFaultInjection.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace {
+
+std::mutex g_lock;
+std::string g_folder;
+std::atomic<int> g_fault{WriteFaultNone};
+long long g_freeBytes = 0;
+std::atomic<long long> g_injected{0};
+
+template <typename F>
+F next(const char *name)
+{
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+bool underFolder(const std::string &path)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    return !g_folder.empty() && path.compare(0, g_folder.size(), g_folder) == 0
+           && (path.size() == g_folder.size() || path[g_folder.size()] == '/');
+}
+
+bool fdHit(int fd, WriteFault fault)
+{
+    if (g_fault.load() != fault || fd < 0)
+        return false;
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    return n > 0 && underFolder(std::string(target, size_t(n)));
+}
+
+bool pathHit(int dirFd, const char *path, WriteFault fault)
+{
+    if (g_fault.load() != fault || !path)
+        return false;
+    if (path[0] == '/')
+        return underFolder(path);
+    char folder[4096];
+    ssize_t n = -1;
+    if (dirFd == AT_FDCWD) {
+        n = ::getcwd(folder, sizeof folder) ? ssize_t(std::strlen(folder)) : -1;
+    } else {
+        char link[64];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", dirFd);
+        n = ::readlink(link, folder, sizeof folder - 1);
+    }
+    return n > 0 && underFolder(std::string(folder, size_t(n)) + '/' + path);
+}
+
+int failWith(int error)
+{
+    ++g_injected;
+    errno = error;
+    return -1;
+}
+
+// The bytes a write may still take on the "full disk"; -1 when it is not armed for `fd`.
+ssize_t allowance(int fd, size_t wanted)
+{
+    if (!fdHit(fd, WriteFaultDiskFull))
+        return -1;
+    std::lock_guard<std::mutex> hold(g_lock);
+    const size_t room = size_t(g_freeBytes > 0 ? g_freeBytes : 0);
+    const size_t taken = wanted < room ? wanted : room;
+    g_freeBytes -= (long long)taken;
+    return ssize_t(taken);
+}
+
+} // namespace
+
+extern "C" {
+
+void ArmWriteFault(const char *folder, enum WriteFault fault, long long freeBytes)
+{
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        g_folder = folder ? folder : "";
+        while (g_folder.size() > 1 && g_folder.back() == '/')
+            g_folder.pop_back();
+        g_freeBytes = freeBytes;
+    }
+    g_injected = 0;
+    g_fault = fault;
+}
+
+void DisarmWriteFault(void)
+{
+    g_fault = WriteFaultNone;
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_folder.clear();
+}
+
+long long WriteFaultsInjected(void) { return g_injected.load(); }
+
+ssize_t write(int fd, const void *data, size_t size)
+{
+    static const auto real = next<ssize_t (*)(int, const void *, size_t)>("write");
+    if (fdHit(fd, WriteFaultWrite))
+        return failWith(EIO);
+    const ssize_t room = allowance(fd, size);
+    if (room == 0 && size > 0)
+        return failWith(ENOSPC);
+    return real(fd, data, room > 0 ? size_t(room) : size);
+}
+
+ssize_t pwrite64(int fd, const void *data, size_t size, off_t offset)
+{
+    static const auto real = next<ssize_t (*)(int, const void *, size_t, off_t)>("pwrite64");
+    if (fdHit(fd, WriteFaultWrite))
+        return failWith(EIO);
+    const ssize_t room = allowance(fd, size);
+    if (room == 0 && size > 0)
+        return failWith(ENOSPC);
+    return real(fd, data, room > 0 ? size_t(room) : size, offset);
+}
+
+ssize_t writev(int fd, const struct iovec *parts, int count)
+{
+    static const auto real = next<ssize_t (*)(int, const struct iovec *, int)>("writev");
+    if (fdHit(fd, WriteFaultWrite))
+        return failWith(EIO);
+    if (fdHit(fd, WriteFaultDiskFull) && count > 0)
+        return write(fd, parts[0].iov_base, parts[0].iov_len);   // the first part, as far as it fits
+    return real(fd, parts, count);
+}
+
+int fsync(int fd)
+{
+    static const auto real = next<int (*)(int)>("fsync");
+    if (fdHit(fd, WriteFaultFsync))
+        return failWith(EIO);
+    return real(fd);
+}
+
+int fdatasync(int fd)
+{
+    static const auto real = next<int (*)(int)>("fdatasync");
+    if (fdHit(fd, WriteFaultFsync))
+        return failWith(EIO);
+    return real(fd);
+}
+
+int close(int fd)
+{
+    static const auto real = next<int (*)(int)>("close");
+    const bool hit = fdHit(fd, WriteFaultClose);
+    const int result = real(fd);
+    return hit && result == 0 ? failWith(EIO) : result;
+}
+
+int rename(const char *from, const char *to)
+{
+    static const auto real = next<int (*)(const char *, const char *)>("rename");
+    if (pathHit(AT_FDCWD, to, WriteFaultRename))
+        return failWith(EIO);
+    return real(from, to);
+}
+
+int renameat(int fromDir, const char *from, int toDir, const char *to)
+{
+    static const auto real = next<int (*)(int, const char *, int, const char *)>("renameat");
+    if (pathHit(toDir, to, WriteFaultRename))
+        return failWith(EIO);
+    return real(fromDir, from, toDir, to);
+}
+
+int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned int flags)
+{
+    static const auto real = next<int (*)(int, const char *, int, const char *, unsigned int)>("renameat2");
+    if (pathHit(toDir, to, WriteFaultRename))
+        return failWith(EIO);
+    return real(fromDir, from, toDir, to, flags);
+}
+
+int link(const char *from, const char *to)
+{
+    static const auto real = next<int (*)(const char *, const char *)>("link");
+    if (pathHit(AT_FDCWD, to, WriteFaultRename))
+        return failWith(EIO);
+    return real(from, to);
+}
+
+} // extern "C"

@@ -1,0 +1,24 @@
+#pragma once
+
+// Write-side faults for files under one folder, injected by a small shared
+// library (libwrite_fault_injection.so) that stands in front of the C
+// library's write, fsync, close, rename and link calls. A test program links
+// it (or takes it through LD_PRELOAD) and arms one fault at a time; files
+// elsewhere are never touched. Disarmed, every call goes straight through.
+extern "C" {
+
+enum WriteFault {
+    WriteFaultNone,
+    WriteFaultDiskFull,   // `freeBytes` more bytes fit, then ENOSPC (a short write first)
+    WriteFaultWrite,      // every write fails with EIO
+    WriteFaultFsync,      // fsync and fdatasync fail with EIO
+    WriteFaultClose,      // close closes, then reports EIO
+    WriteFaultRename,     // rename, renameat(2) and link onto the folder fail with EIO
+};
+
+// Arms `fault` for files whose path starts with `folder` (an absolute path).
+void ArmWriteFault(const char *folder, enum WriteFault fault, long long freeBytes);
+void DisarmWriteFault(void);
+// How many calls the armed fault has failed so far.
+long long WriteFaultsInjected(void);
+}
