@@ -3,13 +3,13 @@
 #include "MissionsNeeds.h"
 
 #include "platform/Cp1252.h"
+#include "platform/FileSave.h"
 #include "platform/IniFile.h"
 #include "platform/TextFormat.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <iterator>
@@ -246,18 +246,27 @@ QString WplReadText(const WplContent &c)
     return text;
 }
 
-bool WriteWpl(const QString &path, const MissionPoints &mission, const QString &mapFile)
+QByteArray WplText(const MissionPoints &mission, const QString &mapFile)
 {
-    // A new file: nothing of an old file of that name stays.
-    platform::TIniFile ini(path, platform::TIniFile::Fresh);
-    ini.BeginUpdate();
+    // A new text: nothing of an old file of that name stays.
+    platform::TIniFile ini(QString(), platform::TIniFile::InMemory);
     ini.WriteInteger(kGeneral, QStringLiteral("FileVersion"), kWplVersion);
     ini.WriteInteger(kGeneral, QStringLiteral("NumberOfWaypoints"), int(mission.size()));
     ini.WriteString(kGeneral, QStringLiteral("Mapfile"), mapFileValue(BareFileName(mapFile)));
     for (int i = 0; i < int(mission.size()); ++i)
         for (const Key &k : kKeys)
             ini.WriteString(pointSection(i + 1), QLatin1String(k.name), pointValue(mission[i], k));
-    return ini.EndUpdate();
+    return ini.Text();
+}
+
+bool WriteWpl(const QString &path, const MissionPoints &mission, const QString &mapFile, QString *error)
+{
+    return platform::SaveFileWhole(path, WplText(mission, mapFile), error);
+}
+
+bool WriteKeptPlan(QString &path, const MissionPoints &mission, const QString &mapFile, QString *error)
+{
+    return platform::SaveNewFile(path, WplText(mission, mapFile), error);
 }
 
 QByteArray CsvText(const MissionPoints &mission)
@@ -281,20 +290,14 @@ QByteArray CsvText(const MissionPoints &mission)
     return text;
 }
 
-bool WriteCsv(const QString &path, const MissionPoints &mission)
+bool WriteCsv(const QString &path, const MissionPoints &mission, QString *error)
 {
-    const QByteArray text = CsvText(mission);
-    QSaveFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit();
+    return platform::SaveFileWhole(path, CsvText(mission), error);
 }
 
 QString KeptPlanPath(const QString &folder, const QDateTime &when)
 {
-    const QString stem = QDir(folder).filePath(QStringLiteral("Plan_") + when.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
-    QString path = stem + QStringLiteral(".wpl");
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = stem + QLatin1Char('_') + QString::number(n) + QStringLiteral(".wpl");
-    return path;
+    return QDir(folder).filePath(QStringLiteral("Plan_") + when.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QStringLiteral(".wpl"));
 }
 
 QString BareFileName(const QString &name)

@@ -51,19 +51,24 @@ WplContent ReadWpl(const QString &path);
 QString WplFaultText(const WplContent &content);
 QString WplReadText(const WplContent &content);
 
+// A WPL file's text. `mapFile` is stored without its folder.
+QByteArray WplText(const MissionPoints &mission, const QString &mapFile);
 // Writes a WPL file in place of any file of that name; the old file stays
-// whole when the write fails. `mapFile` is stored without its folder.
-bool WriteWpl(const QString &path, const MissionPoints &mission, const QString &mapFile);
+// whole when the write fails, and `error` gets the system's reason.
+bool WriteWpl(const QString &path, const MissionPoints &mission, const QString &mapFile, QString *error = nullptr);
 
 // Where points no file holds are kept when a command replaces them without a
-// question: "Plan_<date>_<time>.wpl" in `folder`, with "_2", "_3" ... added
-// before the extension while a file of that name exists.
+// question: "Plan_<date>_<time>.wpl" in `folder`.
 QString KeptPlanPath(const QString &folder, const QDateTime &when);
+// Writes the WPL file of such points at `path`, or with "_2", "_3" ... added
+// before the extension while that name is taken, and never over a file, not
+// even one another instance made meanwhile. `path` becomes the name written.
+bool WriteKeptPlan(QString &path, const MissionPoints &mission, const QString &mapFile, QString *error = nullptr);
 
 // The CSV export: a header line and one line per point, every value quoted,
 // CR LF line ends.
 QByteArray CsvText(const MissionPoints &mission);
-bool WriteCsv(const QString &path, const MissionPoints &mission);
+bool WriteCsv(const QString &path, const MissionPoints &mission, QString *error = nullptr);
 
 // The file-name part of a stored map name ("maps\\x.jpg", "../x.jpg" and
 // "/tmp/x.jpg" all give "x.jpg"; empty when no name is left).

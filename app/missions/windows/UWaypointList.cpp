@@ -999,9 +999,11 @@ bool TFWaypointList::SaveMission()
     const QString name = chooseFile(true, QString(), wplFilter(), QStringLiteral(".wpl"));
     if (name.isEmpty())
         return false;
-    // The old file is replaced only once the new one is whole.
-    if (!mp::WriteWpl(name, Points(), State().MapFileName())) {
-        showError(this, platform::FormatText(Tr(QStringLiteral("Could not write file (%s)")), {name}));
+    // The old file is replaced only once the new one is whole on the disk;
+    // only then is the mission saved.
+    QString why;
+    if (!mp::WriteWpl(name, Points(), State().MapFileName(), &why)) {
+        showError(this, platform::FormatText(Tr(QStringLiteral("Could not write file (%s)")), {name}) + QLatin1Char('\n') + why);
         return false;
     }
     m_mission->MarkSaved();
@@ -1050,8 +1052,9 @@ void TFWaypointList::Export1Click()
                                     QStringLiteral(".csv"));
     if (name.isEmpty())
         return;
-    if (!mp::WriteCsv(name, Points()))
-        showError(this, platform::FormatText(Tr(QStringLiteral("Could not write file (%s)")), {name}));
+    QString why;
+    if (!mp::WriteCsv(name, Points(), &why))
+        showError(this, platform::FormatText(Tr(QStringLiteral("Could not write file (%s)")), {name}) + QLatin1Char('\n') + why);
 }
 
 void TFWaypointList::LoadfromFile1Click()

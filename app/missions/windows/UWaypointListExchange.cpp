@@ -336,7 +336,7 @@ bool TFWaypointList::keepUnsavedPoints()
 bool TFWaypointList::writeKeptPlan(QString &path)
 {
     path = mp::KeptPlanPath(missionsFolder(), QDateTime::currentDateTime());
-    if (!mp::WriteWpl(path, Points(), State().MapFileName()))
+    if (!mp::WriteKeptPlan(path, Points(), State().MapFileName()))
         return false;
     m_mission->MarkSaved();
     return true;
