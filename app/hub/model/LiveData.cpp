@@ -1,6 +1,7 @@
 #include "LiveData.h"
 
 #include "platform/Cp1252.h"
+#include "platform/FileSave.h"
 
 #include <QDir>
 #include <QFile>
@@ -146,17 +147,18 @@ QString LabelCacheFileName(std::uint8_t address, const std::array<std::uint8_t, 
     return QStringLiteral("LabelCache/") + name + QStringLiteral(".dat");
 }
 
-bool SaveLabelFile(const QString &path, const QStringList &names)
+bool SaveLabelFile(const QString &path, const QStringList &names, QString *error)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        if (error)
+            *error = QStringLiteral("Can't make the folder");
         return false;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    }
     QByteArray out;
     for (int i = 0; i < kAnalogCount; ++i)
         out += platform::ToCp1252(names.value(i)) + "\r\n";
-    return f.write(out) == out.size();
+    // Never cut in place: a cut cache would be read back at the next start.
+    return platform::SaveFileWhole(path, out, error);
 }
 
 std::optional<QStringList> LoadLabelFile(const QString &path)

@@ -74,7 +74,7 @@ QString BoardLine(std::uint8_t address);
 
 // The analog-name cache: "LabelCache/<address><proto minor><major><minor><patch>.dat".
 QString LabelCacheFileName(std::uint8_t address, const std::array<std::uint8_t, 10> &versionKey);
-bool SaveLabelFile(const QString &path, const QStringList &names);
+bool SaveLabelFile(const QString &path, const QStringList &names, QString *error = nullptr);
 std::optional<QStringList> LoadLabelFile(const QString &path);
 
 } // namespace hub

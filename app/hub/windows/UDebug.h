@@ -142,6 +142,7 @@ public:
     void ShowDisplayText(boardlink::FramePayload p);
     void ShowVersionInfo(boardlink::FramePayload p);
     void SaveLabelCache();
+    bool LabelCacheFailureSaid = false;
     bool LoadLabelCache() override;
 
     // Scope

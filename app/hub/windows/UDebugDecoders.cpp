@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -195,7 +196,14 @@ void TFDebug::SaveLabelCache()
     const std::uint8_t a = lastFrameAddress();
     if (a > 2)
         return;
-    hub::SaveLabelFile(LabelCachePath(a, VersionKey, true), AnalogNames);
+    const QString path = LabelCachePath(a, VersionKey, true);
+    QString why;
+    // Said once a run: the names are read from the board again next time.
+    if (!hub::SaveLabelFile(path, AnalogNames, &why) && !std::exchange(LabelCacheFailureSaid, true))
+        platform::ShowMessage(this,
+                              tr_("The analog names could not be kept in %1\n%2\nThey are read from the board again at the next start.")
+                                  .arg(QDir::toNativeSeparators(path), why),
+                              tr_("ERROR"), platform::MsgIcon::Warning);
 }
 
 bool TFDebug::LoadLabelCache()
