@@ -8,6 +8,7 @@
 #include "common/translation/MultiLang.h"
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "platform/FileSave.h"
 #include "platform/ProgramFolder.h"
 #include "platform/widgets/SetFromCode.h"
 
@@ -326,9 +327,11 @@ void TFDebug::BExportCSVClick()
             s.values = ScopeData.Values(i);
         series.push_back(std::move(s));
     }
-    QFile f(QFileInfo(file).suffix().isEmpty() ? file + QStringLiteral(".csv") : file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(hub::ExportScopeCsv(series)) < 0)
-        platform::ShowMessage(this, f.errorString(), tr_("ERROR"), platform::MsgIcon::Error);
+    // A new file that takes the old one's place only once it is whole.
+    const QString name = QFileInfo(file).suffix().isEmpty() ? file + QStringLiteral(".csv") : file;
+    QString why;
+    if (!platform::SaveFileWhole(name, hub::ExportScopeCsv(series), &why))
+        platform::ShowMessage(this, tr_("Can't write %1\n%2").arg(name, why), tr_("ERROR"), platform::MsgIcon::Error);
 }
 
 void TFDebug::BLoadCSVClick()
