@@ -10,7 +10,7 @@
 
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QSaveFile>
+#include "platform/FileSave.h"
 #include <QVBoxLayout>
 
 using missions::Tr;
@@ -65,9 +65,14 @@ bool TFFTPServer::EditWindowCloseQuery(QPlainTextEdit *memo)
         if (!text.isEmpty() && !text.endsWith('\n'))
             text += '\n';
         text.replace('\n', QStringLiteral("\r\n"));
-        QSaveFile out(FtpListingFile);
-        if (out.open(QIODevice::WriteOnly) && out.write(platform::ToCp1252(text)) >= 0 && out.commit())
-            memo->window()->setProperty("modalResult", int(platform::IDYES));
+        QString why;
+        if (!platform::SaveFileWhole(FtpListingFile, platform::ToCp1252(text), &why)) {
+            // The edits stay in the window, to be saved again or dropped.
+            platform::ShowMessage(memo->window(), Tr(QStringLiteral("Can't write %1\n%2")).arg(FtpListingFile, why), Tr(QStringLiteral("ERROR")),
+                                  platform::MsgIcon::Error);
+            return false;
+        }
+        memo->window()->setProperty("modalResult", int(platform::IDYES));
     }
     return true;
 }
