@@ -11,7 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
+#include "platform/FileSave.h"
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -179,13 +179,9 @@ QString TileMapView::SaveMap(const QString &folder) const
     const QByteArray bytes = nav::WriteJpegComment(nav::EncodeJpeg(RenderMap()), nav::GeoText(e.top, e.bottom, e.left, e.right));
     const QDir dir(folder);
     const QString stem = QStringLiteral("OnlineMap_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    // Never over a file, not even one made meanwhile: "_2", "_3"... instead.
     QString name = dir.absoluteFilePath(stem + QStringLiteral(".jpg"));
-    for (int n = 2; QFileInfo::exists(name) && n < 1000; ++n)
-        name = dir.absoluteFilePath(stem + QStringLiteral("_%1.jpg").arg(n));
-    QSaveFile out(name);
-    if (QFileInfo::exists(name) || !out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        return QString();
-    return name;
+    return platform::SaveNewFile(name, bytes) ? name : QString();
 }
 
 void TileMapView::resizeEvent(QResizeEvent *e)

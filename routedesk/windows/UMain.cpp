@@ -30,7 +30,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
+#include "platform/FileSave.h"
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -587,12 +587,12 @@ void TFRoutedesk::downloadArrived(const QString &title, const QString &reply)
         const QString path = platform::Dialogs().SaveFileName(this, QString(),
             QDir(folder).filePath(ProposedFileName(title)), platform::QtFileFilter(QLatin1String(kWplFilter)));
         if (!path.isEmpty()) {
-            QSaveFile file(path);
-            if (file.open(QIODevice::WriteOnly) && file.write(DownloadFileBytes(download.lines)) >= 0 && file.commit()) {
+            QString why;
+            if (platform::SaveFileWhole(path, DownloadFileBytes(download.lines), &why)) {
                 FFileName = QFileInfo(path).absoluteFilePath();
                 written = true;
             } else {
-                platform::ShowMessage(this, tr8("Cannot write the file:") + QLatin1Char('\n') + path,
+                platform::ShowMessage(this, tr8("Cannot write the file:") + QLatin1Char('\n') + path + QLatin1Char('\n') + why,
                                       QStringLiteral("ERROR"), platform::MsgIcon::Error);
             }
         }

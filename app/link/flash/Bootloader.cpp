@@ -12,7 +12,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include "platform/FileSave.h"
 
 #include <cstring>
 
@@ -603,12 +603,11 @@ bool Bootloader::ReadFlashToFile(std::uint32_t size)
     const QString name = m_env->ChooseLensBoardFile();
     if (!name.isEmpty()) {
         // All or nothing: a failed write keeps the file that was there.
-        QSaveFile f(name);
-        if (f.open(QIODevice::WriteOnly)
-            && f.write(reinterpret_cast<const char *>(FlashImage.data()), qint64(size)) == qint64(size) && f.commit())
+        QString why;
+        if (platform::SaveFileWhole(name, QByteArray(reinterpret_cast<const char *>(FlashImage.data()), qsizetype(size)), &why))
             say(Tr("\n\rFile saved: ") + name, kLime);
         else
-            say(Tr("\n\rFile not saved: ") + name + QStringLiteral(" (") + f.errorString() + ')', kLightRed);
+            say(Tr("\n\rFile not saved: ") + name + QStringLiteral(" (") + why + ')', kLightRed);
     }
     return true;
 }

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -405,9 +404,9 @@ bool FtpBrowserClient::transfer(Request kind, const QByteArray &line)
             return true;
         }
     } else {
-        m_download = std::make_unique<QSaveFile>(LocalFileName);
-        if (!m_download->open(QIODevice::WriteOnly)) {
-            ErrorMessage = m_download->errorString();
+        m_download = std::make_unique<platform::FileSave>(LocalFileName);
+        if (!m_download->Open()) {
+            ErrorMessage = m_download->ErrorString();
             fail(kLocalFile);
             return true;
         }
@@ -459,7 +458,7 @@ void FtpBrowserClient::dataReadable()
     m_timeout->start(platform::ScaledMs(TimeoutMs));
     const QByteArray bytes = m_data->readAll();
     if (m_download)
-        m_download->write(bytes);   // a failed write fails the commit
+        m_download->Write(bytes);   // a failed write fails the commit
 }
 
 void FtpBrowserClient::dataWritten()
@@ -508,8 +507,8 @@ void FtpBrowserClient::tryEndTransfer()
         fail(m_final->code);
         return;
     }
-    if (m_download && !m_download->commit()) {
-        ErrorMessage = m_download->errorString();
+    if (m_download && !m_download->Commit()) {
+        ErrorMessage = m_download->ErrorString();
         fail(kLocalFile);
         return;
     }

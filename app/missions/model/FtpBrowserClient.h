@@ -5,6 +5,8 @@
 // Every request runs beside the event loop and reports its end through
 // RequestDone: nothing waits for it, so a modal window opened meanwhile (the
 // server it talks to runs on the same thread) holds nothing back.
+#include "platform/FileSave.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -17,7 +19,6 @@
 
 
 class QFile;
-class QSaveFile;
 class QTcpSocket;
 class QTimer;
 
@@ -153,7 +154,7 @@ private:
     QByteArray m_transferLine;
     bool m_upload = false;
     QPointer<QTcpSocket> m_data;
-    std::unique_ptr<QSaveFile> m_download;   // committed only when the transfer ended well
+    std::unique_ptr<platform::FileSave> m_download;   // committed only when the transfer ended well
     std::unique_ptr<QFile> m_source;
     bool m_dataClosed = false;
     std::optional<FtpReply> m_final;

@@ -24,7 +24,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QSaveFile>
+#include "platform/FileSave.h"
 #include <QScreen>
 #include <QToolButton>
 
@@ -335,9 +335,9 @@ void TNavPicture::GeoTagPicture()
     // The picture as shown, encoded again, with the corners in front; the
     // file is replaced whole or not at all.
     const QByteArray bytes = nav::WriteJpegComment(nav::EncodeJpeg(m_picture.toImage()), text);
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        platform::ShowMessage(m_host.window, nav::Tr(QStringLiteral("Can't write %1\n%2")).arg(file, out.errorString()),
+    QString why;
+    if (!platform::SaveFileWhole(file, bytes, &why)) {
+        platform::ShowMessage(m_host.window, nav::Tr(QStringLiteral("Can't write %1\n%2")).arg(file, why),
                               errorCaption(), platform::MsgIcon::Error);
         return;
     }
