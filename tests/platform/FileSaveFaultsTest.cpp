@@ -1,0 +1,217 @@
+// Every writer of the program against the failures of a real disk: full
+// (nothing free, 4 KB free), and write, fsync, close and rename that fail.
+// The writer must say no with the system's reason, keep the old file byte
+// for byte and leave no temporary file behind.
+#include "platform/FileSave.h"
+#include "platform/IniFile.h"
+#include "hub/model/LiveData.h"
+#include "missions/model/MissionFiles.h"
+#include "../support/WriteFaultInjection.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// A mission of some 18 KB (6 KB as CSV): more than the 4 KB left on the "full disk".
+missions::MissionPoints largeMission()
+{
+    missions::MissionPoints m(60);
+    for (int i = 0; i < int(m.size()); ++i)
+        m[i].cells = {QString::number(i + 1), "5", "20", "30", "0", "10", "15.5", "-2", "30", "121", "P",
+                      QString::number(52.5 + i * 1e-4, 'f', 7), "13.4012345"};
+    return m;
+}
+
+// The folder as the file descriptors name it.
+void arm(const QTemporaryDir &dir, WriteFault fault, long long freeBytes)
+{
+    ArmWriteFault(QFile::encodeName(QFileInfo(dir.path()).canonicalFilePath()).constData(), fault, freeBytes);
+}
+
+struct Fault {
+    const char *name;
+    WriteFault kind;
+    long long freeBytes;
+    const char *reason;
+};
+
+const Fault kFaults[] = {
+    {"DiskFullNothingFree", WriteFaultDiskFull, 0, "No space left on device"},
+    {"DiskFull4KFree", WriteFaultDiskFull, 4096, "No space left on device"},
+    {"WriteFails", WriteFaultWrite, 0, "Input/output error"},
+    {"FsyncFails", WriteFaultFsync, 0, "Input/output error"},
+    {"CloseFails", WriteFaultClose, 0, "Input/output error"},
+    {"RenameFails", WriteFaultRename, 0, "Input/output error"},
+};
+
+// One writer: writes its content over the file at `path`; false with the
+// reason in `why` when it did not.
+struct Writer {
+    const char *name;
+    std::function<bool(const QString &path, QString &why)> save;
+};
+
+const Writer kWriters[] = {
+    {"FileSave",
+     [](const QString &path, QString &why) { return platform::SaveFileWhole(path, QByteArray(9000, 'n'), &why); }},
+    {"IniFile",
+     [](const QString &path, QString &why) {
+         platform::TIniFile ini(path);
+         ini.BeginUpdate();
+         for (int i = 0; i < 300; ++i)
+             ini.WriteString(QStringLiteral("Values"), QStringLiteral("Key%1").arg(i), QStringLiteral("new value %1").arg(i));
+         const bool ok = ini.EndUpdate();
+         why = ini.LastWriteError();
+         return ok;
+     }},
+    {"Wpl",
+     [](const QString &path, QString &why) { return missions::WriteWpl(path, largeMission(), QString(), &why); }},
+    {"Csv",
+     [](const QString &path, QString &why) { return missions::WriteCsv(path, largeMission(), &why); }},
+    {"LabelCache",
+     [](const QString &path, QString &why) {
+         QStringList names;
+         for (int i = 0; i < hub::kAnalogCount; ++i)
+             names << QStringLiteral("Analog name %1 ").arg(i).leftJustified(300, 'x');
+         return hub::SaveLabelFile(path, names, &why);
+     }},
+};
+
+class FileSaveFaults : public ::testing::TestWithParam<std::tuple<Writer, Fault>> {
+protected:
+    void TearDown() override { DisarmWriteFault(); }
+    QTemporaryDir dir;
+};
+
+TEST_P(FileSaveFaults, FailsWithTheReasonAndKeepsTheOldFile)
+{
+    const auto &[writer, fault] = GetParam();
+    const QString path = dir.filePath(QStringLiteral("old.file"));
+    const QByteArray old = "[Values]\r\nKey0=old\r\n; the old file, to be kept whole\r\n";
+    writeAll(path, old);
+
+    arm(dir, fault.kind, fault.freeBytes);
+    QString why;
+    const bool saved = writer.save(path, why);
+    DisarmWriteFault();
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(why, QLatin1String(fault.reason));
+    EXPECT_EQ(readAll(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("old.file")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, FileSaveFaults, ::testing::Combine(::testing::ValuesIn(kWriters), ::testing::ValuesIn(kFaults)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+// Without a fault each writer replaces the old file whole, keeps its mode and
+// leaves nothing else behind.
+TEST(FileSave, ReplacesWholeAndKeepsTheMode)
+{
+    for (const Writer &writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.file"));
+        writeAll(path, "old");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        const QFile::Permissions mode = QFile::permissions(path);
+        QString why;
+        EXPECT_TRUE(writer.save(path, why)) << why.toStdString();
+        EXPECT_GT(readAll(path).size(), 1000);
+        EXPECT_EQ(QFile::permissions(path), mode);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+    }
+}
+
+// Why the writers do not rely on QSaveFile: with a write under its buffer
+// failing at the end, commit() answers true and puts a cut file in place.
+// Should a later Qt mend this, this test says the helper may go back to it.
+TEST(FileSave, QtsSaveFileCommitsACutFileOnAFullDisk)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.file"));
+    writeAll(path, "old");
+    arm(dir, WriteFaultDiskFull, 4096);
+    QSaveFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(QByteArray(8000, 'n')), 8000);
+    const bool committed = f.commit();
+    DisarmWriteFault();
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(f.error(), QFileDevice::WriteError);
+    EXPECT_EQ(readAll(path).size(), 4096);
+}
+
+// Two plans kept in the same second, as two instances ending together
+// write them: two files, each whole, none over the other.
+TEST(FileSave, KeptPlansOfOneSecondTakeNamesOfTheirOwn)
+{
+    QTemporaryDir dir;
+    const QDateTime when(QDate(2026, 12, 17), QTime(5, 0, 0));
+    missions::MissionPoints first = largeMission();
+    missions::MissionPoints second = largeMission();
+    second.resize(3);
+    QString a = missions::KeptPlanPath(dir.path(), when);
+    QString b = missions::KeptPlanPath(dir.path(), when);
+    ASSERT_EQ(a, b);   // both see the same free name
+    ASSERT_TRUE(missions::WriteKeptPlan(a, first, QString()));
+    ASSERT_TRUE(missions::WriteKeptPlan(b, second, QString()));
+    EXPECT_EQ(QFileInfo(a).fileName(), "Plan_2026-12-17_05-00-00.wpl");
+    EXPECT_EQ(QFileInfo(b).fileName(), "Plan_2026-12-17_05-00-00_2.wpl");
+    EXPECT_EQ(missions::ReadWpl(a).points.size(), first.size());
+    EXPECT_EQ(missions::ReadWpl(b).points.size(), second.size());
+    // A name taken by something that is no plan is passed over too.
+    QString c = missions::KeptPlanPath(dir.path(), when);
+    QFile::link(dir.filePath("nowhere"), dir.filePath("Plan_2026-12-17_05-00-00_3.wpl"));
+    ASSERT_TRUE(missions::WriteKeptPlan(c, second, QString()));
+    EXPECT_EQ(QFileInfo(c).fileName(), "Plan_2026-12-17_05-00-00_4.wpl");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("nowhere")));
+}
+
+// A kept plan that cannot be written whole leaves no file, and no other
+// plan is touched.
+TEST(FileSave, AKeptPlanOnAFullDiskLeavesNothing)
+{
+    QTemporaryDir dir;
+    const QDateTime when(QDate(2026, 12, 17), QTime(5, 0, 0));
+    QString taken = missions::KeptPlanPath(dir.path(), when);
+    writeAll(taken, "another plan");
+    for (const Fault &fault : kFaults) {
+        SCOPED_TRACE(fault.name);
+        QString path = missions::KeptPlanPath(dir.path(), when);
+        QString why;
+        arm(dir, fault.kind, fault.freeBytes);
+        EXPECT_FALSE(missions::WriteKeptPlan(path, largeMission(), QString(), &why));
+        DisarmWriteFault();
+        EXPECT_EQ(why, QLatin1String(fault.reason));
+        EXPECT_EQ(readAll(taken), "another plan");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+    }
+}
+
+} // namespace
