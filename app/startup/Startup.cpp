@@ -2,6 +2,8 @@
 #include "ConstructWindow.h"
 #include "WindowModels.h"
 
+#include "platform/widgets/FormStorage.h"
+
 #include "link/windows/UAcceptLicense.h"
 #include "link/windows/UDialUp.h"
 #include "link/windows/UMain.h"
@@ -352,6 +354,9 @@ int RunProgram(const ProgramStart &start)
         program::ShowException(QStringLiteral("Unknown error"));
     }
     DestroyWindows();
+    // The windows wrote their settings as they went: what did not reach the
+    // file is said once, and the old file stays whole.
+    platform::SaveSettingsAtEnd();
     return 0;
 }
 

@@ -2,7 +2,14 @@
 
 #include "WindowFrame.h"
 
+#include "platform/Dialogs.h"
+#include "platform/FileSave.h"
+#include "platform/SettingsFormat.h"
+#include "platform/TextFormat.h"
+
+#include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QSettings>
 #include <QWidget>
 
@@ -38,10 +45,73 @@ private:
 
 } // namespace
 
+namespace {
+
+std::unique_ptr<QSettings> openStore()
+{
+    return std::make_unique<QSettings>(SettingsFileFormat(), QSettings::UserScope, "Cubelogic_Downloader",
+                                       "Cubelogic_Downloader");
+}
+
+// An opening held for the whole run: the changes whose write failed stay
+// with it until a later write, or the one at the end, takes them.
+QSettings &heldStore()
+{
+    static std::unique_ptr<QSettings> held;
+    std::unique_ptr<QSettings> now = openStore();
+    if (!held || held->fileName() != now->fileName())
+        held = std::move(now);
+    return *held;
+}
+
+// Qt's steps around the text (its lock file, the rename) tell no reason:
+// the same steps on a small file of our own beside it do.
+QString probeReason(const QString &settingsFile)
+{
+    const QString probe = settingsFile + QStringLiteral(".probe");
+    FileSave save(probe);
+    if (!save.Open() || !save.Write(QByteArray(512, ' ')) || !save.Commit())
+        return save.ErrorString();
+    QFile::remove(probe);
+    return QString();
+}
+
+} // namespace
+
 std::unique_ptr<QSettings> OpenSettingsStore()
 {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, "Cubelogic_Downloader",
-                                       "Cubelogic_Downloader");
+    heldStore();
+    return openStore();
+}
+
+bool SaveSettings(QString *why)
+{
+    heldStore();
+    // A fresh opening: QSettings keeps the first error it met for good, and
+    // it shares the changes of every other opening.
+    const std::unique_ptr<QSettings> store = openStore();
+    store->sync();
+    if (store->status() == QSettings::NoError)
+        return true;
+    if (why) {
+        *why = LastSettingsWriteError();
+        if (why->isEmpty())
+            *why = probeReason(store->fileName());
+        if (why->isEmpty())
+            *why = store->status() == QSettings::FormatError ? QStringLiteral("The file could not be read")
+                                                             : QStringLiteral("The file could not be written");
+    }
+    return false;
+}
+
+void SaveSettingsAtEnd(QWidget *owner)
+{
+    QString why;
+    if (!SaveSettings(&why))
+        ShowMessage(owner,
+                    FormatText(QStringLiteral("The settings could not be saved in %s:\n%s\nThe file keeps the settings it had."),
+                               {QDir::toNativeSeparators(heldStore().fileName()), why}),
+                    QStringLiteral("Settings"), MsgIcon::Error);
 }
 
 TFormStorage::TFormStorage(const QString &section)
@@ -118,7 +188,7 @@ void TFormStorage::RestorePlacement(QWidget *w) const
         w->resize(width, height);
 }
 
-void TFormStorage::Flush() { m_store->sync(); }
+bool TFormStorage::Flush() { return SaveSettings(); }
 
 void TFormStorage::BelongTo(QWidget *window)
 {

@@ -17,8 +17,17 @@ namespace platform {
 
 // The program's settings store, opened afresh. Every opening in the process
 // shares the same contents; the changes reach the file at the latest when
-// the opening goes.
+// the opening goes, or at SaveSettings(). A write that fails leaves the old
+// file whole (see SettingsFormat.h).
 std::unique_ptr<QSettings> OpenSettingsStore();
+
+// Writes what changed in the settings; false with the system's reason when
+// the file could not be written. The changes are kept for the next try.
+bool SaveSettings(QString *why = nullptr);
+
+// The last save of the program's run: a failure is said once, naming the
+// file and the reason, and the old file stays as it was.
+void SaveSettingsAtEnd(QWidget *owner = nullptr);
 
 class TFormStorage {
 public:
@@ -45,7 +54,9 @@ public:
     void SavePlacement(const QWidget *w);
     void RestorePlacement(QWidget *w) const;
 
-    void Flush();
+    // Writes the changes now; false when the file could not be written
+    // (the changes stay, for the next write).
+    bool Flush();
 
     // A window writes back only what it read: the section of `window` takes
     // no write until the window has first been shown, so a window never

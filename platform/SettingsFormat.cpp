@@ -1,0 +1,110 @@
+#include "SettingsFormat.h"
+
+#include "FileSave.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDevice>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+QString g_lastWriteError;
+
+// Qt writes and reads its INI text only as a file: a scratch folder in
+// memory where there is one, so that a full disk cannot cut the text.
+QString scratchBase()
+{
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    return shm.isDir() && shm.isWritable() ? shm.absoluteFilePath() : QDir::tempPath();
+}
+
+// Qt's reading of INI text.
+bool parse(const QByteArray &bytes, QSettings::SettingsMap &map, const QTemporaryDir &scratch, QString *error)
+{
+    const QString path = scratch.filePath(QStringLiteral("read.ini"));
+    if (!SaveFileWhole(path, bytes, error))
+        return false;
+    QSettings text(path, QSettings::IniFormat);
+    for (const QString &key : text.allKeys())
+        map.insert(key, text.value(key));
+    return text.status() == QSettings::NoError;
+}
+
+// Whether `back`, as read from a text, holds `map`: a value written as a
+// number or a flag reads back as its text.
+bool sameSettings(const QSettings::SettingsMap &map, const QSettings::SettingsMap &back)
+{
+    if (map.keys() != back.keys())
+        return false;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        const QVariant &a = it.value();
+        const QVariant &b = back.value(it.key());
+        const bool list = a.typeId() == QMetaType::QStringList || b.typeId() == QMetaType::QStringList;
+        if (list ? a.toStringList() != b.toStringList() : a.toString() != b.toString())
+            return false;
+    }
+    return true;
+}
+
+bool readSettings(QIODevice &device, QSettings::SettingsMap &map)
+{
+    QTemporaryDir scratch(scratchBase() + QStringLiteral("/settings-XXXXXX"));
+    return scratch.isValid() && parse(device.readAll(), map, scratch, nullptr);
+}
+
+bool failWrite(const QString &why)
+{
+    g_lastWriteError = why;
+    return false;
+}
+
+bool writeSettings(QIODevice &device, const QSettings::SettingsMap &map)
+{
+    g_lastWriteError.clear();
+    QTemporaryDir scratch(scratchBase() + QStringLiteral("/settings-XXXXXX"));
+    if (!scratch.isValid())
+        return failWrite(QString::fromLocal8Bit(std::strerror(errno)));
+    const QString path = scratch.filePath(QStringLiteral("write.ini"));
+    {
+        QSettings text(path, QSettings::IniFormat);
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            text.setValue(it.key(), it.value());
+        text.sync();
+    }
+    QFile written(path);
+    const QByteArray bytes = written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+    // The scratch text was written by Qt's own writer: it counts only when
+    // it reads back as what it was to hold.
+    QSettings::SettingsMap back;
+    QString why;
+    if (!parse(bytes, back, scratch, &why) || !sameSettings(map, back))
+        return failWrite(why.isEmpty() ? QStringLiteral("The settings text could not be made") : why);
+    auto *file = qobject_cast<QFileDevice *>(&device);
+    errno = 0;
+    if (device.write(bytes) != bytes.size() || (file && !file->flush()))
+        return failWrite(errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : device.errorString());
+    if (file && ::fsync(file->handle()) != 0)
+        return failWrite(QString::fromLocal8Bit(std::strerror(errno)));
+    return true;
+}
+
+} // namespace
+
+QSettings::Format SettingsFileFormat()
+{
+    static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("conf"), readSettings, writeSettings);
+    return format;
+}
+
+QString LastSettingsWriteError() { return g_lastWriteError; }
+
+} // namespace platform

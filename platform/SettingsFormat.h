@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+
+// The settings file's format: Qt's own INI text, byte for byte, but written
+// the way every file of the program is. Qt's writer keeps the text in a
+// buffer and, in Qt 6.4, renames the new file into place even when writing
+// that buffer failed: on a full disk the old file is replaced by a cut one.
+// Here the text reaches the disk (written, flushed, synced) before the file
+// may take the old one's place; when it cannot, sync() ends with
+// QSettings::AccessError and the old file stays whole.
+namespace platform {
+
+// Registered on first use; the file keeps its name (".conf") and its place.
+QSettings::Format SettingsFileFormat();
+
+// The system's reason the last settings write failed ("No space left on
+// device"); empty after one that did not.
+QString LastSettingsWriteError();
+
+} // namespace platform
