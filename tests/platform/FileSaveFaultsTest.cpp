@@ -6,6 +6,9 @@
 #include "platform/IniFile.h"
 #include "hub/model/LiveData.h"
 #include "missions/model/MissionFiles.h"
+#include "platform/widgets/FormStorage.h"
+#include "../support/PrivateUserFolders.h"
+#include "../support/ScriptedDialogs.h"
 #include "../support/WriteFaultInjection.h"
 
 #include <QDateTime>
@@ -14,6 +17,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -213,5 +217,66 @@ TEST(FileSave, AKeptPlanOnAFullDiskLeavesNothing)
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
     }
 }
+
+// The settings at the program's end on a disk that fails: the old file
+// stays byte for byte, nothing else is left in its folder, and the failure
+// is said once, with the file and the reason. The changes are not lost: the
+// next write that works takes them.
+class SettingsAtEnd : public ::testing::TestWithParam<Fault> {
+protected:
+    void TearDown() override { DisarmWriteFault(); }
+    QTemporaryDir dir;
+};
+
+TEST_P(SettingsAtEnd, KeepTheOldFileAndSaySoOnce)
+{
+    const Fault &fault = GetParam();
+    PrivateUserFolders folders(dir.path());
+    {
+        platform::TFormStorage setup(QStringLiteral("Setup"));
+        setup.WriteString(QStringLiteral("InstallerVersion"), QStringLiteral("V2.22a"));
+        setup.WriteString(QStringLiteral("Languagefile"), QStringLiteral("Language_DE.dat"));
+        platform::TFormStorage update(QStringLiteral("Update"));
+        update.WriteBool(QStringLiteral("Daily"), true);
+        ASSERT_TRUE(setup.Flush());
+    }
+    const QString conf = platform::OpenSettingsStore()->fileName();
+    const QByteArray old = readAll(conf);
+    ASSERT_THAT(old.toStdString(), ::testing::HasSubstr("InstallerVersion=V2.22a"));
+
+    platform::ScopedScriptedDialogs boxes;
+    ArmWriteFault(QFile::encodeName(QFileInfo(QFileInfo(conf).path()).canonicalFilePath()).constData(), fault.kind,
+                  fault.freeBytes);
+    {
+        platform::TFormStorage setup(QStringLiteral("Setup"));
+        for (int i = 0; i < 400; ++i)
+            setup.WriteInteger(QStringLiteral("Placement%1").arg(i), i);
+        EXPECT_FALSE(setup.Flush());
+    }
+    platform::SaveSettingsAtEnd();
+    DisarmWriteFault();
+
+    EXPECT_EQ(readAll(conf), old);
+    EXPECT_EQ(QDir(QFileInfo(conf).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(conf).fileName()});
+    ASSERT_EQ(boxes.messages.size(), 1u);
+    EXPECT_THAT(boxes.messages[0].text.toStdString(),
+                ::testing::AllOf(::testing::HasSubstr(QDir::toNativeSeparators(conf).toStdString()),
+                                 ::testing::HasSubstr(fault.reason)));
+
+    // Room again: the changes kept reach the file with the old keys.
+    platform::SaveSettingsAtEnd();
+    EXPECT_EQ(boxes.messages.size(), 1u);
+    const QByteArray now = readAll(conf);
+    EXPECT_THAT(now.toStdString(), ::testing::AllOf(::testing::HasSubstr("InstallerVersion=V2.22a"),
+                                                    ::testing::HasSubstr("Daily=true"), ::testing::HasSubstr("Placement399=399")));
+}
+
+// Qt closes the settings file itself and takes no error of that close; the
+// text was synced to the disk before, so a failed close cannot cut it.
+const Fault kSettingsFaults[] = {kFaults[0], kFaults[1], kFaults[2], kFaults[3], kFaults[5]};
+
+INSTANTIATE_TEST_SUITE_P(Faults, SettingsAtEnd, ::testing::ValuesIn(kSettingsFaults),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
