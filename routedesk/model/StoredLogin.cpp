@@ -2,6 +2,8 @@
 
 #include "common/keychain/KeychainJob.h"
 
+#include "platform/SettingsFormat.h"
+
 #include <QSettings>
 
 namespace routedesk {
@@ -23,7 +25,8 @@ constexpr const char *kWebAddressKey = "ServiceWebAddress";
 
 QSettings settings()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QLatin1String(kSettingsOrganization),
+    // Written whole or not at all, as the program's own settings.
+    return QSettings(platform::SettingsFileFormat(), QSettings::UserScope, QLatin1String(kSettingsOrganization),
                      QLatin1String(kSettingsApplication));
 }
 
