@@ -29,6 +29,10 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -405,7 +409,16 @@ void TFUpdate::fetchDone(online::HttpClient &client, bool ok)
         // The saved file changes only when the whole document arrived and
         // may be kept: it is written beside its place and renamed over it.
         const QString temp = r.file->fileName();
+        // On the disk before it may replace a file kept before.
+        if (end.ok && ::fsync(r.file->handle()) != 0) {
+            end.ok = false;
+            end.why = "cannot save " + QFileInfo(temp).fileName() + ": " + QString::fromLocal8Bit(std::strerror(errno));
+        }
         r.file->close();
+        if (end.ok && r.file->error() != QFileDevice::NoError) {
+            end.ok = false;
+            end.why = "cannot save " + QFileInfo(temp).fileName() + ": " + r.file->errorString();
+        }
         r.file.reset();
         if (end.ok)
             end.ok = keepDocument(temp, r.finalPath, r.doc, end.why);
