@@ -3,6 +3,7 @@
 #include "LanguageText.h"
 
 #include "platform/Cp1252.h"
+#include "platform/FileSave.h"
 #include "platform/ProgramFolder.h"
 
 #include <QAbstractButton>
@@ -223,9 +224,8 @@ TMultiLang::~TMultiLang()
         bytes += platform::ToCp1252(line);
         bytes += kLogLineBreak;
     }
-    QFile file(u.logFileName);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(bytes); // an error here is ignored: the log is a help, nothing more
+    // A failure is ignored: the log is a help, nothing more. It is never cut.
+    platform::SaveFileWhole(u.logFileName, bytes);
 }
 
 QString TMultiLang::SystemLanguageCode()
