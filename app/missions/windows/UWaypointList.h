@@ -224,9 +224,10 @@ private:
     // Writes the points no file has to a time-named file in the missions
     // folder and names it in the status. False when they could not be written.
     bool keepUnsavedPoints();
-    // Writes them to a new time-named file in the missions folder, whose
-    // path goes to `path`. False when it could not be written.
-    bool writeKeptPlan(QString &path);
+    // Writes them to a new time-named file in the missions folder, never
+    // over another file, whose path goes to `path`. False with the reason in
+    // `why` when it could not be written whole.
+    bool writeKeptPlan(QString &path, QString *why = nullptr);
     // Where kept points go: the folder the file dialogs start in, else
     // "Missions" beside the program.
     QString missionsFolder();

@@ -323,20 +323,21 @@ bool TFWaypointList::keepUnsavedPoints()
     if (!m_mission->WouldLoseChanges())
         return true;
     QString path;
-    const bool kept = writeKeptPlan(path);
+    QString why;
+    const bool kept = writeKeptPlan(path, &why);
     LStatus->setText(platform::FormatText(
         Tr(kept ? QStringLiteral("Unsaved points kept in %s")
                 : QStringLiteral("Unsaved points could not be written to %s: the WayBoard's list was not read into the list.")),
-        {QDir::toNativeSeparators(path)}));
+        {QDir::toNativeSeparators(path)}) + (kept ? QString() : QLatin1Char('\n') + why));
     LStatus->setToolTip(LStatus->text());
     LStatus->show();
     return kept;
 }
 
-bool TFWaypointList::writeKeptPlan(QString &path)
+bool TFWaypointList::writeKeptPlan(QString &path, QString *why)
 {
     path = mp::KeptPlanPath(missionsFolder(), QDateTime::currentDateTime());
-    if (!mp::WriteKeptPlan(path, Points(), State().MapFileName()))
+    if (!mp::WriteKeptPlan(path, Points(), State().MapFileName(), why))
         return false;
     m_mission->MarkSaved();
     return true;
