@@ -5,6 +5,7 @@
 
 #include "hub/windows/ScopeChart.h"
 #include "hub/windows/ScopeGraph.h"
+#include "../support/WriteFaultInjection.h"
 
 #include <qcustomplot.h>
 
@@ -18,7 +19,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPaintEvent>
@@ -377,6 +380,44 @@ TEST_F(HubFixture, ClosingTheHubEndsALoadStillRunning)
     hubWindow.reset();
     EXPECT_TRUE(waitForQueuedCalls());
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// An export over an old file on a disk that fails: the old file stays byte
+// for byte, nothing else is left, and the box says the system's reason.
+TEST_F(HubFixture, AFailedExportKeepsTheOldFileAndSaysWhy)
+{
+    TFDebug &h = makeHub();
+    h.BStartClick();
+    h.UpdateScopeAxis();
+    h.ShowDebugData(payload(debugRecord(7)));
+    h.BStopClick();
+    QTemporaryDir out;
+    const QString file = out.filePath("scope.csv");
+    const QByteArray old = "\"Index\";\"Analog0\"\r\n0;1\r\n1;2\r\n";
+    const struct {
+        WriteFault fault;
+        const char *reason;
+    } rows[] = {{WriteFaultDiskFull, "No space left on device"}, {WriteFaultWrite, "Input/output error"},
+                {WriteFaultFsync, "Input/output error"}, {WriteFaultClose, "Input/output error"},
+                {WriteFaultRename, "Input/output error"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.fault);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+        f.close();
+        dialogs.saveNames.push_back(file);
+        dialogs.answers.push_back(platform::IDNO);
+        ArmWriteFault(QFile::encodeName(QFileInfo(out.path()).canonicalFilePath()).constData(), row.fault, 0);
+        h.BExportCSVClick();
+        DisarmWriteFault();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), old);
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"scope.csv"});
+        ASSERT_TRUE(dialogs.last());
+        EXPECT_TRUE(dialogs.last()->text.contains(QLatin1String(row.reason))) << dialogs.last()->text.toStdString();
+        EXPECT_TRUE(dialogs.last()->text.contains(file)) << dialogs.last()->text.toStdString();
+    }
 }
 
 TEST_F(HubFixture, MotorTestKeys)
