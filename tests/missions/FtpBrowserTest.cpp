@@ -3,6 +3,7 @@
 #include "FtpWindowFixture.h"
 
 #include "platform/widgets/ModalShow.h"
+#include "../support/WriteFaultInjection.h"
 #include "../support/WhenModal.h"
 
 #include <QAction>
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 #include <QTimer>
 #include <QTreeWidget>
@@ -235,6 +237,27 @@ TEST_F(FtpBrowser, EditsAndDeletesTheSettingsFile)
         return std::count_if(simCard().Requests.begin() + stores, simCard().Requests.end(),
                              [](const QByteArray &r) { return !r.isEmpty() && r[0] == 8; });
     };
+    EXPECT_EQ(writes(), 0);
+
+    // Yes with a full disk under the editor's file: the box says why, the
+    // editor stays open with its edits, and the card keeps its file.
+    bool keptOpen = false;
+    QString box;
+    whenEditorOpens([&](QDialog &editor, QPlainTextEdit &memo) {
+        memo.appendPlainText("X=2");
+        dialogs.answers = {platform::IDYES, platform::IDOK, platform::IDNO};
+        ArmWriteFault(QFile::encodeName(QFileInfo(QFileInfo(window->FtpListingFile).path()).canonicalFilePath()).constData(),
+                      WriteFaultDiskFull, 0);
+        editor.close();
+        DisarmWriteFault();
+        keptOpen = editor.isVisible() && memo.toPlainText().endsWith("X=2");
+        box = dialogs.last()->text;
+        editor.close();
+    });
+    ASSERT_TRUE(click(&TFFTPServer::TBEditClick));
+    EXPECT_TRUE(keptOpen);
+    EXPECT_TRUE(box.contains("No space left on device")) << box.toStdString();
+    EXPECT_EQ(simCard().Files["/SETTINGS.INI"], "[SYSTEM]\r\nMODE=1\r\n");
     EXPECT_EQ(writes(), 0);
 
     // Yes writes the edited text back onto the card with CR LF line ends.
