@@ -54,14 +54,13 @@ std::unique_ptr<QSettings> openStore()
 }
 
 // An opening held for the whole run: the changes whose write failed stay
-// with it until a later write, or the one at the end, takes them.
-QSettings &heldStore()
+// with it until a later write, or the one at the end, takes them. `store`
+// names the file now in use (tests move it).
+void holdStore(const QSettings &store)
 {
     static std::unique_ptr<QSettings> held;
-    std::unique_ptr<QSettings> now = openStore();
-    if (!held || held->fileName() != now->fileName())
-        held = std::move(now);
-    return *held;
+    if (!held || held->fileName() != store.fileName())
+        held = openStore();
 }
 
 // Qt's steps around the text (its lock file, the rename) tell no reason:
@@ -80,16 +79,16 @@ QString probeReason(const QString &settingsFile)
 
 std::unique_ptr<QSettings> OpenSettingsStore()
 {
-    heldStore();
-    return openStore();
+    std::unique_ptr<QSettings> store = openStore();
+    holdStore(*store);
+    return store;
 }
 
 bool SaveSettings(QString *why)
 {
-    heldStore();
     // A fresh opening: QSettings keeps the first error it met for good, and
     // it shares the changes of every other opening.
-    const std::unique_ptr<QSettings> store = openStore();
+    const std::unique_ptr<QSettings> store = OpenSettingsStore();
     store->sync();
     if (store->status() == QSettings::NoError)
         return true;
@@ -110,7 +109,7 @@ void SaveSettingsAtEnd(QWidget *owner)
     if (!SaveSettings(&why))
         ShowMessage(owner,
                     FormatText(QStringLiteral("The settings could not be saved in %s:\n%s\nThe file keeps the settings it had."),
-                               {QDir::toNativeSeparators(heldStore().fileName()), why}),
+                               {QDir::toNativeSeparators(OpenSettingsStore()->fileName()), why}),
                     QStringLiteral("Settings"), MsgIcon::Error);
 }
 
