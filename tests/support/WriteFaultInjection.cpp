@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -80,6 +81,30 @@ ssize_t allowance(int fd, size_t wanted)
     const size_t taken = wanted < room ? wanted : room;
     g_freeBytes -= (long long)taken;
     return ssize_t(taken);
+}
+
+// Armed from the start through WRITE_FAULT="<folder>:<fault>[:<free bytes>]"
+// (fault: diskfull, write, fsync, close, rename), for trying a whole program.
+__attribute__((constructor)) void armFromEnvironment()
+{
+    const char *spec = std::getenv("WRITE_FAULT");
+    if (!spec)
+        return;
+    const std::string text(spec);
+    const size_t first = text.find(':');
+    if (first == std::string::npos)
+        return;
+    const size_t second = text.find(':', first + 1);
+    const std::string kind = text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    const long long freeBytes = second == std::string::npos ? 0 : std::atoll(text.c_str() + second + 1);
+    const struct {
+        const char *name;
+        WriteFault fault;
+    } kinds[] = {{"diskfull", WriteFaultDiskFull}, {"write", WriteFaultWrite}, {"fsync", WriteFaultFsync},
+                 {"close", WriteFaultClose}, {"rename", WriteFaultRename}};
+    for (const auto &k : kinds)
+        if (kind == k.name)
+            ArmWriteFault(text.substr(0, first).c_str(), k.fault, freeBytes);
 }
 
 } // namespace

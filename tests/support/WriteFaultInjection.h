@@ -5,6 +5,8 @@
 // library's write, fsync, close, rename and link calls. A test program links
 // it (or takes it through LD_PRELOAD) and arms one fault at a time; files
 // elsewhere are never touched. Disarmed, every call goes straight through.
+// A whole program takes it through LD_PRELOAD, armed from its start by
+// WRITE_FAULT="<folder>:<diskfull|write|fsync|close|rename>[:<free bytes>]".
 extern "C" {
 
 enum WriteFault {
