@@ -85,7 +85,12 @@ ssize_t allowance(int fd, size_t wanted)
 
 // Armed from the start through WRITE_FAULT="<folder>:<fault>[:<free bytes>]"
 // (fault: diskfull, write, fsync, close, rename), for trying a whole program.
-__attribute__((constructor)) void armFromEnvironment()
+// An object after the state above: it is made after that state is.
+struct ArmFromEnvironment {
+    ArmFromEnvironment();
+} g_armFromEnvironment;
+
+ArmFromEnvironment::ArmFromEnvironment()
 {
     const char *spec = std::getenv("WRITE_FAULT");
     if (!spec)
