@@ -163,13 +163,13 @@ public:
     void BParamLoadClick();
     void BParamSaveClick();
     bool LoadParamFile(const QString &path);   // into ParamSetBuffer only; false: refused, nothing changed
-    bool SaveParamFile(const QString &path);   // from ParamSetBuffer
+    bool SaveParamFile(const QString &path, QString *why = nullptr);   // from ParamSetBuffer
 
     // Mixer files and the mixer picture.
     void BloadMixerClick();
     void BsaveMixerClick();
     bool LoadMixerFile(const QString &path);   // false: refused, nothing changed
-    bool SaveMixerFile(const QString &path);
+    bool SaveMixerFile(const QString &path, QString *why = nullptr);
     // The picture file for a mixer name; empty when the name names none.
     static QString MixerPicturePath(const QString &mixerName);
     void ShowMixerPicture();

@@ -94,7 +94,7 @@ bool ParamEditorModel::LoadParamFile(const QString &path)
     return true;
 }
 
-bool ParamEditorModel::SaveParamFile(const QString &path)
+bool ParamEditorModel::SaveParamFile(const QString &path, QString *why)
 {
     const ParamSet &b = ParamSetBuffer;
     // A file refused by its reader is never written over.
@@ -111,7 +111,10 @@ bool ParamEditorModel::SaveParamFile(const QString &path)
             ini.WriteInteger(k.writeOnlySection ? k.writeOnlySection : row->section, row->key, b[std::size_t(k.byte)]);
         }
     }
-    return ini.UpdateFile();
+    const bool saved = ini.UpdateFile();
+    if (!saved && why)
+        *why = ini.LastWriteError();
+    return saved;
 }
 
 void ParamEditorModel::BParamLoadClick()
@@ -142,8 +145,9 @@ void ParamEditorModel::BParamSaveClick()
     if (file.isEmpty())
         return;
     const QString path = withExtension(file, "svp");
-    if (!SaveParamFile(path))
-        errorMessage(platform::FormatText(Tr("Unable to write to %s"), {path}));
+    QString why;
+    if (!SaveParamFile(path, &why))
+        errorMessage(platform::FormatText(Tr("Unable to write to %s"), {path}) + (why.isEmpty() ? QString() : QLatin1Char('\n') + why));
 }
 
 // ---- Mixer files ---------------------------------------------------------------
@@ -175,7 +179,7 @@ bool ParamEditorModel::LoadMixerFile(const QString &path)
     return true;
 }
 
-bool ParamEditorModel::SaveMixerFile(const QString &path)
+bool ParamEditorModel::SaveMixerFile(const QString &path, QString *why)
 {
     platform::TIniFile ini(path, platform::TIniFile::Read, kMaxMixerFileBytes);
     ini.WriteString("Info", "Name", platform::QuotedIniValue(EMixerName));
@@ -185,7 +189,10 @@ bool ParamEditorModel::SaveMixerFile(const QString &path)
     for (int c = 0; c < mixbyte::Columns; ++c)
         for (int m = 1; m <= mixbyte::MotorCount; ++m)
             ini.WriteInteger(kMixerColumns[c], motorKey(m), MixerEdits[std::size_t(4 * (m - 1) + c)]);
-    return ini.UpdateFile();
+    const bool saved = ini.UpdateFile();
+    if (!saved && why)
+        *why = ini.LastWriteError();
+    return saved;
 }
 
 void ParamEditorModel::BloadMixerClick()
@@ -205,8 +212,9 @@ void ParamEditorModel::BsaveMixerClick()
     if (file.isEmpty())
         return;
     const QString path = withExtension(file, "svm");
-    if (!SaveMixerFile(path))
-        errorMessage(platform::FormatText(Tr("Unable to write to %s"), {path}));
+    QString why;
+    if (!SaveMixerFile(path, &why))
+        errorMessage(platform::FormatText(Tr("Unable to write to %s"), {path}) + (why.isEmpty() ? QString() : QLatin1Char('\n') + why));
     ShowMixerPicture();
 }
 
