@@ -2,6 +2,8 @@
 #include "TileCacheRules.h"
 #include "TileImage.h"
 
+#include "platform/SettingsFormat.h"
+
 #include <QIODevice>
 #include <QNetworkDiskCache>
 #include <QSettings>
@@ -22,8 +24,9 @@ bool webAddress(const QUrl &url)
 
 TileSourceSettings StoredTileSourceSettings()
 {
-    // The program's own settings store (see platform::OpenSettingsStore).
-    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Cubelogic_Downloader"),
+    // The program's own settings store (see platform::OpenSettingsStore), in
+    // its format: an opening writes the changes the others hold.
+    QSettings store(platform::SettingsFileFormat(), QSettings::UserScope, QStringLiteral("Cubelogic_Downloader"),
                     QStringLiteral("Cubelogic_Downloader"));
     store.beginGroup(QLatin1String(kSettingsSection));
     TileSourceSettings s;
