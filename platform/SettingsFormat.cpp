@@ -97,6 +97,18 @@ bool writeSettings(QIODevice &device, const QSettings::SettingsMap &map)
     return true;
 }
 
+// Qt's steps around the text (its lock file, the rename) tell no reason:
+// the same steps on a small file of our own beside it do.
+QString probeReason(const QString &settingsFile)
+{
+    const QString probe = settingsFile + QStringLiteral(".probe");
+    FileSave save(probe);
+    if (!save.Open() || !save.Write(QByteArray(512, ' ')) || !save.Commit())
+        return save.ErrorString();
+    QFile::remove(probe);
+    return QString();
+}
+
 } // namespace
 
 QSettings::Format SettingsFileFormat()
@@ -106,5 +118,21 @@ QSettings::Format SettingsFileFormat()
 }
 
 QString LastSettingsWriteError() { return g_lastWriteError; }
+
+bool SyncSettings(QSettings &store, QString *why)
+{
+    store.sync();
+    if (store.status() == QSettings::NoError)
+        return true;
+    if (why) {
+        *why = LastSettingsWriteError();
+        if (why->isEmpty())
+            *why = probeReason(store.fileName());
+        if (why->isEmpty())
+            *why = store.status() == QSettings::FormatError ? QStringLiteral("The file could not be read")
+                                                            : QStringLiteral("The file could not be written");
+    }
+    return false;
+}
 
 } // namespace platform

@@ -19,4 +19,9 @@ QSettings::Format SettingsFileFormat();
 // device"); empty after one that did not.
 QString LastSettingsWriteError();
 
+// Writes the changes `store` shares; false with the system's reason when
+// they could not be written. QSettings keeps the first error it met for
+// good: `store` should be a fresh opening.
+bool SyncSettings(QSettings &store, QString *why = nullptr);
+
 } // namespace platform

@@ -3,13 +3,11 @@
 #include "WindowFrame.h"
 
 #include "platform/Dialogs.h"
-#include "platform/FileSave.h"
 #include "platform/SettingsFormat.h"
 #include "platform/TextFormat.h"
 
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QSettings>
 #include <QWidget>
 
@@ -63,18 +61,6 @@ void holdStore(const QSettings &store)
         held = openStore();
 }
 
-// Qt's steps around the text (its lock file, the rename) tell no reason:
-// the same steps on a small file of our own beside it do.
-QString probeReason(const QString &settingsFile)
-{
-    const QString probe = settingsFile + QStringLiteral(".probe");
-    FileSave save(probe);
-    if (!save.Open() || !save.Write(QByteArray(512, ' ')) || !save.Commit())
-        return save.ErrorString();
-    QFile::remove(probe);
-    return QString();
-}
-
 } // namespace
 
 std::unique_ptr<QSettings> OpenSettingsStore()
@@ -88,19 +74,7 @@ bool SaveSettings(QString *why)
 {
     // A fresh opening: QSettings keeps the first error it met for good, and
     // it shares the changes of every other opening.
-    const std::unique_ptr<QSettings> store = OpenSettingsStore();
-    store->sync();
-    if (store->status() == QSettings::NoError)
-        return true;
-    if (why) {
-        *why = LastSettingsWriteError();
-        if (why->isEmpty())
-            *why = probeReason(store->fileName());
-        if (why->isEmpty())
-            *why = store->status() == QSettings::FormatError ? QStringLiteral("The file could not be read")
-                                                             : QStringLiteral("The file could not be written");
-    }
-    return false;
+    return SyncSettings(*OpenSettingsStore(), why);
 }
 
 void SaveSettingsAtEnd(QWidget *owner)
