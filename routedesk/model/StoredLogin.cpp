@@ -73,13 +73,14 @@ StoredLogin LoadLogin(SecretStore &secrets)
     return login;
 }
 
-void SaveLogin(const StoredLogin &login, SecretStore &secrets)
+bool SaveLogin(const StoredLogin &login, SecretStore &secrets, QString *why)
 {
     QSettings s = settings();
     s.setValue(QLatin1String(kUserIdKey), login.userId);
     s.setValue(QLatin1String(kAutoOpenKey), login.autoOpen);
-    s.sync();
+    const bool saved = platform::SyncSettings(s, why);
     secrets.Write(login.secret);
+    return saved;
 }
 
 ServiceAddresses LoadAddresses()
@@ -89,12 +90,12 @@ ServiceAddresses LoadAddresses()
             s.value(QLatin1String(kWebAddressKey)).toString().trimmed()};
 }
 
-void SaveAddresses(const ServiceAddresses &addresses)
+bool SaveAddresses(const ServiceAddresses &addresses, QString *why)
 {
     QSettings s = settings();
     s.setValue(QLatin1String(kScriptAddressKey), addresses.ServiceScriptAddress.trimmed());
     s.setValue(QLatin1String(kWebAddressKey), addresses.ServiceWebAddress.trimmed());
-    s.sync();
+    return platform::SyncSettings(s, why);
 }
 
 } // namespace routedesk

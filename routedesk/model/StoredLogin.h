@@ -39,13 +39,14 @@ struct StoredLogin {
 // from `secrets`.
 StoredLogin LoadLogin(SecretStore &secrets);
 // Stores the login: user ID and auto-open in the settings, the secret in
-// `secrets`.
-void SaveLogin(const StoredLogin &login, SecretStore &secrets);
+// `secrets`. False with the reason when the settings could not be written.
+bool SaveLogin(const StoredLogin &login, SecretStore &secrets, QString *why = nullptr);
 
 // The addresses from the settings (empty when not set).
 ServiceAddresses LoadAddresses();
-// Stores both addresses in the settings.
-void SaveAddresses(const ServiceAddresses &addresses);
+// Stores both addresses in the settings; false with the reason when they
+// could not be written.
+bool SaveAddresses(const ServiceAddresses &addresses, QString *why = nullptr);
 
 // The settings file of the library: "Skyvane-Tool/Routedesk" in the user's
 // configuration folder.

@@ -250,7 +250,12 @@ bool TFLogin::SaveServiceAddresses()
             return false;
         }
     }
-    SaveAddresses(typed);
+    QString why;
+    if (!SaveAddresses(typed, &why)) {
+        platform::ShowMessage(this, QStringLiteral("The addresses could not be saved:\n") + why, QLatin1String(kLibraryTitle),
+                              platform::MsgIcon::Error);
+        return false;
+    }
     return true;
 }
 

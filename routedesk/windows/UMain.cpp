@@ -304,7 +304,10 @@ void TFRoutedesk::restoreStoredValues()
 
 void TFRoutedesk::storeValues()
 {
-    SaveLogin({EUserID->text(), ESecret->text(), ChkAutoOpen->isChecked()}, m_secrets);
+    QString why;
+    if (!SaveLogin({EUserID->text(), ESecret->text(), ChkAutoOpen->isChecked()}, m_secrets, &why))
+        platform::ShowMessage(this, QStringLiteral("The login could not be saved:\n") + why, QStringLiteral("ERROR"),
+                              platform::MsgIcon::Error);
 }
 
 void TFRoutedesk::paintEvent(QPaintEvent *e)
