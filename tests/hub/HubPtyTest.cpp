@@ -1,10 +1,13 @@
 // End to end: the hub on a pseudo-terminal with the simulated boards,
 // through the real port code and frame link.
 #include "HubPtyFixture.h"
+#include "../support/WriteFaultInjection.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -103,6 +106,24 @@ TEST_F(HubPty, LabelCacheSparesTheNameFetchOfTheNextConnection)
     EXPECT_EQ(again.SeriesTitle(31), "H Analog 31");
     ASSERT_TRUE(waitUntil([&] { return countSince('d', before) >= 2; }, 10000));   // normal polling runs
     EXPECT_EQ(countSince('a', before), 0);
+}
+
+// A cache that cannot be written is said once, with the reason, and no cut
+// or temporary file is left to be read at the next start.
+TEST_F(HubPty, ALabelCacheThatCannotBeWrittenIsSaidOnce)
+{
+    const QString folder = QFileInfo(platform::WritableProgramFolder()).canonicalFilePath() + "/LabelCache";
+    QDir().mkpath(folder);
+    ArmWriteFault(QFile::encodeName(folder).constData(), WriteFaultDiskFull, 0);
+    TFDebug &h = startHub();
+    ASSERT_TRUE(waitUntil([&] { return !h.State.LabelFetchPending && h.State.VersionKnown; }, 20000));
+    DisarmWriteFault();
+    EXPECT_EQ(h.SeriesTitle(31), "W Analog 31");
+    const auto said = std::count_if(dialogs.messages.begin(), dialogs.messages.end(), [](const platform::ShownMessage &m) {
+        return m.text.contains("LabelCache") && m.text.contains("No space left on device");
+    });
+    EXPECT_EQ(said, 1);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 TEST_F(HubPty, SilentBoardsShowNoConnection)
