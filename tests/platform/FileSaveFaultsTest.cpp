@@ -80,6 +80,16 @@ struct Writer {
 const Writer kWriters[] = {
     {"FileSave",
      [](const QString &path, QString &why) { return platform::SaveFileWhole(path, QByteArray(9000, 'n'), &why); }},
+    {"FileSaveInPieces",   // as a download arrives
+     [](const QString &path, QString &why) {
+         platform::FileSave save(path);
+         bool ok = save.Open();
+         for (int i = 0; i < 9; ++i)
+             ok = save.Write(QByteArray(1000, char('a' + i))) && ok;
+         ok = ok && save.Commit();
+         why = save.ErrorString();
+         return ok;
+     }},
     {"IniFile",
      [](const QString &path, QString &why) {
          platform::TIniFile ini(path);
