@@ -414,7 +414,7 @@ TEST_F(ParamFiles, AFileThatWillNotOpenIsRefusedAndKept)
     struct Case {
         const char *name;
         bool (Model::*load)(const QString &);
-        bool (Model::*save)(const QString &);
+        bool (Model::*save)(const QString &, QString *);
     };
     const Case cases[] = {
         {"parameters", &Model::LoadParamFile, &Model::SaveParamFile},
@@ -429,7 +429,7 @@ TEST_F(ParamFiles, AFileThatWillNotOpenIsRefusedAndKept)
         ASSERT_EQ(dialogs.messages.size(), 1u);
         EXPECT_EQ(dialogs.messages[0].text.toStdString(),
                   ("The file " + file + " cannot be read: Too many levels of symbolic links - abort !").toStdString());
-        EXPECT_FALSE((*model.*c.save)(file));
+        EXPECT_FALSE((*model.*c.save)(file, nullptr));
         EXPECT_EQ(QFile::symLinkTarget(file), other);
         EXPECT_EQ(QFile::symLinkTarget(other), file);
     }
