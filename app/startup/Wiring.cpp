@@ -27,6 +27,7 @@
 #include "link/windows/UUpdate.h"
 #include "missions/model/Mission.h"
 #include "missions/model/MissionsNeeds.h"
+#include "missions/model/WaypointExchangeCodec.h"
 #include "missions/windows/UFTPServer.h"
 #include "missions/windows/UFlyTo.h"
 #include "missions/windows/USaveToSDcard.h"
@@ -206,6 +207,16 @@ void wireHub()
     };
 }
 
+// A cell besides the position that the list shows red: the marker warns of it.
+bool pointRefused(const missions::MissionPoint &point)
+{
+    for (int column = 0; column < missions::kColumnCount; ++column)
+        if (column != missions::ColLatitude && column != missions::ColLongitude
+            && missions::RefusedCell(point, column))
+            return true;
+    return false;
+}
+
 // The mission's points as the map draws them: their values as numbers.
 nav::MissionMapPoints missionMapPoints()
 {
@@ -222,6 +233,7 @@ nav::MissionMapPoints missionMapPoints()
         p.latitude = m.Decimal(row, missions::ColLatitude);
         p.longitude = m.Decimal(row, missions::ColLongitude);
         p.prefix = m.Text(row, missions::ColPrefix);
+        p.refused = pointRefused(m.Points()[std::size_t(row - 1)]);
         points.push_back(p);
     }
     return points;

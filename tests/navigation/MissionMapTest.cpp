@@ -40,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -424,31 +425,81 @@ TEST_F(MissionMap, ADragChangesOnlyThePixelsNearItsSegments)
     EXPECT_TRUE(bytesEqual(dragged, released));
 }
 
-TEST_F(MissionMap, ACellThatIsNoNumberEndsTheDrawingAndOnceFixedLeavesNoGhost)
+// Whatever the other cells hold, every point whose position reads has its
+// marker and the route runs through it; a cell the list shows red gives its
+// point the warning marker. A point without a position is left out, the line
+// joins its neighbours, and once its cell is right again no ghost remains.
+TEST_F(MissionMap, EveryPointWithAPositionIsDrawnWhateverItsOtherCellsHold)
 {
+    struct Cell {
+        int row, column;
+        QString text;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Cell> cells;
+        std::vector<int> drawn, warned;   // the route runs through the points drawn
+    };
+    const Case cases[] = {
+        {"altitudes no number and out of range, climb rates 0",
+         {{1, mp::ColClimbRate, "0"}, {2, mp::ColClimbRate, "0"}, {1, mp::ColAltitude, "abc"},
+          {2, mp::ColAltitude, "4000"}},
+         {1, 2, 3}, {1, 2}},
+        {"radius no number", {{1, mp::ColRadius, "x"}}, {1, 2, 3}, {1}},
+        {"hold time out of range", {{3, mp::ColTime, "300"}}, {1, 2, 3}, {3}},
+        {"below the ground", {{2, mp::ColAltitude, "-4000"}}, {1, 2, 3}, {2}},
+        {"latitude no number", {{2, mp::ColLatitude, "abc"}}, {1, 3}, {}},
+        {"longitude no number, first point", {{1, mp::ColLongitude, "?"}}, {2, 3}, {}},
+    };
     addPoint(0.1, 0.1);
-    addPoint(0.5, 0.5);
+    addPoint(0.5, 0.8);
     addPoint(0.9, 0.2);
     const QImage whole = map->Route().MissionCanvas();
-    const QString latitude = list->Cell(2, mp::ColLatitude);
-    list->SetCell(2, mp::ColLatitude, "abc");
-    list->RefreshMap();
-    // Point 1 stays; no line, marker or label of point 2 or later.
-    EXPECT_TRUE(bytesEqual(map->Route().MissionCanvas(), picture));
-    EXPECT_NE(map->Route().MissionMarker(1), nullptr);
-    EXPECT_EQ(map->Route().MissionMarker(2), nullptr);
-    EXPECT_EQ(map->Route().MissionMarker(3), nullptr);
-    EXPECT_EQ(map->Route().MissionLabel(3), nullptr);
-    // A drag of point 1 meanwhile touches no stale segment.
-    const QString lat1 = list->Cell(1, mp::ColLatitude), lon1 = list->Cell(1, mp::ColLongitude);
-    drag(1, at(0.2, 0.2));
-    EXPECT_TRUE(bytesEqual(map->Route().MissionCanvas(), picture));
-    list->SetCell(1, mp::ColLatitude, lat1);
-    list->SetCell(1, mp::ColLongitude, lon1);
-    list->SetCell(2, mp::ColLatitude, latitude);
-    list->RefreshMap();
-    EXPECT_TRUE(bytesEqual(map->Route().MissionCanvas(), whole));
-    EXPECT_NE(map->Route().MissionMarker(3), nullptr);
+    const auto lit = [&](QPoint p) {
+        for (int dy = -1; dy <= 1; ++dy)
+            if (map->Route().MissionCanvas().pixel(p + QPoint(0, dy)) != picture.pixel(p + QPoint(0, dy)))
+                return true;
+        return false;
+    };
+    const QImage warn = Named<QLabel>(map, "IWaypointWarn")->pixmap().toImage();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QString> kept;
+        for (const Cell &cell : c.cells) {
+            kept.push_back(list->Cell(cell.row, cell.column));
+            list->SetCell(cell.row, cell.column, cell.text);
+        }
+        list->RefreshMap();
+        for (int row = 1; row <= 3; ++row) {
+            const bool drawn = std::count(c.drawn.begin(), c.drawn.end(), row) > 0;
+            ASSERT_EQ(map->Route().MissionMarker(row) != nullptr, drawn) << "point " << row;
+            EXPECT_EQ(map->Route().MissionLabel(row) != nullptr, drawn) << "point " << row;
+            if (drawn) {
+                EXPECT_EQ(map->Route().MissionMarker(row)->pixmap().toImage() == warn,
+                          std::count(c.warned.begin(), c.warned.end(), row) > 0)
+                    << "point " << row;
+            }
+        }
+        const QPoint corners[] = {at(0.1, 0.1), at(0.5, 0.8), at(0.9, 0.2)};
+        const auto middle = [&](int a, int b) { return (corners[a - 1] + corners[b - 1]) / 2; };
+        if (c.drawn.size() == 3) {
+            EXPECT_TRUE(bytesEqual(map->Route().MissionCanvas(), whole));
+        }
+        for (std::size_t i = 1; i < c.drawn.size(); ++i)
+            EXPECT_TRUE(lit(middle(c.drawn[i - 1], c.drawn[i]))) << c.drawn[i - 1] << "-" << c.drawn[i];
+        for (int row = 1; row <= 3; ++row) {
+            if (std::count(c.drawn.begin(), c.drawn.end(), row) > 0)
+                continue;
+            for (int other : c.drawn) {
+                EXPECT_FALSE(lit(middle(row, other))) << row << "-" << other;
+            }
+        }
+        for (std::size_t i = c.cells.size(); i-- > 0;)
+            list->SetCell(c.cells[i].row, c.cells[i].column, kept[i]);
+        list->RefreshMap();
+        EXPECT_TRUE(bytesEqual(map->Route().MissionCanvas(), whole));
+        EXPECT_NE(map->Route().MissionMarker(2)->pixmap().toImage(), warn);
+    }
 }
 
 TEST_F(MissionMap, MarkersShowTheirPointsHintsAndLabels)

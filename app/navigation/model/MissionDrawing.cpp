@@ -20,9 +20,9 @@ bool flyable(std::uint8_t type) { return type == point::Waypoint || type == poin
 bool climbRateSet(const MissionMapPoint &p) { return p.climbRate.value_or(0) > 0; }
 
 QString shortest(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
-QString tenths(int v) { return shortest(v / 10.0); }
 // A value as the hint shows it; nothing when the point holds none.
 QString shown(const std::optional<double> &v) { return v ? shortest(*v) : QString(); }
+QString tenths(const std::optional<int> &v) { return v ? shortest(*v / 10.0) : QString(); }
 
 std::optional<QPoint> bitmapPointOf(const MissionMapPoint &p, const PictureFrame &frame)
 {
@@ -51,11 +51,11 @@ int LineWidthFor(const PictureFrame &frame)
     return std::max(1, int(std::lround(4.0 * frame.picture.width() / frame.shown.width())));
 }
 
-bool PointReadable(const MissionMapPoint &p)
+bool PointReadable(const MissionMapPoint &p) { return p.latitude && p.longitude; }
+
+bool PointWarns(const MissionMapPoint &p)
 {
-    if (!p.latitude || !p.longitude)
-        return false;
-    return p.type != point::Waypoint || (p.altitude && p.speed);
+    return p.refused || (p.type == point::Waypoint && p.altitude.value_or(0) < 0);
 }
 
 QString MarkerHint(const MissionMapPoint &p, int n, const std::function<QString(const QString &)> &tr)
@@ -66,11 +66,11 @@ QString MarkerHint(const MissionMapPoint &p, int n, const std::function<QString(
         QString hint = head + QLatin1Char('(') + p.prefix + QString::number(n) + QStringLiteral(") :   ");
         if (climbRateSet(p))
             hint += tr(QStringLiteral("Altitude")) + QStringLiteral(": ") + shown(p.altitude) + QStringLiteral("m   ")
-                    + tr(QStringLiteral("Climb rate")) + QStringLiteral(": ") + tenths(*p.climbRate)
+                    + tr(QStringLiteral("Climb rate")) + QStringLiteral(": ") + tenths(p.climbRate)
                     + QStringLiteral("m/s   ");
         const QString time = p.time ? QString::number(*p.time) : QString();
         return hint + tr(QStringLiteral("Time")) + QStringLiteral(": ") + time + QStringLiteral("s   ")
-               + tr(QStringLiteral("Speed")) + QStringLiteral(": ") + tenths(p.speed.value_or(0))
+               + tr(QStringLiteral("Speed")) + QStringLiteral(": ") + tenths(p.speed)
                + QStringLiteral("m/s");
     }
     case point::POI:
@@ -151,10 +151,10 @@ int MissionLines::Refresh(QImage &canvas, const MissionMapPoints &points, const 
     int r = 0, z = 0, drawn = 0;
     for (int k = 0; k < count; ++k) {
         const MissionMapPoint &p = points[std::size_t(k)];
-        // A cell that is no number ends the drawing here; every later entry
-        // stays free, so no line of an earlier state is left in the tables.
+        // A point without a position has no place on the line; one bad
+        // cell must not take the rest of the route with it.
         if (!PointReadable(p))
-            break;
+            continue;
         const QPoint at = *bitmapPointOf(p, frame);
         if (flyable(p.type)) {
             RouteTable[std::size_t(r)] = {at.x(), at.y(), k};
@@ -198,7 +198,7 @@ std::vector<QLine> MissionLines::DrawRoute(QImage &canvas, int row, const Missio
         return touched;
     int i = std::clamp(TableIndex[std::size_t(k)], 0, last);
     if (table[std::size_t(i)].index != k)
-        return touched;   // the point was not drawn (a cell before it is no number)
+        return touched;   // the point was not drawn: its position is no number
     int prev, next;
     if (zone) {
         prev = i == 0 ? last : i - 1;

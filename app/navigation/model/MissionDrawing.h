@@ -36,6 +36,7 @@ struct MissionMapPoint {
     std::optional<double> altitude;              // m
     std::optional<double> latitude, longitude;
     QString prefix;                              // one letter
+    bool refused = false;   // a cell besides its position the WayBoard would not take
 };
 using MissionMapPoints = std::vector<MissionMapPoint>;
 
@@ -64,9 +65,12 @@ QColor ZoneColor();
 // The width in picture pixels that shows as 4 pixels on the screen.
 int LineWidthFor(const PictureFrame &frame);
 
-// A point whose marker can be drawn: its position, and for a Waypoint its
-// altitude and speed, are known.
+// A point whose marker can be drawn: its position is known. What its other
+// cells hold changes only its picture and its hint.
 bool PointReadable(const MissionMapPoint &p);
+// A point whose marker warns: a Waypoint below the ground, or any point with
+// a cell the WayBoard would not take, as the list marks it.
+bool PointWarns(const MissionMapPoint &p);
 // The hint of the marker of point `n` (from 1); `tr` translates the words.
 QString MarkerHint(const MissionMapPoint &p, int n, const std::function<QString(const QString &)> &tr);
 
@@ -85,9 +89,9 @@ public:
 
     // Rebuilds the tables for `points` and draws every line into `canvas`
     // (a fresh copy of the untouched picture; may be null: nothing is drawn).
-    // Stops at the first point that cannot be read and frees every later
-    // entry, so the tables describe exactly the lines drawn. Answers the
-    // number of points drawn.
+    // A point whose position cannot be read is left out and the line joins
+    // its neighbours; the tables describe exactly the lines drawn. Answers
+    // the number of points drawn.
     int Refresh(QImage &canvas, const MissionMapPoints &points, const PictureFrame &frame);
     // The point of grid row `row` (from 1) moved: its two segments are drawn
     // again. Answers the segments touched (old and new), nothing when no line

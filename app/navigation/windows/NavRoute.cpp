@@ -285,13 +285,13 @@ void TNavRoute::RefreshMapMarkers()
     // A fresh copy of the untouched picture: no line of before can remain.
     Canvas = m_host.picture->MapPicture().isNull() ? QImage() : m_host.picture->MapPicture().toImage();
     PictureKey = m_host.picture->MapPicture().cacheKey();
-    const int drawn = Lines.Refresh(Canvas, points, frame);
+    Lines.Refresh(Canvas, points, frame);
     const QColor labelColor = nav::Needs().MissionLabelColor();
     for (int k = 0; k < nav::kMissionPoints; ++k) {
         QLabel *&marker = FMarkerImages[std::size_t(k)];
         QLabel *&label = FMarkerLabels[std::size_t(k)];
-        if (k >= drawn) {
-            // Gone, or after a cell that is no number: no marker of an older state stays.
+        if (k >= int(points.size()) || !nav::PointReadable(points[std::size_t(k)])) {
+            // Gone, or without a position: no marker of an older state stays.
             for (QLabel **l : {&marker, &label})
                 if (*l) {
                     (*l)->hide();
@@ -325,8 +325,10 @@ void TNavRoute::RefreshMapMarkers()
         case nav::point::Failsafe: pattern = IWPFailsafe; break;
         case nav::point::Landing: pattern = ILandingPoint; break;
         case nav::point::FlyZone: pattern = IFlyZone; break;
-        default: pattern = p.altitude.value_or(0) < 0 ? IWaypointWarn : IWaypoint; break;
+        default: pattern = IWaypoint; break;
         }
+        if (nav::PointWarns(p))
+            pattern = IWaypointWarn;
         marker->setPixmap(pattern->pixmap());
         marker->setFixedSize(pattern->size());
         marker->setToolTip(MarkerHint(p, k + 1, [](const QString &t) { return nav::Tr(t); }));
