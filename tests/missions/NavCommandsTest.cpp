@@ -33,6 +33,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <gmock/gmock.h>
 
@@ -320,6 +321,61 @@ TEST_F(NavCommandsPty, HeadingEnabledGoesOutAndNoClearWhenUnticked)
     EXPECT_TRUE(WayBoardQueue().Idle());
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(payloadsOf('s')[0].mid(13, 2), hex("5a00"));
+}
+
+// The heading edit and its dial show one value after every change: the dial
+// turned, a number typed or stepped with the mouse wheel, and the 0 the fly-to
+// command sets while the heading is off.
+TEST_F(NavCommandsPty, TheHeadingAndItsDialAgreeAfterEveryChange)
+{
+    TFFlyTo &w = shownFlyTo();
+    w.ChkHeadingEnabled->setChecked(true);
+    dialogs.answers = {platform::IDYES};
+    const auto wheel = [](QWidget *target, int notches) {
+        const QPoint centre(target->width() / 2, target->height() / 2);
+        QWheelEvent e(centre, target->mapToGlobal(centre), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(target, &e);
+    };
+    const struct {
+        const char *change;
+        std::function<void()> act;
+        int heading;   // -1: any other than before
+    } cases[] = {
+        {"dial turned to its top", [&] { w.WheelHeading->setValue(180); }, 360},
+        {"dial turned by a key", [&] { QTest::keyClick(w.WheelHeading, Qt::Key_Right); }, 0},
+        {"dial turned by the mouse wheel", [&] { wheel(w.WheelHeading, -1); }, -1},
+        {"number typed", [&] {
+             w.EHeading->selectAll();
+             QTest::keyClicks(w.EHeading, "123");
+             QTest::keyClick(w.EHeading, Qt::Key_Return);
+             // Enter takes a number, in this edit or any other; it flies nowhere.
+             for (QWidget *edit : std::initializer_list<QWidget *>{w.EAltitude, w.EClimbRate, w.ESpeed})
+                 QTest::keyClick(edit, Qt::Key_Enter);
+             EXPECT_EQ(dialogs.messages.size(), 0u);
+             EXPECT_EQ(sim->CountOf('s'), 0);
+         }, 123},
+        {"number stepped by the mouse wheel", [&] { wheel(w.EHeading, 2); }, -1},
+        {"number stepped by a key", [&] { QTest::keyClick(w.EHeading, Qt::Key_Down); }, -1},
+        {"heading off, fly-to sent", [&] {
+             w.ChkHeadingEnabled->setChecked(false);
+             w.BFlyTo->click();
+
+             ASSERT_TRUE(waitForCount('x', 1));
+             ASSERT_TRUE(waitIdle(w.Commands));
+         }, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        const int before = w.EHeading->value();
+        c.act();
+        if (c.heading >= 0) {
+            EXPECT_EQ(w.EHeading->value(), c.heading);
+        } else {
+            EXPECT_NE(w.EHeading->value(), before);
+        }
+        EXPECT_EQ(HeadingFromDial(w.WheelHeading->value()), w.EHeading->value());
+    }
 }
 
 TEST_F(NavCommandsPty, RefusedCommandsSendNothing)

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
@@ -131,6 +132,8 @@ void TFFlyTo::build()
     EHeading->setButtonSymbols(QAbstractSpinBox::NoButtons);
     EHeading->setKeyboardTracking(false);
     connect(EHeading, &QSpinBox::editingFinished, this, &TFFlyTo::EHeadingExit);
+    // A step by key or mouse wheel changes the value without leaving the edit.
+    connect(EHeading, &QSpinBox::valueChanged, this, &TFFlyTo::EHeadingExit);
     headingRow->addWidget(EHeading);
     grid->addLayout(headingRow, 2, 3);
 
@@ -153,6 +156,8 @@ void TFFlyTo::build()
         small = new QToolButton(this);
         small->setObjectName(smallName);
         small->setArrowType(Qt::DownArrow);
+        // Enter in an edit takes its value; it must not send the aircraft anywhere.
+        button->setAutoDefault(false);
         row->addWidget(button, 1);
         row->addWidget(small);
         right->addLayout(row);
@@ -258,9 +263,19 @@ void TFFlyTo::EAltitudeExit(QDoubleSpinBox *edit)
     edit->setValue(typed);
 }
 
-void TFFlyTo::WheelHeadingChange() { EHeading->setValue(missions::HeadingFromDial(WheelHeading->value())); }
+void TFFlyTo::WheelHeadingChange() { ShowHeading(missions::HeadingFromDial(WheelHeading->value())); }
 
-void TFFlyTo::EHeadingExit() { WheelHeading->setValue(missions::DialFromHeading(EHeading->value())); }
+void TFFlyTo::EHeadingExit() { ShowHeading(EHeading->value()); }
+
+// The edit and the dial always show the same heading: each change, from the
+// pilot's hand or from the code, sets both here.
+void TFFlyTo::ShowHeading(int heading)
+{
+    const QSignalBlocker dial(WheelHeading);
+    const QSignalBlocker edit(EHeading);
+    EHeading->setValue(heading);
+    WheelHeading->setValue(missions::DialFromHeading(EHeading->value()));
+}
 
 void TFFlyTo::ChkHeadingEnabledClick()
 {
@@ -323,7 +338,7 @@ void TFFlyTo::BFlyToClick()
     if (AskBeforeFlyTo->isChecked() && !confirmed(this, QStringLiteral("Flying to marked GPS position.\n\nAre you sure ?")))
         return;
     if (!ChkHeadingEnabled->isChecked())
-        EHeading->setValue(0);
+        ShowHeading(0);
     missions::FlyToTarget target;
     target.lat = missions::Needs().TargetPointLat();
     target.lon = missions::Needs().TargetPointLon();

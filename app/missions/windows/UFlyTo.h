@@ -54,6 +54,8 @@ public:
     void EAltitudeExit(QDoubleSpinBox *edit);
     void WheelHeadingChange();
     void EHeadingExit();
+    // Sets the heading edit and the dial together.
+    void ShowHeading(int heading);
     void ChkHeadingEnabledClick();
     void BFlyToClick();
     void BAutoLandClick();
