@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -40,9 +41,11 @@ bool IsProgramWindow(const QWidget *w)
     }
 }
 
-QScrollArea *NewScrollArea(QWidget *contents)
+// Made inside the window from the start: contents that passed through a
+// widget without parent would take the program's font, not the window's.
+QScrollArea *NewScrollArea(QWidget *window, QWidget *contents)
 {
-    auto *area = new QScrollArea;
+    auto *area = new QScrollArea(window);
     area->setObjectName("OnScreenScrollArea");
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
@@ -60,10 +63,10 @@ void MakeScrollable(QWidget *w)
         QWidget *central = main->takeCentralWidget();
         if (!central)
             return;
-        area = NewScrollArea(central);
+        area = NewScrollArea(w, central);
         main->setCentralWidget(area);
     } else {
-        auto *inner = new QWidget;
+        auto *inner = new QWidget(w);
         inner->setObjectName("OnScreenContents");
         if (QLayout *layout = w->layout()) {
             // Takes the layout over together with the widgets it manages.
@@ -73,7 +76,7 @@ void MakeScrollable(QWidget *w)
             const QRect used = w->childrenRect();
             const QList<QWidget *> children = w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
             for (QWidget *c : children) {
-                if (c->isWindow())
+                if (c->isWindow() || c == inner)
                     continue;
                 const bool hidden = c->isHidden();
                 const QRect g = c->geometry();
@@ -85,7 +88,7 @@ void MakeScrollable(QWidget *w)
         }
         auto *outer = new QVBoxLayout(w);
         outer->setContentsMargins(0, 0, 0, 0);
-        area = NewScrollArea(inner);
+        area = NewScrollArea(w, inner);
         outer->addWidget(area);
     }
     // A layout shows a widget added to a visible window only with a queued
@@ -128,6 +131,22 @@ void RunPendingLayouts(QWidget *w)
         layout->activate();
 }
 
+// The least client size that squeezes none of the window's controls: its
+// layout's minimum, which a minimum size set on the window would hide.
+QSize ContentsMinimum(const QWidget *w)
+{
+    if (w->property(kScrollsProperty).toBool())
+        return {};
+    const QLayout *layout = w->layout();
+    return layout ? layout->totalMinimumSize() : QSize();
+}
+
+bool Squeezed(const QWidget *w)
+{
+    const QSize needs = ContentsMinimum(w);
+    return w->width() < needs.width() || w->height() < needs.height();
+}
+
 QScreen *ScreenOf(const QWidget *w)
 {
     if (QScreen *s = QGuiApplication::screenAt(FrameGeometry(w).center()))
@@ -148,15 +167,17 @@ protected:
         // ShowToParent after it (a stored position or a size set there), and
         // a Resize when contents filled in later make the layout grow the
         // window past the screen's edge.
+        // A LayoutRequest when its contents grew past the window's size.
         const QEvent::Type type = e->type();
-        if (type != QEvent::Show && type != QEvent::ShowToParent && type != QEvent::Resize)
+        if (type != QEvent::Show && type != QEvent::ShowToParent && type != QEvent::Resize
+            && type != QEvent::LayoutRequest)
             return false;
         if (!o->isWidgetType() || !IsProgramWindow(static_cast<QWidget *>(o)))
             return false;
         auto *w = static_cast<QWidget *>(o);
-        if (type != QEvent::Resize) {
+        if (type == QEvent::Show || type == QEvent::ShowToParent) {
             KeepOnScreen(w);
-        } else if (w->isVisible() && !w->property(kPendingProperty).toBool() && !Fits(w)) {
+        } else if (w->isVisible() && !w->property(kPendingProperty).toBool() && (!Fits(w) || Squeezed(w))) {
             // Later, not inside the layout run that resized the window: its
             // contents may move into a scroll area.
             w->setProperty(kPendingProperty, true);
@@ -201,17 +222,32 @@ void KeepOnScreen(QWidget *w)
     const int extraW = std::max(0, frame.width() - client.width());
     const int extraH = std::max(0, frame.height() - client.height());
     const QSize room(area.width() - extraW, area.height() - extraH);
-    if (client.width() > room.width() || client.height() > room.height()) {
-        const QSize fit(std::min(client.width(), room.width()), std::min(client.height(), room.height()));
+    // Never smaller than its contents need: what does not fit scrolls.
+    const QSize needs = ContentsMinimum(w);
+    const QSize wanted = client.size().expandedTo(needs);
+    if (wanted.width() > room.width() || wanted.height() > room.height()) {
+        const QSize fit = wanted.boundedTo(room);
+        // A minimum size set on the window yields to the screen where the
+        // contents' own minimum fits: they lay out smaller, nothing scrolls.
+        if (w->layout()) {
+            const QSize least = w->minimumSize();
+            w->setMinimumSize(needs.width() <= fit.width() ? std::min(least.width(), fit.width()) : least.width(),
+                              needs.height() <= fit.height() ? std::min(least.height(), fit.height()) : least.height());
+        }
         w->resize(fit);
         // A layout keeps the window from shrinking; without one, the
         // children placed by coordinates would be cut off.
         const QRect used = w->layout() || qobject_cast<QMainWindow *>(w) ? QRect() : w->childrenRect();
-        if (w->width() > fit.width() || w->height() > fit.height() || used.right() >= fit.width()
-            || used.bottom() >= fit.height()) {
+        if (w->width() > fit.width() || w->height() > fit.height() || needs.width() > fit.width()
+            || needs.height() > fit.height() || used.right() >= fit.width() || used.bottom() >= fit.height()) {
             MakeScrollable(w);
-            w->resize(fit);
+            // Room beside the contents for the scroll bar, so that they
+            // scroll only up and down where the screen is wide enough.
+            const int bar = needs.height() > fit.height() ? w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w) : 0;
+            w->resize(std::min(room.width(), std::max(fit.width(), needs.width() + bar)), fit.height());
         }
+    } else if (wanted != client.size()) {
+        w->resize(wanted);
     }
     const QRect now = FrameGeometry(w);
     const int x = std::clamp(now.x(), area.left(), std::max(area.left(), area.right() + 1 - now.width()));

@@ -5,8 +5,10 @@ class QWidget;
 namespace platform {
 
 // Moves a top-level window so that its frame lies within the available area
-// of its screen (the desktop without panels). A window larger than that area
-// is shrunk to it; where its contents can't shrink that far they scroll.
+// of its screen (the desktop without panels). A window is never smaller than
+// its contents' minimum (a minimum size set on it may hide that); one larger
+// than that area is shrunk to it, and where its contents can't shrink that
+// far they scroll.
 void KeepOnScreen(QWidget *window);
 
 // Places a top-level window's frame at the centre of the available area of

@@ -1,38 +1,67 @@
 // Every window as the pilot sees it on the screen the test runs on (the
-// offscreen platform set to 1280 x 1024 or 1920 x 1080): no text cut, no two
-// controls over each other, every control on the screen and not cut off by
-// the panel that holds it.
+// offscreen platform set to 1024 x 600, 1280 x 1024 or 1920 x 1080): no text
+// cut, no two controls over each other, no control squeezed below the height
+// its contents need, every control on the screen and not cut off by the panel
+// that holds it, unless a scroll area holds it and scrolls to it.
 #include "StartupFixture.h"
 
 #include "../support/Named.h"
 #include "../support/WaitUntil.h"
 
 #include "hub/windows/UDebug.h"
+#include "hub/windows/UDebugOutput.h"
+#include "hub/windows/UHottSpeak.h"
+#include "hub/windows/UJetiBox.h"
+#include "hub/windows/UJoystick.h"
+#include "hub/windows/UNickRoll.h"
+#include "hub/windows/USerChannel.h"
+#include "hub/windows/UStatusInfo.h"
+#include "hub/windows/UTelemetryDisplay.h"
+#include "link/windows/UDialUp.h"
+#include "link/windows/UUpdate.h"
+#include "missions/windows/UCameraTool.h"
+#include "missions/windows/UFTPServer.h"
+#include "missions/windows/UWPGenerator.h"
 #include "missions/windows/UFlyTo.h"
 #include "missions/windows/USaveToSDcard.h"
 #include "missions/windows/USendPoints.h"
 #include "missions/windows/USimulator.h"
 #include "missions/windows/UWaypointList.h"
+#include "navigation/windows/UDevMap.h"
 #include "navigation/windows/UGPS.h"
 #include "navigation/windows/UGeoTag.h"
 #include "navigation/windows/NavPicture.h"
 #include "navigation/windows/UNav.h"
+#include "platform/widgets/ElidedLabel.h"
+#include "platform/widgets/FormStorage.h"
 #include "platform/widgets/LedMatrix.h"
+#include "settings/windows/USB_Config.h"
+#include "settings/windows/USV_Config.h"
+#include "settings/windows/USettingTemperature.h"
+#include "settings/windows/UWBParam.h"
 
 #include <qcustomplot.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSettings>
 #include <QScreen>
+#include <QStyle>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -52,7 +81,9 @@ QStringList cutLabels(const QWidget *window)
 {
     QStringList cut;
     for (const QLabel *l : window->findChildren<QLabel *>()) {
-        if (!shown(l, window) || l->wordWrap() || l->text().isEmpty() || Qt::mightBeRichText(l->text()))
+        // A label made to cut its text with "…" holds it whole in its tip.
+        if (!shown(l, window) || l->wordWrap() || l->text().isEmpty() || Qt::mightBeRichText(l->text())
+            || dynamic_cast<const platform::TElidedLabel *>(l))
             continue;
         int widest = 0;
         for (const QString &line : l->text().split(QLatin1Char('\n')))
@@ -107,13 +138,37 @@ QStringList overlaps(const QWidget *window, const std::function<bool(const QWidg
     return found;
 }
 
-// The part of a widget that can be seen: its rectangle cut by every parent
-// up to its window (`cutBy`: the first one that cuts it).
+// A shown control: something the pilot reads or works.
+bool isControl(const QWidget *w)
+{
+    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QAbstractSpinBox *>(w)
+           || qobject_cast<const QComboBox *>(w)
+           || (qobject_cast<const QLineEdit *>(w) && !qobject_cast<const QAbstractSpinBox *>(w->parentWidget()))
+           || (qobject_cast<const QLabel *>(w) && !static_cast<const QLabel *>(w)->text().isEmpty());
+}
+
+// The scroll area whose viewport `p` is, if it is one.
+const QAbstractScrollArea *scrollAreaOf(const QWidget *p)
+{
+    const auto *area = qobject_cast<const QAbstractScrollArea *>(p->parentWidget());
+    return area && area->viewport() == p ? area : nullptr;
+}
+
+// Where a widget can be seen: its rectangle cut by every parent up to its
+// window (`cutBy`: the first one that cuts it). A scroll area's viewport does
+// not cut what it can scroll into view whole: the rectangle counts as
+// scrolled there.
 QRect seenPart(const QWidget *w, QString *cutBy = nullptr)
 {
     QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
     for (const QWidget *p = w->parentWidget(); p; p = p->isWindow() ? nullptr : p->parentWidget()) {
-        const QRect cut = r & QRect(p->mapToGlobal(QPoint(0, 0)), p->size());
+        const QRect room(p->mapToGlobal(QPoint(0, 0)), p->size());
+        if (scrollAreaOf(p) && r.width() <= room.width() && r.height() <= room.height()) {
+            r.moveLeft(std::clamp(r.left(), room.left(), room.right() + 1 - r.width()));
+            r.moveTop(std::clamp(r.top(), room.top(), room.bottom() + 1 - r.height()));
+            continue;
+        }
+        const QRect cut = r & room;
         if (cut != r && cutBy && cutBy->isEmpty())
             *cutBy = name(p) + QStringLiteral(" %1x%2").arg(p->width()).arg(p->height());
         r = cut;
@@ -127,16 +182,12 @@ QStringList offScreen(const QWidget *window, const std::function<bool(const QWid
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QStringList off;
     for (const QWidget *w : window->findChildren<QWidget *>()) {
-        const bool control = qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QAbstractSpinBox *>(w)
-                             || qobject_cast<const QComboBox *>(w)
-                             || (qobject_cast<const QLineEdit *>(w) && !qobject_cast<const QAbstractSpinBox *>(w->parentWidget()))
-                             || (qobject_cast<const QLabel *>(w) && !static_cast<const QLabel *>(w)->text().isEmpty());
-        if (!control || !shown(w, window) || (layered && layered(w->parentWidget())))
+        if (!isControl(w) || !shown(w, window) || (layered && layered(w->parentWidget())))
             continue;
         const QRect whole(w->mapToGlobal(QPoint(0, 0)), w->size());
         QString cutBy;
         const QRect seen = seenPart(w, &cutBy);
-        if (!screen.contains(whole) || seen != whole)
+        if (seen.size() != whole.size() || !screen.contains(seen))
             off << QStringLiteral("%1 at %2,%3 %4x%5, seen %6x%7 (cut by %8)")
                        .arg(name(w))
                        .arg(whole.x())
@@ -148,6 +199,29 @@ QStringList offScreen(const QWidget *window, const std::function<bool(const QWid
                        .arg(cutBy);
     }
     return off;
+}
+
+// Controls lower than their size hint: digits and captions cut at the top
+// and bottom. A wrapped label needs the height of its text at its width, a
+// button without text the height of its picture.
+QStringList squeezed(const QWidget *window, const std::function<bool(const QWidget *)> &layered = nullptr)
+{
+    QStringList low;
+    for (const QWidget *w : window->findChildren<QWidget *>()) {
+        if (!isControl(w) || !shown(w, window) || (layered && layered(w->parentWidget()))
+            || qobject_cast<const QComboBox *>(w->parentWidget()))
+            continue;
+        const auto *button = qobject_cast<const QAbstractButton *>(w);
+        const bool box = qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w);
+        const int needed = button && button->text().isEmpty()
+                               ? (box ? w->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, w)
+                                      : button->iconSize().height())
+                           : w->hasHeightForWidth() ? w->heightForWidth(w->width())
+                                                    : w->sizeHint().height();
+        if (w->height() < needed)
+            low << QStringLiteral("%1: %2 px high, needs %3").arg(name(w)).arg(w->height()).arg(needed);
+    }
+    return low;
 }
 
 // Tick labels of a chart axis that run into each other.
@@ -244,7 +318,7 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
              startup::Built(FWaypointList)->show();
              return FWaypointList;
          },
-         [](QWidget *list) {
+         [&](QWidget *list) {
              // Placed when shown; the first click moves it no more.
              const QPoint at = list->pos();
              list->activateWindow();
@@ -254,6 +328,30 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
              // Clear of the readouts above the map.
              EXPECT_GE(list->y(), Named<QWidget>(FNav, "POSD")->mapToGlobal(QPoint(0, Named<QWidget>(FNav, "POSD")->height())).y());
              EXPECT_EQ(offScreen(list), QStringList());
+             // No more than about a third of the map on a small screen; the
+             // map above it takes the pilot's clicks.
+             const QRect map = FNav->frameGeometry();
+             EXPECT_LE(list->frameGeometry().height(), std::max(259, map.height() / 3 + 2));
+             const QRect image(Named<QWidget>(FNav, "Image1")->mapToGlobal(QPoint(0, 0)), Named<QWidget>(FNav, "Image1")->size());
+             for (double f : {0.1, 0.5, 0.9}) {
+                 const QPoint click(image.left() + int(f * image.width()), list->frameGeometry().top() - 10);
+                 const QWidget *hit = QApplication::widgetAt(click);
+                 EXPECT_TRUE(hit && hit->window() == FNav) << click.x() << "," << click.y();
+             }
+             // The grid itself scrolls to its last column, the whole list does not.
+             const auto *grid = Named<QTableView>(list, "WPList");
+             EXPECT_FALSE(list->property("platformScrollsContents").toBool());
+             // The position, the last columns, one pull of the scroll bar away.
+             auto *bar = grid->horizontalScrollBar();
+             bar->setValue(bar->maximum());
+             const int lat = grid->horizontalHeader()->count() - 2, lon = lat + 1;
+             EXPECT_TRUE(waitUntil([&] {
+                 return grid->columnViewportPosition(lat) >= 0
+                        && grid->columnViewportPosition(lon) + 20 <= grid->viewport()->width();
+             })) << grid->columnViewportPosition(lat) << " " << grid->columnViewportPosition(lon) << " of "
+                 << grid->viewport()->width();
+             bar->setValue(0);
+             EXPECT_TRUE(screen.contains(QRect(grid->viewport()->mapToGlobal(QPoint(0, 0)), grid->viewport()->size())));
          },
          nullptr},
         {"GPS monitor with three-digit ids",
@@ -291,6 +389,37 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
         {"save to card", builtAndShown(FSaveToSDcard), nullptr, nullptr},
         {"simulator", builtAndShown(FSimulator), nullptr, nullptr},
         {"send range", builtAndShown(FSendPoints), nullptr, nullptr},
+        {"main window",
+         [] {
+             FMain->show();
+             return FMain;
+         },
+         nullptr, nullptr},
+        {"waypoint generator", builtAndShown(FWPGenerator), nullptr, nullptr},
+        {"update", builtAndShown(FUpdate), nullptr, nullptr},
+        {"parameter editor", builtAndShown(FSV_Config), nullptr, nullptr},
+        {"motor controllers", builtAndShown(FSB_Config), nullptr, nullptr},
+        {"WayBoard parameters", builtAndShown(FWBParam), nullptr, nullptr},
+        {"temperature", builtAndShown(FSettingTemperature), nullptr, nullptr},
+        {"deviation map", builtAndShown(FDevMap), nullptr, nullptr},
+        {"camera tool", builtAndShown(FCameraTool), nullptr, nullptr},
+        {"memory card",
+         [] {
+             // Any free port: the test must not take the real one.
+             platform::OpenSettingsStore()->setValue("Setup_FTP/FtpServer1.Port", 0);
+             startup::Built(FFTPServer)->show();
+             return FFTPServer;
+         },
+         nullptr, nullptr},
+        {"status", builtAndShown(FStatusInfo), nullptr, nullptr},
+        {"balance and sticks", builtAndShown(FNickRoll), nullptr, nullptr},
+        {"joystick", builtAndShown(FJoystick), nullptr, nullptr},
+        {"serial channels", builtAndShown(FSerChannel), nullptr, nullptr},
+        {"telemetry menus", builtAndShown(FTelemetryDisplay), nullptr, nullptr},
+        {"announcements", builtAndShown(FHottSpeak), nullptr, nullptr},
+        {"debug console", builtAndShown(FDebugOutput), nullptr, nullptr},
+        {"JetiBox", builtAndShown(FJetiBox), nullptr, nullptr},
+        {"dial-up", builtAndShown(FDialUp), nullptr, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.window);
@@ -300,12 +429,29 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
         ASSERT_TRUE(waitForQueuedCalls());
         const QRect frame = w->frameGeometry();
         EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
-        EXPECT_EQ(cutLabels(w), QStringList());
-        EXPECT_EQ(cutHeaders(w), QStringList());
-        EXPECT_EQ(overlaps(w, c.layered), QStringList());
-        EXPECT_EQ(offScreen(w, c.layered), QStringList());
+        const auto measure = [&] {
+            EXPECT_EQ(cutLabels(w), QStringList());
+            EXPECT_EQ(cutHeaders(w), QStringList());
+            EXPECT_EQ(overlaps(w, c.layered), QStringList());
+            EXPECT_EQ(offScreen(w, c.layered), QStringList());
+            EXPECT_EQ(squeezed(w, c.layered), QStringList());
+        };
+        measure();
         if (c.check)
             c.check(w);
+        // Every page of every tabbed panel, as the pilot turns to it.
+        for (QTabWidget *tabs : w->findChildren<QTabWidget *>()) {
+            if (!shown(tabs, w))
+                continue;
+            const int first = tabs->currentIndex();
+            for (int i = 0; i < tabs->count(); ++i) {
+                SCOPED_TRACE(tabs->tabText(i).toStdString());
+                tabs->setCurrentIndex(i);
+                ASSERT_TRUE(waitForQueuedCalls());
+                measure();
+            }
+            tabs->setCurrentIndex(first);
+        }
         for (QWidget *top : QApplication::topLevelWidgets())
             if (top != FMain)
                 top->hide();

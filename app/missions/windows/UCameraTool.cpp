@@ -47,7 +47,8 @@ QSpinBox *placedSpin(QWidget *parent, const char *name, int value, int x, int y)
     e->setRange(0, 99999);
     e->setValue(value);
     e->setAlignment(Qt::AlignRight);
-    e->setGeometry(x, y, 80, 22);
+    // As high as its digits need.
+    e->setGeometry(x, y, 80, e->sizeHint().height());
     return e;
 }
 
@@ -61,7 +62,8 @@ QDoubleSpinBox *chip(QWidget *parent, const char *name, double value, int x, int
     e->setRange(0, 9999);
     e->setValue(value);
     e->setAlignment(Qt::AlignRight);
-    e->setGeometry(x, y, 80, 22);
+    // As high as its digits need.
+    e->setGeometry(x, y, 80, e->sizeHint().height());
     return e;
 }
 
@@ -144,8 +146,8 @@ void TFCameraTool::buildWindow()
     GroupManual = new QGroupBox(Tr(QStringLiteral("Set chip dimensions:")), this);
     GroupManual->setObjectName("GroupManual");
     GroupManual->setGeometry(140, 58, 222, 80);
-    LManWidth = label(GroupManual, Tr(QStringLiteral("Width [mm]:")), 8, 22);
-    LManHeight = label(GroupManual, Tr(QStringLiteral("Height [mm]")), 8, 50);
+    LManWidth = label(GroupManual, Tr(QStringLiteral("Width [mm]:")), 8, 22, 120);
+    LManHeight = label(GroupManual, Tr(QStringLiteral("Height [mm]")), 8, 50, 120);
     EChipWidth = chip(GroupManual, "EChipWidth", 22.3, 132, 22);
     EChipHeight = chip(GroupManual, "EChipHeight", 14.9, 132, 50);
 

@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QStyle>
@@ -269,7 +270,16 @@ void TFWaypointList::buildWindow()
     LStatus->hide();
     centre->addWidget(LStatus);
     row->addLayout(centre, 1);
-    row->addWidget(buildPresetPanel());
+    // On a low list the presets scroll; the grid beside them keeps its rows.
+    PEditScroll = new QScrollArea(this);
+    PEditScroll->setObjectName("PEditScroll");
+    PEditScroll->setFrameShape(QFrame::NoFrame);
+    PEditScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    PEditScroll->setWidgetResizable(true);
+    PEditScroll->setWidget(buildPresetPanel());
+    PEditScroll->setPalette(pal);
+    fitPresetScroll();
+    row->addWidget(PEditScroll);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -290,7 +300,7 @@ void TFWaypointList::buildWindow()
     OD = new QObject(this);
     OD->setObjectName("OD");
 
-    const int minimum = gridWidth + kLeftPanelWidth + kPresetPanelWidth + 5;
+    const int minimum = gridWidth + kLeftPanelWidth + PEditScroll->width() + 5;
     setMinimumWidth(minimum);
     resize(std::max(1007, minimum), 259);
 }
@@ -336,7 +346,6 @@ QWidget *TFWaypointList::buildPresetPanel()
     PEdit = new QWidget(this);
     PEdit->setObjectName("PEdit");
     PEdit->setFixedWidth(kPresetPanelWidth);
-    PEdit->setMinimumHeight(200);
     PEdit->setStyleSheet(QStringLiteral(
         "QWidget { font-size: 8pt; }"
         "QLabel { color: white; }"
@@ -906,6 +915,14 @@ void TFWaypointList::ShowLabelClick()
         SpeedButton1->setEnabled(false);
         PEdit->setFixedWidth(kPresetOpenWidth);
     }
+    fitPresetScroll();
+}
+
+// The presets' width and, beside them, room for their scroll bar.
+void TFWaypointList::fitPresetScroll()
+{
+    PEditScroll->setFixedWidth(PEdit->minimumWidth()
+                               + PEditScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, PEditScroll));
 }
 
 void TFWaypointList::RxSpeedButton3Click()
@@ -948,8 +965,14 @@ void TFWaypointList::showEvent(QShowEvent *event)
 void TFWaypointList::placeAtFirstShow()
 {
     const QRect map = mp::Needs().MapGeometry();
-    if (!m_placementStored && map.isValid())
+    const QSize frame = frameGeometry().size() - size();
+    if (!m_placementStored && map.isValid()) {
+        // Two thirds of the map stay free to click on.
+        const int third = map.height() / 3 - frame.height();
+        if (height() > third)
+            resize(width(), std::max(third, minimumSizeHint().height()));
         move(map.left() + kFirstPlaceInset, map.bottom() + 1 - kFirstPlaceInset - frameGeometry().height());
+    }
     platform::KeepOnScreen(this);
 }
 

@@ -21,6 +21,7 @@ class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QMenuBar;
+class QScrollArea;
 class QSpinBox;
 class QTableView;
 class QTimer;
@@ -55,6 +56,7 @@ public:
     QTableView *WPList = nullptr;
     // Preset panel.
     QWidget *PEdit = nullptr;
+    QScrollArea *PEditScroll = nullptr;
     QWidget *ShowLabel = nullptr;
     QToolButton *SpeedButton1 = nullptr;
     QSpinBox *EHaltTime = nullptr, *ERadius = nullptr, *EEvent = nullptr, *EClimbRate = nullptr, *EHeading = nullptr;
@@ -182,6 +184,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void placeAtFirstShow();
+    void fitPresetScroll();
     void hideEvent(QHideEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -132,10 +132,19 @@ QLCDNumber *number(QWidget *parent, int digits, const QColor &color)
 
 // A column's number: digits of the window's size, a status colour lightened
 // until it reads on black.
+// The numbers under the bars and the scale's captions: small enough that a
+// whole line of text fits the rows of kNumberHeight.
+QFont smallNumbers(QFont f)
+{
+    f.setPixelSize(10);
+    return f;
+}
+
 QLabel *digits(QWidget *parent, const QColor &color)
 {
     auto *n = new QLabel(QStringLiteral("0"), parent);
     n->setAlignment(Qt::AlignCenter);
+    n->setFont(smallNumbers(n->font()));
     QPalette pal = n->palette();
     pal.setColor(QPalette::WindowText, platform::colors::ReadableOnBlack(color));
     n->setPalette(pal);
@@ -225,8 +234,10 @@ TFGPS::TFGPS(QWidget *parent)
     auto *scale = new DbScale(this);
     scale->setGeometry(582, kBarsTop, 28, kBarsHeight);
     auto *lDb = new QLabel(QStringLiteral("dB"), this);
+    lDb->setFont(smallNumbers(lDb->font()));
     lDb->setGeometry(584, kBarsTop - 15, 24, 13);
     auto *lId = new QLabel(QStringLiteral("ID"), this);
+    lId->setFont(smallNumbers(lId->font()));
     lId->setGeometry(584, kBarsTop + kBarsHeight + kNumberHeight, 24, 13);
 
     LUtc = new QLabel(QStringLiteral("UTC:"), this);
