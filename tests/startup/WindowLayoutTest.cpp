@@ -51,6 +51,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSettings>
@@ -224,6 +225,17 @@ QStringList squeezed(const QWidget *window, const std::function<bool(const QWidg
     return low;
 }
 
+// Text panes whose lines run past their right edge: long texts wrap.
+QStringList unwrapped(const QWidget *window)
+{
+    QStringList wide;
+    for (const QPlainTextEdit *pane : window->findChildren<QPlainTextEdit *>()) {
+        if (shown(pane, window) && pane->horizontalScrollBar()->maximum() > 0)
+            wide << QStringLiteral("%1: \"%2\"").arg(name(pane), pane->toPlainText());
+    }
+    return wide;
+}
+
 // Tick labels of a chart axis that run into each other.
 QStringList crowdedTicks(QCPAxis *axis)
 {
@@ -278,6 +290,28 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
         chart->replot();
         EXPECT_EQ(crowdedTicks(chart->xAxis), QStringList());
         EXPECT_EQ(crowdedTicks(chart->yAxis), QStringList());
+        // No number stands inside the plot, where the trace runs: drawn
+        // without the trace and the grid, the plot holds no text.
+        std::vector<bool> grid;
+        for (QCPAxis *axis : {chart->xAxis, chart->yAxis}) {
+            grid.push_back(axis->grid()->visible());
+            axis->grid()->setVisible(false);
+        }
+        for (int g = 0; g < chart->graphCount(); ++g)
+            chart->graph(g)->setVisible(false);
+        chart->replot();
+        const QImage drawn = chart->toPixmap().toImage();
+        const QRect plot = chart->axisRect()->rect().adjusted(2, 1, -1, -2);
+        int lit = 0;
+        for (int y = plot.top(); y <= plot.bottom(); ++y)
+            for (int x = plot.left(); x <= plot.right(); ++x)
+                lit += QColor(drawn.pixel(x, y)).lightness() > 60;
+        EXPECT_EQ(lit, 0);
+        chart->xAxis->grid()->setVisible(grid[0]);
+        chart->yAxis->grid()->setVisible(grid[1]);
+        for (int g = 0; g < chart->graphCount(); ++g)
+            chart->graph(g)->setVisible(true);
+        chart->replot();
     };
     const struct Case {
         const char *window;
@@ -396,7 +430,14 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
          },
          nullptr, nullptr},
         {"waypoint generator", builtAndShown(FWPGenerator), nullptr, nullptr},
-        {"update", builtAndShown(FUpdate), nullptr, nullptr},
+        {"update without a server",
+         [] {
+             // It says which settings to set, in which file.
+             startup::Built(FUpdate)->show();
+             FUpdate->BCheckForUpdates->click();
+             return FUpdate;
+         },
+         [](QWidget *) { EXPECT_TRUE(FUpdate->MText->toPlainText().contains("VersionListUrl")); }, nullptr},
         {"parameter editor", builtAndShown(FSV_Config), nullptr, nullptr},
         {"motor controllers", builtAndShown(FSB_Config), nullptr, nullptr},
         {"WayBoard parameters", builtAndShown(FWBParam), nullptr, nullptr},
@@ -435,6 +476,7 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
             EXPECT_EQ(overlaps(w, c.layered), QStringList());
             EXPECT_EQ(offScreen(w, c.layered), QStringList());
             EXPECT_EQ(squeezed(w, c.layered), QStringList());
+            EXPECT_EQ(unwrapped(w), QStringList());
         };
         measure();
         if (c.check)

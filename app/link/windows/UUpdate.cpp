@@ -132,7 +132,9 @@ TFUpdate::TFUpdate(QWidget *parent, online::PasswordStore *passwords)
     MText = new QPlainTextEdit(this);
     MText->setObjectName("MText");
     MText->setReadOnly(true);
-    MText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines (a settings file's path) wrap at the window's width, inside a word if need be.
+    MText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    MText->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName("ProgressBar");
     ProgressBar->setRange(0, 100);

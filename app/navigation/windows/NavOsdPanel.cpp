@@ -315,8 +315,9 @@ void TNavOsdPanel::build(QWidget *top, std::initializer_list<QWidget *> buttons)
         axis->ticker()->setTickCount(2);
     }
     ChartAltitude->yAxis->setLabel(QStringLiteral("Alt [m]"));
-    // The heights inside the plot: however long, they take none of its width.
-    ChartAltitude->yAxis->setTickLabelSide(QCPAxis::lsInside);
+    // The heights beside the plot, in the room left of it: the trace never
+    // runs over them.
+    ChartAltitude->yAxis->setTickLabelSide(QCPAxis::lsOutside);
     ChartAltitude->axisRect()->setMinimumMargins(QMargins(0, 0, 0, 0));
     ChartAltitude->xAxis->setRange(1, nav::kAltitudeChartWidth);
     // The chart takes the room the values leave, the plot its right end
