@@ -40,6 +40,8 @@
 #include "navigation/model/Geodesy.h"
 #include "navigation/model/LastFix.h"
 #include "navigation/model/NavNeeds.h"
+#include "navigation/windows/NavPicture.h"
+#include "navigation/windows/NavRoute.h"
 #include "navigation/windows/UNav.h"
 #include "settings/windows/USB_Config.h"
 #include "settings/windows/USV_Config.h"
@@ -517,6 +519,13 @@ void wireMissions()
     n.GetDistance = nav::GetDistance;
     n.SetPositionCaptions = [](const QString &lat, const QString &lon) { Models().map.ShowPosition(lat, lon); };
     n.MapGeometry = [] { return FNav ? FNav->frameGeometry() : QRect(); };
+    n.MapPictureArea = [] {
+        if (!FNav || !FNav->Picture().Panel())
+            return QRect();
+        const QRect picture = FNav->Picture().MapRect();
+        return QRect(FNav->Picture().Panel()->mapToGlobal(picture.topLeft()), picture.size());
+    };
+    n.MapClickPoint = [] { return FNav ? FNav->Route().ClickMarkerOnScreen() : std::nullopt; };
     // The waypoint generator walks its patterns with the map's target point.
     n.SetTargetPoint = [](double lat, double lon) { Models().map.SetTargetPoint(lat, lon); };
     n.AircraftHeading = [] { return Models().map.AircraftHeading(); };

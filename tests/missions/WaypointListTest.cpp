@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -807,6 +808,43 @@ TEST_F(WaypointList, CellsTakeTheKeysTheirValuesNeed)
 
 // The developer's "Test": how many components the open dialog owns, then
 // each one's class.
+// At its first show the list lies over the map's lower left corner, no higher
+// than a third of a small map, and never over the click that opened it: that
+// one sends it to the picture's top.
+TEST_F(WaypointList, TheFirstShowLeavesTheMapAndItsClickFree)
+{
+    const struct {
+        const char *name;
+        QRect map, picture;
+        std::optional<QPoint> click;
+        bool atTop;
+    } cases[] = {
+        {"large map, no click", QRect(0, 0, 1280, 1000), QRect(0, 130, 1280, 870), std::nullopt, false},
+        {"small map, no click", QRect(0, 0, 1024, 600), QRect(0, 130, 1024, 470), std::nullopt, false},
+        {"small map, click high", QRect(0, 0, 1024, 600), QRect(0, 130, 1024, 470), QPoint(300, 200), false},
+        {"small map, click low", QRect(0, 0, 1024, 600), QRect(0, 130, 1024, 470), QPoint(300, 520), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Needs().MapGeometry = [&] { return c.map; };
+        Needs().MapPictureArea = [&] { return c.picture; };
+        Needs().MapClickPoint = [&] { return c.click; };
+        // Each case is a first show.
+        window.reset();
+        platform::OpenSettingsStore()->remove(QStringLiteral("PointList"));
+        window = std::make_unique<TFWaypointList>();
+        window->show();
+        ASSERT_TRUE(waitForQueuedCalls());
+        const QRect list = window->frameGeometry();
+        EXPECT_LE(list.height(), c.map.height() / 3);
+        if (c.click) {
+            EXPECT_FALSE(list.contains(*c.click));
+        }
+        EXPECT_EQ(list.top() < c.map.center().y(), c.atTop) << list.top();
+        EXPECT_GE(list.top(), c.picture.top());
+    }
+}
+
 TEST_F(WaypointList, TheTestItemNamesTheOpenDialogsComponents)
 {
     auto *test = window->findChild<QAction *>("Test1");

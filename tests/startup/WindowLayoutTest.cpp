@@ -365,7 +365,7 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
              // No more than about a third of the map on a small screen; the
              // map above it takes the pilot's clicks.
              const QRect map = FNav->frameGeometry();
-             EXPECT_LE(list->frameGeometry().height(), std::max(259, map.height() / 3 + 2));
+             EXPECT_LE(list->frameGeometry().height(), map.height() / 3 + 2);
              const QRect image(Named<QWidget>(FNav, "Image1")->mapToGlobal(QPoint(0, 0)), Named<QWidget>(FNav, "Image1")->size());
              for (double f : {0.1, 0.5, 0.9}) {
                  const QPoint click(image.left() + int(f * image.width()), list->frameGeometry().top() - 10);

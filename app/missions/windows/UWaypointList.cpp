@@ -60,6 +60,7 @@ constexpr int kLeftPanelWidth = 50;
 constexpr int kHeaderPadding = 2 + 1 + 4;
 // The list's first place: this far inside the map's lower left corner.
 constexpr int kFirstPlaceInset = 10;
+constexpr int kTitleAllowance = 32;
 constexpr int kTypeButtonsPerRow = 4;
 constexpr int kPresetPanelWidth = 362;
 constexpr int kPresetOpenWidth = 360;
@@ -965,13 +966,23 @@ void TFWaypointList::showEvent(QShowEvent *event)
 void TFWaypointList::placeAtFirstShow()
 {
     const QRect map = mp::Needs().MapGeometry();
-    const QSize frame = frameGeometry().size() - size();
+    // Before its first show the window system has framed nothing yet: a
+    // title bar is allowed for.
+    const int frame = std::max(frameGeometry().height() - height(), kTitleAllowance);
     if (!m_placementStored && map.isValid()) {
         // Two thirds of the map stay free to click on.
-        const int third = map.height() / 3 - frame.height();
+        const int third = map.height() / 3 - frame;
         if (height() > third)
             resize(width(), std::max(third, minimumSizeHint().height()));
-        move(map.left() + kFirstPlaceInset, map.bottom() + 1 - kFirstPlaceInset - frameGeometry().height());
+        QRect place(map.left() + kFirstPlaceInset, map.bottom() + 1 - kFirstPlaceInset - (height() + frame),
+                    width(), height() + frame);
+        // The click that opened the list stays in view: the list goes to the
+        // picture's top instead.
+        const std::optional<QPoint> click = mp::Needs().MapClickPoint();
+        const QRect picture = mp::Needs().MapPictureArea();
+        if (click && place.contains(*click) && picture.isValid())
+            place.moveTop(picture.top() + kFirstPlaceInset);
+        move(place.topLeft());
     }
     platform::KeepOnScreen(this);
 }

@@ -206,6 +206,13 @@ void TNavRoute::PlaceClickMarker()
     }
 }
 
+std::optional<QPoint> TNavRoute::ClickMarkerOnScreen() const
+{
+    if (!Image3 || !Image3->isVisible())
+        return std::nullopt;
+    return Image3->mapToGlobal(Image3->rect().center());
+}
+
 void TNavRoute::DrawHeadingNeedle(int heading)
 {
     const QPoint end = nav::HeadingNeedleEnd(heading);

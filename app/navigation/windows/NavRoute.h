@@ -10,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -39,6 +40,9 @@ public:
     // The point templates and the marker menu.
     void BuildMissionParts();
     bool Built() const { return m_built; }
+
+    // The click marker's centre on the screen, while it is shown.
+    std::optional<QPoint> ClickMarkerOnScreen() const;
 
     // ---- The markers the 315 ms tick places.
     void ShowFailsafe(double lon, double lat);
