@@ -519,12 +519,7 @@ void wireMissions()
     n.GetDistance = nav::GetDistance;
     n.SetPositionCaptions = [](const QString &lat, const QString &lon) { Models().map.ShowPosition(lat, lon); };
     n.MapGeometry = [] { return FNav ? FNav->frameGeometry() : QRect(); };
-    n.MapPictureArea = [] {
-        if (!FNav || !FNav->Picture().Panel())
-            return QRect();
-        const QRect picture = FNav->Picture().MapRect();
-        return QRect(FNav->Picture().Panel()->mapToGlobal(picture.topLeft()), picture.size());
-    };
+    n.MapPictureArea = [] { return FNav ? FNav->FreeMapArea() : QRect(); };
     n.MapClickPoint = [] { return FNav ? FNav->Route().ClickMarkerOnScreen() : std::nullopt; };
     // The waypoint generator walks its patterns with the map's target point.
     n.SetTargetPoint = [](double lat, double lon) { Models().map.SetTargetPoint(lat, lon); };

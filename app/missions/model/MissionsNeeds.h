@@ -93,8 +93,8 @@ struct MissionsNeeds : platform::RowTable {
     // The map's "GPS coordinates" captions ("Lat: ...", "Lon: ...").
     Row<void(const QString &lat, const QString &lon)> SetPositionCaptions{*this, "SetPositionCaptions", platform::Nothing};
     Row<QRect()> MapGeometry{*this, "MapGeometry", platform::Returns(QRect())};
-    // On the screen: the map's picture below its readouts, and the click
-    // marker at the target point (nothing while none is shown).
+    // On the screen: the map's picture below the readouts over its top, and
+    // the click marker at the target point (nothing while none is shown).
     Row<QRect()> MapPictureArea{*this, "MapPictureArea", platform::Returns(QRect())};
     Row<std::optional<QPoint>()> MapClickPoint{*this, "MapClickPoint", platform::Returns(std::optional<QPoint>())};
     // Adds the aircraft's position as a Waypoint (the map's F9).

@@ -980,8 +980,10 @@ void TFWaypointList::placeAtFirstShow()
         // picture's top instead.
         const std::optional<QPoint> click = mp::Needs().MapClickPoint();
         const QRect picture = mp::Needs().MapPictureArea();
+        // A frame drawn later grows upwards from the client's place.
+        const int frameToCome = frame - (frameGeometry().height() - height());
         if (click && place.contains(*click) && picture.isValid())
-            place.moveTop(picture.top() + kFirstPlaceInset);
+            place.moveTop(picture.top() + kFirstPlaceInset + frameToCome);
         move(place.topLeft());
     }
     platform::KeepOnScreen(this);

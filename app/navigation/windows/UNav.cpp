@@ -681,6 +681,18 @@ void TFNav::ShowMarkerMenu(int row) { m_route->ShowMarkerMenu(row); }
 bool TFNav::OpenMapFile(const QString &file) { return m_pic->OpenMapFile(file); }
 void TFNav::GeoTagPicture() { m_pic->GeoTagPicture(); }
 
+QRect TFNav::FreeMapArea() const
+{
+    const QWidget *panel = m_pic ? m_pic->Panel() : nullptr;
+    if (!panel)
+        return QRect();
+    const QRect picture(panel->mapToGlobal(m_pic->MapRect().topLeft()), m_pic->MapRect().size());
+    QRect free = picture;
+    if (const auto *readouts = findChild<const QWidget *>(QStringLiteral("POSD")); readouts && readouts->isVisible())
+        free.setTop(std::max(picture.top(), readouts->mapToGlobal(QPoint(0, readouts->height())).y()));
+    return free;
+}
+
 bool TFNav::CreateMap(double lat, double lon, double widthM, double heightM)
 {
     return m_pic->CreateMap(lat, lon, widthM, heightM);

@@ -126,6 +126,8 @@ public:
     // The generator's "Create Map": a black map of widthM x heightM metres
     // around (lat, lon); false (and a message) when refused.
     bool CreateMap(double lat, double lon, double widthM, double heightM);
+    // The map picture on the screen, below the readouts that lie over its top.
+    QRect FreeMapArea() const;
     void LOut1Click();
     void BClearTrackClick();
     void ImageGridMouseUp(Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers = {});
