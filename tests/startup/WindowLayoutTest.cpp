@@ -461,6 +461,8 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
         {"debug console", builtAndShown(FDebugOutput), nullptr, nullptr},
         {"JetiBox", builtAndShown(FJetiBox), nullptr, nullptr},
         {"dial-up", builtAndShown(FDialUp), nullptr, nullptr},
+        {"terms of use", builtAndShown(FAcceptLicense), nullptr, nullptr},
+        {"tool settings", builtAndShown(FSVToolConfig), nullptr, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.window);
