@@ -88,8 +88,8 @@ std::optional<Decoded> plainHex(const QByteArray &file, std::uint32_t imageSize)
             if (type != 0 && type != 1 && type != 2 && type != 4)
                 continue; // start addresses and unknown types: nothing for the image
             const auto word = [&] { return std::uint32_t(std::uint8_t(body->at(0)) << 8 | std::uint8_t(body->at(1))); };
-            if (type == 1)
-                return d;
+            if (type == 1) // a file without a data byte has nothing to flash
+                return d.size > 0 ? std::optional(d) : std::nullopt;
             if (type == 2)
                 base = word() << 4;
             if (type == 4)
@@ -106,22 +106,33 @@ std::optional<Decoded> plainHex(const QByteArray &file, std::uint32_t imageSize)
     return std::nullopt; // no end-of-file record
 }
 
+// Byte values apart by white space and nothing else, whole records of a
+// 16-bit length and its bytes, at least one.
 std::optional<Decoded> plainContainer(const QByteArray &file, std::uint32_t imageSize)
 {
-    Decoded d;
-    qsizetype i = 0;
-    for (;;) {
-        while (i < file.size() && isBlank(file[i]))
-            ++i;
-        if (i >= file.size() || digit(file[i]) < 0)
-            return d;
-        int v = digit(file[i++]);
-        if (i < file.size() && digit(file[i]) >= 0)
-            v = v * 16 + digit(file[i++]);
-        if (d.size == imageSize)
-            return std::nullopt;
-        d.bytes[d.size++] = std::uint8_t(v);
+    QByteArray bytes;
+    for (const QByteArray &item : file.simplified().split(' ')) {
+        for (qsizetype i = 0; i < item.size(); i += 2) {
+            const auto value = item.size() - i >= 2 ? hexBytes(item, i, 1) : hexBytes(item + '0', i, 1);
+            if (!value)
+                return std::nullopt;
+            // One digit alone is its own value, not its high half.
+            bytes += item.size() - i >= 2 ? value->at(0) : char(std::uint8_t(value->at(0)) >> 4);
+        }
     }
+    if (bytes.isEmpty() || bytes.size() > qsizetype(imageSize))
+        return std::nullopt;
+    for (qsizetype at = 0; at < bytes.size();) {
+        if (at + 2 > bytes.size())
+            return std::nullopt;
+        at += 2 + (std::uint8_t(bytes[at]) << 8 | std::uint8_t(bytes[at + 1]));
+        if (at > bytes.size())
+            return std::nullopt;
+    }
+    Decoded d;
+    for (char b : bytes)
+        d.bytes[d.size++] = std::uint8_t(b);
+    return d;
 }
 
 } // namespace
@@ -166,6 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!ok)
         return 0;
     FUZZ_CHECK(programSize == plain->size);
+    FUZZ_CHECK(programSize > 0);
     // Every byte as decoded, and zero wherever no record wrote.
     auto next = plain->bytes.cbegin();
     for (std::uint32_t a = 0; a < programSize; ++a) {

@@ -6,11 +6,15 @@
 #include "FirmwareTestSupport.h"
 #include "../support/FifoReads.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace boardlink;
@@ -104,13 +108,12 @@ TEST(ReadHexFile, TakesRecordsAsIntelHexDefinesThem)
     const std::vector<Case> cases = {
         {"data", ":10010000214601360121470136007EFE09D2190140\r\n" + eof, true, 0x110, 0x100,
          QByteArray::fromHex("214601360121470136007EFE09D21901"), "OK"},
-        {"only eof", eof, true, 0, 0, QByteArray(), "OK"},
         {"segment base", ":020000021000EC\n:0100000055AA\n" + eof, true, 0x10001, 0x10000, QByteArray("\x55"), "OK"},
         {"linear base honoured", ":020000040001F9\n:0100100066" + QByteArray::number((0x100 - ((1 + 0x10 + 0x66) & 0xFF)) & 0xFF, 16).toUpper().rightJustified(2, '0') + "\n" + eof,
          true, 0x10011, 0x10010, QByteArray("\x66"), "OK"},
-        {"type 05 ignored", ":0400000500001000E7\n" + eof, true, 0, 0, QByteArray(), "OK"},
+        {"type 05 ignored", a + ":0400000500001000E7\n" + eof, true, 16, 0, both.left(16), "OK"},
         // Start addresses are standard records: read, checked, silent.
-        {"type 03 read", ":0400000300003800C1\n" + eof, true, 0, 0, QByteArray(), "OK", "Unknown"},
+        {"type 03 read", a + ":0400000300003800C1\n" + eof, true, 16, 0, both.left(16), "OK", "Unknown"},
         // Every record's checksum counts, whatever its type: a data record
         // whose type byte was damaged would leave a hole in the image.
         {"damaged type byte", ":020000000102FB\n:020002080304F5\n:020004000506EF\n" + eof, false, 0, 0, {},
@@ -135,7 +138,7 @@ TEST(ReadHexFile, TakesRecordsAsIntelHexDefinesThem)
         {"no bytes inside the image", a + record(0, 0x100, {}) + eof, true, 16, 0, both.left(16), "OK"},
         {"no bytes past the image", a + record(4, 0, QByteArray::fromHex("0008")) + record(0, 0xA000, {}) + eof, true, 16, 0,
          both.left(16), "OK"},
-        {"empty lines after eof", eof + "\r\n\r\n", true, 0, 0, QByteArray(), "OK"},
+        {"empty lines after eof", a + eof + "\r\n\r\n", true, 16, 0, both.left(16), "OK"},
         {"checksum off by one", ":0100000055AA\n:0100010055AA\n" + eof, false, 0, 0, QByteArray(), "\r\n Checksum error in line 2 - ERROR!"},
         {"no colon", "0100000055AA\n", false, 0, 0, QByteArray(), "Unexpected character (0) in line 1 - FILE damaged !"},
         {"no end-of-file record", ":0100000055AA\n", false, 0, 0, QByteArray(), "End-of-file record missing"},
@@ -379,17 +382,94 @@ TEST(ReadHexFile, StartsEveryFileOnAClearedImage)
     EXPECT_EQ(r.image[0x10], 0x66);
 }
 
-TEST(ReadHexFile, ReadsContainerTextAndRefusesOversizedOnes)
+// Every file that reads gives the bootloader whole records and at least one
+// byte: a file the reader takes only in part, or one without a byte, would
+// erase the board and flash what the file never held.
+TEST(ReadHexFile, TakesOnlyWholeFilesWithSomethingToFlash)
+{
+    struct Case {
+        const char *name;
+        QString file;            // its name, under the test's folder
+        QByteArray text;
+        QByteArray image;        // the bytes read; empty: refused
+        const char *message;     // part of the terminal text
+    };
+    const QByteArray sixteen = QByteArray::fromHex("00112233445566778899AABBCCDDEEFF");
+    const QByteArray eof(":00000001FF\r\n");
+    const QByteArray twoRecords = QByteArray::fromHex("00030A0B01" "00020102");
+    const std::vector<Case> cases = {
+        // The container rule looks at the file's own name.
+        {"HEX in a .svx folder", "old.svx.d/main.hex", record(0, 0, sixteen) + record(0, 0x10, sixteen) + eof,
+         sixteen + sixteen, "OK"},
+        {"the end record alone", "end.hex", eof, {}, "\r\nNo data in file - ERROR!\r\n"},
+        {"data records without bytes", "none.hex", record(0, 0x100, {}) + eof, {}, "No data in file"},
+        {"a container of text", "text.svx", "nothing", {},
+         "\r\nUnexpected character (n) in line 1, column 1 - FILE damaged !\r\n"},
+        // Its f reads as 0x0F.
+        {"a container with a stray hex letter", "word.svx", "firmware", {},
+         "Unexpected character (i) in line 1, column 2 - FILE damaged !"},
+        {"stray text after the first record", "stray.svx", "00 03 0A 0B 01 zz 00 02 01 02", {},
+         "Unexpected character (z) in line 1, column 16 - FILE damaged !"},
+        {"stray text on a later line", "line.SVX", "00 03\r\n0A 0B 01\n\t00 02 01 0#", {},
+         "Unexpected character (#) in line 3, column 12 - FILE damaged !"},
+        {"a control character", "nul.svx", QByteArray("00 01 0A\0", 9), {},
+         "Unexpected character (0x00) in line 1, column 9 - FILE damaged !"},
+        {"a container cut inside its last record", "cut.svx", "00 03 0A 0B 01 00 09 01 02", {},
+         "\r\nThe record at byte 5 runs past the end of the file - FILE damaged !\r\n"},
+        {"a container with a byte left over", "over.svx", "00 03 0A 0B 01 00 02 01 02 7F", {},
+         "The record at byte 9 runs past the end of the file"},
+        {"an empty container", "empty.svx", " \r\n\t ", {}, "No data in file - ERROR!"},
+        {"two records", "fw.svx", "00 03 0a 0B 1\r\n 0 2 01 02 \r\n", twoRecords, ""},
+        {"records in one item each", "dense.SVX", twoRecords.toHex(), twoRecords, ""},
+        {"a record without bytes", "zero.svx", "00 00", QByteArray(2, '\0'), ""},
+    };
+    QTemporaryDir dir;
+    Reader r;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(c.file);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        const bool ok = r.read(writeText(dir, c.file, c.text));
+        EXPECT_EQ(ok, !c.image.isEmpty()) << r.terminal.toStdString();
+        EXPECT_TRUE(r.terminal.contains(c.message)) << r.terminal.toStdString();
+        if (ok) {
+            EXPECT_EQ(r.size, std::uint32_t(c.image.size()));
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(r.image.data()), c.image.size() + 1), c.image + '\0');
+        }
+    }
+}
+
+// One rule for the reader, the transfer and the update dialog: a container
+// holds ".svx" or ".SVX" in its own name, and the dialog offers it.
+TEST(IsContainerFileName, LooksAtTheFilesOwnNameAsTheDialogDoes)
+{
+    struct Case {
+        const char *path;
+        bool container;
+    };
+    const Case cases[] = {
+        {"/fw/main.svx", true},   {"/fw/MAIN.SVX", true},          {"/fw/main.svx.txt", true},
+        {"main.svx", true},       {"/old.svx.d/main.hex", false},  {"/fw.SVX/main.hcx", false},
+        {"/fw/main.hex", false},  {"/fw/mainsvx", false},          {"/fw/main.Svx", false},
+    };
+    const QStringList patterns = QString::fromLatin1(kFirmwareFileFilter).section('|', 1).split(';');
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(IsContainerFileName(QString::fromLatin1(c.path)), c.container);
+        const QString name = QFileInfo(QString::fromLatin1(c.path)).fileName();
+        const bool offered = std::any_of(patterns.begin(), patterns.end(), [&](const QString &p) {
+            return QRegularExpression(QRegularExpression::wildcardToRegularExpression(p)).match(name).hasMatch();
+        });
+        if (c.container) {
+            EXPECT_TRUE(offered) << "the dialog hides it";
+        }
+    }
+}
+
+TEST(ReadHexFile, RefusesAContainerLargerThanTheImage)
 {
     QTemporaryDir dir;
     Reader r;
-    ASSERT_TRUE(r.read(writeText(dir, "fw.svx", "0A 0b 1")));
-    EXPECT_EQ(r.size, 3u);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(r.image.data()), 4), QByteArray("\x0A\x0B\x01\x00", 4));
-    // Reading stops at the first item that is not a number.
-    ASSERT_TRUE(r.read(writeText(dir, "stop.SVX", "01\n02 zz 03")));
-    EXPECT_EQ(r.size, 2u);
-
     QByteArray huge;
     huge.reserve(563201 * 3);
     for (int i = 0; i < 563201; ++i)
@@ -397,3 +477,22 @@ TEST(ReadHexFile, ReadsContainerTextAndRefusesOversizedOnes)
     EXPECT_FALSE(r.read(writeText(dir, "huge.svx", huge)));
     EXPECT_TRUE(r.terminal.contains("too large")) << r.terminal.toStdString();
 }
+
+TEST(ContainerRecordsEnd, FindsTheFirstRecordThatRunsPastTheEnd)
+{
+    struct Case {
+        QByteArray bytes;
+        std::uint32_t end;
+    };
+    const Case cases[] = {
+        {QByteArray::fromHex("0001AA0000"), 5},
+        {QByteArray::fromHex("0001AA00"), 3},      // a length cut in half
+        {QByteArray::fromHex("0001AA0002BB"), 3},
+        {QByteArray::fromHex("FFFF00"), 0},
+        {QByteArray(), 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ContainerRecordsEnd(reinterpret_cast<const std::uint8_t *>(c.bytes.constData()), std::uint32_t(c.bytes.size())), c.end)
+            << c.bytes.toHex().toStdString();
+}
+

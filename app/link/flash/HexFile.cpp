@@ -21,7 +21,22 @@ using platform::FormatText;
 
 bool IsContainerFileName(const QString &path)
 {
-    return path.contains(QLatin1String(".svx")) || path.contains(QLatin1String(".SVX"));
+    const QString name = QFileInfo(path).fileName();
+    return name.contains(QLatin1String(".svx")) || name.contains(QLatin1String(".SVX"));
+}
+
+std::uint32_t ContainerRecordsEnd(const std::uint8_t *bytes, std::uint32_t size)
+{
+    std::uint64_t offset = 0;
+    while (offset < size) {
+        if (offset + 2 > size)
+            return std::uint32_t(offset);
+        const std::uint64_t end = offset + 2 + std::uint32_t(bytes[offset] << 8 | bytes[offset + 1]);
+        if (end > size)
+            return std::uint32_t(offset);
+        offset = end;
+    }
+    return size;
 }
 
 namespace {
@@ -92,22 +107,53 @@ int hexDigit(int c)
 
 bool isSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// The container text: white space, then one or two hex digits give a byte;
-// reading stops at the first character that starts no number.
+// A character that has no place where it stands: `plain` and `control` say
+// where, from the line and the column.
+bool unexpected(const Reporter &rep, int c, const char *plain, const char *control, long long line, long long column = 0)
+{
+    // A control character would be written into the terminal as it is.
+    const bool isControl = c < 0x20 || (c >= 0x7F && c < 0xA0);
+    rep.damaged(FormatText(rep.tr(QString::fromLatin1(isControl ? control : plain)), {(long long)c, line, column}));
+    return false;
+}
+
+bool noData(const Reporter &rep)
+{
+    rep.damaged(rep.tr("\r\nNo data in file - ERROR!\r\n"));
+    return false;
+}
+
+// The container text: white space, then one or two hex digits give a byte,
+// to the end of the file. Anything else refuses it: whatever followed would
+// be missing from the flash. Its bytes must be whole records.
 bool readContainer(ByteSource &in, std::uint8_t *image, std::uint32_t imageSize,
                    std::uint32_t &programSize, const Reporter &rep)
 {
-    int c = in.get();
+    long long line = 1, column = 0;
+    const auto next = [&] {
+        const int c = in.get();
+        ++column;
+        return c;
+    };
+    int c = next();
     for (;;) {
-        while (isSpace(c))
-            c = in.get();
+        while (isSpace(c)) {
+            if (c == '\n') {
+                ++line;
+                column = 0;
+            }
+            c = next();
+        }
+        if (c < 0)
+            break;
         if (hexDigit(c) < 0)
-            return true;
+            return unexpected(rep, c, "\r\nUnexpected character (%c) in line %d, column %d - FILE damaged !\r\n",
+                              "\r\nUnexpected character (0x%02X) in line %d, column %d - FILE damaged !\r\n", line, column);
         int v = hexDigit(c);
-        c = in.get();
+        c = next();
         if (hexDigit(c) >= 0) {
             v = v * 16 + hexDigit(c);
-            c = in.get();
+            c = next();
         }
         if (programSize >= imageSize) {
             rep.damaged(rep.tr("\r\nFile too large for the memory image - FILE damaged !\r\n"));
@@ -115,6 +161,14 @@ bool readContainer(ByteSource &in, std::uint8_t *image, std::uint32_t imageSize,
         }
         image[programSize++] = std::uint8_t(v);
     }
+    if (programSize == 0)
+        return noData(rep);
+    if (const std::uint32_t cut = ContainerRecordsEnd(image, programSize); cut != programSize) {
+        rep.damaged(FormatText(rep.tr("\r\nThe record at byte %d runs past the end of the file - FILE damaged !\r\n"),
+                               {(long long)cut}));
+        return false;
+    }
+    return true;
 }
 
 // Records of types the reader does not know, passed over: one line per type
@@ -186,7 +240,8 @@ public:
                     return false;
                 if (endOfFile) {
                     m_unknown.report(m_rep);
-                    return true; // what follows the end-of-file record is no part of the data
+                    // What follows the end-of-file record is no part of the data.
+                    return m_programSize > 0 || noData(m_rep);
                 }
             } else {
                 return unexpected(c);
@@ -221,22 +276,16 @@ private:
 
     bool failed(Byte b) { return b == Byte::Short ? shortLine() : unexpected(m_bad); }
 
+    bool unexpected(int c)
+    {
+        return boardlink::unexpected(m_rep, c, "\r\nUnexpected character (%c) in line %d - FILE damaged !\r\n",
+                                     "\r\nUnexpected character (0x%02X) in line %d - FILE damaged !\r\n", m_line);
+    }
+
     bool shortLine()
     {
         m_rep.damaged(FormatText(m_rep.tr("\r\nLine %d is shorter than its byte count - FILE damaged !\r\n"),
                                  {(long long)m_line}));
-        return false;
-    }
-
-    bool unexpected(int c)
-    {
-        // A control character would be written into the terminal as it is.
-        if (c < 0x20 || (c >= 0x7F && c < 0xA0))
-            m_rep.damaged(FormatText(m_rep.tr("\r\nUnexpected character (0x%02X) in line %d - FILE damaged !\r\n"),
-                                     {(long long)c, (long long)m_line}));
-        else
-            m_rep.damaged(FormatText(m_rep.tr("\r\nUnexpected character (%c) in line %d - FILE damaged !\r\n"),
-                                     {(long long)c, (long long)m_line}));
         return false;
     }
 

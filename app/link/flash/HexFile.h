@@ -23,18 +23,25 @@ struct HexReport {
     std::function<bool()> CanReport;
 };
 
-// The firmware-file dialog: its title and the files it offers.
-inline constexpr const char *kFirmwareFileFilter = "HEX-Datei (*.hex,*.hcx)|*.hex;*.hcx";
+// The firmware-file dialog: its title and the files it offers, HEX files and
+// containers (see IsContainerFileName).
+inline constexpr const char *kFirmwareFileFilter = "HEX-Datei (*.hex,*.hcx)|*.hex;*.hcx;*.svx*;*.SVX*";
 inline QString FirmwareDialogTitle() { return QString::fromUtf8("\xC3\x9C" "ber Bootloader updaten..."); }
 
-// Container files are recognised by ".svx" or ".SVX" anywhere in the path.
+// A container file holds ".svx" or ".SVX" in its own name; the folders above
+// it play no part.
 bool IsContainerFileName(const QString &path);
+
+// A container image is a row of records, each a 16-bit length (high byte
+// first) and that many bytes. The offset of the first record that runs past
+// `size`, or `size` when the records fill the bytes exactly.
+std::uint32_t ContainerRecordsEnd(const std::uint8_t *bytes, std::uint32_t size);
 
 // Reads an Intel HEX file or an ".svx" container file into `image` (cleared
 // to zero first, so nothing of an earlier file stays in the gaps) and sets
 // `programSize`: the end of the highest data byte, or the number of
-// container bytes. Only a regular file is read: a FIFO, device or folder is
-// refused at once. The file is read as it streams by, never held whole. A HEX
+// container bytes. A file without a byte to flash is refused. Only a regular
+// file is read: a FIFO, device or folder is refused at once. The file is read as it streams by, never held whole. A HEX
 // line holds one record, or records that follow each other directly; blank
 // lines are skipped. The file ends at its end-of-file record: what follows it
 // is not read. Every record's checksum is tested, whatever its type, and
@@ -45,7 +52,9 @@ bool IsContainerFileName(const QString &path);
 // after reporting why with the line number, when the file holds text that is
 // no record, a record that is cut short, whose checksum fails or whose count
 // does not fit its type, misses its end-of-file record, has two records that
-// fill the same byte, or does not fit the image.
+// fill the same byte, or does not fit the image. A container is text of hex
+// byte values apart by white space, and nothing else; its records must fill
+// its bytes exactly.
 bool ReadHexFile(const QString &fileName, std::uint8_t *image, std::uint32_t imageSize,
                  std::uint32_t &programSize, const HexReport &report);
 
