@@ -421,6 +421,43 @@ TEST_F(FlashFixture, SendsContainerRecordsAndRepeatsARecordOnce)
     boot->LeaveBootloader();
 }
 
+// Behind the reader: an image of nothing, or a container whose records do not
+// fill its size, erases and writes nothing, whatever calls the steps.
+TEST_F(FlashFixture, NothingToFlashOrBrokenRecordsSendNothing)
+{
+    struct Case {
+        const char *name;
+        int deviceType;
+        const char *file;
+        QByteArray image;
+    };
+    const Case cases[] = {
+        {"HEX of nothing, ARM", 9, "view.hex", {}},
+        {"HEX of nothing, AVR", 7, "MEGA1284.hex", {}},
+        {"an empty container", 9, "view.svx", {}},
+        // Its one byte would announce a record of 0x0F00 bytes.
+        {"a record of a stray byte", 9, "view.svx", QByteArray("\x0F", 1)},
+        {"a record longer than the image", 9, "view.svx", QByteArray::fromHex("00030A0B01" "00090102")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        attach(c.deviceType);
+        boot->FirmwareFileName = path(c.file);
+        std::fill(boot->FlashImage.begin(), boot->FlashImage.end(), 0);
+        std::copy(c.image.begin(), c.image.end(), boot->FlashImage.begin());
+        boot->ProgramSize = std::uint32_t(c.image.size());
+        ASSERT_TRUE(boot->ConnectBootloader(true));
+        sim->RawLog.clear();
+        if (c.image.isEmpty()) {
+            EXPECT_FALSE(boot->EraseFlash());
+        }
+        EXPECT_FALSE(boot->ProgramFlash(boot->ProgramSize));
+        EXPECT_TRUE(sim->RawLog.isEmpty()) << sim->RawLog.toHex().toStdString();
+        EXPECT_EQ(sim->Devices[255].erases, 0);
+        boot->LeaveBootloader();
+    }
+}
+
 TEST_F(FlashFixture, ReadsEepromBlocksIntoAFile)
 {
     auto &d = attach(10);

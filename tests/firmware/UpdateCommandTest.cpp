@@ -334,3 +334,41 @@ TEST_F(UpdateCommand, AnExceptionStillLeavesTheBootloaderAtTheUsersSpeed)
 }
 
 } // namespace
+
+namespace {
+// A file with nothing to flash, or a container the reader cannot take whole,
+// never reaches the bootloader: the board is neither reset nor erased.
+TEST_F(UpdateCommand, AFileWithNothingToFlashLeavesTheBoardAlone)
+{
+    struct Case {
+        const char *file;
+        QByteArray text;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"MEGA1284_end.hex", ":00000001FF\r\n", "No data in file"},
+        {"MEGA1284_empty.svx", " \r\n", "No data in file"},
+        {"MEGA1284_text.svx", "nothing", "Unexpected character (n)"},
+        {"MEGA1284_word.svx", "firmware", "Unexpected character (i)"},
+        {"MEGA1284_cut.svx", "00 03 0A 0B 01 00 09 01 02", "runs past the end of the file"},
+    };
+    attach(7);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        QFile f(path(c.file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.text);
+        f.close();
+        linkEnv.terminalText.clear();
+        dialogs.openNames.push_back(f.fileName());
+        boot->BFirmwareupdateClick();
+        EXPECT_TRUE(linkEnv.terminalText.contains(c.message)) << linkEnv.terminalText.toStdString();
+        EXPECT_FALSE(linkEnv.terminalText.contains("Programsize")) << linkEnv.terminalText.toStdString();
+        EXPECT_TRUE(sim->RawLog.isEmpty()) << sim->RawLog.toHex().toStdString();
+        EXPECT_EQ(sim->Resets, 0);
+        EXPECT_EQ(sim->Devices[255].erases, 0);
+        EXPECT_FALSE(boot->UpdateSucceeded);
+        expectReleased();
+    }
+}
+} // namespace

@@ -390,6 +390,9 @@ void Bootloader::switchSpeed(char command, BaudRate speed)
 
 bool Bootloader::EraseFlash()
 {
+    // Nothing to flash: the board keeps its firmware.
+    if (ProgramSize == 0)
+        return false;
     if (IsArmDevice(DeviceType)) {
         WriteRawBytes(bytes({'X', int(ProgramSize >> 16), int(ProgramSize >> 8), int(ProgramSize)}));
         if (!WaitBootloaderAck())
@@ -434,6 +437,9 @@ bool Bootloader::ProgramFlash(std::uint32_t size)
 {
     if (IsContainerFileName(FirmwareFileName) && !EepromMode)
         return SendContainerImage(size);
+    // A firmware of nothing would flash a block of zeros over the reset vector.
+    if (size == 0 && !EepromMode)
+        return false;
     // Whole blocks only, and every one of them inside the image.
     if (!blockRangeFits(size, !EepromMode))
         return false;
@@ -480,6 +486,10 @@ bool Bootloader::ProgramFlash(std::uint32_t size)
 
 bool Bootloader::SendContainerImage(std::uint32_t size)
 {
+    // Whole records of the image only, at least one: a length that runs past
+    // `size` would send bytes the file never held.
+    if (size == 0 || size > FlashImage.size() || ContainerRecordsEnd(FlashImage.data(), size) != size)
+        return false;
     WriteRawByte('C');
     Delay(kContainerStartPauseMs);
     if (!WaitBootloaderAck())
@@ -490,11 +500,7 @@ bool Bootloader::SendContainerImage(std::uint32_t size)
     std::uint32_t offset = 0, acknowledged = 0;
     int failures = 0;
     while (offset < size) {
-        if (std::uint64_t(offset) + 2 > FlashImage.size())
-            return false;
         const std::uint32_t length = std::uint32_t(FlashImage[offset] << 8 | FlashImage[offset + 1]) + 2;
-        if (std::uint64_t(offset) + length > FlashImage.size())
-            return false;
         say(FormatText(progressText, {(long long)acknowledged * 100 / size}), kLime);
         WriteRawBytes(QByteArray(reinterpret_cast<const char *>(FlashImage.data() + offset), qsizetype(length)));
         if (WaitBootloaderAck()) {
