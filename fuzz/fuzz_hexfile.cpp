@@ -166,7 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     report.CanReport = [canReport] { return canReport; };
 
     std::uint32_t programSize = 0xFFFFFFFF;
-    const bool ok = boardlink::ReadHexFile(path, image, imageSize, programSize, report);
+    bool changed = true;
+    const bool ok = boardlink::ReadHexFile(path, image, imageSize, programSize, report, &changed);
+    FUZZ_CHECK(!changed);
     FUZZ_CHECK(programSize <= imageSize);
     if (ok && container)
         FUZZ_CHECK(programSize <= size - 1);

@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace boardlink;
@@ -496,3 +499,66 @@ TEST(ContainerRecordsEnd, FindsTheFirstRecordThatRunsPastTheEnd)
             << c.bytes.toHex().toStdString();
 }
 
+// A build that writes the firmware file in place while it is read: the
+// reader refuses it, or reads one version whole, never a mix of both.
+TEST(ReadHexFile, RefusesAFileRewrittenInPlaceWhileItIsRead)
+{
+    constexpr int kSize = 400000;
+    auto hexOf = [](const QByteArray &bin) {
+        QByteArray text;
+        for (int at = 0; at < bin.size(); at += 16) {
+            if (at % 0x10000 == 0)
+                text += record(4, 0, QByteArray(1, '\0') + char(at >> 16));
+            text += record(0, at & 0xFFFF, bin.mid(at, 16));
+        }
+        return text + ":00000001FF\r\n";
+    };
+    const QByteArray binA = fwtest::randomBytes(kSize, 1), binB = fwtest::randomBytes(kSize, 2);
+    const QByteArray hexA = hexOf(binA), hexB = hexOf(binB);
+    ASSERT_EQ(hexA.size(), hexB.size());
+    QTemporaryDir dir;
+    const QString file = dir.filePath("fw.hex");
+
+    // The writer starts as the reader opens the file.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool go = false;
+    Reader r;
+    int refused = 0;
+    for (int round = 0; round < 500 && refused < 3; ++round) {
+        writeText(dir, "fw.hex", hexA);
+        go = false;
+        std::thread writer([&] {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [&] { return go; });
+            QFile f(file);
+            if (!f.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+                return;
+            for (qsizetype at = 0; at < hexB.size(); at += 4096)
+                f.write(hexB.constData() + at, std::min<qsizetype>(4096, hexB.size() - at));
+        });
+        HexReport report;
+        report.Write = [&](const QByteArray &t, const QColor &) {
+            r.terminal += t;
+            if (t.contains("Reading file...")) {
+                const std::lock_guard lock(mutex);
+                go = true;
+                wake.notify_one();
+            }
+        };
+        r.terminal.clear();
+        bool changed = false;
+        const bool ok = ReadHexFile(file, r.image.data(), std::uint32_t(r.image.size()), r.size, report, &changed);
+        writer.join();
+        if (!ok) {
+            EXPECT_TRUE(changed);
+            EXPECT_TRUE(r.terminal.contains("\r\nThe file changed while it was read - ERROR!\r\n")) << r.terminal.toStdString();
+            ++refused;
+            continue;
+        }
+        EXPECT_FALSE(changed);
+        const QByteArray image(reinterpret_cast<const char *>(r.image.data()), kSize);
+        ASSERT_TRUE(image == binA || image == binB) << "a mixed image read OK in round " << round;
+    }
+    EXPECT_EQ(refused, 3) << "the reader never met the writer";
+}

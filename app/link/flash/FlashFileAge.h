@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 class QDateTime;
 
@@ -13,6 +14,23 @@ namespace boardlink {
 // minutes, seconds / 2). -1 outside the years 1980 to 2107, which the format
 // cannot hold.
 std::int32_t PackFatDateTime(const QDateTime &local);
+
+// What tells one state of a file from another: a file rewritten in place
+// keeps its device and inode but not its size or time (nanoseconds), one
+// renamed over it has another inode.
+struct FileState {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t mtimeSeconds = 0;
+    std::int64_t mtimeNanoseconds = 0;
+    bool operator==(const FileState &) const = default;
+};
+
+// The state of the open file `fd`, or of the file `path` names; nothing when
+// it cannot be taken.
+std::optional<FileState> FileStateOf(int fd);
+std::optional<FileState> FileStateOf(const QString &path);
 
 // The file age the auto-update watch compares: the file's last-write time in
 // local time, packed as above; -1 when there is no such file or it is a

@@ -1,5 +1,7 @@
 #include "HexFile.h"
 
+#include "FlashFileAge.h"
+
 #include "link/protocol/FrameLink.h"
 #include "platform/TextFormat.h"
 
@@ -388,8 +390,10 @@ private:
 } // namespace
 
 bool ReadHexFile(const QString &fileName, std::uint8_t *image, std::uint32_t imageSize,
-                 std::uint32_t &programSize, const HexReport &report)
+                 std::uint32_t &programSize, const HexReport &report, bool *changedWhileRead)
 {
+    if (changedWhileRead)
+        *changedWhileRead = false;
     const Reporter rep{report};
     const QFileInfo info(fileName);
     rep.write(QByteArray("\n\r"), kLime);
@@ -411,9 +415,18 @@ bool ReadHexFile(const QString &fileName, std::uint8_t *image, std::uint32_t ima
                                                     : rep.tr("\r\nCan't open file - ERROR!\r\n"));
         return false;
     }
+    const std::optional<FileState> before = FileStateOf(f.handle());
     ByteSource in(f);
     const bool read = IsContainerFileName(fileName) ? readContainer(in, image, imageSize, programSize, rep)
                                                     : HexReader(in, image, imageSize, programSize, rep).read();
+    // A file written while it was read can give an image of both versions,
+    // whole records each, that reads as sound.
+    if (!before || FileStateOf(f.handle()) != before || FileStateOf(fileName) != before) {
+        if (changedWhileRead)
+            *changedWhileRead = true;
+        rep.damaged(rep.tr("\r\nThe file changed while it was read - ERROR!\r\n"));
+        return false;
+    }
     if (in.failed()) {
         rep.damaged(rep.tr("\r\nCan't read file - ERROR!\r\n"));
         return false;

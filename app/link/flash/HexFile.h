@@ -54,8 +54,10 @@ std::uint32_t ContainerRecordsEnd(const std::uint8_t *bytes, std::uint32_t size)
 // does not fit its type, misses its end-of-file record, has two records that
 // fill the same byte, or does not fit the image. A container is text of hex
 // byte values apart by white space, and nothing else; its records must fill
-// its bytes exactly.
+// its bytes exactly. A file whose device, inode, size or modification time
+// differ after the reading from before it changed while it was read: it is
+// refused, and `changedWhileRead` (when given) says so.
 bool ReadHexFile(const QString &fileName, std::uint8_t *image, std::uint32_t imageSize,
-                 std::uint32_t &programSize, const HexReport &report);
+                 std::uint32_t &programSize, const HexReport &report, bool *changedWhileRead = nullptr);
 
 } // namespace boardlink
