@@ -31,6 +31,14 @@ struct LinkEnv : FakeLinkEnvironment {
     bool readOnly = false;
     bool hubVisible = false;
     bool hubTimer = false;
+    // Called with each text written into the terminal.
+    std::function<void(const QByteArray &)> written;
+    void TerminalWrite(const QByteArray &text, const QColor &color) override
+    {
+        FakeLinkEnvironment::TerminalWrite(text, color);
+        if (written)
+            written(text);
+    }
 };
 
 struct FlashEnv : boardlink::FlashEnvironment {

@@ -52,6 +52,13 @@ protected:
         return file;
     }
     const QByteArray &flash() { return sim->Devices[255].flash; }
+    // The ticks of a changed file: the first sees it, the next takes it once
+    // it held still between them.
+    void tickUntilTaken()
+    {
+        FMain->Timer1Timer();
+        FMain->Timer1Timer();
+    }
     int erases() { return sim->Devices[255].erases; }
     // A re-flash started by the watch's own timer has run to its end.
     bool waitForFlashes(int n)
@@ -145,7 +152,7 @@ TEST_F(Reflash, AfterTheIspCommandNothingUntilAGoodUpdate)
     flashByButton(file);
     ASSERT_EQ(erases(), 2);
     const QByteArray c = rebuild(3, kBase.addSecs(20));
-    FMain->Timer1Timer();
+    tickUntilTaken();
     EXPECT_EQ(erases(), 3);
     EXPECT_EQ(flash().left(c.size()), c);
     expectReleased();
@@ -158,7 +165,7 @@ TEST_F(Reflash, UntickedAutoUpdateFlashesOnceMoreThenStops)
     EXPECT_TRUE(FMain->Timer1->isActive()) << "unticking does not stop a running watch";
 
     const QByteArray b = rebuild(2, kBase.addSecs(10));
-    FMain->Timer1Timer();
+    tickUntilTaken();
     EXPECT_EQ(flash().left(b.size()), b);
     EXPECT_FALSE(FMain->Timer1->isActive()) << "no more ticks after that update";
     expectReleased();
@@ -197,7 +204,7 @@ TEST_F(Reflash, ARunningHubIsPausedAndResumed)
     other.start(1);
     dialogs.saveNames.push_back(path("lens.cid"));
     const QByteArray b = rebuild(2, kBase.addSecs(10));
-    FMain->Timer1Timer();
+    tickUntilTaken();
     watch.stop();
     other.stop();
     EXPECT_TRUE(asked);

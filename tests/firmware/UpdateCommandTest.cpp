@@ -4,6 +4,7 @@
 
 #include "link/protocol/RawDialogue.h"
 
+#include <QDateTime>
 #include <QTimer>
 
 using namespace boardlink;
@@ -256,6 +257,10 @@ TEST_F(UpdateCommand, TheWatchFlashesAChangedFileAgain)
         EXPECT_EQ(sim->Resets, resets);
         EXPECT_FALSE(flashEnv.FlashInProgress()) << "the hub is not paused for nothing";
     }
+    // The first tick that sees the change notes the file; the next takes it
+    // when it held still.
+    boot->Timer1Timer();
+    EXPECT_EQ(sim->Resets, resets);
     // The hub runs: it is paused and told so, and resumes afterwards.
     linkEnv.hubVisible = true;
     linkEnv.hubTimer = true;
@@ -370,5 +375,115 @@ TEST_F(UpdateCommand, AFileWithNothingToFlashLeavesTheBoardAlone)
         EXPECT_FALSE(boot->UpdateSucceeded);
         expectReleased();
     }
+}
+
+// "Auto Update" at the bootloader's level, its ticks called one by one.
+class Watch : public UpdateCommand {
+protected:
+    // Local times; the base lies on an even second, so one second later is
+    // the same two-second step of the packed file time.
+    const QDateTime kBase = QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0));
+    // A good update of a first build arms the watch; the file.
+    QString armWatch()
+    {
+        attach(7);
+        flashEnv.autoUpdate = true;
+        const QString file = hexFile("MEGA1284_fw.hex", fwtest::randomBytes(2000, 1));
+        setTime(file, kBase);
+        dialogs.openNames.push_back(file);
+        boot->BFirmwareupdateClick();
+        EXPECT_EQ(erases(), 1);
+        EXPECT_TRUE(flashEnv.autoTimer);
+        return file;
+    }
+    static void setTime(const QString &file, const QDateTime &time)
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadWrite) || !f.setFileTime(time, QFileDevice::FileModificationTime))
+            ADD_FAILURE() << "cannot set the time of " << file.toStdString();
+    }
+    // The HEX text of a build.
+    QByteArray hexText(const QByteArray &content)
+    {
+        QFile f(fwtest::objcopyHex(dir.path(), "build.hex", content));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    int erases() { return sim->Devices[255].erases; }
+    const QByteArray &flash() { return sim->Devices[255].flash; }
+};
+
+// A build that writes the watched file while the watch ticks: nothing is
+// read until the file stands still, then the finished file is flashed once.
+TEST_F(Watch, TakesARebuildOnlyOnceItStandsStill)
+{
+    const QString file = armWatch();
+    const QByteArray b = fwtest::randomBytes(3000, 2);
+    const QByteArray text = hexText(b);
+    ASSERT_FALSE(text.isEmpty());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered));
+    const qsizetype third = text.size() / 3;
+    for (const QByteArray &part : {text.left(third), text.mid(third, third), text.mid(2 * third)}) {
+        f.write(part);
+        boot->Timer1Timer();
+        EXPECT_EQ(erases(), 1) << "flashed while written";
+    }
+    f.close();
+    boot->Timer1Timer();
+    EXPECT_FALSE(linkEnv.terminalText.contains("FILE damaged")) << linkEnv.terminalText.toStdString();
+    EXPECT_EQ(erases(), 2);
+    EXPECT_EQ(flash().left(b.size()), b);
+    EXPECT_TRUE(flashEnv.autoTimer);
+    for (int k = 0; k < 3; ++k)
+        boot->Timer1Timer();
+    EXPECT_EQ(erases(), 2) << "the same build flashed again";
+    expectReleased();
+}
+
+// A re-flash that meets the file still being written refuses it and leaves
+// the watch running: the next ticks take the finished file, even one whose
+// packed time has not moved.
+TEST_F(Watch, TakesAFileRefusedAsChangedAgainAtTheNextTicks)
+{
+    const QString file = armWatch();
+    // The unknown record is reported once the file is read: the build writes
+    // again just then.
+    QByteArray first = hexText(fwtest::randomBytes(2000, 2));
+    first.insert(0, ":020000060102F5\r\n");
+    const QByteArray c = fwtest::randomBytes(2500, 3);
+    const QByteArray finished = hexText(c);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(first);
+    }
+    setTime(file, kBase.addSecs(60));
+    bool rewritten = false;
+    linkEnv.written = [&](const QByteArray &text) {
+        if (rewritten || !text.contains("Unknown record type"))
+            return;
+        rewritten = true;
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(finished);
+        f.close();
+        setTime(file, kBase.addSecs(61));
+    };
+    boot->Timer1Timer();
+    boot->Timer1Timer();
+    ASSERT_TRUE(rewritten);
+    EXPECT_TRUE(linkEnv.terminalText.contains("\r\nThe file changed while it was read - ERROR!\r\n"))
+        << linkEnv.terminalText.toStdString();
+    EXPECT_EQ(erases(), 1);
+    EXPECT_TRUE(flashEnv.autoTimer) << "the watch stopped";
+    expectReleased();
+
+    boot->Timer1Timer();
+    boot->Timer1Timer();
+    EXPECT_EQ(erases(), 2);
+    EXPECT_EQ(flash().left(c.size()), c);
+    boot->Timer1Timer();
+    boot->Timer1Timer();
+    EXPECT_EQ(erases(), 2);
 }
 } // namespace

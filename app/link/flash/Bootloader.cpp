@@ -644,7 +644,15 @@ bool Bootloader::ReadHexFile(const QString &fileName)
     report.Write = [this](const QByteArray &text, const QColor &c) { say(text, c); };
     report.Tr = [this](const QString &t) { return Tr(t); };
     report.CanReport = [this] { return portUsable(); };
-    return boardlink::ReadHexFile(fileName, FlashImage.data(), std::uint32_t(FlashImage.size()), ProgramSize, report);
+    bool changed = false;
+    const bool read = boardlink::ReadHexFile(fileName, FlashImage.data(), std::uint32_t(FlashImage.size()), ProgramSize,
+                                             report, &changed);
+    // A re-flash that met the file still being written tries it again once
+    // it stands still.
+    m_retryChangedFile = changed && m_reflashing;
+    if (m_retryChangedFile)
+        m_env->SetAutoUpdateTimer(true);
+    return read;
 }
 
 void Bootloader::releaseHub()
@@ -819,7 +827,11 @@ void Bootloader::Timer1Timer()
     if (RawDialogueActive())
         return;
     const std::int32_t age = FileAge(FirmwareFileName);
-    if (age == -1 || age == FlashFileAge)
+    if (age == -1 || (age == FlashFileAge && !m_retryChangedFile)) {
+        m_heldFileState.reset();
+        return;
+    }
+    if (!fileHeldStill())
         return;
     // From here the port is the re-flash's: nothing else starts a dialogue
     // during the waits before the update.
@@ -838,7 +850,26 @@ void Bootloader::Timer1Timer()
     } catch (...) {
     }
     Delay(kReflashStartPauseMs);
-    runUpdate();
+    m_reflashing = true;
+    try {
+        runUpdate();
+    } catch (...) {
+        m_reflashing = false;
+        throw;
+    }
+    m_reflashing = false;
+}
+
+bool Bootloader::fileHeldStill()
+{
+    // A build still writing the file changes its size or time between ticks.
+    const std::optional<FileState> now = FileStateOf(FirmwareFileName);
+    if (!now || now != m_heldFileState) {
+        m_heldFileState = now;
+        return false;
+    }
+    m_heldFileState.reset();
+    return true;
 }
 
 } // namespace boardlink

@@ -173,10 +173,16 @@ private:
     void releasePortAfterException();
     // The update command's work, for a caller that holds the raw-dialogue mark.
     void runUpdate();
+    // The watch: whether the watched file kept its size and time since the
+    // tick before.
+    bool fileHeldStill();
 
     FlashEnvironment m_defaultEnv;
     FlashEnvironment *m_env;
     std::optional<RawDialogueScope> m_dialogue;
+    bool m_reflashing = false;              // the watch started the running update
+    bool m_retryChangedFile = false;        // its file changed while read: the watch takes it again
+    std::optional<FileState> m_heldFileState; // the watched file at the tick before
 };
 
 } // namespace boardlink
