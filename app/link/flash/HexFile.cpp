@@ -8,14 +8,18 @@
 #include "platform/Cp1252.h"
 #include "platform/RegularFile.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
+
+#include <unistd.h>
 
 namespace boardlink {
 
@@ -62,7 +66,8 @@ struct Reporter {
 };
 
 // The file's bytes one at a time through a small buffer: a file is never held
-// whole, however large.
+// whole, however large. The bytes read are hashed as they pass, so that a
+// second read can tell whether the file still holds them.
 class ByteSource {
 public:
     explicit ByteSource(QFile &file)
@@ -81,11 +86,29 @@ public:
                 m_len = 0;
                 return -1;
             }
+            m_hash.addData(QByteArrayView(m_buffer.constData(), m_len));
+            m_total += m_len;
         }
         return static_cast<unsigned char>(m_buffer[m_pos++]);
     }
     // Whether a read failed: the end seen was not the file's.
     bool failed() const { return m_failed; }
+    // Whether the file, read again from its start, still holds the bytes read
+    // so far. A rewrite in place of the same size can keep the file's time
+    // where the clock is coarse; its bytes cannot hide.
+    bool sameBytesAgain() const
+    {
+        QCryptographicHash again(QCryptographicHash::Md5);
+        QByteArray buffer(kChunk, Qt::Uninitialized);
+        for (qint64 at = 0; at < m_total;) {
+            const ssize_t n = ::pread(m_file.handle(), buffer.data(), size_t(std::min(kChunk, m_total - at)), off_t(at));
+            if (n <= 0)
+                return false;
+            again.addData(QByteArrayView(buffer.constData(), n));
+            at += n;
+        }
+        return again.result() == m_hash.result();
+    }
 
 private:
     static constexpr qint64 kChunk = 64 * 1024;
@@ -93,6 +116,8 @@ private:
     QByteArray m_buffer;
     qint64 m_pos = 0;
     qint64 m_len = 0;
+    qint64 m_total = 0;
+    QCryptographicHash m_hash{QCryptographicHash::Md5};
     bool m_failed = false;
 };
 
@@ -421,7 +446,7 @@ bool ReadHexFile(const QString &fileName, std::uint8_t *image, std::uint32_t ima
                                                     : HexReader(in, image, imageSize, programSize, rep).read();
     // A file written while it was read can give an image of both versions,
     // whole records each, that reads as sound.
-    if (!before || FileStateOf(f.handle()) != before || FileStateOf(fileName) != before) {
+    if (!before || FileStateOf(f.handle()) != before || FileStateOf(fileName) != before || (!in.failed() && !in.sameBytesAgain())) {
         if (changedWhileRead)
             *changedWhileRead = true;
         rep.damaged(rep.tr("\r\nThe file changed while it was read - ERROR!\r\n"));
