@@ -18,6 +18,9 @@ namespace platform {
 namespace {
 
 QString g_lastWriteError;
+// Qt drops every key of a file whose read fails and then writes only the
+// keys set since: a write after such a read is refused instead.
+QString g_readFailure;
 
 // Qt writes and reads its INI text only as a file: a scratch folder in
 // memory where there is one, so that a full disk cannot cut the text.
@@ -27,8 +30,11 @@ QString scratchBase()
     return shm.isDir() && shm.isWritable() ? shm.absoluteFilePath() : QDir::tempPath();
 }
 
-// Qt's reading of INI text.
-bool parse(const QByteArray &bytes, QSettings::SettingsMap &map, const QTemporaryDir &scratch, QString *error)
+// Qt's reading of INI text: false only when the text could not be handed
+// to it. A line Qt cannot make sense of is passed over, as Qt's own format
+// does, and the keys around it are kept; `clean` tells whether there was one.
+bool parse(const QByteArray &bytes, QSettings::SettingsMap &map, const QTemporaryDir &scratch, QString *error,
+           bool *clean = nullptr)
 {
     const QString path = scratch.filePath(QStringLiteral("read.ini"));
     if (!SaveFileWhole(path, bytes, error))
@@ -36,7 +42,9 @@ bool parse(const QByteArray &bytes, QSettings::SettingsMap &map, const QTemporar
     QSettings text(path, QSettings::IniFormat);
     for (const QString &key : text.allKeys())
         map.insert(key, text.value(key));
-    return text.status() == QSettings::NoError;
+    if (clean)
+        *clean = text.status() == QSettings::NoError;
+    return true;
 }
 
 // Whether `back`, as read from a text, holds `map`: a value written as a
@@ -57,8 +65,15 @@ bool sameSettings(const QSettings::SettingsMap &map, const QSettings::SettingsMa
 
 bool readSettings(QIODevice &device, QSettings::SettingsMap &map)
 {
+    g_readFailure.clear();
     QTemporaryDir scratch(scratchBase() + QStringLiteral("/settings-XXXXXX"));
-    return scratch.isValid() && parse(device.readAll(), map, scratch, nullptr);
+    QString why;
+    if (!scratch.isValid())
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    else if (parse(device.readAll(), map, scratch, &why))
+        return true;
+    g_readFailure = QStringLiteral("The file could not be read: ") + why;
+    return false;
 }
 
 bool failWrite(const QString &why)
@@ -70,6 +85,8 @@ bool failWrite(const QString &why)
 bool writeSettings(QIODevice &device, const QSettings::SettingsMap &map)
 {
     g_lastWriteError.clear();
+    if (!g_readFailure.isEmpty())
+        return failWrite(g_readFailure);
     QTemporaryDir scratch(scratchBase() + QStringLiteral("/settings-XXXXXX"));
     if (!scratch.isValid())
         return failWrite(QString::fromLocal8Bit(std::strerror(errno)));
@@ -86,7 +103,8 @@ bool writeSettings(QIODevice &device, const QSettings::SettingsMap &map)
     // it reads back as what it was to hold.
     QSettings::SettingsMap back;
     QString why;
-    if (!parse(bytes, back, scratch, &why) || !sameSettings(map, back))
+    bool clean = false;
+    if (!parse(bytes, back, scratch, &why, &clean) || !clean || !sameSettings(map, back))
         return failWrite(why.isEmpty() ? QStringLiteral("The settings text could not be made") : why);
     auto *file = qobject_cast<QFileDevice *>(&device);
     errno = 0;

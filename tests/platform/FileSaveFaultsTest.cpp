@@ -282,6 +282,30 @@ TEST_P(SettingsAtEnd, KeepTheOldFileAndSaySoOnce)
                                                     ::testing::HasSubstr("Daily=true"), ::testing::HasSubstr("Placement399=399")));
 }
 
+// A settings file with a line Qt cannot read (one edited by hand): the keys
+// around the line are read and kept when the file is next written.
+TEST(SettingsFile, ALineThatCannotBeReadCostsNoOtherKey)
+{
+    QTemporaryDir dir;
+    PrivateUserFolders folders(dir.path());
+    const QString conf = platform::OpenSettingsStore()->fileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(conf).path()));
+    {
+        QFile f(conf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Setup]\nInstallerVersion=V2.22a\nnot a key at all\n[Update]\nDaily=true\n");
+    }
+    {
+        platform::TFormStorage setup(QStringLiteral("Setup"));
+        EXPECT_EQ(setup.ReadString(QStringLiteral("InstallerVersion"), QString()), "V2.22a");
+        setup.WriteString(QStringLiteral("Languagefile"), QStringLiteral("Language_DE.dat"));
+        ASSERT_TRUE(setup.Flush());
+    }
+    EXPECT_THAT(readAll(conf).toStdString(),
+                ::testing::AllOf(::testing::HasSubstr("InstallerVersion=V2.22a"), ::testing::HasSubstr("Daily=true"),
+                                 ::testing::HasSubstr("Languagefile=Language_DE.dat")));
+}
+
 // Qt closes the settings file itself and takes no error of that close; the
 // text was synced to the disk before, so a failed close cannot cut it.
 const Fault kSettingsFaults[] = {kFaults[0], kFaults[1], kFaults[2], kFaults[3], kFaults[5]};
