@@ -23,6 +23,8 @@ namespace {
 
 const char *const kScrollsProperty = "platformScrollsContents";
 const char *const kPendingProperty = "platformOnScreenPending";
+// Set once the window manager's frame around a shown window has been seen.
+const char *const kFramedProperty = "platformOnScreenFramed";
 
 bool IsProgramWindow(const QWidget *w)
 {
@@ -168,14 +170,25 @@ protected:
         // a Resize when contents filled in later make the layout grow the
         // window past the screen's edge.
         // A LayoutRequest when its contents grew past the window's size.
+        // The first Move that shows the window manager's frame: a window
+        // that fitted without it may not fit with it (a title bar pushes its
+        // bottom off a low screen). Later moves are the user's.
         const QEvent::Type type = e->type();
         if (type != QEvent::Show && type != QEvent::ShowToParent && type != QEvent::Resize
-            && type != QEvent::LayoutRequest)
+            && type != QEvent::LayoutRequest && type != QEvent::Move)
             return false;
         if (!o->isWidgetType() || !IsProgramWindow(static_cast<QWidget *>(o)))
             return false;
         auto *w = static_cast<QWidget *>(o);
-        if (type == QEvent::Show || type == QEvent::ShowToParent) {
+        if (type == QEvent::Move) {
+            if (!w->isVisible() || w->property(kFramedProperty).toBool() || FrameGeometry(w) == w->geometry())
+                return false;
+            w->setProperty(kFramedProperty, true);
+        }
+        if (type == QEvent::Show) {
+            w->setProperty(kFramedProperty, false);
+            KeepOnScreen(w);
+        } else if (type == QEvent::ShowToParent) {
             KeepOnScreen(w);
         } else if (w->isVisible() && !w->property(kPendingProperty).toBool() && (!Fits(w) || Squeezed(w))) {
             // Later, not inside the layout run that resized the window: its

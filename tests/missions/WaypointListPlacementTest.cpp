@@ -14,6 +14,8 @@
 #include "platform/Dialogs.h"
 #include "../support/ScriptedDialogs.h"
 #include "platform/ProgramFolder.h"
+#include "platform/widgets/OnScreen.h"
+#include "platform/widgets/WindowFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -168,4 +170,23 @@ TEST_F(ListPlacement, TheListOpensWhereItWasLeft)
 TEST_F(ListPlacement, TheListFramedAfterItCameUpOpensWhereItWasLeft)
 {
     checkItKeepsItsPlace();
+}
+
+// A window whose client area fits the screen but whose frame does not (a
+// dialog a few pixels lower than the screen): once the window manager has
+// framed it, the frame is brought within the screen, the window made lower.
+TEST_F(ListPlacement, AWindowWhoseFrameOutgrowsTheScreenIsBroughtWithinIt)
+{
+    ASSERT_TRUE(startWindowManager());
+    platform::KeepWindowsOnScreen();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget low(nullptr, Qt::Dialog);
+    low.setMinimumSize(200, 100);
+    low.resize(400, screen.height() - 4);
+    low.show();
+    ASSERT_TRUE(waitUntil([&] { return low.windowHandle() && low.windowHandle()->frameMargins().top() > 0; },
+                          kWindowManagerMs));
+    EXPECT_TRUE(waitUntil([&] { return screen.contains(platform::FrameGeometry(&low)); }, kWindowManagerMs))
+        << "frame " << platform::FrameGeometry(&low).height() << " high on a screen of " << screen.height();
+    EXPECT_GE(low.height(), 100);
 }
