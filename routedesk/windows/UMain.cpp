@@ -62,6 +62,9 @@ namespace {
 
 constexpr int kClientWidth = 824;
 constexpr int kClientHeight = 596;
+// The lowest the window goes on a small screen: the list gives way, the
+// buttons above it and the log below it keep their places.
+constexpr int kMinClientHeight = 400;
 constexpr int kButtonWidth = 150;
 constexpr int kButtonHeight = 44;
 constexpr int kDebugHeight = 82;
@@ -137,6 +140,7 @@ TFRoutedesk::~TFRoutedesk()
 void TFRoutedesk::buildControls()
 {
     ShapeDialog(this, QStringLiteral("Route-Desk Interface"), QSize(kClientWidth, kClientHeight));
+    setMinimumHeight(kMinClientHeight);
     const QFont font = this->font();
 
     Image1 = new QLabel(this);

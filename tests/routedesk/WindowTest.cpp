@@ -45,6 +45,32 @@ TEST_F(WindowTest, LoginListsNewestFirstAndHeadersSort)
     EXPECT_EQ(RowTexts(w.ListView, 3), QStringList({"4", "17", "9"}));
 }
 
+// A screen lower than the window (a field laptop's 600 px): the window goes
+// lower and its list gives way; every control keeps its whole place, with the
+// log shown and without.
+TEST_F(WindowTest, TheWindowGoesLowerOnASmallScreenWithEveryControlWhole)
+{
+    StoreLogin(kUser, kKey);
+    TFRoutedesk &w = Open();
+    ASSERT_TRUE(ListShows(3));
+    for (const bool log : {false, true}) {
+        SCOPED_TRACE(log ? "log shown" : "log hidden");
+        if (w.MDebug->isVisible() != log)
+            w.FormMouseUp(Qt::RightButton); // the right click that shows and hides the log
+        w.resize(w.width(), 420);
+        EXPECT_EQ(w.height(), 420);
+        for (QWidget *c : w.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!c->isVisible())
+                continue;
+            EXPECT_TRUE(w.rect().contains(c->geometry())) << c->objectName().toStdString();
+        }
+        EXPECT_GE(w.ListView->height(), 100);
+        if (log) {
+            EXPECT_LT(w.ListView->geometry().bottom(), w.MDebug->geometry().top());
+        }
+    }
+}
+
 TEST_F(WindowTest, FailedListsLeaveTheButtonsOff)
 {
     struct Case {
