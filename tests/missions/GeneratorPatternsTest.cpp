@@ -354,6 +354,18 @@ TEST_F(CameraFile, MissingOrBadValuesTakeTheStandardChip)
     EXPECT_EQ(unread->readError, "Line 3 is longer than 65536 characters");
     EXPECT_TRUE(unread->names.isEmpty());
     EXPECT_TRUE(unread->chips.empty());
+    // There but no file to read: a folder is refused unread, a link that
+    // leads nowhere but to itself says why; neither is taken as missing.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.ini"));
+    const auto folder = ReadCameraList(dir.filePath("folder.ini"), "manually");
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(folder->tooLarge);
+    EXPECT_TRUE(folder->names.isEmpty());
+    ASSERT_TRUE(QFile::link(dir.filePath("loop.ini"), dir.filePath("loop.ini")));
+    const auto loop = ReadCameraList(dir.filePath("loop.ini"), "manually");
+    ASSERT_TRUE(loop);
+    EXPECT_EQ(loop->readError, "Too many levels of symbolic links");
+    EXPECT_TRUE(loop->names.isEmpty());
 }
 
 // The shipped list, as any INI reader sees it: a dozen models whose chips

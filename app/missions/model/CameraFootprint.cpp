@@ -38,8 +38,10 @@ int OverlapPreviewOffset(double percent, int size)
 
 std::optional<CameraList> ReadCameraList(const QString &file, const QString &manually)
 {
+    // Only a list that is not there is no list: one that is there but is no
+    // regular file, or cannot be opened, is refused by the reader and said.
     const QFileInfo info(file);
-    if (!info.isFile())
+    if (!info.exists() && !info.isSymLink())
         return std::nullopt;
     const platform::TIniFile ini(file, platform::TIniFile::Read, kMaxCameraFileBytes);
     CameraList list;
