@@ -11,6 +11,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -71,16 +72,55 @@ int failWith(int error)
     return -1;
 }
 
-// The bytes a write may still take on the "full disk"; -1 when it is not armed for `fd`.
-ssize_t allowance(int fd, size_t wanted)
+// The size of a file under the armed "full disk", or -1 for any other descriptor.
+long long diskFullSize(int fd)
 {
-    if (!fdHit(fd, WriteFaultDiskFull))
+    struct stat st;
+    if (!fdHit(fd, WriteFaultDiskFull) || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return (long long)st.st_size;
+}
+
+// The bytes a write at `offset` (-1: the descriptor's own position) may
+// still take on the "full disk"; -1 when it is not armed for `fd`. As on a
+// real disk, only the bytes that grow a file take room: the ones written
+// over what a file holds take none.
+ssize_t allowance(int fd, size_t wanted, off_t offset)
+{
+    const long long size = diskFullSize(fd);
+    if (size < 0)
+        return -1;
+    const int flags = ::fcntl(fd, F_GETFL);
+    const long long at = flags >= 0 && (flags & O_APPEND) ? size
+                         : offset >= 0                    ? (long long)offset
+                                                          : (long long)::lseek(fd, 0, SEEK_CUR);
+    if (at < 0)
         return -1;
     std::lock_guard<std::mutex> hold(g_lock);
-    const size_t room = size_t(g_freeBytes > 0 ? g_freeBytes : 0);
-    const size_t taken = wanted < room ? wanted : room;
-    g_freeBytes -= (long long)taken;
+    const long long room = g_freeBytes > 0 ? g_freeBytes : 0;
+    const long long growth = at + (long long)wanted > size ? at + (long long)wanted - size : 0;
+    if (growth <= room) {
+        g_freeBytes -= growth;
+        return ssize_t(wanted);
+    }
+    const long long taken = (long long)wanted - (growth - room);
+    if (taken <= 0)
+        return 0;
+    g_freeBytes = 0;
     return ssize_t(taken);
+}
+
+// A file under the "full disk" cut back gives its bytes back.
+template <typename Truncate>
+int cutBack(int fd, long long length, Truncate real)
+{
+    const long long before = diskFullSize(fd);
+    const int result = real(fd, length);
+    if (result == 0 && before > length) {
+        std::lock_guard<std::mutex> hold(g_lock);
+        g_freeBytes += before - length;
+    }
+    return result;
 }
 
 // Armed from the start through WRITE_FAULT="<folder>:<fault>[:<free bytes>]"
@@ -143,7 +183,7 @@ ssize_t write(int fd, const void *data, size_t size)
     static const auto real = next<ssize_t (*)(int, const void *, size_t)>("write");
     if (fdHit(fd, WriteFaultWrite))
         return failWith(EIO);
-    const ssize_t room = allowance(fd, size);
+    const ssize_t room = allowance(fd, size, -1);
     if (room == 0 && size > 0)
         return failWith(ENOSPC);
     return real(fd, data, room > 0 ? size_t(room) : size);
@@ -154,7 +194,7 @@ ssize_t pwrite64(int fd, const void *data, size_t size, off_t offset)
     static const auto real = next<ssize_t (*)(int, const void *, size_t, off_t)>("pwrite64");
     if (fdHit(fd, WriteFaultWrite))
         return failWith(EIO);
-    const ssize_t room = allowance(fd, size);
+    const ssize_t room = allowance(fd, size, offset);
     if (room == 0 && size > 0)
         return failWith(ENOSPC);
     return real(fd, data, room > 0 ? size_t(room) : size, offset);
@@ -192,6 +232,18 @@ int close(int fd)
     const bool hit = fdHit(fd, WriteFaultClose);
     const int result = real(fd);
     return hit && result == 0 ? failWith(EIO) : result;
+}
+
+int ftruncate(int fd, off_t length)
+{
+    static const auto real = next<int (*)(int, off_t)>("ftruncate");
+    return cutBack(fd, length, real);
+}
+
+int ftruncate64(int fd, off64_t length)
+{
+    static const auto real = next<int (*)(int, off64_t)>("ftruncate64");
+    return cutBack(fd, length, real);
 }
 
 int rename(const char *from, const char *to)

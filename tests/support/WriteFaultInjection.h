@@ -2,16 +2,19 @@
 
 // Write-side faults for files under one folder, injected by a small shared
 // library (libwrite_fault_injection.so) that stands in front of the C
-// library's write, fsync, close, rename and link calls. A test program links
-// it (or takes it through LD_PRELOAD) and arms one fault at a time; files
-// elsewhere are never touched. Disarmed, every call goes straight through.
+// library's write, fsync, close, ftruncate, rename and link calls. A test
+// program links it (or takes it through LD_PRELOAD) and arms one fault at a
+// time; files elsewhere are never touched. Disarmed, every call goes straight through.
 // A whole program takes it through LD_PRELOAD, armed from its start by
 // WRITE_FAULT="<folder>:<diskfull|write|fsync|close|rename>[:<free bytes>]".
 extern "C" {
 
 enum WriteFault {
     WriteFaultNone,
-    WriteFaultDiskFull,   // `freeBytes` more bytes fit, then ENOSPC (a short write first)
+    // `freeBytes` more bytes fit, then ENOSPC (a short write first). As on a
+    // real disk, only the bytes that grow a file take room, and a file cut
+    // back with ftruncate gives its bytes back.
+    WriteFaultDiskFull,
     WriteFaultWrite,      // every write fails with EIO
     WriteFaultFsync,      // fsync and fdatasync fail with EIO
     WriteFaultClose,      // close closes, then reports EIO
