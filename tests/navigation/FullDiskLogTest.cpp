@@ -1,14 +1,12 @@
 // The GPX log and the raw log on a disk that fills up mid-recording: the
 // recording stops with the system's reason, and the file keeps every whole
-// point or line written before, readable as it was. The disk is the
-// preloaded FullDisk library, so the cases run in a child of this program.
+// point or line written before, readable as it was.
 #include "navigation/model/GpxLogger.h"
 #include "navigation/model/RawLog.h"
 
 #include "../support/PrintQString.h"
+#include "../support/WriteFaultInjection.h"
 
-#include <QCoreApplication>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -20,15 +18,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include <dlfcn.h>
-
 using namespace nav;
 
 namespace full_disk {
-
-using ArmFn = void (*)(const char *, long long);
-
-ArmFn fullDisk() { return reinterpret_cast<ArmFn>(::dlsym(RTLD_DEFAULT, "FullDiskArm")); }
 
 QByteArray fileBytes(const QString &path)
 {
@@ -38,37 +30,17 @@ QByteArray fileBytes(const QString &path)
 
 const QString kNoSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
 
-TEST(FullDisk, RecordingsStopWithTheReasonAndStayReadable)
-{
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FULL_DISK_SHIM));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FullDiskChild.*")});
-    ASSERT_TRUE(child.waitForFinished(100000));
-    const QByteArray out = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 3 tests.")) << out.toStdString();
-    EXPECT_FALSE(out.contains("[  SKIPPED ]")) << out.toStdString();
-}
-
-class FullDiskChild : public ::testing::Test {
+// Each file is empty when the disk is armed, or made after, so `room` (the
+// bytes the disk still takes) is as large as the file can grow.
+class FullDisk : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        arm = fullDisk();
-        if (!arm)
-            GTEST_SKIP() << "runs as a child of FullDisk.*, with the FullDisk library preloaded";
         ASSERT_TRUE(dir.isValid());
         folder = QFileInfo(dir.path()).canonicalFilePath();
     }
-    void TearDown() override
-    {
-        if (arm)
-            arm("", -1);
-    }
-    ArmFn arm = nullptr;
+    void TearDown() override { DisarmWriteFault(); }
+    void arm(long long room) { ArmWriteFault(QFile::encodeName(folder).constData(), WriteFaultDiskFull, room); }
     QTemporaryDir dir;
     QString folder;
 };
@@ -82,7 +54,7 @@ OsdData inFlight()
     return r;
 }
 
-TEST_F(FullDiskChild, GpxLogKeepsEveryWholePoint)
+TEST_F(FullDisk, GpxLogKeepsEveryWholePoint)
 {
     const QString xmllint = QStandardPaths::findExecutable("xmllint");
     // Room for: nothing, part of the opening lines, the opening lines and
@@ -95,7 +67,7 @@ TEST_F(FullDiskChild, GpxLogKeepsEveryWholePoint)
         GpxLogger log;
         log.LogFolder = [&] { return days.path(); };
         log.Clock = [] { return QDateTime(QDate(2024, 5, 17), QTime(13, 45, 9), Qt::UTC); };
-        arm(folder.toLocal8Bit().constData(), room);
+        arm(room);
         QStringList whole;   // the points written before the failure
         for (int i = 0; i < 20 && !log.TakeFailure(); ++i) {
             GpxPointSource s;
@@ -106,7 +78,7 @@ TEST_F(FullDiskChild, GpxLogKeepsEveryWholePoint)
             if (log.GpxLogging)
                 whole << QString::number(48 + i);
         }
-        arm("", -1);
+        DisarmWriteFault();
         EXPECT_FALSE(log.GpxLogging);
         // Restarted by none of the same flight's records.
         GpxPointSource again;
@@ -135,11 +107,11 @@ TEST_F(FullDiskChild, GpxLogKeepsEveryWholePoint)
     }
 }
 
-TEST_F(FullDiskChild, GpxFailureNamesTheFileAndTheSystemsReason)
+TEST_F(FullDisk, GpxFailureNamesTheFileAndTheSystemsReason)
 {
     GpxLogger log;
     log.LogFolder = [&] { return folder; };
-    arm(folder.toLocal8Bit().constData(), 1500);
+    arm(1500);
     for (int i = 0; i < 20; ++i) {
         GpxPointSource s;
         s.record = inFlight();
@@ -154,7 +126,7 @@ TEST_F(FullDiskChild, GpxFailureNamesTheFileAndTheSystemsReason)
     EXPECT_EQ(log.GpxStatusText, "ERROR");
 }
 
-TEST_F(FullDiskChild, RawLogStopsAndKeepsTheWholeLines)
+TEST_F(FullDisk, RawLogStopsAndKeepsTheWholeLines)
 {
     const QByteArray lines[] = {"cO=>?@AB", "bK==", "cO0123456789"};
     struct Case {
@@ -172,10 +144,10 @@ TEST_F(FullDiskChild, RawLogStopsAndKeepsTheWholeLines)
         const QString path = folder + QStringLiteral("/raw%1.log").arg(c.room);
         RawLog log;
         ASSERT_TRUE(log.Open(path));
-        arm(folder.toLocal8Bit().constData(), c.room);
+        arm(c.room);
         for (const QByteArray &line : lines)
             log.WriteRawLog(line);
-        arm("", -1);
+        DisarmWriteFault();
         EXPECT_FALSE(log.IsOpen());
         EXPECT_EQ(log.ErrorText(), kNoSpace);
         log.WriteRawLog("after");
