@@ -60,6 +60,8 @@ struct Fault {
     long long freeBytes;
     const char *reason;
 };
+// By name: the test's listed name stays the same from one build to the next.
+void PrintTo(const Fault &f, std::ostream *os) { *os << f.name; }
 
 const Fault kFaults[] = {
     {"DiskFullNothingFree", WriteFaultDiskFull, 0, "No space left on device"},
@@ -76,6 +78,7 @@ struct Writer {
     const char *name;
     std::function<bool(const QString &path, QString &why)> save;
 };
+void PrintTo(const Writer &w, std::ostream *os) { *os << w.name; }
 
 const Writer kWriters[] = {
     {"FileSave",
