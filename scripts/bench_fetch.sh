@@ -17,10 +17,8 @@ bench="$build/bin/online_fetch_bench"
 [ -x "$bench" ] || { echo "needs $bench (build with BUILD_TESTING=ON)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'kill "$server" 2>/dev/null || true; rm -rf "$work"' EXIT INT TERM
-python3 "$here/tests/fetch/fetch_server.py" "$work/server.log" > "$work/port" &
-server=$!
-for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
-port=$(head -n1 "$work/port")
+. "$here/scripts/local_server.sh"
+start_local_server "$here/tests/fetch/fetch_server.py" "$work/server.log"
 size=16777216
 url="http://127.0.0.1:$port/bytes/$size"
 export QT_QPA_PLATFORM=offscreen

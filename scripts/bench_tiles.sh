@@ -12,10 +12,8 @@ other=${2:-}
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'kill "$server" 2>/dev/null || true; rm -rf "$work"' EXIT INT TERM
-python3 "$here/tests/support/tile_server.py" "$work/server.log" > "$work/port" &
-server=$!
-for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
-port=$(head -n1 "$work/port")
+. "$here/scripts/local_server.sh"
+start_local_server "$here/tests/support/tile_server.py" "$work/server.log"
 template="http://127.0.0.1:$port/ok/{z}/{x}/{y}.png"
 
 fail() { echo "$1" >&2; exit 1; }
