@@ -2,7 +2,8 @@
 // into lines at each line feed, are read without running past them; a
 // complete head has a status of at most three digits, fields without a line
 // feed, a blank name or blanks at their ends, a length that is -1 or not
-// negative, and nothing read after it changes it.
+// negative, and nothing read after it changes it. Its length is the one
+// every Content-Length field says, or the head is broken.
 
 #include "FuzzSupport.h"
 
@@ -35,6 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(head.status < 100 || head.status > 199);
         FUZZ_CHECK(head.contentLength >= -1);
         FUZZ_CHECK(head.fields.size() == complete.fields.size() && head.status == complete.status);
+        FUZZ_CHECK(!reader.Broken() || head.contentLength == -1);
+        for (const QByteArray &length : head.Fields("Content-Length")) {
+            if (!reader.Broken())
+                FUZZ_CHECK(length.trimmed().split(',').first().trimmed().toLongLong() == head.contentLength);
+        }
         for (const auto &[name, value] : head.fields) {
             FUZZ_CHECK(!name.isEmpty());
             FUZZ_CHECK(!name.contains('\n') && !value.contains('\n'));

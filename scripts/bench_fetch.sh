@@ -6,7 +6,10 @@
 #   ratios (goal <= 1.10);
 # - the peak resident memory and CPU while the client reads an endless
 #   chunk-size line, chunk extension, trailer, run of empty deflate blocks
-#   and head for a few seconds, beside the same process idle for as long.
+#   and head for a few seconds, beside the same process idle for as long;
+# - the peak resident memory of a download whose gzip body inflates to
+#   250 MiB, under the download limit, beside the idle process (goal: within
+#   64 MB of it).
 # Every download must bring all 16,777,216 bytes, or the script fails.
 # Usage: scripts/bench_fetch.sh BUILD_DIR [SECONDS]
 set -eu
@@ -64,3 +67,9 @@ EOT
     growth=$(awk -v a="$kb" -v b="$idle_kb" 'BEGIN { printf "%.2f", a / b }')
     echo "endless $path: peak ${kb} kB (x${growth} of idle), cpu ${cpu} ms over ${took} s, ends: ${result}"
 done
+read -r kb got result <<EOT
+$("$bench" peak "http://127.0.0.1:$port/gzip/262144000")
+EOT
+[ "$result" = ok ] || fail "gzip body: the download failed ($result)"
+echo "gzip body of 250 MiB inflated, ${got} bytes as sent: peak ${kb} kB," \
+     "$(( (kb - idle_kb) / 1024 )) MB over idle (goal <= 64)"

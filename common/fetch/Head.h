@@ -20,6 +20,8 @@ struct Head {
     HeaderFields fields;       // as received, in order
     // The first field of this name (case ignored); empty when none.
     QByteArray Field(QByteArrayView name) const;
+    // Every field of this name (case ignored), in order.
+    QList<QByteArray> Fields(QByteArrayView name) const;
 };
 
 } // namespace fetch

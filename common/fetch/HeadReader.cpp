@@ -1,17 +1,46 @@
 #include "HeadReader.h"
 
+#include <utility>
+
 namespace fetch {
 
 namespace {
 
-// The body's announced length; none when it comes in chunks.
-qint64 announcedLength(const Head &head)
+// A length as RFC 9110 writes it: decimal digits only.
+qint64 lengthOf(QByteArrayView text)
 {
-    if (!head.Field("Transfer-Encoding").isEmpty())
+    if (text.isEmpty())
         return -1;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+    }
     bool ok = false;
-    const qint64 n = head.Field("Content-Length").trimmed().toLongLong(&ok);
-    return ok && n >= 0 ? n : -1;
+    const qint64 n = text.toLongLong(&ok);
+    return ok ? n : -1;
+}
+
+// The body's announced length, -1 when none, and whether the head frames
+// the body one way only: every Content-Length field, and every entry of
+// a list in one, says the same number, and no Transfer-Encoding comes
+// beside them.
+std::pair<qint64, bool> announcedLength(const Head &head)
+{
+    const QList<QByteArray> fields = head.Fields("Content-Length");
+    if (fields.isEmpty())
+        return {-1, true};
+    if (!head.Fields("Transfer-Encoding").isEmpty())
+        return {-1, false};
+    qint64 length = -1;
+    for (const QByteArray &field : fields) {
+        for (const QByteArray &entry : field.split(',')) {
+            const qint64 n = lengthOf(entry.trimmed());
+            if (n < 0 || (length >= 0 && n != length))
+                return {-1, false};
+            length = n;
+        }
+    }
+    return {length, true};
 }
 
 // The three digits after the version; 0 when they are not there.
@@ -39,11 +68,21 @@ QByteArray Head::Field(QByteArrayView name) const
     return QByteArray();
 }
 
+QList<QByteArray> Head::Fields(QByteArrayView name) const
+{
+    QList<QByteArray> values;
+    for (const auto &[key, value] : fields) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            values.append(value);
+    }
+    return values;
+}
+
 void HeadReader::Start(const QUrl &url)
 {
     m_head = Head();
     m_head.url = url;
-    m_inHead = m_complete = false;
+    m_inHead = m_complete = m_broken = false;
 }
 
 bool HeadReader::Take(QByteArrayView line)
@@ -82,7 +121,9 @@ bool HeadReader::Take(QByteArrayView line)
     if (m_head.status >= 100 && m_head.status <= 199)
         return false;   // an interim answer; the real one follows
     m_head.contentType = m_head.Field("Content-Type");
-    m_head.contentLength = announcedLength(m_head);
+    const auto [length, oneWay] = announcedLength(m_head);
+    m_head.contentLength = length;
+    m_broken = !oneWay;
     m_complete = true;
     return true;
 }

@@ -7,6 +7,8 @@ namespace fetch {
 // One hop's answer head from the lines curl hands over, line ends included
 // or not: interim answers (1xx) are skipped, folded lines joined to their
 // field, and lines after the head (a chunked body's trailers) ignored.
+// A head whose body could be framed two ways is broken: curl would take the
+// last length where the head's reader took the first.
 class HeadReader {
 public:
     // A new hop at `url`: what was read goes.
@@ -15,11 +17,15 @@ public:
     bool Take(QByteArrayView line);
     bool Complete() const { return m_complete; }
     const Head &Read() const { return m_head; }
+    // The complete head frames its body two ways: Content-Length fields
+    // that differ or are no number, or a length beside Transfer-Encoding.
+    bool Broken() const { return m_broken; }
 
 private:
     Head m_head;
     bool m_inHead = false;   // a status line came, its blank line not yet
     bool m_complete = false;
+    bool m_broken = false;
 };
 
 } // namespace fetch

@@ -26,6 +26,11 @@ constexpr qint64 kMaxHeadBytes = 64 * 1024;
 // Body bytes that wait for their receiver; past them curl pauses the
 // transfer (the rest waits in the connection) until they are handed on.
 constexpr qsizetype kWaitingBytes = 256 * 1024;
+// Curl hands on the whole decoded rest of a block it read, and keeps all of
+// it when paused: a decoded body is never paused, so all of it may wait.
+// Encoding is asked for only where that is bounded by a small size limit;
+// a larger body comes as it is, paused like any other.
+constexpr qint64 kMaxDecodedLimit = 16 * 1024 * 1024;
 
 void initCurlOnce()
 {
@@ -77,6 +82,8 @@ bool schemeAllowed(const QUrl &url, bool httpsOnly)
     const QString scheme = url.scheme().toLower();
     return scheme == QLatin1String("https") || (!httpsOnly && scheme == QLatin1String("http"));
 }
+
+bool asksForEncoding(const Request &r) { return r.acceptEncoding && r.limits.maxBytes <= kMaxDecodedLimit; }
 
 QByteArray proxyAddress(const Proxy &proxy)
 {
@@ -150,7 +157,7 @@ struct TransferCore {
     QByteArray body, spare;
     bool paused = false;   // by us, until the waiting bytes are handed on
     // Curl would keep the whole decoded rest of a paused block: a decoded
-    // body is never paused, the size limit bounds what waits.
+    // body is never paused, its small size limit bounds what waits.
     bool decoding = false;
     bool ended = false;        // its End event is queued or delivered
     bool delivering = false;   // a receiver of its signal runs (maybe a modal loop)
@@ -298,7 +305,16 @@ size_t TransferCore::onHeader(const char *p, size_t n)
         return n;
     head = reader.Read();
     headDone = true;
-    decoding = request.acceptEncoding && !head.Field("Content-Encoding").isEmpty();
+    if (reader.Broken()) {
+        failure = kBrokenReply;
+        return 0;
+    }
+    // Curl decodes by every Content-Encoding field, not the first alone.
+    decoding = false;
+    if (asksForEncoding(request)) {
+        for (const QByteArray &coding : head.Fields("Content-Encoding"))
+            decoding = decoding || !coding.trimmed().isEmpty();
+    }
     const QByteArray location = head.Field("Location");
     if (isRedirect(head.status) && request.maxRedirects > 0 && !location.isEmpty()) {
         // Followed once its body, read within the limits and dropped, is over.
@@ -569,7 +585,7 @@ struct Session::Loop {
         curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         if (!r.userAgent.isEmpty())
             curl_easy_setopt(e, CURLOPT_USERAGENT, r.userAgent.constData());
-        if (r.acceptEncoding)
+        if (asksForEncoding(r))
             curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(e, CURLOPT_PROXY, proxyAddress(r.proxy).constData());
         if (!r.proxy.host.isEmpty()) {

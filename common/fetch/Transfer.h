@@ -48,7 +48,11 @@ struct Request {
     QByteArray userAgent;
     Proxy proxy;
     Credentials credentials;
-    bool acceptEncoding = true;    // gzip, deflate, br, zstd; decoded bytes are counted
+    // gzip, deflate, br, zstd; decoded bytes are counted. Asked for only up
+    // to a size limit of 16 MiB: decoded bytes cannot be paused, only the
+    // limit bounds what waits for the receiver. A larger body comes as the
+    // server sends it, paused like any other.
+    bool acceptEncoding = true;
     bool keepConnection = false;   // a completed transfer may leave its connection for the next
 };
 

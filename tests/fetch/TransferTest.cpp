@@ -419,6 +419,32 @@ TEST_F(TransferTest, ABodyIsCountedDecoded)
     EXPECT_EQ(large.body, QByteArray(6000000, '\0'));
 }
 
+// Curl decodes a body in blocks it cannot pause: only a small limit asks
+// for encoding. A larger one takes the body as the server sends it, in
+// blocks no larger than plain ones, however far it would inflate.
+TEST_F(TransferTest, OnlyASmallLimitAsksForEncoding)
+{
+    for (const qint64 limit : {16 * fetch::kMiB, 16 * fetch::kMiB + 1}) {
+        const Heard h = run(request(QStringLiteral("/echo"), limit));
+        ASSERT_TRUE(h.result && h.result->Ok());
+        const QJsonObject headers = QJsonDocument::fromJson(h.body).object()["headers"].toObject();
+        EXPECT_EQ(headers.contains(QStringLiteral("accept-encoding")), limit <= 16 * fetch::kMiB) << limit;
+    }
+
+    const qint64 inflated = 250 * fetch::kMiB;
+    Heard bomb;
+    auto t = start(request(QStringLiteral("/gzip/%1").arg(inflated), 256 * fetch::kMiB, 120000), bomb);
+    qsizetype largest = 0;
+    QObject::connect(t.get(), &fetch::Transfer::DataReceived, t.get(),
+                     [&](const QByteArray &block) { largest = qMax(largest, block.size()); });
+    ASSERT_TRUE(waitUntil([&] { return bomb.result.has_value(); }, 120000));
+    EXPECT_TRUE(bomb.result->Ok()) << qPrintable(bomb.result->error);
+    ASSERT_EQ(bomb.heads.size(), 1u);
+    EXPECT_EQ(bomb.body.size(), bomb.heads[0].contentLength);   // as sent: a quarter of a MiB
+    EXPECT_LT(bomb.body.size(), fetch::kMiB);
+    EXPECT_LE(largest, 256 * 1024 + kOneRead);
+}
+
 TEST_F(TransferTest, AnAbortClosesTheConnectionAndEndsInSilence)
 {
     for (const QString &path : {QStringLiteral("/endless"), QStringLiteral("/silent")}) {

@@ -448,6 +448,9 @@ TEST_F(UpdateWindow, HostileServersEndTheCheckAndCloseTheirConnections)
         {"userinfo", "ERROR: redirect refused"},
         {"post307", "ERROR: connection closed by the server"},   // a GET goes on: it carries no body
         {"notmodified", "ERROR: HTTP status 304"},   // an answer, not a redirect
+        {"gzip250", tooLarge},
+        {"twolengths", "ERROR: broken reply"},
+        {"lengthchunked", "ERROR: broken reply"},
     };
     for (const HostileRow &row : HostileRows()) {
         SCOPED_TRACE(row.name);
@@ -463,6 +466,46 @@ TEST_F(UpdateWindow, HostileServersEndTheCheckAndCloseTheirConnections)
             << shown.toStdString();
         EXPECT_TRUE(ClosedWithinASecond(hostile, path, sinceError));
         expectKept(w, kept);
+    }
+}
+
+// A download is written to its file as it arrives, whatever its encoding:
+// a body that would inflate to 250 MiB comes as the server sends it, in
+// blocks no larger than a plain body's; a head that frames its body two
+// ways saves nothing.
+TEST_F(UpdateWindow, DownloadsComeInBoundedBlocksAndFramedOneWay)
+{
+    HostileServer hostile;
+    ASSERT_GT(hostile.port, 0);
+    TFUpdate &w = make();
+    qint64 largest = 0;
+    QObject::connect(&w.HttpCli1, &online::HttpClient::DocData, &w, [&](qint64 n) { largest = qMax(largest, n); });
+    struct Case {
+        QString row;
+        QString line;
+        bool saved;
+    } cases[] = {
+        {"gzip250", "File: fw.hex", true},
+        {"twolengths", "Error 200: broken reply", false},
+        {"lengthchunked", "Error 200: broken reply", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.row.toStdString());
+        QFile::remove(downloads() + "fw.hex");
+        largest = 0;
+        w.Versions().VersionList = QStringList{"###", "HelmBoard V2.23a", hostile.Url(c.row + "/fw.hex"), "", "", "one"};
+        w.ParseVersionList();
+        selectRow(w, "HelmBoard", 0);
+        download(w);
+        EXPECT_TRUE(text(w).contains(c.line)) << text(w).join('|').toStdString();
+        const QByteArray saved = read(downloads() + "fw.hex");
+        EXPECT_EQ(!saved.isEmpty(), c.saved);
+        if (c.saved) {
+            EXPECT_TRUE(saved.startsWith("\x1f\x8b"));   // as sent, never inflated in memory
+            EXPECT_LT(saved.size(), fetch::kMiB);
+        }
+        EXPECT_LE(largest, 384 * 1024);   // what waits for the file, and one read
+        EXPECT_EQ(partFiles(), QStringList());
     }
 }
 

@@ -3,6 +3,8 @@
 //                       /dev/null; prints "milliseconds bytes"
 //   hold URL SECONDS    fetches URL within the document limits for at most
 //                       SECONDS; prints "peak-kB cpu-ms seconds result"
+//   peak URL            fetches URL as a download into /dev/null; prints
+//                       "peak-kB bytes result"
 //   idle SECONDS        the same process doing nothing; "peak-kB cpu-ms"
 
 #include "link/online/HttpClient.h"
@@ -52,7 +54,7 @@ int main(int argc, char **argv)
         std::printf("%ld %ld\n", PeakResidentKb(), cpuMs() - cpu0);
         return 0;
     }
-    if (mode != QLatin1String("download") && mode != QLatin1String("hold"))
+    if (mode != QLatin1String("download") && mode != QLatin1String("hold") && mode != QLatin1String("peak"))
         return 2;
     online::HttpClient client;
     QFile sink(QStringLiteral("/dev/null"));
@@ -75,6 +77,13 @@ int main(int argc, char **argv)
         runLoop(600000, [&] { return done; });
         std::printf("%.1f %lld\n", double(t.nsecsElapsed()) / 1e6, static_cast<long long>(bytes));
         return ok ? 0 : 1;
+    }
+    if (mode == QLatin1String("peak")) {
+        client.Get(url, online::kDownloadLimits);
+        runLoop(600000, [&] { return done; });
+        std::printf("%ld %lld %s\n", PeakResidentKb(), static_cast<long long>(bytes),
+                    ok ? "ok" : qPrintable(client.ErrorText));
+        return 0;
     }
     client.Get(url, online::kDocumentLimits);
     runLoop(args.value(2).toInt() * 1000, [&] { return done; });

@@ -49,6 +49,9 @@ TEST(HostileService, EveryRowEndsInAnErrorAndNoList)
         {"userinfo", "# ERROR302"},
         {"post307", "# ERROR307"},
         {"notmodified", "# ERROR304"},
+        {"gzip250", tooLarge},
+        {"twolengths", "# ERROR0: broken reply"},
+        {"lengthchunked", "# ERROR0: broken reply"},
     };
     for (const HostileRow &row : HostileRows()) {
         SCOPED_TRACE(row.name);

@@ -12,6 +12,12 @@ way it misbehaves, the rest names the document where one is served.
   chunksize/...     200, chunked, then a chunk-size line without end ("0000...")
   chunkext/...      200, chunked, then a chunk extension without end ("10;ext=aaa...")
   gzipbomb/...      200, Content-Encoding: gzip, 2 MB inflating to 2 GiB of zeros
+  gzip250/...       200, Content-Encoding: gzip, a whole gzip member of 250 KB
+                    inflating to 250 MiB of zeros: under a download's limit
+  twolengths/...    200 with "Content-Length: 5", then "Content-Length: 7",
+                    and 7 bytes of body
+  lengthchunked/... 200 with "Content-Length: 5" and "Transfer-Encoding:
+                    chunked", and "hello" in chunks
   redirectloop/...  302 to itself, an empty body, the connection kept
   redirectfile/...  302 to file:///etc/passwd, an empty body, the connection kept
   cut10/REST        HTTP/1.0 200 with no length: the first half of ROOT/REST,
@@ -49,6 +55,7 @@ ROOT, LOG = sys.argv[1], sys.argv[2]
 log_lock = threading.Lock()
 bomb_lock = threading.Lock()
 bomb_body = None
+small_bomb_body = None
 
 
 class PeerGone(Exception):
@@ -79,6 +86,25 @@ def gzip_bomb():
             crc = 0
             bomb_body = first + block * (count - 1) + b"\x03\x00" + struct.pack("<II", crc, (count << 20) & 0xFFFFFFFF)
         return bomb_body
+
+
+def small_gzip_bomb():
+    """250 MiB of zeros as one whole gzip member, its CRC and length true."""
+    global small_bomb_body
+    with bomb_lock:
+        if small_bomb_body is None:
+            zeros = bytes(1 << 20)
+            count = 250
+            c = zlib.compressobj(9, zlib.DEFLATED, -15)
+            first = c.compress(zeros) + c.flush(zlib.Z_FULL_FLUSH)
+            block = c.compress(zeros) + c.flush(zlib.Z_FULL_FLUSH)
+            crc = 0
+            for _ in range(count):
+                crc = zlib.crc32(zeros, crc)
+            header = b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff"
+            small_bomb_body = (header + first + block * (count - 1) + b"\x03\x00"
+                               + struct.pack("<II", crc, (count << 20) & 0xFFFFFFFF))
+        return small_bomb_body
 
 
 class Handler(socketserver.BaseRequestHandler):
@@ -207,11 +233,19 @@ class Handler(socketserver.BaseRequestHandler):
             self.head(200, [("Content-Type", "text/plain"), ("Transfer-Encoding", "chunked")])
             self.send(b"10;ext=")
             self.endless(b"a")
-        if row == "gzipbomb":
-            body = gzip_bomb()
+        if row in ("gzipbomb", "gzip250"):
+            body = gzip_bomb() if row == "gzipbomb" else small_gzip_bomb()
             self.head(200, [("Content-Type", "text/plain"), ("Content-Encoding", "gzip"),
                             ("Content-Length", str(len(body)))])
             self.send(body)
+            return True
+        if row == "twolengths":
+            self.head(200, [("Content-Type", "text/plain"), ("Content-Length", "5"), ("Content-Length", "7")])
+            self.send(b"hello!!")
+            return True
+        if row == "lengthchunked":
+            self.head(200, [("Content-Type", "text/plain"), ("Content-Length", "5"), ("Transfer-Encoding", "chunked")])
+            self.send(b"5\r\nhello\r\n0\r\n\r\n")
             return True
         if row in ("redirectloop", "redirectfile"):
             target = path if row == "redirectloop" else "file:///etc/passwd"
