@@ -374,6 +374,30 @@ TEST_F(TransferTest, NoMoreThanOneReadIsTakenPastTheWireCap)
     }
 }
 
+// A head and a chunked body's trailers stop at 64 KiB of their own, far
+// below the wire cap of a large limit.
+TEST_F(TransferTest, AHeadAndItsTrailersStopAt64KiB)
+{
+    const qint64 bound = 64 * 1024 + kOneRead;
+    struct Case {
+        QString path;
+        QString error;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/trailers"), QStringLiteral("reply too large")},
+        {QStringLiteral("/headlines"), QStringLiteral("broken reply")},
+    };
+    for (const Case &c : cases) {
+        const qint64 before = g_received;
+        const Heard h = run(request(c.path, fetch::kMiB));
+        const qint64 read = g_received - before;
+        ASSERT_TRUE(h.result) << qPrintable(c.path);
+        EXPECT_EQ(h.result->error, c.error) << qPrintable(c.path);
+        EXPECT_GT(read, 64 * 1024) << qPrintable(c.path);
+        EXPECT_LE(read, bound) << qPrintable(c.path);
+    }
+}
+
 // A completed transfer's connection closes at once, seen by the server,
 // unless the request asked to keep it: then the next request goes on it.
 TEST_F(TransferTest, ACompletedTransferClosesItsConnectionUnlessKept)
