@@ -103,7 +103,7 @@ void TileFetcher::start(const TileKey &key)
     request.limits = {kMaxTileBytes, m_settings.timeoutMs};
     request.maxRedirects = kMaxRedirects;
     // Never from https down to http.
-    request.httpsOnly = url.scheme() == QLatin1String("https");
+    request.keepHttps = true;
     request.keepConnection = true;
     if (entry.isValid()) {
         // Stale: the server says whether the cached tile still holds.

@@ -8,11 +8,15 @@ namespace fetch {
 
 namespace {
 double g_scale = 1.0;
+QString g_trusted;
 } // namespace
 
 void SetTimeScale(double scale) { g_scale = scale < 0 ? 0 : scale; }
 double TimeScale() { return g_scale; }
 int ScaledMs(int ms) { return int(qBound<qint64>(1, qint64(ms * g_scale + 0.5), qint64(INT_MAX))); }
+
+void SetTrustedCertificates(const QString &pemFile) { g_trusted = pemFile; }
+QString TrustedCertificates() { return g_trusted; }
 
 QString StopText(Stop stop)
 {

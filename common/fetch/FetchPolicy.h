@@ -28,6 +28,12 @@ double TimeScale();
 // A time-out of `ms` as the time scale makes it (at least 1 ms).
 int ScaledMs(int ms);
 
+// Test seam: the certificates in this PEM file are trusted in place of the
+// system's bundle (its folder of certificates still counts). Empty in the
+// program.
+void SetTrustedCertificates(const QString &pemFile);
+QString TrustedCertificates();
+
 enum class Stop { None, NoByte, Deadline, TooLarge };
 // "no answer", "no complete answer in time", "reply too large" (empty for None).
 QString StopText(Stop stop);

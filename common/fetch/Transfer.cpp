@@ -2,6 +2,7 @@
 
 #include "HeadReader.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -77,10 +78,11 @@ QString failureText(CURLcode code, bool headComplete)
     }
 }
 
+bool isHttps(const QUrl &url) { return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0; }
+
 bool schemeAllowed(const QUrl &url, bool httpsOnly)
 {
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("https") || (!httpsOnly && scheme == QLatin1String("http"));
+    return isHttps(url) || (!httpsOnly && url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0);
 }
 
 bool asksForEncoding(const Request &r) { return r.acceptEncoding && r.limits.maxBytes <= kMaxDecodedLimit; }
@@ -256,14 +258,16 @@ static bool isRedirect(int status)
 
 // Why the hop's redirect may not be followed; empty when it may. Nothing
 // goes along to another origin: no credentials of the Location's own, no
-// POST body (307 and 308 would resend it).
+// POST body (307 and 308 would resend it). A fetch that keeps to https
+// never leaves it once there.
 static QString redirectRefusal(const TransferCore &core)
 {
     if (core.hops >= core.request.maxRedirects)
         return QStringLiteral("too many redirects");
     const QUrl &to = core.redirect;
     const bool resent = core.head.status == 307 || core.head.status == 308;
-    if (!to.isValid() || !schemeAllowed(to, core.request.httpsOnly) || !to.userInfo().isEmpty()
+    const bool httpsOnly = core.request.httpsOnly || (core.request.keepHttps && isHttps(core.hopUrl));
+    if (!to.isValid() || !schemeAllowed(to, httpsOnly) || !to.userInfo().isEmpty()
         || (resent && core.hopMethod == "POST" && !SameOrigin(core.hopUrl, to)))
         return QStringLiteral("redirect refused");
     return QString();
@@ -582,6 +586,8 @@ struct Session::Loop {
         curl_easy_setopt(e, CURLOPT_FORBID_REUSE, r.keepConnection ? 0L : 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (const QString trusted = TrustedCertificates(); !trusted.isEmpty())
+            curl_easy_setopt(e, CURLOPT_CAINFO, QFile::encodeName(trusted).constData());
         curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         if (!r.userAgent.isEmpty())
             curl_easy_setopt(e, CURLOPT_USERAGENT, r.userAgent.constData());

@@ -45,6 +45,9 @@ struct Request {
     Limits limits;
     int maxRedirects = 0;     // 0: a redirect is the answer itself
     bool httpsOnly = false;   // else http and https; redirects included
+    // Once a hop is https, so is every later one: a redirect to plain http
+    // is refused. For what is run, flashed or shown as it came.
+    bool keepHttps = false;
     QByteArray userAgent;
     Proxy proxy;
     Credentials credentials;

@@ -5,6 +5,7 @@
 #include "common/fetch/Transfer.h"
 #include "../support/FileServer.h"
 #include "../support/PrintQString.h"
+#include "../support/TlsCertificate.h"
 #include "../support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,11 @@ struct Heard {
 class TransferTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_GT(server.port, 0); }
-    void TearDown() override { fetch::SetTimeScale(1.0); }
+    void TearDown() override
+    {
+        fetch::SetTimeScale(1.0);
+        fetch::SetTrustedCertificates(QString());
+    }
 
     fetch::Request request(const QString &path, qint64 maxBytes = fetch::kMiB, int deadlineMs = 20000)
     {
@@ -109,7 +114,19 @@ protected:
         return heard;
     }
 
+    // The same server over https, on a certificate of its own made for it.
+    std::unique_ptr<FileServer> startTls()
+    {
+        certificate = MakeTlsCertificate(tmp);
+        if (!certificate.Made())
+            return nullptr;
+        const QString log = tmp.filePath(QStringLiteral("tls.log"));
+        return std::make_unique<FileServer>(QStringLiteral(FETCH_SERVER_SCRIPT),
+                                            QStringList{log, QStringLiteral("--tls"), certificate.serverPem}, log);
+    }
+
     QTemporaryDir tmp;
+    TlsCertificate certificate;
     FileServer server{QStringLiteral(FETCH_SERVER_SCRIPT), {tmp.filePath(QStringLiteral("server.log"))},
                       tmp.filePath(QStringLiteral("server.log"))};
     fetch::Session session;
@@ -256,24 +273,9 @@ TEST_F(TransferTest, CredentialsGoOnlyToTheirOrigin)
 // https-only request goes there all the same.
 TEST_F(TransferTest, CertificatesAreCheckedAgainstTheSystemsStore)
 {
-    const QString key = tmp.filePath(QStringLiteral("key.pem")), cert = tmp.filePath(QStringLiteral("cert.pem"));
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "2", "-subj",
-                   "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
-    ASSERT_TRUE(openssl.waitForFinished(60000));
-    ASSERT_EQ(openssl.exitCode(), 0);
-    QFile pem(tmp.filePath(QStringLiteral("server.pem")));
-    ASSERT_TRUE(pem.open(QIODevice::WriteOnly));
-    for (const QString &part : {key, cert}) {
-        QFile f(part);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        pem.write(f.readAll());
-    }
-    pem.close();
-    const QString log = tmp.filePath(QStringLiteral("tls.log"));
-    FileServer tls(QStringLiteral(FETCH_SERVER_SCRIPT), {log, QStringLiteral("--tls"), pem.fileName()}, log);
-    ASSERT_GT(tls.port, 0);
+    const std::unique_ptr<FileServer> secureServer = startTls();
+    ASSERT_TRUE(secureServer && secureServer->port > 0);
+    const FileServer &tls = *secureServer;
     for (bool httpsOnly : {false, true}) {
         fetch::Request r = request(QStringLiteral("/bytes/10"));
         r.url = QUrl(QStringLiteral("https://127.0.0.1:%1/bytes/10").arg(tls.port));
@@ -282,6 +284,46 @@ TEST_F(TransferTest, CertificatesAreCheckedAgainstTheSystemsStore)
         ASSERT_TRUE(h.result);
         EXPECT_EQ(h.result->error, QStringLiteral("secure connection failed")) << qPrintable(h.result->detail);
         EXPECT_TRUE(h.heads.empty());
+    }
+}
+
+// A fetch that keeps to https follows redirects from http up to https,
+// and never from https down to http, at whichever hop.
+TEST_F(TransferTest, AFetchThatKeepsToHttpsNeverGoesBackToHttp)
+{
+    const std::unique_ptr<FileServer> secureServer = startTls();
+    ASSERT_TRUE(secureServer && secureServer->port > 0);
+    const FileServer &tls = *secureServer;
+    fetch::SetTrustedCertificates(certificate.certificate);
+    const auto secure = [&](const QString &path) { return QStringLiteral("https://127.0.0.1:%1%2").arg(tls.port).arg(path); };
+    const auto to = [](const QString &url) { return QStringLiteral("/to?url=") + QString::fromLatin1(QUrl::toPercentEncoding(url)); };
+    struct Case {
+        QString url;
+        bool keepHttps;
+        QString error;
+        QString plainPath;   // asked of the plain server when the fetch went there
+    };
+    const Case cases[] = {
+        {secure(to(UrlOf(server, QStringLiteral("/bytes/10")).toString())), true, QStringLiteral("redirect refused"),
+         QStringLiteral("/bytes/10")},
+        {secure(to(UrlOf(server, QStringLiteral("/bytes/11")).toString())), false, QString(), QStringLiteral("/bytes/11")},
+        {secure(to(secure(QStringLiteral("/bytes/12")))), true, QString(), QString()},
+        {UrlOf(server, to(secure(to(UrlOf(server, QStringLiteral("/bytes/13")).toString())))).toString(), true,
+         QStringLiteral("redirect refused"), QStringLiteral("/bytes/13")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        fetch::Request r = request(QStringLiteral("/"));
+        r.url = QUrl(c.url);
+        r.maxRedirects = 5;
+        r.keepHttps = c.keepHttps;
+        const Heard h = run(r);
+        ASSERT_TRUE(h.result);
+        EXPECT_EQ(h.result->error, c.error) << qPrintable(h.result->detail);
+        EXPECT_EQ(h.body.isEmpty(), !c.error.isEmpty());
+        if (!c.plainPath.isEmpty()) {
+            EXPECT_EQ(RequestsTo(server, c.plainPath).size(), c.error.isEmpty() ? 1u : 0u);
+        }
     }
 }
 

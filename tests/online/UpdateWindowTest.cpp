@@ -16,6 +16,7 @@
 #include "../support/FileServer.h"
 #include "../support/AnsweredBoxes.h"
 #include "../support/HostileServer.h"
+#include "../support/TlsCertificate.h"
 
 #include <optional>
 #include <gtest/gtest.h>
@@ -85,6 +86,7 @@ protected:
     void TearDown() override
     {
         fetch::SetTimeScale(1.0);
+        fetch::SetTrustedCertificates(QString());
         window.reset();
         userFolders.reset();
         programFolder.reset();
@@ -507,6 +509,45 @@ TEST_F(UpdateWindow, DownloadsComeInBoundedBlocksAndFramedOneWay)
         EXPECT_LE(largest, 384 * 1024);   // what waits for the file, and one read
         EXPECT_EQ(partFiles(), QStringList());
     }
+}
+
+// A version list fetched over https may name its files by either scheme;
+// a file it names by https never comes over http, not through a redirect:
+// neither the firmware nor the required tool.
+TEST_F(UpdateWindow, AFileNamedByHttpsNeverComesOverHttp)
+{
+    const TlsCertificate certificate = MakeTlsCertificate(tmp);
+    ASSERT_TRUE(certificate.Made());
+    fetch::SetTrustedCertificates(certificate.certificate);
+    FileServer tls({www(), tmp.filePath("tls.log"), "--tls", certificate.serverPem}, tmp.filePath("tls.log"));
+    ASSERT_GT(tls.port, 0);
+    const QString secure = QString("https://127.0.0.1:%1/").arg(tls.port);
+    const QString downgrade = secure + QString("redirect/%1/").arg(server->port);
+    WriteFile(www() + "/tls/SV-Versions.txt",
+              QStringList{"###", "HelmBoard V2.23a", downgrade + "fw/HB_2.22a.hex", "", "", "downgraded firmware",
+                          "###", "HelmBoard V2.22a", secure + "fw/HB_2.22a.hex", "V9.99a",
+                          downgrade + "tools/Setup_9.99a.exe", "downgraded tool"}
+                  .join("\r\n")
+                  .toLatin1());
+    setting("VersionListUrl", secure + "tls/SV-Versions.txt");
+    TFUpdate &w = make();
+    check(w);
+    ASSERT_EQ(w.LBVersions->count(), 2) << text(w).join('|').toStdString();
+
+    selectRow(w, "HelmBoard", 0);
+    download(w);
+    EXPECT_EQ(text(w).mid(1, 2), (QStringList{"Error 302: redirect refused", "URL: " + downgrade + "fw/HB_2.22a.hex"}));
+    EXPECT_FALSE(QFile::exists(downloads() + "HB_2.22a.hex"));
+
+    selectRow(w, "HelmBoard", 1);
+    dialogs.answers.push_back(platform::IDYES);   // the required tool
+    download(w);
+    EXPECT_EQ(read(downloads() + "HB_2.22a.hex"), ":00000001FF\n");   // by https throughout
+    EXPECT_TRUE(text(w).contains("Error 302: redirect refused")) << text(w).join('|').toStdString();
+    EXPECT_FALSE(QFile::exists(downloads() + "Setup_9.99a.exe"));
+    EXPECT_EQ(partFiles(), QStringList());
+    for (const QJsonObject &r : server->Requests())
+        EXPECT_FALSE(r["path"].toString().contains("HB_2.22a.hex") || r["path"].toString().contains("Setup_9.99a.exe"));
 }
 
 // Whatever address or name the server gives, the list and the notice are

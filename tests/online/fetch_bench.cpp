@@ -73,19 +73,19 @@ int main(int argc, char **argv)
     QElapsedTimer t;
     t.start();
     if (mode == QLatin1String("download")) {
-        client.Get(url, online::kDownloadLimits);
+        client.Get(url, online::kDownloadFetch);
         runLoop(600000, [&] { return done; });
         std::printf("%.1f %lld\n", double(t.nsecsElapsed()) / 1e6, static_cast<long long>(bytes));
         return ok ? 0 : 1;
     }
     if (mode == QLatin1String("peak")) {
-        client.Get(url, online::kDownloadLimits);
+        client.Get(url, online::kDownloadFetch);
         runLoop(600000, [&] { return done; });
         std::printf("%ld %lld %s\n", PeakResidentKb(), static_cast<long long>(bytes),
                     ok ? "ok" : qPrintable(client.ErrorText));
         return 0;
     }
-    client.Get(url, online::kDocumentLimits);
+    client.Get(url, online::kDocumentFetch);
     runLoop(args.value(2).toInt() * 1000, [&] { return done; });
     const QString result = done ? (ok ? QStringLiteral("ok") : client.ErrorText) : QStringLiteral("running");
     std::printf("%ld %ld %.1f %s\n", PeakResidentKb(), cpuMs() - cpu0, t.elapsed() / 1000.0, qPrintable(result));

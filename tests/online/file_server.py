@@ -3,6 +3,7 @@
 port of 127.0.0.1 and logs every request as one JSON line.
 
   file_server.py ROOT LOG            plain server
+  file_server.py ROOT LOG --tls PEM  the same over https (PEM: key and certificate)
   file_server.py --proxy LOG         HTTP proxy stub: logs the request line and
                                      Proxy-Authorization, asks for Basic
                                      credentials once, then relays direct.
@@ -22,6 +23,7 @@ CODE, 302 with a Location back here, and a body without end).
 import http.server
 import json
 import os
+import ssl
 import sys
 import time
 import urllib.parse
@@ -146,6 +148,10 @@ def main():
     proxy = sys.argv[1] == "--proxy"
     root, log = (None, sys.argv[2]) if proxy else (sys.argv[1], sys.argv[2])
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), make_handler(root, log, proxy))
+    if len(sys.argv) > 4 and sys.argv[3] == "--tls":
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[4])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print(server.server_address[1], flush=True)
     server.serve_forever()
 

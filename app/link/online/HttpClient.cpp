@@ -40,7 +40,7 @@ void HttpClient::SetProxy(const QNetworkProxy &proxy)
     m_proxy = proxyOf(proxy);
 }
 
-bool HttpClient::Get(const QUrl &url, const fetch::Limits &limits)
+bool HttpClient::Get(const QUrl &url, const FetchRules &rules)
 {
     if (m_transfer)
         return false;
@@ -50,7 +50,8 @@ bool HttpClient::Get(const QUrl &url, const fetch::Limits &limits)
     m_begun = false;
     fetch::Request request;
     request.url = url;
-    request.limits = limits;
+    request.limits = rules.limits;
+    request.keepHttps = rules.keepHttps;
     request.proxy = m_proxy;
     request.credentials = {Username, Password, AuthOrigin};
     PrepareRequest(request);

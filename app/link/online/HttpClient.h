@@ -50,10 +50,10 @@ public:
     // or the stream's error); empty when only its HTTP status failed it.
     QString ErrorText;
 
-    // Starts fetching `url` within `limits`; Done follows, never from within
+    // Starts fetching `url` by `rules`; Done follows, never from within
     // this call. False while a fetch runs: that fetch and every field stay
     // as they are.
-    bool Get(const QUrl &url, const fetch::Limits &limits);
+    bool Get(const QUrl &url, const FetchRules &rules);
     // Ends a running fetch at once: Done(false) comes from within.
     void Abort();
     // Ends a running fetch with `why` as its ErrorText: Done(false) comes

@@ -20,6 +20,20 @@ inline constexpr fetch::Limits kDocumentLimits{1 * fetch::kMiB, 60000};
 // the largest of them and well past 16 MiB. It goes to a file as it comes.
 inline constexpr fetch::Limits kDownloadLimits{256 * fetch::kMiB, 600000};
 
+// What one kind of fetch may take, and where its redirects may lead.
+struct FetchRules {
+    fetch::Limits limits;
+    // Never from https down to plain http, where anyone on the path could
+    // change the file.
+    bool keepHttps = false;
+};
+// The version list and the notice are read, never run: they follow their
+// redirects to http or https alike.
+inline constexpr FetchRules kDocumentFetch{kDocumentLimits, false};
+// A file to flash or to run. The version list may name it by http or https
+// address; one named by https stays on https through its redirects.
+inline constexpr FetchRules kDownloadFetch{kDownloadLimits, true};
+
 // Agent, accept list, no-cache, the redirects followed.
 void PrepareRequest(fetch::Request &request);
 

@@ -386,7 +386,7 @@ bool TFUpdate::fetch(online::HttpClient &client, Doc doc, const QUrl &url, Fetch
         done(FetchEnd{false, QStringLiteral("the window was closed"), 0, url, {}});
         return false;
     }
-    if (!client.Get(url, doc == Doc::Download ? online::kDownloadLimits : online::kDocumentLimits)) {
+    if (!client.Get(url, doc == Doc::Download ? online::kDownloadFetch : online::kDocumentFetch)) {
         done(FetchEnd{false, QStringLiteral("another transfer is running"), 0, url, {}});
         return false;
     }
