@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <limits>
@@ -187,4 +189,144 @@ TEST(ScopeFiles, FilesOverTheLimitsAreRefused)
     const QString fifo = dir.filePath("scope.csv");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     EXPECT_EQ(ReadScopeCsvFile(fifo).status, ScopeImport::Unreadable);
+}
+
+namespace {
+// One endless line of `size` bytes made as it is read, and how much of it was.
+class EndlessLine : public QIODevice {
+public:
+    EndlessLine(QByteArray start, qint64 size) : m_start(std::move(start)), m_size(size) { open(ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 served = 0;
+
+protected:
+    qint64 readData(char *data, qint64 max) override
+    {
+        const qint64 n = std::min(max, m_size - served);
+        for (qint64 i = 0; i < n; ++i)
+            data[i] = served + i < m_start.size() ? m_start[served + i] : '7';
+        served += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_start;
+    qint64 m_size;
+};
+} // namespace
+
+// A line longer than any the export writes is refused as soon as it has
+// grown past the limit, whatever line it is: the reader holds at most that
+// much of it, never the file.
+TEST(ScopeFiles, ALineLongerThanAnyExportIsRefusedAsItIsRead)
+{
+    const qint64 size = 300LL * 1000 * 1000;
+    const struct {
+        const char *name;
+        QByteArray start;
+    } rows[] = {
+        {"a header of one line", "Index;"},
+        {"a data line", "Index;A\n1;2\n2;"},
+        {"a quoted title", "Index;\""},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EndlessLine device(row.start, size);
+        EXPECT_EQ(ReadScopeCsv(device, kMaxScopeCsvBytes).status, ScopeImport::TooLarge);
+        EXPECT_LE(device.served, kMaxScopeLineBytes + (2 << 20));
+    }
+    // The export's longest header reads back: 32 titles of the longest kept,
+    // each all quotes.
+    std::vector<ScopeSeriesData> widest(ScopeStore::kSeries, {QString(kMaxScopeTitleBytes, '"'), {1}});
+    const ScopeImport im = ImportScopeCsv(ExportScopeCsv(widest));
+    ASSERT_EQ(im.status, ScopeImport::Ok);
+    EXPECT_EQ(im.titles.size(), ScopeStore::kSeries);
+    EXPECT_EQ(im.titles[31], widest[31].title);
+    // A sparse file of one 300 MB line, under the size limit, costs no disk.
+    QTemporaryDir dir;
+    QFile sparse(dir.filePath("line.csv"));
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.write("Index;") == 6 && sparse.resize(size));
+    sparse.close();
+    std::atomic<qint64> read{0};
+    EXPECT_EQ(ReadScopeCsvFile(sparse.fileName(), nullptr, &read).status, ScopeImport::TooLarge);
+    EXPECT_LE(read.load(), kMaxScopeLineBytes + (2 << 20));
+}
+
+// Titles in the export read back as they were: Windows-1252 as the boards
+// name their values, UTF-8 where that cannot hold a title; a UTF-8 file of
+// another program reads as UTF-8.
+TEST(ScopeFiles, TitlesReadBackInTheirEncoding)
+{
+    const struct {
+        const char *name;
+        QStringList titles;
+        QByteArray header;   // as written; empty: not pinned
+    } rows[] = {
+        {"Windows-1252", {u"Beta \u00fc"_qs, "Alt"}, "\"Index\";\"Beta \xfc\";\"Alt\"\r\n"},
+        {"beyond Windows-1252", {u"Beta \u00fc"_qs, u"\u03b1 rate"_qs}, "\"Index\";\"Beta \xc3\xbc\";\"\xce\xb1 rate\"\r\n"},
+        {"Windows-1252 bytes that form UTF-8", {u"\u00c3\u00bc"_qs}, "\"Index\";\"\xc3\x83\xc2\xbc\"\r\n"},
+        {"a long title cut whole", {QString(kMaxScopeTitleBytes - 1, 'a') + u"\u03b1"_qs}, {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<ScopeSeriesData> series;
+        for (const QString &t : row.titles)
+            series.push_back({t, {1, 2}});
+        const QByteArray csv = ExportScopeCsv(series);
+        if (!row.header.isEmpty()) {
+            EXPECT_TRUE(csv.startsWith(row.header)) << csv.left(60).toStdString();
+        }
+        QStringList expected = row.titles;
+        if (expected.last().toUtf8().size() > kMaxScopeTitleBytes)
+            expected.last().chop(1);
+        EXPECT_EQ(ImportScopeCsv(csv).titles, expected);
+    }
+    EXPECT_EQ(ImportScopeCsv("\xef\xbb\xbfIndex;Beta \xc3\xbc\n1;2\n").titles, QStringList{u"Beta \u00fc"_qs});
+    EXPECT_EQ(ImportScopeCsv("Index;Beta \xfc\n1;2\n").titles, QStringList{u"Beta \u00fc"_qs});
+}
+
+namespace {
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+} // namespace
+
+// The recording written to a file a block at a time is the export of its
+// values byte for byte: board values, fractions, gaps, series of different
+// lengths, an empty column. A cancelled write leaves the old file whole.
+TEST(ScopeFiles, TheRecordingSavedIsTheExportOfItsValues)
+{
+    ScopeStore store;
+    const int rows = 3 * ScopeStore::kChunkRows + 17;
+    for (int r = 0; r < rows; ++r) {
+        std::array<std::int16_t, ScopeStore::kSeries> v{};
+        for (int s = 0; s < ScopeStore::kSeries; ++s)
+            v[size_t(s)] = std::int16_t((r * (s + 3) * 7919) % 65536 - 32768);
+        store.Append(r + 1, v, 30);
+    }
+    for (int r = 0; r < rows; r += 3)
+        store.AddPoint(30, r + 1, double(float(r) / 8.0f) - 1e6);   // fractions with gaps
+    store.AddPoint(31, 5, 1e20);
+    std::vector<ScopeExportColumn> columns = {{"first", 0}, {"gaps", 30}, {"", -1}, {"one", 31}, {"last", 29}};
+    std::vector<ScopeSeriesData> values;
+    for (const ScopeExportColumn &c : columns)
+        values.push_back({c.title, c.series >= 0 ? store.Values(c.series) : std::vector<double>{}});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("scope.csv");
+    std::atomic<qint64> lines{0};
+    ASSERT_EQ(SaveScopeCsvFile(path, store, columns, nullptr, &lines).status, ScopeExport::Ok);
+    EXPECT_EQ(fileBytes(path), ExportScopeCsv(values));
+    EXPECT_EQ(lines.load(), rows);
+    EXPECT_EQ(ScopeExportLines(store, columns), rows);
+
+    const std::atomic<bool> cancel{true};
+    EXPECT_EQ(SaveScopeCsvFile(path, store, {{"other", 1}}, &cancel).status, ScopeExport::Cancelled);
+    EXPECT_EQ(fileBytes(path), ExportScopeCsv(values));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"scope.csv"});
+    const ScopeExport failed = SaveScopeCsvFile(dir.filePath("none/scope.csv"), store, columns);
+    EXPECT_EQ(failed.status, ScopeExport::Failed);
+    EXPECT_FALSE(failed.error.isEmpty());
 }

@@ -1,6 +1,7 @@
 #include "ScopeFiles.h"
 
 #include "platform/Cp1252.h"
+#include "platform/FileSave.h"
 #include "platform/RegularFile.h"
 
 #include <QBuffer>
@@ -16,41 +17,201 @@
 
 namespace hub {
 
-QString ScopeNumber(double v)
+char *WriteScopeNumber(char *out, double v)
 {
-    char buf[64];
-    std::to_chars_result r;
     // Board values and imported values are single precision: their shortest
     // form reads back to the same number.
     if (std::isfinite(v) && double(float(v)) == v)
-        r = std::to_chars(buf, buf + sizeof buf, float(v));
-    else
-        r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
-    return QString::fromLatin1(buf, int(r.ptr - buf));
+        return std::to_chars(out, out + 32, float(v)).ptr;
+    return std::to_chars(out, out + 32, v, std::chars_format::general, 15).ptr;
+}
+
+QString ScopeNumber(double v)
+{
+    char buf[32];
+    return QString::fromLatin1(buf, int(WriteScopeNumber(buf, v) - buf));
+}
+
+namespace {
+
+// The bytes of `text` cut to at most `max`, never inside a character.
+QByteArrayView wholeUtf8(QByteArrayView text, qsizetype max)
+{
+    if (text.size() <= max)
+        return text;
+    qsizetype end = max;
+    // Back to the first byte of the character the cut falls in.
+    while (end > 0 && (uchar(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.first(end);
+}
+
+// Writes the export's lines into a block, each value straight into its place.
+class CsvLines {
+public:
+    explicit CsvLines(qsizetype columns)
+        : m_lineRoom(24 + columns * 33 + 2)
+    {
+        m_text.resize(kBlock + m_lineRoom);
+    }
+    static constexpr qsizetype kBlock = 1 << 20;
+
+    void Begin(qint64 index)
+    {
+        if (m_text.size() - m_end < m_lineRoom)
+            m_text.resize(m_end + m_lineRoom);
+        m_p = m_text.data() + m_end;
+        m_p = std::to_chars(m_p, m_p + 24, index).ptr;
+    }
+    void Missing() { *m_p++ = ';'; }
+    void Value(std::int16_t v)
+    {
+        *m_p++ = ';';
+        m_p = std::to_chars(m_p, m_p + 8, int(v)).ptr;
+    }
+    void Value(double v)
+    {
+        *m_p++ = ';';
+        m_p = WriteScopeNumber(m_p, v);
+    }
+    void End()
+    {
+        *m_p++ = '\r';
+        *m_p++ = '\n';
+        m_end = m_p - m_text.data();
+    }
+    bool Full() const { return m_end >= kBlock; }
+    QByteArrayView Text() const { return QByteArrayView(m_text.constData(), m_end); }
+    void Clear() { m_end = 0; }
+
+private:
+    const qsizetype m_lineRoom;
+    QByteArray m_text;
+    qsizetype m_end = 0;
+    char *m_p = nullptr;
+};
+
+} // namespace
+
+QByteArray ScopeCsvHeader(const QStringList &titles)
+{
+    bool cp1252 = true;
+    for (const QString &t : titles)
+        cp1252 = cp1252 && platform::FirstOutsideCp1252(t) < 0;
+    const auto build = [&](bool utf8) {
+        QByteArray out = "\"Index\"";
+        for (const QString &t : titles) {
+            out += ";\"";
+            // No more than the import keeps of a title.
+            QByteArray kept = utf8 ? wholeUtf8(t.toUtf8(), kMaxScopeTitleBytes).toByteArray()
+                                   : platform::ToCp1252(QStringView(t).left(kMaxScopeTitleBytes));
+            out += kept.isEmpty() ? QByteArray(" ") : kept.replace('"', "\"\"");
+            out += '"';
+        }
+        return out + "\r\n";
+    };
+    if (cp1252) {
+        const QByteArray out = build(false);
+        // Bytes beyond ASCII that form UTF-8 would be read as UTF-8.
+        bool ascii = true;
+        for (char c : out)
+            ascii = ascii && uchar(c) < 0x80;
+        if (ascii || !QByteArrayView(out).isValidUtf8())
+            return out;
+    }
+    return build(true);
 }
 
 QByteArray ExportScopeCsv(const std::vector<ScopeSeriesData> &series)
 {
-    QByteArray out = "\"Index\"";
+    QStringList titles;
     size_t rows = 0;
     for (const ScopeSeriesData &s : series) {
-        out += ";\"";
-        out += s.title.isEmpty() ? QByteArray(" ") : platform::ToCp1252(s.title).replace('"', "\"\"");
-        out += '"';
+        titles << s.title;
         rows = std::max(rows, s.values.size());
     }
-    out += "\r\n";
+    QByteArray out = ScopeCsvHeader(titles);
+    CsvLines lines(qsizetype(series.size()));
     for (size_t r = 0; r < rows; ++r) {
-        out += QByteArray::number(qulonglong(r));
+        lines.Begin(qint64(r));
         for (const ScopeSeriesData &s : series) {
-            out += ';';
             // A shorter series leaves the field empty.
             if (r < s.values.size())
-                out += ScopeNumber(s.values[r]).toLatin1();
+                lines.Value(s.values[r]);
+            else
+                lines.Missing();
         }
-        out += "\r\n";
+        lines.End();
+        if (lines.Full()) {
+            out += lines.Text();
+            lines.Clear();
+        }
     }
-    return out;
+    return out += lines.Text();
+}
+
+qint64 ScopeExportLines(const ScopeStore &store, const std::vector<ScopeExportColumn> &columns)
+{
+    int lines = 0;
+    for (const ScopeExportColumn &c : columns)
+        if (c.series >= 0 && c.series < ScopeStore::kSeries)
+            lines = std::max(lines, store.PointCount(c.series));
+    return lines;
+}
+
+ScopeExport SaveScopeCsvFile(const QString &path, const ScopeStore &store, const std::vector<ScopeExportColumn> &columns,
+                             const std::atomic<bool> *cancel, std::atomic<qint64> *linesWritten)
+{
+    ScopeExport result;
+    platform::FileSave file(path);
+    const auto failed = [&] {
+        result.error = file.ErrorString();
+        return result;
+    };
+    QStringList titles;
+    std::vector<std::optional<ScopeStore::Points>> points;
+    for (const ScopeExportColumn &c : columns) {
+        titles << c.title;
+        points.emplace_back();
+        if (c.series >= 0 && c.series < ScopeStore::kSeries)
+            points.back().emplace(store, c.series);
+    }
+    if (!file.Open() || !file.Write(ScopeCsvHeader(titles)))
+        return failed();
+    const qint64 rows = ScopeExportLines(store, columns);
+    CsvLines lines(qsizetype(columns.size()));
+    for (qint64 r = 0; r < rows; ++r) {
+        lines.Begin(r);
+        for (std::optional<ScopeStore::Points> &p : points) {
+            // A shorter series leaves the field empty.
+            if (!p || !p->Next())
+                lines.Missing();
+            else if (p->Floats())
+                lines.Value(double(p->Scaled()));
+            else
+                lines.Value(p->Raw());
+        }
+        lines.End();
+        if (lines.Full() || r + 1 == rows) {
+            if (cancel && cancel->load(std::memory_order_relaxed)) {
+                result.status = ScopeExport::Cancelled;
+                return result;
+            }
+            if (!file.Write(lines.Text().data(), lines.Text().size()))
+                return failed();
+            lines.Clear();
+            if (linesWritten)
+                linesWritten->store(r + 1, std::memory_order_relaxed);
+        }
+    }
+    if (cancel && cancel->load(std::memory_order_relaxed)) {
+        result.status = ScopeExport::Cancelled;
+        return result;
+    }
+    if (!file.Commit())
+        return failed();
+    result.status = ScopeExport::Ok;
+    return result;
 }
 
 namespace {
@@ -105,9 +266,8 @@ private:
     qsizetype m_pos = 0;
 };
 
-// The longest title kept, and the longest value read: longer than any number
-// is written (a field beyond it does not parse).
-constexpr qsizetype kMaxTitleBytes = 1024;
+// The longest value read: longer than any number is written (a field beyond
+// it does not parse).
 constexpr qsizetype kMaxValueBytes = 512;
 
 // ";" when the header has one outside quotes, else ",".
@@ -153,11 +313,15 @@ bool ScopeCsvReader::AddLine(QByteArrayView line)
     if (m_header) {
         m_header = false;
         m_separator = headerSeparator(line);
+        // The export writes UTF-8 where Windows-1252 cannot hold a title, and
+        // other programs write UTF-8: a header that is valid UTF-8 is that.
+        const bool utf8 = line.isValidUtf8();
         FieldWalk walk(line, m_separator);
         walk.Skip();   // "Index"
-        while (const std::optional<QByteArrayView> field = walk.Next(buffer, kMaxTitleBytes)) {
+        while (const std::optional<QByteArrayView> field = walk.Next(buffer, kMaxScopeTitleBytes + 1)) {
             if (m_im.titles.size() < m_maxSeries)
-                m_im.titles << platform::FromCp1252(*field);
+                m_im.titles << (utf8 ? QString::fromUtf8(wholeUtf8(*field, kMaxScopeTitleBytes))
+                                     : platform::FromCp1252(field->first(std::min(field->size(), kMaxScopeTitleBytes))));
             ++m_columns;
         }
         return true;
@@ -231,6 +395,8 @@ ScopeImport readCsv(QIODevice &device, qint64 maxBytes, int maxSeries, const std
         const QByteArrayView data(block.constData(), got);
         qsizetype start = 0;
         for (qsizetype nl; (nl = data.indexOf('\n', start)) >= 0; start = nl + 1) {
+            if (pending.size() + (nl - start) > kMaxScopeLineBytes)
+                return refuse(ScopeImport::TooLarge);
             bool more = true;
             if (pending.isEmpty()) {
                 more = reader.AddLine(data.sliced(start, nl - start));
@@ -242,6 +408,9 @@ ScopeImport readCsv(QIODevice &device, qint64 maxBytes, int maxSeries, const std
             if (!more)
                 return refuse(ScopeImport::TooLarge);
         }
+        // A line longer than any the export writes is refused before it is held.
+        if (pending.size() + (got - start) > kMaxScopeLineBytes)
+            return refuse(ScopeImport::TooLarge);
         pending.append(data.sliced(start));
     }
     // A last line without its end, unless it is blank.

@@ -25,6 +25,38 @@ struct ScopeSeriesData {
 // a shorter series leaves its field empty.
 QByteArray ExportScopeCsv(const std::vector<ScopeSeriesData> &series);
 
+// The longest title a file keeps: the import keeps no more of a title, and
+// the export writes no more of one.
+inline constexpr qsizetype kMaxScopeTitleBytes = 1024;
+
+// The header line with its line end. Titles are Windows-1252, as the boards
+// name their values; a header with a title that has no code there is written
+// in UTF-8 whole, as is one whose Windows-1252 bytes would read as UTF-8.
+QByteArray ScopeCsvHeader(const QStringList &titles);
+
+// One column of an export: its title and the series of the recording it
+// holds (none: an empty column).
+struct ScopeExportColumn {
+    QString title;
+    int series = -1;
+};
+
+struct ScopeExport {
+    enum Status { Ok, Failed, Cancelled };
+    Status status = Failed;
+    QString error;   // the system's reason a Failed export was not saved
+};
+
+// The data lines an export of the columns has: the longest series' points.
+qint64 ScopeExportLines(const ScopeStore &store, const std::vector<ScopeExportColumn> &columns);
+
+// Writes the export of the columns to `path` a block at a time, through the
+// program's one way to save a file: a cancelled or failed export leaves no
+// file and the old one whole. `linesWritten` follows the write (of
+// ScopeExportLines); `cancel` set ends it as Cancelled.
+ScopeExport SaveScopeCsvFile(const QString &path, const ScopeStore &store, const std::vector<ScopeExportColumn> &columns,
+                             const std::atomic<bool> *cancel = nullptr, std::atomic<qint64> *linesWritten = nullptr);
+
 // The largest file read: the largest export the program makes, 32 series of
 // the 1,000,000 points the scope shows, each value in its longest form, with a
 // quarter more as margin. The lines are bounded too: a file of short lines
@@ -33,6 +65,11 @@ inline constexpr qint64 kMaxScopeRows = 1000000;
 inline constexpr qint64 kLongestScopeLine = 8 + ScopeStore::kSeries * 16 + 2;   // index, ";" + value each, CR LF
 inline constexpr qint64 kMaxScopeCsvBytes = kMaxScopeRows * kLongestScopeLine * 5 / 4;
 inline constexpr int kMaxScopeCsvRecords = int(kMaxScopeRows * 5 / 4);
+// The export's longest line is its header: "Index" and 32 titles in quotes,
+// a quote in them doubled. The longest line read is a few times that: other
+// programs' files may have more columns than the series taken.
+inline constexpr qint64 kLongestScopeHeader = 7 + ScopeStore::kSeries * (3 + 2 * kMaxScopeTitleBytes) + 2;
+inline constexpr qint64 kMaxScopeLineBytes = 4 * kLongestScopeHeader;
 
 struct ScopeImport {
     enum Status { Ok, TooFewLines, TooLarge, Unreadable, Cancelled };
@@ -46,7 +83,8 @@ struct ScopeImport {
 };
 
 // Reads the scope's CSV a line at a time. The header's separator holds for
-// the file: ";" when the header has one outside quotes, else ",". A field in
+// the file: ";" when the header has one outside quotes, else ",". Titles are
+// UTF-8 when the header is valid UTF-8, else Windows-1252. A field in
 // double quotes keeps separators, "" in it stands for one quote. An empty or
 // unreadable field, or a number that is not finite, is a missing value of its
 // series alone.
@@ -69,7 +107,8 @@ private:
 };
 
 // Reads `device` line by line, refusing one larger than `maxBytes` (before it
-// is read when its size is known). `bytesRead` follows the read; `cancel`
+// is read when its size is known) or with a line longer than
+// kMaxScopeLineBytes (as soon as the line has grown past it). `bytesRead` follows the read; `cancel`
 // set ends it as Cancelled.
 ScopeImport ReadScopeCsv(QIODevice &device, qint64 maxBytes = kMaxScopeCsvBytes,
                          const std::atomic<bool> *cancel = nullptr, std::atomic<qint64> *bytesRead = nullptr);
@@ -81,5 +120,7 @@ ScopeImport ImportScopeCsv(const QByteArray &file, int maxSeries = ScopeStore::k
 
 // A value as the export writes it: shortest form, a point, no fraction for integers.
 QString ScopeNumber(double v);
+// The same into `out`, which has room for 32 characters; returns the end.
+char *WriteScopeNumber(char *out, double v);
 
 } // namespace hub

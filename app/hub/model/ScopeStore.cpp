@@ -23,6 +23,26 @@ ScopeStore &ScopeStore::operator=(ScopeStore &&other) noexcept
     return *this;
 }
 
+ScopeStore ScopeStore::Copy() const
+{
+    ScopeStore out;
+    out.m_chunks.reserve(m_chunks.size());
+    for (const auto &c : m_chunks) {
+        auto copy = std::make_unique<Chunk>();
+        copy->keys = c->keys;
+        copy->present = c->present;
+        copy->raw = c->raw;
+        for (size_t s = 0; s < kSeries; ++s)
+            if (c->scaled[s])
+                copy->scaled[s] = std::make_unique<std::array<float, kChunkRows>>(*c->scaled[s]);
+        out.m_chunks.push_back(std::move(copy));
+    }
+    out.m_rows = m_rows;
+    out.m_count = m_count;
+    out.m_float = m_float;
+    return out;
+}
+
 void ScopeStore::Clear()
 {
     m_chunks.clear();

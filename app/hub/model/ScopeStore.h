@@ -32,6 +32,9 @@ public:
     // the one moved from is left empty.
     ScopeStore(ScopeStore &&other) noexcept;
     ScopeStore &operator=(ScopeStore &&other) noexcept;
+    // A copy of the whole recording, for a reader on another thread while
+    // this one goes on recording.
+    ScopeStore Copy() const;
 
     void Clear();
     // A sample of the first `series` series at the key.
@@ -61,6 +64,9 @@ public:
     // The memory the recording holds.
     std::size_t Bytes() const;
 
+    // Walks the points of one series in order, without a look-up per point.
+    class Points;
+
 private:
     struct Chunk {
         std::array<std::int32_t, kChunkRows> keys{};
@@ -82,6 +88,38 @@ private:
     int m_rows = 0;
     std::array<int, kSeries> m_count{};
     std::array<bool, kSeries> m_float{};
+};
+
+class ScopeStore::Points {
+public:
+    Points(const ScopeStore &store, int series)
+        : m_store(store), m_bit(1u << series), m_series(std::size_t(series)), m_float(store.m_float[m_series])
+    {
+    }
+    // To the next point; false past the last.
+    bool Next()
+    {
+        while (++m_row < m_store.m_rows) {
+            const std::size_t i = std::size_t(m_row % kChunkRows);
+            if (i == 0 || !m_chunk)
+                m_chunk = m_store.m_chunks[std::size_t(m_row / kChunkRows)].get();
+            if (m_chunk->present[i] & m_bit)
+                return true;
+        }
+        return false;
+    }
+    // The series holds other than the board's 16-bit values: Scaled(), else Raw().
+    bool Floats() const { return m_float; }
+    std::int16_t Raw() const { return m_chunk->raw[m_series][std::size_t(m_row % kChunkRows)]; }
+    float Scaled() const { return (*m_chunk->scaled[m_series])[std::size_t(m_row % kChunkRows)]; }
+
+private:
+    const ScopeStore &m_store;
+    const Chunk *m_chunk = nullptr;
+    std::uint32_t m_bit;
+    std::size_t m_series;
+    bool m_float;
+    int m_row = -1;
 };
 
 template <class F>
