@@ -316,6 +316,8 @@ TEST_F(HubFixture, ExportAndImportThroughTheWindow)
     dialogs.saveNames.push_back(file);
     dialogs.answers.push_back(platform::IDYES);
     h.BExportCSVClick();
+    // Written beside the event loop as well.
+    ASSERT_TRUE(waitUntil([&] { return !h.ScopeFileSaving(); }));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("\"Index\";\"Analog2\";\"Analog5\"\r\n0;2;5\r\n1;12;15\r\n2;22;25\r\n"));
@@ -410,6 +412,7 @@ TEST_F(HubFixture, AFailedExportKeepsTheOldFileAndSaysWhy)
         dialogs.answers.push_back(platform::IDNO);
         ArmWriteFault(QFile::encodeName(QFileInfo(out.path()).canonicalFilePath()).constData(), row.fault, 0);
         h.BExportCSVClick();
+        ASSERT_TRUE(waitUntil([&] { return !h.ScopeFileSaving(); }));
         DisarmWriteFault();
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), old);
@@ -656,4 +659,141 @@ TEST_F(HubFixture, HelpPagesOpenOnlyAtAWebAddress)
     h.LHBVersionClick();
     ASSERT_EQ(dialogs.openedUrls.size(), 1);
     EXPECT_EQ(dialogs.openedUrls[0], "https://help.example/firmware.html");
+}
+
+namespace {
+// The scope's export as the window writes it, all series.
+QByteArray exported(TFDebug &h, platform::ScriptedDialogs &d, const QString &path)
+{
+    d.saveNames.push_back(path);
+    d.answers.push_back(platform::IDNO);
+    h.BExportCSVClick();
+    if (!waitUntil([&] { return !h.ScopeFileSaving(); }))
+        return "(still saving)";
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(no file)");
+}
+
+// A file that takes long to read and little disk: just under the size limit,
+// sparse, with a line end every 250,000 bytes.
+bool writeSlowFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write("Index;A\n") != 8)
+        return false;
+    const qint64 size = hub::kMaxScopeCsvBytes - 1000;
+    for (qint64 at = 250000; at < size; at += 250000)
+        if (!f.seek(at) || f.write("\n") != 1)
+            return false;
+    return f.resize(size);
+}
+
+// A recording of a million samples, as long as an export gets.
+void recordMillion(TFDebug &h)
+{
+    std::array<std::int16_t, hub::ScopeStore::kSeries> v{};
+    for (int i = 1; i <= 1000000; ++i) {
+        v[size_t(i % 32)] = std::int16_t(i);
+        h.ScopeData.Append(i, v);
+    }
+    h.ScopeSampleIndex = 1000001;
+}
+} // namespace
+
+// The recording stays until a file has taken its place: a cancelled dialog, a
+// Cancel in the progress box, a refused or unreadable file and a file of one
+// line leave it to export as before.
+TEST_F(HubFixture, ARecordingStaysUntilAFileTakesItsPlace)
+{
+    TFDebug &h = makeHub();
+    h.BStartClick();
+    for (int i = 0; i < 3; ++i) {
+        h.UpdateScopeAxis();
+        h.ShowDebugData(payload(debugRecord(std::int16_t(10 * i))));
+    }
+    h.BStopClick();
+    const QByteArray before = exported(h, dialogs, dir.filePath("before.csv"));
+    ASSERT_TRUE(before.startsWith("\"Index\";\"Analog0\""));
+    const QString huge = dir.filePath("huge.csv"), one = dir.filePath("one.csv"), slow = dir.filePath("slow.csv");
+    ASSERT_TRUE(writeFile(huge, "Index;A\n1;2\n", hub::kMaxScopeCsvBytes + 1));
+    ASSERT_TRUE(writeFile(one, "\"Index\";\"A\"\r\n"));
+    ASSERT_TRUE(writeSlowFile(slow));
+    const struct {
+        const char *name;
+        QString file;   // empty: the dialog cancelled
+        bool cancel;    // Cancel in the progress box at once
+        const char *box;
+    } rows[] = {
+        {"dialog cancelled", {}, false, nullptr},
+        {"progress cancelled", slow, true, nullptr},
+        {"refused", huge, false, "is larger than a scope export can be"},
+        {"unreadable", dir.path(), false, "Cannot read"},
+        {"one line", one, false, "0 records loaded."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        dialogs.messages.clear();
+        if (!row.file.isEmpty())
+            dialogs.openNames.push_back(row.file);
+        h.BLoadCSVClick();
+        if (row.cancel) {
+            ASSERT_EQ(h.findChildren<QProgressDialog *>().size(), 1);
+            QPushButton *cancel = h.findChild<QProgressDialog *>()->findChild<QPushButton *>();
+            ASSERT_TRUE(cancel);
+            cancel->click();
+        }
+        ASSERT_TRUE(waitUntil([&] { return !h.ScopeFileLoading(); }));
+        EXPECT_TRUE(waitForQueuedCalls());
+        if (row.box) {
+            ASSERT_EQ(dialogs.messages.size(), 1u);
+            EXPECT_TRUE(dialogs.messages[0].text.contains(QLatin1String(row.box))) << dialogs.messages[0].text.toStdString();
+        } else {
+            EXPECT_TRUE(dialogs.messages.empty());
+        }
+        EXPECT_EQ(h.ScopeSampleIndex, 4);
+        EXPECT_EQ(exported(h, dialogs, dir.filePath("after.csv")), before);
+    }
+}
+
+// Closing the hub and switching to the terminal end a load and an export
+// still running: nothing is shown after, the recording stays, and no file
+// is left of the export.
+TEST_F(HubFixture, TheHubGoingEndsItsFileJobs)
+{
+    const QString slow = dir.filePath("slow.csv");
+    ASSERT_TRUE(writeSlowFile(slow));
+    QTemporaryDir out;
+    const struct {
+        const char *name;
+        bool terminal;
+        bool load;
+    } rows[] = {{"closed while loading", false, true}, {"to the terminal while loading", true, true},
+                {"closed while saving", false, false}, {"to the terminal while saving", true, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        TFDebug &h = makeHub();
+        h.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&h));
+        recordMillion(h);
+        if (row.load) {
+            dialogs.openNames.push_back(slow);
+            h.BLoadCSVClick();
+            ASSERT_TRUE(h.ScopeFileLoading());
+        } else {
+            dialogs.saveNames.push_back(out.filePath("scope.csv"));
+            dialogs.answers.push_back(platform::IDNO);
+            h.BExportCSVClick();
+            ASSERT_TRUE(h.ScopeFileSaving());
+        }
+        dialogs.messages.clear();
+        row.terminal ? h.BitBtn4Click() : h.BitBtn5Click();
+        EXPECT_FALSE(h.isVisible());
+        EXPECT_FALSE(h.ScopeFileLoading() || h.ScopeFileSaving());
+        EXPECT_TRUE(h.findChildren<QProgressDialog *>().isEmpty());
+        EXPECT_TRUE(waitForQueuedCalls());
+        EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
+        EXPECT_EQ(h.ScopeSampleIndex, 1000001);
+        EXPECT_TRUE(QDir(out.path()).isEmpty());
+        hubWindow.reset();
+    }
 }

@@ -84,6 +84,8 @@ TFDebug::TFDebug(QWidget *parent)
     connect(m_replotTimer, &QTimer::timeout, this, [this] { replotNow(); });
     m_csvLoad = new hub::ScopeCsvLoad(this);
     connect(m_csvLoad, &hub::ScopeCsvLoad::Finished, this, [this] { csvLoaded(); });
+    m_csvSave = new hub::ScopeCsvSave(this);
+    connect(m_csvSave, &hub::ScopeCsvSave::Finished, this, [this] { csvSaved(); });
     Timer2 = new QTimer(this);
     Timer2->setObjectName("Timer2");
     Timer2->setInterval(1000);
@@ -112,6 +114,7 @@ TFDebug::TFDebug(QWidget *parent)
 
 TFDebug::~TFDebug()
 {
+    endFileJobs();
     // The end of the program: the 3D libraries release their windows.
     if (m_binding3d) {
         m_view3d = nullptr;
@@ -178,6 +181,17 @@ void TFDebug::showEvent(QShowEvent *e)
         // The rows the first show adds may make the window too large for
         // the screen: placed (and made to scroll) now, before it is mapped.
         platform::KeepOnScreen(this);
+    }
+}
+
+void TFDebug::hideEvent(QHideEvent *e)
+{
+    QDialog::hideEvent(e);
+    // Closed, switched to the terminal, hidden at the program's end: the
+    // hub is gone, and so are its file jobs. A minimised hub stays.
+    if (!e->spontaneous()) {
+        ++m_hidden;
+        endFileJobs();
     }
 }
 
@@ -380,6 +394,9 @@ void TFDebug::closeEvent(QCloseEvent *e)
         return;
     }
     m_closing = true;
+    // Before the close's waits: a file job that ends in them would report
+    // to a hub on its way out.
+    endFileJobs();
     FormCloseQuery();
     FormClose();
     e->accept();

@@ -7,6 +7,7 @@
 #include "hub/model/PollScheduler.h"
 #include "hub/model/PollTimer.h"
 #include "hub/model/ScopeCsvLoad.h"
+#include "hub/model/ScopeCsvSave.h"
 #include "hub/model/ScopeFiles.h"
 #include "hub/model/ScopeStore.h"
 #include "hub/model/StatusChoice.h"
@@ -159,6 +160,8 @@ public:
     void BLoadCSVClick();
     // A CSV file still loading (BLoadCSVClick returns at once).
     bool ScopeFileLoading() const { return m_csvLoad->Running(); }
+    // A CSV export still being written (BExportCSVClick returns at once).
+    bool ScopeFileSaving() const { return m_csvSave->Running(); }
     quint32 ActiveSeriesMask() const;
     void SetSeriesActive(int i, bool on);
     bool SeriesActive(int i) const;
@@ -285,6 +288,7 @@ protected:
     void changeEvent(QEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
     bool motorTestKeyEvent(QObject *o, QEvent *e);
     void reject() override;
@@ -362,10 +366,17 @@ private:
     static constexpr int kReplotEarlyMs = 10;
     static constexpr int kReplotLateMs = 60;
     QTimer *m_replotTimer = nullptr;
-    // The CSV read beside the event loop, its progress shown meanwhile.
+    // The CSV read and written beside the event loop, the progress shown
+    // meanwhile. A job ends when the hub goes: its result never reaches a
+    // hidden hub.
     hub::ScopeCsvLoad *m_csvLoad = nullptr;
+    hub::ScopeCsvSave *m_csvSave = nullptr;
     QPointer<QProgressDialog> m_csvProgress;
+    void showFileProgress(hub::ScopeFileJob *job, const QString &text, const QString &title);
     void csvLoaded();
+    void csvSaved();
+    void endFileJobs();
+    quint64 m_hidden = 0;   // times the hub went: a file dialog's answer is for the hub that asked
     QColor seriesColor(int i) const;
     // The analog names: silver, yellow while their series is shown.
     static constexpr QColor kNameColor = platform::colors::kSilver;

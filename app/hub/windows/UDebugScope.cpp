@@ -8,7 +8,6 @@
 #include "common/translation/MultiLang.h"
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
-#include "platform/FileSave.h"
 #include "platform/ProgramFolder.h"
 #include "platform/widgets/SetFromCode.h"
 
@@ -307,60 +306,86 @@ void TFDebug::BFullScreenClick()
 
 void TFDebug::BExportCSVClick()
 {
+    if (m_csvLoad->Running() || m_csvSave->Running())
+        return;
     if (ScopeSampleIndex < 2) {
         platform::ShowMessage(this, tr_("No data to export."), tr_("ERROR"), platform::MsgIcon::Error);
         return;
     }
+    const quint64 shown = m_hidden;
     const QString file = platform::Dialogs().SaveFileName(this, QString(), QString(), QStringLiteral("*.csv;;*.*"));
     if (file.isEmpty())
         return;
     const bool onlyActive = platform::ShowMessage(this, tr_("Save only active/visible data ? \nYES: only visible\nNO: all data"),
                                                   tr_("Export CSV..."), platform::MsgIcon::Question, platform::MB_YESNO)
                             == platform::IDYES;
-    std::vector<hub::ScopeSeriesData> series;
+    // The boxes are waits: a load or an export may have started inside
+    // them, or the hub gone.
+    if (m_csvLoad->Running() || m_csvSave->Running() || m_hidden != shown)
+        return;
+    std::vector<hub::ScopeExportColumn> columns;
     for (int i = 0; i < Chart1->graphCount(); ++i) {
         if (onlyActive && !SeriesActive(i))
             continue;
-        hub::ScopeSeriesData s;
-        s.title = SeriesTitle(i);
-        if (i < hub::ScopeStore::kSeries)
-            s.values = ScopeData.Values(i);
-        series.push_back(std::move(s));
+        columns.push_back({SeriesTitle(i), i < hub::ScopeStore::kSeries ? i : -1});
     }
-    // A new file that takes the old one's place only once it is whole.
+    // Written from a copy while the scope goes on; the new file takes the
+    // old one's place only once it is whole.
     const QString name = QFileInfo(file).suffix().isEmpty() ? file + QStringLiteral(".csv") : file;
-    QString why;
-    if (!platform::SaveFileWhole(name, hub::ExportScopeCsv(series), &why))
-        platform::ShowMessage(this, tr_("Can't write %1\n%2").arg(name, why), tr_("ERROR"), platform::MsgIcon::Error);
+    m_csvSave->Start(name, ScopeData.Copy(), std::move(columns));
+    showFileProgress(m_csvSave, platform::FormatText(tr_("Saving %s ..."), {QFileInfo(name).fileName()}),
+                     tr_("Export (.csv)"));
+}
+
+void TFDebug::csvSaved()
+{
+    delete m_csvProgress.data();
+    const QString name = m_csvSave->Path();
+    const hub::ScopeExport result = m_csvSave->TakeResult();
+    if (result.status == hub::ScopeExport::Failed)
+        platform::ShowMessage(this, tr_("Can't write %1\n%2").arg(name, result.error), tr_("ERROR"), platform::MsgIcon::Error);
 }
 
 void TFDebug::BLoadCSVClick()
 {
-    if (m_csvLoad->Running())
+    if (m_csvLoad->Running() || m_csvSave->Running())
         return;
-    ScopeSampleIndex = 1;
+    // The recording stays until a file has taken its place: a cancelled
+    // dialog, a refused file or a failed read leave it as it was.
+    const quint64 shown = m_hidden;
     const QString file = platform::Dialogs().OpenFileName(this, QString(), QString(), QStringLiteral("*.csv;;*.*"));
-    if (file.isEmpty())
+    if (file.isEmpty() || m_csvLoad->Running() || m_csvSave->Running() || m_hidden != shown)
         return;
     m_csvLoad->Start(file);
+    showFileProgress(m_csvLoad, platform::FormatText(tr_("Loading %s ..."), {QFileInfo(file).fileName()}),
+                     tr_("Load (.csv)"));
+}
+
+void TFDebug::showFileProgress(hub::ScopeFileJob *job, const QString &text, const QString &title)
+{
     // A large file shows how far it got; the window, the link and the logs
-    // go on meanwhile, and Cancel leaves the scope as it was.
-    auto *progress = new QProgressDialog(platform::FormatText(tr_("Loading %s ..."), {QFileInfo(file).fileName()}),
-                                         tr_("Cancel"), 0, 1000, this);
+    // go on meanwhile, and Cancel leaves the scope and the files as they were.
+    auto *progress = new QProgressDialog(text, tr_("Cancel"), 0, 1000, this);
     progress->setWindowModality(Qt::WindowModal);
     progress->setMinimumDuration(500);
-    progress->setWindowTitle(tr_("Load (.csv)"));
+    progress->setWindowTitle(title);
     progress->setAutoClose(false);
     progress->setAutoReset(false);
-    connect(progress, &QProgressDialog::canceled, m_csvLoad, &hub::ScopeCsvLoad::Cancel);
+    connect(progress, &QProgressDialog::canceled, job, &hub::ScopeFileJob::Cancel);
     auto *tick = new QTimer(progress);
-    connect(tick, &QTimer::timeout, progress, [this, progress] {
-        const qint64 size = m_csvLoad->FileBytes();
-        if (size > 0)
-            progress->setValue(int(std::min<qint64>(1000, m_csvLoad->BytesRead() * 1000 / size)));
+    connect(tick, &QTimer::timeout, progress, [job, progress] {
+        if (const qint64 total = job->Total(); total > 0)
+            progress->setValue(int(std::min<qint64>(1000, job->Done() * 1000 / total)));
     });
     tick->start(100);
     m_csvProgress = progress;
+}
+
+void TFDebug::endFileJobs()
+{
+    m_csvLoad->Stop();
+    m_csvSave->Stop();
+    delete m_csvProgress.data();
 }
 
 void TFDebug::csvLoaded()
@@ -408,13 +433,15 @@ void TFDebug::csvLoaded()
         ScopeData = std::move(im.points);
         ScopeSampleIndex = 1 + im.records;
     }
+    // A file of fewer than two lines replaces nothing and reports nothing loaded.
     setAxis(1, SEAnzahlPunkte->value());
     fitValueAxis();
     ChartScrollBar1->setRange(1, std::max(1, ScopeSampleIndex - 1));
     ChartScrollBar1->setValue(1);
     ChartScrollBar1->setEnabled(true);
     const QString report = platform::FormatText(tr_("%d records loaded.\n%d values skipped."),
-                                                {(long long)(ScopeSampleIndex - 1), (long long)im.skipped});
+                                                {(long long)(im.enoughLines() ? im.records : 0),
+                                                 (long long)(im.enoughLines() ? im.skipped : 0)});
     platform::ShowMessage(this, report,
                           tr_("INFORMATION"), platform::MsgIcon::Information);
     refreshSeriesList();
