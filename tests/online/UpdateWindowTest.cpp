@@ -17,6 +17,7 @@
 #include "../support/AnsweredBoxes.h"
 #include "../support/HostileServer.h"
 #include "../support/TlsCertificate.h"
+#include "../support/WriteFaultInjection.h"
 
 #include <optional>
 #include <gtest/gtest.h>
@@ -354,6 +355,28 @@ TEST_F(UpdateWindow, SavedListsLoadAtStartAndAnswerTheBoards)
 // Nothing waits for a fetch: closing the window ends a download with its
 // error lines, and a window that goes while the list is on its way leaves
 // no part file; neither leaves a saved file.
+// The finished download is synced beside the event loop: a sync that fails
+// keeps the old file, leaves no part file and says the system's reason; one
+// that succeeds puts the file in place.
+TEST_F(UpdateWindow, ADownloadIsSyncedBeforeItTakesTheOldOnesPlace)
+{
+    TFUpdate &w = make();
+    WriteFile(www() + "/fw/new.hex", "new");
+    WriteFile(downloads() + "kept.hex", "old");
+    listOne(w, "cd/fw/new.hex?name=kept.hex");
+    dialogs.answers.assign({platform::IDYES});
+    ArmWriteFault(QFile::encodeName(QDir(downloads()).canonicalPath()).constData(), WriteFaultFsync, 0);
+    download(w);
+    DisarmWriteFault();
+    EXPECT_TRUE(text(w).contains("Error 200: cannot save kept.hex.part: Input/output error")) << text(w).join('|').toStdString();
+    EXPECT_EQ(read(downloads() + "kept.hex"), "old");
+    EXPECT_TRUE(partFiles().isEmpty());
+    dialogs.answers.assign({platform::IDYES});
+    download(w);
+    EXPECT_EQ(read(downloads() + "kept.hex"), "new");
+    EXPECT_TRUE(partFiles().isEmpty());
+}
+
 TEST_F(UpdateWindow, AFetchEndsWithTheWindow)
 {
     TFUpdate &w = make();

@@ -27,10 +27,12 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTabBar>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -225,8 +227,23 @@ void TFUpdate::followRestores(online::OnlineVersions &versions)
     });
 }
 
+struct TFUpdate::Syncing {
+    Receive r;
+    FetchEnd end;
+    int error = 0;
+    QThread *thread = nullptr;
+};
+
 TFUpdate::~TFUpdate()
 {
+    // A sync still running ends first; its file goes like the others.
+    for (const std::unique_ptr<Syncing> &s : m_syncing) {
+        s->thread->disconnect(this);
+        s->thread->wait();
+        delete s->thread;
+        s->r.file->close();
+        s->r.file->remove();
+    }
     // A fetch that ends with the window goes on to nothing; its part file goes.
     HttpCli1.disconnect(this);
     HttpCli2.disconnect(this);
@@ -407,14 +424,40 @@ void TFUpdate::fetchDone(online::HttpClient &client, bool ok)
     if (!ok && end.why.isEmpty() && end.status != 0)
         end.why = QStringLiteral("HTTP status %1").arg(end.status);
     client.RcvdStream = nullptr;
+    if (r.file && end.ok) {
+        // On the disk before it may replace a file kept before; the sync runs
+        // beside the event loop, the window goes on meanwhile.
+        auto syncing = std::make_unique<Syncing>();
+        Syncing *s = syncing.get();
+        s->r = std::move(r);
+        s->end = std::move(end);
+        const int fd = s->r.file->handle();
+        s->thread = QThread::create([s, fd] { s->error = ::fsync(fd) == 0 ? 0 : errno; });
+        connect(s->thread, &QThread::finished, this, [this, s] {
+            const auto it = std::find_if(m_syncing.begin(), m_syncing.end(), [s](const auto &p) { return p.get() == s; });
+            if (it == m_syncing.end())
+                return;
+            std::unique_ptr<Syncing> done = std::move(*it);
+            m_syncing.erase(it);
+            done->thread->deleteLater();
+            keepFetched(std::move(done->r), std::move(done->end), done->error);
+        });
+        m_syncing.push_back(std::move(syncing));
+        s->thread->start();
+        return;
+    }
+    keepFetched(std::move(r), std::move(end), 0);
+}
+
+void TFUpdate::keepFetched(Receive r, FetchEnd end, int syncError)
+{
     if (r.file) {
         // The saved file changes only when the whole document arrived and
         // may be kept: it is written beside its place and renamed over it.
         const QString temp = r.file->fileName();
-        // On the disk before it may replace a file kept before.
-        if (end.ok && ::fsync(r.file->handle()) != 0) {
+        if (end.ok && syncError != 0) {
             end.ok = false;
-            end.why = "cannot save " + QFileInfo(temp).fileName() + ": " + QString::fromLocal8Bit(std::strerror(errno));
+            end.why = "cannot save " + QFileInfo(temp).fileName() + ": " + QString::fromLocal8Bit(std::strerror(syncError));
         }
         r.file->close();
         if (end.ok && r.file->error() != QFileDevice::NoError) {

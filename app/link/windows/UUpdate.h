@@ -188,6 +188,11 @@ private:
     };
     Receive &receiveOf(const online::HttpClient &client) { return &client == &HttpCli1 ? m_receive1 : m_receive2; }
     Receive m_receive1, m_receive2;
+    // A fetched file synced to the disk beside the event loop (seconds on a
+    // slow card), kept or dropped once that is done.
+    struct Syncing;
+    std::vector<std::unique_ptr<Syncing>> m_syncing;
+    void keepFetched(Receive r, FetchEnd end, int syncError);
     bool m_checkRunning = false;
     bool m_downloadRunning = false;
     // Set by closing the window, cleared by showing it: no next step of a
