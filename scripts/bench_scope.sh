@@ -5,7 +5,8 @@
 # documentation recommends, and the scope's memory per recorded sample; then
 # the peak memory and time of importing the largest CSV export (32 series x
 # 1,000,000 rows; SCOPE_CSV_ROWS for another size) against the file's size
-# and a block read of the same file.
+# and a block read of the same file; and the time and peak of exporting that
+# recording against writing the same bytes from memory.
 #
 #   scripts/bench_scope.sh [build-dir] [benchmark flags...]
 #   (BUILD_DIR; default: build. Flags default to 5 repetitions, medians kept.)
@@ -28,4 +29,4 @@ echo "load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 grep "^scope per sample" "$tmp/out"
 [ -x "$build/bin/scope_csv_bench" ] || { echo "$build/bin/scope_csv_bench not found (build it first)" >&2; exit 1; }
 (cd "$tmp" && TMPDIR="$tmp" "$build/bin/scope_csv_bench" ${SCOPE_CSV_ROWS:-}) | tee "$tmp/csv"
-grep "^scope CSV import" "$tmp/csv"
+grep "^scope CSV import\|^scope CSV export" "$tmp/csv"

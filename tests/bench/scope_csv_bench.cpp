@@ -11,7 +11,17 @@
 //   scope_csv_bench --read FILE   the import; prints its figures
 //   scope_csv_bench --floor FILE  the block read; prints its figures
 //   scope_csv_bench --none        nothing; prints its figures
+//
+// Then the export of the same recording as the hub writes it (a copy of the
+// recording written a block at a time, synced, put in place) beside its
+// floor: the same bytes written from memory the same way. Prints the time
+// ratio (goal: at most 3) and the export's peak above the recording it holds.
+//
+//   scope_csv_bench --export DIR ROWS  the export; prints its figures
+//   scope_csv_bench --write DIR ROWS   the floor; prints its figures
 #include "hub/model/ScopeFiles.h"
+
+#include "platform/FileSave.h"
 
 #include "ChildFigures.h"
 #include "ResidentMemory.h"
@@ -51,6 +61,66 @@ bool writeExport(const QString &path, int rows)
     return f.write(text) == text.size();
 }
 
+// The recording of the file above: whole numbers as the board sends, and
+// fractions as an import keeps, a quarter of the series.
+hub::ScopeStore recording(int rows)
+{
+    hub::ScopeStore store;
+    for (int r = 0; r < rows; ++r)
+        for (int s = 0; s < hub::ScopeStore::kSeries; ++s) {
+            const int v = int((qint64(r) * (s + 1) * 7919) % 65536) - 32768;
+            store.AddPoint(s, r + 1, s % 4 == 3 ? double(float(v) / 8.0f) : double(v));
+        }
+    return store;
+}
+
+std::vector<hub::ScopeExportColumn> allColumns()
+{
+    std::vector<hub::ScopeExportColumn> columns;
+    for (int s = 0; s < hub::ScopeStore::kSeries; ++s)
+        columns.push_back({"Analog" + QString::number(s), s});
+    return columns;
+}
+
+int exportChild(const QString &mode, const QString &dir, int rows)
+{
+    hub::ScopeStore store = recording(rows);
+    const long before = PeakResidentKb();
+    const QString path = dir + "/export.csv";
+    QElapsedTimer t;
+    long long kept = 0;
+    if (mode == "--export") {
+        // What the hub does on the click: a copy, then the write beside it.
+        t.start();
+        const hub::ScopeStore copy = store.Copy();
+        if (hub::SaveScopeCsvFile(path, copy, allColumns()).status != hub::ScopeExport::Ok)
+            return 1;
+        kept = (long long)(store.Bytes() / 1024);
+    } else {
+        std::vector<hub::ScopeSeriesData> values;
+        for (const hub::ScopeExportColumn &c : allColumns())
+            values.push_back({c.title, store.Values(c.series)});
+        store = hub::ScopeStore();
+        const QByteArray text = hub::ExportScopeCsv(values);
+        values.clear();
+        values.shrink_to_fit();
+        t.start();
+        platform::FileSave file(path);
+        if (!file.Open())
+            return 1;
+        for (qsizetype at = 0; at < text.size(); at += 1 << 20)
+            if (!file.Write(text.constData() + at, std::min<qsizetype>(1 << 20, text.size() - at)))
+                return 1;
+        if (!file.Commit())
+            return 1;
+        kept = (long long)(text.size() / 1024);
+    }
+    const long long ms = t.elapsed();
+    std::printf("peak-kb %ld ms %lld kept %lld before-kb %ld\n", PeakResidentKb(), ms, kept, before);
+    QFile::remove(path);
+    return 0;
+}
+
 int child(const QString &mode, const QString &path)
 {
     QElapsedTimer t;
@@ -79,6 +149,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() >= 4 && (args[1] == "--export" || args[1] == "--write"))
+        return exportChild(args[1], args[2], args[3].toInt());
     if (args.size() >= 2 && args[1].startsWith("--"))
         return child(args[1], args.value(2));
     const int rows = args.size() >= 2 ? args[1].toInt() : int(hub::kMaxScopeRows);
@@ -106,5 +178,24 @@ int main(int argc, char **argv)
                 rows, hub::ScopeStore::kSeries, fileMib, importMib, importMib / fileMib, importMib / storeMib, storeMib,
                 read.ms, double(floor.peakKb - none.peakKb) / 1024.0, floor.ms,
                 double(read.ms) / double(std::max(1LL, floor.ms)));
+    QFile::remove(path);
+
+    const QStringList sized = {dir.path(), QString::number(rows)};
+    const auto figures = [&](const char *mode) { return ChildFigures(self, QStringList{mode} + sized); };
+    const QMap<QByteArray, QByteArray> exported = figures("--export"), written = figures("--write");
+    if (exported.isEmpty() || written.isEmpty()) {
+        std::printf("summary: an export process failed\n");
+        return 1;
+    }
+    const long long exportMs = exported.value("ms").toLongLong(), floorMs = written.value("ms").toLongLong();
+    const double recordingMib = exported.value("kept").toDouble() / 1024.0;
+    std::printf("scope CSV export of %d rows x %d series, %.1f MiB written: %lld ms (copy, build, write, sync); "
+                "floor (the same bytes from memory, written and synced the same way) %lld ms; "
+                "time ratio export/floor %.2f (goal: at most 3); peak %.1f MiB above an empty process, "
+                "%.1f MiB above the %.1f MiB recording it exports\n",
+                rows, hub::ScopeStore::kSeries, written.value("kept").toDouble() / 1024.0, exportMs, floorMs,
+                double(exportMs) / double(std::max(1LL, floorMs)),
+                double(exported.value("peak-kb").toLong() - none.peakKb) / 1024.0,
+                double(exported.value("peak-kb").toLong() - exported.value("before-kb").toLong()) / 1024.0, recordingMib);
     return 0;
 }
