@@ -331,6 +331,9 @@ TEST_F(HubFixture, ExportAndImportThroughTheWindow)
     // Its progress goes with the load, before the report.
     EXPECT_TRUE(h.findChildren<QProgressDialog *>().isEmpty());
     EXPECT_EQ(dialogs.last()->text, "3 records loaded.\n0 values skipped.");
+    // The file shown from its start.
+    EXPECT_EQ(h.Chart1->xAxis->range().lower, 1);
+    EXPECT_EQ(h.Chart1->xAxis->range().upper, h.SEAnzahlPunkte->value());
     EXPECT_EQ(h.SeriesTitle(0), "Analog2");
     EXPECT_EQ(h.SeriesTitle(1), "Analog5");
     EXPECT_EQ(h.ActiveSeriesMask(), 0x3u);

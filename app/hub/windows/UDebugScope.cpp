@@ -434,10 +434,16 @@ void TFDebug::csvLoaded()
         ScopeSampleIndex = 1 + im.records;
     }
     // A file of fewer than two lines replaces nothing and reports nothing loaded.
-    setAxis(1, SEAnzahlPunkte->value());
+    const int shown = SEAnzahlPunkte->value();
+    setAxis(1, shown);
     fitValueAxis();
-    ChartScrollBar1->setRange(1, std::max(1, ScopeSampleIndex - 1));
-    ChartScrollBar1->setValue(1);
+    {
+        // The bar stands at the axis' end, as its moves set it; set here, it
+        // leaves the axis at the start of the file.
+        const QSignalBlocker quiet(ChartScrollBar1);
+        ChartScrollBar1->setRange(1, std::max(1, ScopeSampleIndex - 1));
+        ChartScrollBar1->setValue(shown);
+    }
     ChartScrollBar1->setEnabled(true);
     const QString report = platform::FormatText(tr_("%d records loaded.\n%d values skipped."),
                                                 {(long long)(im.enoughLines() ? im.records : 0),
