@@ -12,7 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const hub::ScopeImport im = hub::ImportScopeCsv(file);
     FUZZ_CHECK(im.titles.size() <= 32);
     FUZZ_CHECK(im.records >= 0 && im.skipped >= 0);
-    FUZZ_CHECK(im.status == hub::ScopeImport::Ok || im.status == hub::ScopeImport::TooFewLines);
+    // Only a line longer than any export is refused at this size.
+    FUZZ_CHECK(im.status == hub::ScopeImport::Ok || im.status == hub::ScopeImport::TooFewLines
+               || (im.status == hub::ScopeImport::TooLarge && qint64(size) > hub::kMaxScopeLineBytes));
     FUZZ_CHECK(im.enoughLines() || (im.records == 0 && im.points.Rows() == 0));
     // Every point sits in a series taken, at the number of its line, and is finite.
     std::int64_t points = 0;
@@ -34,5 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(accounted == cells);
     else
         FUZZ_CHECK(accounted >= cells);
+    // The titles read come back from an export of them, whatever their bytes.
+    std::vector<hub::ScopeSeriesData> series;
+    for (const QString &t : im.titles)
+        series.push_back({t.isEmpty() ? QStringLiteral(" ") : t, {1}});
+    const hub::ScopeImport back = hub::ImportScopeCsv(hub::ExportScopeCsv(series));
+    FUZZ_CHECK(back.titles.size() == qsizetype(series.size()));
+    for (size_t i = 0; i < series.size(); ++i)
+        FUZZ_CHECK(back.titles[qsizetype(i)] == series[i].title);
     return 0;
 }
