@@ -6,8 +6,10 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,12 +23,68 @@ QByteArray encoded(const QString &path) { return QFile::encodeName(path); }
 
 QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-// The target's own file when `path` is a symbolic link: the link stays a
-// link, as it does with the program's other writers.
-QString fileBehind(const QString &path)
+// The file at the end of `path`'s chain of symbolic links, which a save
+// replaces: every link stays a link and leads to the new text. A link's
+// relative target is taken from the link's own folder, as the system takes
+// it; the folder of the file found is given without links, so the new file
+// is made beside it. False with ELOOP in `error` for a chain that does not
+// end (a loop, or longer than the system itself follows).
+bool fileAtChainEnd(const QString &path, QString &file, int &error)
 {
-    const QFileInfo info(path);
-    return info.isSymLink() ? info.symLinkTarget() : path;
+    constexpr int kMaxLinks = 40;   // the system's own limit
+    QByteArray at = encoded(path);
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        const qsizetype slash = at.lastIndexOf('/');
+        struct stat st {};
+        if (::lstat(at.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : at.left(slash);
+            char real[PATH_MAX];
+            if (::realpath(folder.constData(), real))
+                at = QByteArray(real) + (real[1] ? "/" : "") + at.mid(slash + 1);
+            file = QFile::decodeName(at);
+            return true;
+        }
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(at.constData(), target.data(), size_t(target.size()));
+        if (n < 0) {
+            error = errno;
+            return false;
+        }
+        target.truncate(n);
+        at = target.startsWith('/') || slash < 0 ? target : at.left(slash + 1) + target;
+    }
+    error = ELOOP;
+    return false;
+}
+
+// Why the file at `path` may not be replaced; empty when it may, or is not
+// there (`old` then holds no file). The rename asks only for the folder's
+// permission: a file its user may not write (read-only, or another user's)
+// is refused here, as the system refuses writing it in place. A FIFO or
+// device would be replaced by a plain file, a folder never is.
+QString whyNotReplaceable(const QString &path, std::optional<struct stat> &old)
+{
+    struct stat st {};
+    if (::stat(encoded(path).constData(), &st) != 0)
+        return QString();
+    old = st;
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("Not a regular file");
+    if (::faccessat(AT_FDCWD, encoded(path).constData(), W_OK, AT_EACCESS) != 0)
+        return systemReason(errno);
+    return QString();
+}
+
+// Gives the new file the old one's owner and group where the system lets
+// this user (root, or a group the user belongs to; otherwise the new file is
+// the user's own, as any file the user makes), then its mode, which a
+// change of owner may cut. 0, or the error that kept the mode.
+int takeOwnerAndMode(int fd, const struct stat &old)
+{
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0) {
+        // Not this user's to give: the file stays the user's own.
+    }
+    return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
 }
 
 // Makes the rename itself survive a power loss. The new file is whole
@@ -43,9 +101,12 @@ void syncFolder(const QString &path)
 } // namespace
 
 FileSave::FileSave(const QString &path, Mode mode)
-    : m_path(mode == Replace ? fileBehind(path) : path)
+    : m_path(path)
     , m_mode(mode)
 {
+    int error = 0;
+    if (mode == Replace && !fileAtChainEnd(path, m_path, error))
+        fail(error);
 }
 
 FileSave::~FileSave() { Cancel(); }
@@ -61,13 +122,16 @@ bool FileSave::fail(int error)
 
 bool FileSave::Open()
 {
-    struct stat old {};
-    const bool exists = m_mode == Replace && ::stat(encoded(m_path).constData(), &old) == 0;
-    // A FIFO or device would be replaced by a plain file, a folder never is.
-    if (exists && !S_ISREG(old.st_mode)) {
-        m_failed = true;
-        m_error = QStringLiteral("Not a regular file");
+    if (m_failed)
         return false;
+    std::optional<struct stat> old;
+    if (m_mode == Replace) {
+        const QString why = whyNotReplaceable(m_path, old);
+        if (!why.isEmpty()) {
+            m_failed = true;
+            m_error = why;
+            return false;
+        }
     }
     const QFileInfo target(m_path);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -79,8 +143,7 @@ bool FileSave::Open()
         m_fd = ::open(encoded(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd >= 0) {
             m_tempPath = name;
-            if (exists && ::fchmod(m_fd, old.st_mode & 07777) != 0) {
-                const int error = errno;
+            if (const int error = old ? takeOwnerAndMode(m_fd, *old) : 0) {
                 Cancel();
                 return fail(error);
             }
@@ -199,6 +262,35 @@ bool SaveNewFile(QString &path, const QByteArray &content, QString *error)
     if (error)
         *error = systemReason(EEXIST);
     return false;
+}
+
+bool ReplaceFileWith(const QString &path, const QString &written, QString *error)
+{
+    auto failed = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    QString target;
+    int chainError = 0;
+    if (!fileAtChainEnd(path, target, chainError))
+        return failed(systemReason(chainError));
+    std::optional<struct stat> old;
+    if (const QString why = whyNotReplaceable(target, old); !why.isEmpty())
+        return failed(why);
+    if (old) {
+        const int fd = ::open(encoded(written).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return failed(systemReason(errno));
+        const int takeError = takeOwnerAndMode(fd, *old);
+        ::close(fd);
+        if (takeError)
+            return failed(systemReason(takeError));
+    }
+    if (::rename(encoded(written).constData(), encoded(target).constData()) != 0)
+        return failed(systemReason(errno));
+    syncFolder(target);
+    return true;
 }
 
 } // namespace platform

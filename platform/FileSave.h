@@ -15,8 +15,11 @@ namespace platform {
 
 class FileSave {
 public:
-    // Replace: the new file takes the place of any old one (a link's target
-    // for a symbolic link). NewOnly: it never replaces a file, not even one
+    // Replace: the new file takes the place of any old one: of the file at
+    // the end of a chain of symbolic links, which all stay links. A loop,
+    // a file the user may not write and anything but a regular file are
+    // refused with the reason; the old file's mode and, where the system
+    // lets the user, its owner and group pass to the new one. NewOnly: it never replaces a file, not even one
     // made meanwhile by another process; when the name is taken Commit()
     // fails and NameTaken() says so.
     enum Mode { Replace, NewOnly };
@@ -45,7 +48,7 @@ private:
     bool fail(int error);
     bool finish();
 
-    QString m_path;      // the file written (a link's own target when replacing)
+    QString m_path;      // the file written (the end of a chain of links when replacing)
     Mode m_mode;
     QString m_tempPath;  // the new file, until it takes the target's place
     int m_fd = -1;
@@ -63,5 +66,10 @@ bool SaveFileWhole(const QString &path, const QByteArray &content, QString *erro
 // file, not even one made meanwhile by another process. `path` becomes the
 // name written. False with the reason in `error` when nothing was written.
 bool SaveNewFile(QString &path, const QByteArray &content, QString *error = nullptr);
+
+// Puts `written`, a file already whole on the disk in the same folder, in
+// the place of `path` as FileSave::Commit does (see Replace). False with the
+// reason in `error` when the old file stays; `written` is then left.
+bool ReplaceFileWith(const QString &path, const QString &written, QString *error = nullptr);
 
 } // namespace platform

@@ -549,6 +549,8 @@ bool TIniFile::UpdateFile()
         return true;
     if (m_partial || Refused() || m_writeRefused) {
         m_lastWriteOk = false;
+        // A file that could not be read is not written, for the same reason.
+        m_lastWriteError = m_readError;
         return false;
     }
     m_lastWriteError.clear();

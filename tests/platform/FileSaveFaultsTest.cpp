@@ -7,6 +7,7 @@
 #include "hub/model/LiveData.h"
 #include "missions/model/MissionFiles.h"
 #include "platform/widgets/FormStorage.h"
+#include "../support/AsOrdinaryUser.h"
 #include "../support/PrivateUserFolders.h"
 #include "../support/ScriptedDialogs.h"
 #include "../support/WriteFaultInjection.h"
@@ -22,6 +23,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -228,6 +232,158 @@ TEST(FileSave, AKeptPlanOnAFullDiskLeavesNothing)
         EXPECT_EQ(why, QLatin1String(fault.reason));
         EXPECT_EQ(readAll(taken), "another plan");
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+    }
+}
+
+// What a save replaces: the file at the end of a chain of links, never a
+// file its user may not write, with the old file's owner. Each writer runs
+// as a user that is not root (root may write a read-only file), and so does
+// a download, which is written beside its place before it takes it.
+std::vector<Writer> targetWriters()
+{
+    std::vector<Writer> writers(std::begin(kWriters), std::end(kWriters));
+    writers.push_back({"Download", [](const QString &path, QString &why) {
+                           const QString part = path + QStringLiteral(".part");
+                           QFile f(part);
+                           if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(9000, 'd')) != 9000 || !f.flush())
+                               return false;
+                           f.close();
+                           const bool ok = platform::ReplaceFileWith(path, part, &why);
+                           if (!ok)
+                               QFile::remove(part);
+                           return ok;
+                       }});
+    return writers;
+}
+
+class FileSaveTarget : public ::testing::Test {
+protected:
+    // A folder others may write, without the sticky bit: a rename in it
+    // may replace anyone's file.
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    }
+    // Makes the user's own file, or link.
+    void giveToUser(const QString &path) const
+    {
+        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), user.uid, user.gid), 0);
+    }
+    QStringList entries() const
+    {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    }
+    QTemporaryDir dir;
+    const OrdinaryUser user = TheOrdinaryUser();
+};
+
+TEST_F(FileSaveTarget, ThroughTwoLinksTheFileAtTheEndTakesTheNewText)
+{
+    for (const Writer &writer : targetWriters()) {
+        SCOPED_TRACE(writer.name);
+        const QString a = dir.filePath("a.file"), b = dir.filePath("b.file"), c = dir.filePath("c.file");
+        writeAll(c, "old");
+        ASSERT_EQ(::symlink("b.file", QFile::encodeName(a).constData()), 0);
+        ASSERT_EQ(::symlink(QFile::encodeName(c).constData(), QFile::encodeName(b).constData()), 0);
+        for (const QString &path : {a, b, c})
+            giveToUser(path);
+
+        const PieceResult result = RunAsOrdinaryUser([&](QString &why) { return writer.save(a, why); });
+        ASSERT_TRUE(result.ran);
+        EXPECT_TRUE(result.ok) << result.why.toStdString();
+        EXPECT_EQ(QFileInfo(a).symLinkTarget(), b);
+        EXPECT_EQ(QFileInfo(b).symLinkTarget(), c);
+        EXPECT_FALSE(QFileInfo(c).isSymLink());
+        EXPECT_GT(readAll(c).size(), 1000);
+        EXPECT_EQ(entries(), (QStringList{"a.file", "b.file", "c.file"}));
+        for (const QString &path : {a, b, c})
+            QFile::remove(path);
+    }
+}
+
+TEST_F(FileSaveTarget, ALoopOfLinksIsRefusedAndStays)
+{
+    for (const Writer &writer : targetWriters()) {
+        SCOPED_TRACE(writer.name);
+        const QString a = dir.filePath("a.file"), b = dir.filePath("b.file");
+        ASSERT_EQ(::symlink("b.file", QFile::encodeName(a).constData()), 0);
+        ASSERT_EQ(::symlink("a.file", QFile::encodeName(b).constData()), 0);
+        giveToUser(a);
+        giveToUser(b);
+
+        const PieceResult result = RunAsOrdinaryUser([&](QString &why) { return writer.save(a, why); });
+        ASSERT_TRUE(result.ran);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.why, QString::fromLocal8Bit(std::strerror(ELOOP)));
+        EXPECT_EQ(QFileInfo(a).symLinkTarget(), b);
+        EXPECT_EQ(QFileInfo(b).symLinkTarget(), a);
+        EXPECT_EQ(entries(), (QStringList{"a.file", "b.file"}));
+        QFile::remove(a);
+        QFile::remove(b);
+    }
+}
+
+// The user's own read-only file, and another user's file the user may read
+// only, in a folder the user may write: the rename would be allowed, the
+// save is not.
+TEST_F(FileSaveTarget, AFileTheUserMayNotWriteIsRefusedWithTheReason)
+{
+    struct Case {
+        const char *name;
+        mode_t mode;
+        bool usersOwn;
+    };
+    const Case cases[] = {{"OwnReadOnly", 0444, true}, {"OthersReadable", 0644, false}};
+    for (const Writer &writer : targetWriters()) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(writer.name) + " " + c.name);
+            if (!c.usersOwn && !user.switched)
+                continue;   // another user's file takes root to make
+            const QString path = dir.filePath("params.ini");
+            writeAll(path, "Gain=1\r\n");
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
+            if (c.usersOwn)
+                giveToUser(path);
+            struct stat before {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+
+            const PieceResult result = RunAsOrdinaryUser([&](QString &why) { return writer.save(path, why); });
+            ASSERT_TRUE(result.ran);
+            EXPECT_FALSE(result.ok);
+            EXPECT_EQ(result.why, QString::fromLocal8Bit(std::strerror(EACCES)));
+            struct stat after {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+            EXPECT_EQ(readAll(path), "Gain=1\r\n");
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(entries(), QStringList{"params.ini"});
+            QFile::remove(path);
+        }
+    }
+}
+
+// Root saves a file of another user's: the file stays that user's, with its
+// group and mode.
+TEST_F(FileSaveTarget, TheOldFilesOwnerStaysWhereTheSystemAllows)
+{
+    if (!user.switched)
+        GTEST_SKIP() << "only root may give a file to another user";
+    for (const Writer &writer : targetWriters()) {
+        SCOPED_TRACE(writer.name);
+        const QString path = dir.filePath("theirs.file");
+        writeAll(path, "old");
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+        giveToUser(path);
+        QString why;
+        EXPECT_TRUE(writer.save(path, why)) << why.toStdString();
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+        EXPECT_EQ(after.st_uid, user.uid);
+        EXPECT_EQ(after.st_gid, user.gid);
+        EXPECT_EQ(after.st_mode & 07777, 0640u);
+        EXPECT_GT(readAll(path).size(), 1000);
+        QFile::remove(path);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "common/translation/MultiLang.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
+#include "platform/FileSave.h"
 #include "platform/FirstUse.h"
 #include "platform/InitSteps.h"
 #include "platform/ProgramFolder.h"
@@ -35,9 +36,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 TFUpdate *FUpdate = nullptr;
@@ -498,13 +497,11 @@ bool TFUpdate::keepDocument(const QString &temp, const QString &finalPath, Doc d
             return false;
         }
     }
-    // Renamed over the old file in one step: it stays until the new one is there.
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp).toStdString()),
-                            std::filesystem::path(QFile::encodeName(finalPath).toStdString()),
-                            error);
-    if (error) {
-        why = "cannot save " + QFileInfo(finalPath).fileName() + ": " + QString::fromStdString(error.message());
+    // Renamed over the old file in one step, as every save: it stays until
+    // the new one is there.
+    QString error;
+    if (!platform::ReplaceFileWith(finalPath, temp, &error)) {
+        why = "cannot save " + QFileInfo(finalPath).fileName() + ": " + error;
         return false;
     }
     return true;
