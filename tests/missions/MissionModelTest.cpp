@@ -123,6 +123,21 @@ TEST(CellRules, PositionsRoundUpToSevenDecimals)
     EXPECT_EQ(ShortestText(1e17), "100000000000000000");
 }
 
+// A value read from a file keeps 15 significant digits, written as a plain
+// decimal however near 0 or far from it.
+TEST(CellRules, ValuesReadKeepFifteenSignificantDigits)
+{
+    const std::pair<double, const char *> cases[] = {
+        {-151.21529678, "-151.21529678"},  {52.123456789012345, "52.1234567890123"},
+        {0.1 + 0.2, "0.3"},                {1e-9, "0.000000001"},
+        {-1.5e-20, "-0.000000000000000000015"}, {1.2345678901234567e20, "123456789012346000000"},
+        {15.5, "15.5"},                    {-0.0, "0"},
+        {10, "10"},                        {999999999999999.9, "1000000000000000"},
+    };
+    for (const auto &[value, text] : cases)
+        EXPECT_EQ(SignificantText(value), text) << value;
+}
+
 // ---------------------------------------------------------------- the mission
 
 MissionPoint typed(std::uint8_t type)
@@ -708,6 +723,25 @@ TEST_F(MissionFile, EveryCellReadsBackAsTheListHeldIt)
         EXPECT_EQ(back.points[0].type, expected.type);
         EXPECT_EQ(back.points[1].cells, mission[1].cells);
     }
+}
+
+// A mission written by another tool with more than 7 decimals loads with
+// them and saves them back as they were: a load and save changes no point.
+TEST_F(MissionFile, ALoadAndSaveKeepsTheDigitsOfTheFile)
+{
+    put(path("in.wpl"), "[General]\nFileVersion=4\nNumberOfWaypoints=2\nMapfile=\n"
+                        "[Point1]\nLatitude=-33.85678912\nLongitude=-151.21529678\nAltitude=12.345678901\nType=1\n"
+                        "[Point2]\nLatitude=52,51234567\nLongitude=13.40123456\nAltitude=10\nType=1\n");
+    const WplContent in = ReadWpl(path("in.wpl"));
+    ASSERT_EQ(in.status, WplContent::Ok);
+    ASSERT_EQ(in.points.size(), 2u);
+    EXPECT_EQ(in.points[0].cells[ColLongitude], "-151.21529678");
+    ASSERT_TRUE(WriteWpl(path("out.wpl"), in.points, QString()));
+    const QByteArray text = bytes(path("out.wpl"));
+    for (const char *line : {"Latitude=-33.85678912", "Longitude=-151.21529678", "Altitude=12.345678901",
+                             "Latitude=52.51234567", "Longitude=13.40123456"})
+        EXPECT_TRUE(text.contains(QByteArray("\r\n") + line + "\r\n")) << line;
+    EXPECT_TRUE(CsvText(in.points).contains("\"-151.21529678\""));
 }
 
 // A mission file that is there but will not open is refused with its name

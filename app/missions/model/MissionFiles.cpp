@@ -39,7 +39,8 @@ constexpr Key kKeys[] = {
 bool decimalColumn(int column) { return column == ColLatitude || column == ColLongitude || column == ColAltitude; }
 
 // A cell as the file holds it. A decimal is written as a plain decimal of up
-// to 7 places, as it reads back; any other text as the cell holds it.
+// to 15 significant digits, as it reads back; any other text as the cell
+// holds it.
 QString pointValue(const MissionPoint &p, const Key &k)
 {
     if (k.column < 0)
@@ -47,7 +48,7 @@ QString pointValue(const MissionPoint &p, const Key &k)
     const QString &cell = p.cells[k.column];
     if (decimalColumn(k.column))
         if (const std::optional<double> v = DecimalNumber(cell))
-            return GeneralText(*v);
+            return SignificantText(*v);
     return platform::QuotedIniValue(cell);
 }
 
@@ -124,7 +125,7 @@ bool readPoint(const platform::TIniFile &ini, int n, int version, MissionPoint &
         return fail(WplContent::Fault::NotANumber, QLatin1String(key), t);
     };
     auto decimal = [&](const char *key, const char *def, int column) {
-        return numeric(key, def, column, DecimalNumber, [&](double v) { p.cells[column] = GeneralText(v); });
+        return numeric(key, def, column, DecimalNumber, [&](double v) { p.cells[column] = SignificantText(v); });
     };
     auto whole = [&](const char *key, const char *def, int column) {
         return numeric(key, def, column, WholeNumber, [&](int v) {
@@ -140,7 +141,7 @@ bool readPoint(const platform::TIniFile &ini, int n, int version, MissionPoint &
         if (!ini.ValueExists(s, QLatin1String(key)))
             return fail(WplContent::Fault::NoPosition, QLatin1String(key));
         const auto parse = [](QString t) { return DecimalNumber(t.replace(QLatin1Char(','), QLatin1Char('.'))); };
-        return numeric(key, "0", column, parse, [&](double v) { p.cells[column] = GeneralText(v); });
+        return numeric(key, "0", column, parse, [&](double v) { p.cells[column] = SignificantText(v); });
     };
     // The type and the climb rate first: what a cell may hold follows them.
     if (!whole("Type", "1", -1) || !whole("ClimbRate", "1", ColClimbRate) || !position("Latitude", ColLatitude)

@@ -46,6 +46,32 @@ QString GeneralText(double value)
     return withoutTrailingZeros(QString::number(value, 'f', 7));
 }
 
+QString SignificantText(double value)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    // The digits as the exponent form rounds them, put back in place.
+    QString text = QString::number(value, 'e', 14);   // -1.51215296780000e+02
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    if (negative)
+        text.remove(0, 1);
+    const qsizetype e = text.indexOf(QLatin1Char('e'));
+    const int exponent = text.sliced(e + 1).toInt();
+    QString digits = text.first(e).remove(QLatin1Char('.'));
+    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+    if (digits == QLatin1String("0"))
+        return QStringLiteral("0");
+    QString fixed;
+    if (exponent < 0)
+        fixed = QStringLiteral("0.") + QString(-exponent - 1, QLatin1Char('0')) + digits;
+    else if (exponent + 1 >= digits.size())
+        fixed = digits + QString(exponent + 1 - digits.size(), QLatin1Char('0'));
+    else
+        fixed = digits.first(exponent + 1) + QLatin1Char('.') + digits.sliced(exponent + 1);
+    return negative ? QLatin1Char('-') + fixed : fixed;
+}
+
 double RoundUpToE7(double value)
 {
     return std::ceil(value * 10000000.0) / 10000000.0;

@@ -50,9 +50,15 @@ std::optional<double> DecimalNumber(const QString &text);
 // The shortest decimal text of a value (12.5, 3, -0.1234567), never with an
 // exponent: other readers of the files may not take one.
 QString ShortestText(double value);
-// The number text of the mission files and cells: a plain decimal with up to
-// 7 decimals, the resolution of a coordinate (-0.0000001, 151.2, 10).
+// The number text of a value the program computes (a position clicked on
+// the map, moved or read back from the board): a plain decimal with up to 7
+// decimals, the resolution of a coordinate (-0.0000001, 151.2, 10).
 QString GeneralText(double value);
+// The number text of a value read from a file, which keeps what it holds:
+// up to 15 significant digits, rounded there, as a plain decimal without
+// trailing zeros and never with an exponent (-151.21529678, 1e-9 as
+// 0.000000001).
+QString SignificantText(double value);
 // A coordinate rounded up to 7 decimals (ceil(value x 10^7) / 10^7), the
 // resolution the WayBoard stores.
 double RoundUpToE7(double value);
