@@ -1,6 +1,7 @@
 #include "ComPort.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QPointer>
 #include <QSerialPort>
 #include <QSocketNotifier>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -26,6 +28,14 @@ bool hungUp(int fd)
     pollfd p{fd, POLLIN, 0};
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
+
+// Whether the device's permissions let this user read and write it.
+bool mayOpenDevice(const QString &path)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), R_OK | W_OK, AT_EACCESS) == 0;
+}
+
+QString portHeldText() { return TComPort::tr("The port is in use by another program"); }
 } // namespace
 
 int BitsPerSecond(BaudRate rate, int customRate)
@@ -128,9 +138,16 @@ bool TComPort::Open()
     }
     m_serial->setPortName(m_portName);
     if (!m_serial->open(QIODevice::ReadWrite)) {
-        m_error = m_serial->errorString();
-        if (m_serial->error() == QSerialPort::PermissionError)
-            m_error += QStringLiteral(" (add your user to the group 'dialout' and log in again)");
+        // Qt says "permission" also for a port another program holds (its
+        // lock file, or the device's exclusive mode): only a device this
+        // user may not open asks for the group.
+        const bool denied = m_serial->error() == QSerialPort::PermissionError;
+        if (denied && mayOpenDevice(m_portName))
+            m_error = portHeldText();
+        else if (denied)
+            m_error = m_serial->errorString() + QStringLiteral(" (add your user to the group 'dialout' and log in again)");
+        else
+            m_error = m_serial->errorString();
         m_serial->clearError();
         return false;
     }
@@ -141,7 +158,7 @@ bool TComPort::Open()
     if (::flock(int(m_serial->handle()), LOCK_EX | LOCK_NB) != 0) {
         m_serial->close();
         m_serial->clearError();
-        m_error = tr("The port is in use by another program");
+        m_error = portHeldText();
         return false;
     }
     m_serial->setBaudRate(BitsPerSecond());

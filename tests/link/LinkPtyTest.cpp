@@ -1,12 +1,15 @@
 // The link against simulated boards on a real pseudo-terminal, through the
 // real port code.
 #include "LinkPtyFixture.h"
+#include "../support/AsOrdinaryUser.h"
 #include "../support/LaterEvents.h"
 #include "../support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 using namespace boardlink;
 
@@ -101,7 +104,8 @@ TEST_F(LinkPty, TheLineTakesOneProgramByAnyNameOfTheDevice)
         other.SetPort(n.path);
         EXPECT_FALSE(other.Open()) << n.name;
         EXPECT_FALSE(other.Connected()) << n.name;
-        EXPECT_FALSE(other.ErrorString().isEmpty()) << n.name;
+        // Held, not forbidden: no word of the user's groups.
+        EXPECT_EQ(other.ErrorString(), "The port is in use by another program") << n.name;
     }
     // This link's frames still reach the boards.
     const std::size_t before = sim->Received.size();
@@ -114,6 +118,27 @@ TEST_F(LinkPty, TheLineTakesOneProgramByAnyNameOfTheDevice)
         other.SetPort(n.path);
         EXPECT_TRUE(other.Open()) << n.name << ": " << other.ErrorString().toStdString();
     }
+}
+
+// A device this user may not open asks for the group that may; the line
+// itself stays with the link.
+TEST_F(LinkPty, ADeviceTheUserMayNotOpenNamesTheGroup)
+{
+    const QByteArray device = QFile::encodeName(sim->Pty.SlavePath());
+    struct stat before {};
+    ASSERT_EQ(::stat(device.constData(), &before), 0);
+    ASSERT_EQ(::chmod(device.constData(), 0), 0);
+    const PieceResult result = RunAsOrdinaryUser([&](QString &why) {
+        platform::TComPort other;
+        other.SetPort(sim->Pty.SlavePath());
+        const bool opened = other.Open();
+        why = other.ErrorString();
+        return opened;
+    });
+    ::chmod(device.constData(), before.st_mode & 07777);
+    ASSERT_TRUE(result.ran);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.why.contains("add your user to the group 'dialout'")) << result.why.toStdString();
 }
 
 TEST_F(LinkPty, GivesUpAfterFiveTriesWithThePortClosed)
