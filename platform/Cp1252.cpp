@@ -1,5 +1,7 @@
 #include "Cp1252.h"
 
+#include "HiddenCharacters.h"
+
 #include <optional>
 
 namespace platform {
@@ -56,6 +58,37 @@ qsizetype FirstOutsideCp1252(QStringView text)
         if (!cp1252Byte(text[i].unicode()))
             return i;
     return -1;
+}
+
+QString FirstOutsideCp1252Named(QStringView text)
+{
+    const qsizetype at = FirstOutsideCp1252(text);
+    if (at < 0)
+        return QString();
+    const QChar first = text[at];
+    const bool pair = first.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
+    const char32_t code = pair ? QChar::surrogateToUcs4(first, text[at + 1]) : first.unicode();
+    const QString number = QStringLiteral("U+%1").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
+    if (IsHiddenCharacter(code))
+        return number;
+    return QStringLiteral("\"%1\" (%2)").arg(text.sliced(at, pair ? 2 : 1), number);
+}
+
+QString Cp1252FileProblem(QStringView text, const QString &what)
+{
+    const QString named = FirstOutsideCp1252Named(text);
+    if (named.isEmpty())
+        return QString();
+    return QStringLiteral("The character %1 in %2 has no code in Windows-1252, the file's character set.").arg(named, what);
+}
+
+QString Cp1252TextProblem(QStringView text)
+{
+    const qsizetype at = FirstOutsideCp1252(text);
+    if (at < 0)
+        return QString();
+    const qsizetype line = text.first(at).count(u'\n') + 1;
+    return Cp1252FileProblem(text.sliced(at), QStringLiteral("line %1").arg(line));
 }
 
 } // namespace platform

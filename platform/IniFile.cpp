@@ -408,6 +408,17 @@ bool TIniFile::WriteString(const QString &section, const QString &key, const QSt
         m_writeRefused = true;
         return false;
     }
+    // A character the file's code page has no code for would be written as
+    // '?' and read back as one: the value is refused, naming it.
+    const QString outside = !FirstOutsideCp1252Named(section).isEmpty()
+                                ? Cp1252FileProblem(section, QStringLiteral("[%1]").arg(section))
+                                : Cp1252FileProblem(key + value, QStringLiteral("%1=%2").arg(key.trimmed(), value));
+    if (!outside.isEmpty()) {
+        if (m_writeRefusal.isEmpty())
+            m_writeRefusal = outside;
+        m_writeRefused = true;
+        return false;
+    }
     const qsizetype h = findSection(section);
     if (h < 0) {
         Section &tail = lastSection();
@@ -550,7 +561,7 @@ bool TIniFile::UpdateFile()
     if (m_partial || Refused() || m_writeRefused) {
         m_lastWriteOk = false;
         // A file that could not be read is not written, for the same reason.
-        m_lastWriteError = m_readError;
+        m_lastWriteError = m_readError.isEmpty() ? m_writeRefusal : m_readError;
         return false;
     }
     m_lastWriteError.clear();

@@ -82,6 +82,8 @@ public:
     // as a header or a comment) is refused: WriteString returns false, writes
     // nothing, and the file is not written again by this object, which
     // would lose that value while saying it was saved.
+    // So is one with a character Windows-1252 has no code for, which would
+    // read back as '?'; WriteRefusal() then names it.
     // Numbers are written as plain decimals, never with an exponent.
     bool WriteString(const QString &section, const QString &key, const QString &value);
     bool WriteInteger(const QString &section, const QString &key, int value);
@@ -100,6 +102,9 @@ public:
     // Writes the file now if anything changed since its last write; false on failure.
     bool UpdateFile();
 
+    // Why a value was refused for a character the file cannot hold; empty
+    // when none was. The write's error (LastWriteError) says the same.
+    const QString &WriteRefusal() const { return m_writeRefusal; }
     // Whether the last write reached the disk.
     bool LastWriteOk() const { return m_lastWriteOk; }
     // The system's reason the last write failed; empty after one that did not.
@@ -151,6 +156,7 @@ private:
     bool m_dirty = false;
     bool m_lastWriteOk = true;
     bool m_writeRefused = false;
+    QString m_writeRefusal;   // why the first value refused for its characters was
     QString m_lastWriteError;
     bool m_inMemory = false;
     int m_fileWrites = 0;

@@ -29,14 +29,14 @@ QString ProposedFileName(const QString &title)
     return name + QStringLiteral(".wpl");
 }
 
-QByteArray DownloadFileBytes(const QStringList &lines)
+QByteArray DownloadFileBytes(const QStringList &lines, QString *refused)
 {
-    QByteArray out;
-    for (const QString &line : lines) {
-        out += platform::ToCp1252(line);
-        out += "\r\n";
-    }
-    return out;
+    QString text;
+    for (const QString &line : lines)
+        text += line + QStringLiteral("\r\n");
+    if (refused)
+        *refused = platform::Cp1252TextProblem(text);
+    return platform::ToCp1252(text);
 }
 
 QStringList FileLines(const QByteArray &bytes)
@@ -80,20 +80,12 @@ QString UploadCharsetProblem(const QString &uploadText)
     const qsizetype at = platform::FirstOutsideCp1252(uploadText);
     if (at < 0)
         return QString();
-    const QChar first = uploadText[at];
-    const bool pair = first.isHighSurrogate() && at + 1 < uploadText.size() && uploadText[at + 1].isLowSurrogate();
-    const char32_t code = pair ? QChar::surrogateToUcs4(first, uploadText[at + 1]) : first.unicode();
-    // A hidden character is named by its code alone: it would show as nothing.
-    const QString number = QStringLiteral("U+%1").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
-    const QString named = platform::IsHiddenCharacter(code)
-                              ? number
-                              : QStringLiteral("\"%1\" (%2)").arg(uploadText.sliced(at, pair ? 2 : 1), number);
     // The text's first line is the file's name; the file's own lines follow.
     const qsizetype line = QStringView(uploadText).first(at).count(QLatin1String("\r\n"));
     const QString where = line == 0 ? QStringLiteral("in the file's name") : QStringLiteral("in line %1").arg(line);
     return QStringLiteral("The character %1 %2 has no code in Windows-1252, the service's character set; the file "
                           "was not sent.")
-        .arg(named, where);
+        .arg(platform::FirstOutsideCp1252Named(uploadText), where);
 }
 
 QByteArray UploadFormBody(const QString &uploadText)

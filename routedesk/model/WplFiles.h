@@ -17,8 +17,9 @@ inline constexpr qint64 kMaxUploadFileBytes = 1 << 20;
 QString ProposedFileName(const QString &title);
 
 // The file's bytes from the download reply's lines: CR LF after each line,
-// Windows-1252.
-QByteArray DownloadFileBytes(const QStringList &lines);
+// Windows-1252. A character the code page has no code for is named in
+// `refused` (empty when none): such bytes are not to be saved.
+QByteArray DownloadFileBytes(const QStringList &lines, QString *refused = nullptr);
 
 // A file's text lines: Windows-1252 unless a byte-order mark names UTF-8 or
 // UTF-16; lines end at CR LF, CR or LF.

@@ -595,7 +595,8 @@ void TFRoutedesk::downloadArrived(const QString &title, const QString &reply)
             QDir(folder).filePath(ProposedFileName(title)), platform::QtFileFilter(QLatin1String(kWplFilter)));
         if (!path.isEmpty()) {
             QString why;
-            if (platform::SaveFileWhole(path, DownloadFileBytes(download.lines), &why)) {
+            const QByteArray bytes = DownloadFileBytes(download.lines, &why);
+            if (why.isEmpty() && platform::SaveFileWhole(path, bytes, &why)) {
                 FFileName = QFileInfo(path).absoluteFilePath();
                 written = true;
             } else {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 #include <QBrush>
@@ -778,7 +779,7 @@ TEST_F(MissionFile, TheMapNameReadsBackAsItWas)
         ASSERT_TRUE(WriteWpl(path("m.wpl"), twoPoints(), map));
         const WplContent back = ReadWpl(path("m.wpl"));
         EXPECT_EQ(back.status, WplContent::Ok);
-        EXPECT_EQ(back.mapFile, map.trimmed());
+        EXPECT_EQ(back.mapFile, map);
         if (back.points.size() != 2u) {
             ADD_FAILURE() << back.points.size() << " points read";
             continue;
@@ -786,6 +787,52 @@ TEST_F(MissionFile, TheMapNameReadsBackAsItWas)
         EXPECT_EQ(back.points[0].cells[ColLatitude], "52.5123457");
         EXPECT_EQ(back.points[0].cells[ColLongitude], "13.4012345");
     }
+}
+
+// The files are Windows-1252: a map name or cell with a character the code
+// page has no code for is refused with that character named, and nothing is
+// written; never a '?' in its place behind a success. What the code page
+// holds ("€", "ó") is written and reads back.
+TEST_F(MissionFile, ATextTheFileCannotHoldIsRefusedNamingTheCharacter)
+{
+    MissionPoints red = twoPoints();
+    red[1].cells[ColLatitude] = QString::fromUtf8("север");
+    const QString lodz = QString::fromUtf8("Łódź.jpg");
+    struct Case {
+        const char *name;
+        std::function<bool(QString &why)> write;
+        QString reason;
+    };
+    const std::vector<Case> cases = {
+        {"the map name", [&](QString &why) { return WriteWpl(path("m.wpl"), twoPoints(), "maps/" + lodz, &why); },
+         QString::fromUtf8("The character \"Ł\" (U+0141) in Mapfile=Łódź.jpg has no code in Windows-1252, the file's "
+                           "character set.")},
+        {"a cell", [&](QString &why) { return WriteWpl(path("m.wpl"), red, QString(), &why); },
+         QString::fromUtf8("The character \"с\" (U+0441) in Latitude=север has no code in Windows-1252, the file's "
+                           "character set.")},
+        {"a kept plan",
+         [&](QString &why) {
+             QString kept = path("kept.wpl");
+             return WriteKeptPlan(kept, twoPoints(), lodz, &why);
+         },
+         QString::fromUtf8("The character \"Ł\" (U+0141) in Mapfile=Łódź.jpg has no code in Windows-1252, the file's "
+                           "character set.")},
+        {"the CSV export", [&](QString &why) { return WriteCsv(path("m.wpl"), red, &why); },
+         QString::fromUtf8("The character \"с\" (U+0441) in point 2 has no code in Windows-1252, the file's "
+                           "character set.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        put(path("m.wpl"), "old");
+        QString why;
+        EXPECT_FALSE(c.write(why));
+        EXPECT_EQ(why, c.reason);
+        EXPECT_EQ(bytes(path("m.wpl")), "old");
+        EXPECT_FALSE(QFileInfo::exists(path("kept.wpl")));
+    }
+    const QString held = QString::fromUtf8("€uro Kraków.jpg");
+    ASSERT_TRUE(WriteWpl(path("m.wpl"), twoPoints(), held));
+    EXPECT_EQ(ReadWpl(path("m.wpl")).mapFile, held);
 }
 
 // A template moves every point by the same offset; the first lands on the

@@ -445,6 +445,11 @@ TEST(IniFile, WhatWouldNotReadBackAsOneLineIsRefused)
         {"a key read as a header", "S", "[T]", "1"},
         {"an entry read as a header", "S", "[T", "]"},
         {"a key read as a comment", "S", " ;K", "1"},
+        // Windows-1252 has no code for these: they would come back as '?'.
+        {"a value outside the code page", "S", "Name", QString::fromUtf8("Łódź")},
+        {"a key outside the code page", "S", QString::fromUtf8("Größe✓"), "1"},
+        {"a section outside the code page", QString::fromUtf8("Сет"), "K", "1"},
+        {"a character beyond 16 bits", "S", "K", QString::fromUtf8("a\U0001F600")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -457,6 +462,18 @@ TEST(IniFile, WhatWouldNotReadBackAsOneLineIsRefused)
         }
         EXPECT_EQ(readAll(path), text);
     }
+    // The refusal names the character and where it stands.
+    {
+        writeAll(path, text);
+        TIniFile ini(path);
+        EXPECT_TRUE(ini.WriteString("S", "Euro", QString::fromUtf8("5 € ©")));
+        EXPECT_FALSE(ini.WriteString("S", "Name", QString::fromUtf8("Łódź")));
+        EXPECT_FALSE(ini.UpdateFile());
+        EXPECT_EQ(ini.LastWriteError(), QString::fromUtf8("The character \"Ł\" (U+0141) in Name=Łódź has no code in "
+                                                          "Windows-1252, the file's character set."));
+        EXPECT_EQ(ini.WriteRefusal(), ini.LastWriteError());
+    }
+    EXPECT_EQ(readAll(path), text);
     // Values that read back as written.
     {
         TIniFile ini(path);

@@ -201,7 +201,13 @@ TEST(WplFilesTest, UploadTextAndBodies)
     EXPECT_EQ(UploadFormBody(QString::fromLatin1("a b&c=\xe4")), QByteArray("data=a%20b%26c%3D%E4"));
     // A byte-order mark names UTF-8; lone CR and LF end lines too.
     EXPECT_EQ(FileLines("\xEF\xBB\xBF" "a\rb\nc\xc3\xa4"), QStringList({"a", "b", QString::fromUtf8("c\xc3\xa4")}));
-    EXPECT_EQ(DownloadFileBytes({"x", QString::fromUtf8("\xc3\xa4")}), QByteArray("x\r\n\xe4\r\n"));
+    QString refused;
+    EXPECT_EQ(DownloadFileBytes({"x", QString::fromUtf8("\xc3\xa4")}, &refused), QByteArray("x\r\n\xe4\r\n"));
+    EXPECT_EQ(refused, QString());
+    // What the file cannot hold is named, never saved as '?'.
+    DownloadFileBytes({"[General]", QString::fromUtf8("Mapfile=Łódź.jpg")}, &refused);
+    EXPECT_EQ(refused, QString::fromUtf8("The character \"Ł\" (U+0141) in line 2 has no code in Windows-1252, the "
+                                         "file's character set."));
 }
 
 TEST(ServiceAddressTest, ValuesAreEncodedAndPagesStayOnTheSite)

@@ -247,7 +247,7 @@ QString WplReadText(const WplContent &c)
     return text;
 }
 
-QByteArray WplText(const MissionPoints &mission, const QString &mapFile)
+QByteArray WplText(const MissionPoints &mission, const QString &mapFile, QString *refused)
 {
     // A new text: nothing of an old file of that name stays.
     platform::TIniFile ini(QString(), platform::TIniFile::InMemory);
@@ -257,43 +257,74 @@ QByteArray WplText(const MissionPoints &mission, const QString &mapFile)
     for (int i = 0; i < int(mission.size()); ++i)
         for (const Key &k : kKeys)
             ini.WriteString(pointSection(i + 1), QLatin1String(k.name), pointValue(mission[i], k));
+    if (refused)
+        *refused = ini.WriteRefusal();
     return ini.Text();
 }
 
+namespace {
+
+// The whole text, or why it cannot be written as it stands.
+bool wholeText(QByteArray text, const QString &refused, QByteArray &out, QString *error)
+{
+    if (!refused.isEmpty()) {
+        if (error)
+            *error = refused;
+        return false;
+    }
+    out = std::move(text);
+    return true;
+}
+
+} // namespace
+
 bool WriteWpl(const QString &path, const MissionPoints &mission, const QString &mapFile, QString *error)
 {
-    return platform::SaveFileWhole(path, WplText(mission, mapFile), error);
+    QString refused;
+    QByteArray text;
+    return wholeText(WplText(mission, mapFile, &refused), refused, text, error)
+           && platform::SaveFileWhole(path, text, error);
 }
 
 bool WriteKeptPlan(QString &path, const MissionPoints &mission, const QString &mapFile, QString *error)
 {
-    return platform::SaveNewFile(path, WplText(mission, mapFile), error);
+    QString refused;
+    QByteArray text;
+    return wholeText(WplText(mission, mapFile, &refused), refused, text, error)
+           && platform::SaveNewFile(path, text, error);
 }
 
-QByteArray CsvText(const MissionPoints &mission)
+QByteArray CsvText(const MissionPoints &mission, QString *refused)
 {
-    auto line = [](const QStringList &values) {
+    auto line = [refused](const QStringList &values, const QString &what) {
         QStringList quoted;
         for (QString v : values)
             quoted << QLatin1Char('"') + v.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
-        return platform::ToCp1252(quoted.join(QLatin1Char(','))) + "\r\n";
+        const QString text = quoted.join(QLatin1Char(','));
+        if (refused && refused->isEmpty())
+            *refused = platform::Cp1252FileProblem(text, what);
+        return platform::ToCp1252(text) + "\r\n";
     };
+    if (refused)
+        refused->clear();
     QStringList header;
     for (const Key &k : kKeys)
         header << QLatin1String(k.name);
-    QByteArray text = line(header);
-    for (const MissionPoint &p : mission) {
+    QByteArray text = line(header, QString());
+    for (int i = 0; i < int(mission.size()); ++i) {
         QStringList values;
         for (const Key &k : kKeys)
-            values << pointValue(p, k);
-        text += line(values);
+            values << pointValue(mission[i], k);
+        text += line(values, Tr(QStringLiteral("point %1")).arg(i + 1));
     }
     return text;
 }
 
 bool WriteCsv(const QString &path, const MissionPoints &mission, QString *error)
 {
-    return platform::SaveFileWhole(path, CsvText(mission), error);
+    QString refused;
+    QByteArray text;
+    return wholeText(CsvText(mission, &refused), refused, text, error) && platform::SaveFileWhole(path, text, error);
 }
 
 QString KeptPlanPath(const QString &folder, const QDateTime &when)
@@ -306,8 +337,9 @@ QString BareFileName(const QString &name)
     // Files also come from other systems and from the online exchange:
     // either separator ends a folder.
     const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
-    const QString bare = name.mid(cut + 1).trimmed();
-    if (bare == QLatin1String(".") || bare == QLatin1String(".."))
+    // A name keeps its blanks: " x.jpg" is another file than "x.jpg".
+    const QString bare = name.mid(cut + 1);
+    if (bare.trimmed().isEmpty() || bare == QLatin1String(".") || bare == QLatin1String(".."))
         return QString();
     return bare;
 }

@@ -51,10 +51,14 @@ WplContent ReadWpl(const QString &path);
 QString WplFaultText(const WplContent &content);
 QString WplReadText(const WplContent &content);
 
-// A WPL file's text. `mapFile` is stored without its folder.
-QByteArray WplText(const MissionPoints &mission, const QString &mapFile);
+// A WPL file's text. `mapFile` is stored without its folder. The file is
+// Windows-1252: a value with a character it has no code for is left out and
+// `refused` names the first such character (empty when none).
+QByteArray WplText(const MissionPoints &mission, const QString &mapFile, QString *refused = nullptr);
 // Writes a WPL file in place of any file of that name; the old file stays
-// whole when the write fails, and `error` gets the system's reason.
+// whole when the write fails, and `error` gets the system's reason. A text
+// the file cannot hold (see WplText) is not written, and `error` says why;
+// so for a kept plan and the CSV export.
 bool WriteWpl(const QString &path, const MissionPoints &mission, const QString &mapFile, QString *error = nullptr);
 
 // Where points no file holds are kept when a command replaces them without a
@@ -67,11 +71,11 @@ bool WriteKeptPlan(QString &path, const MissionPoints &mission, const QString &m
 
 // The CSV export: a header line and one line per point, every value quoted,
 // CR LF line ends.
-QByteArray CsvText(const MissionPoints &mission);
+QByteArray CsvText(const MissionPoints &mission, QString *refused = nullptr);
 bool WriteCsv(const QString &path, const MissionPoints &mission, QString *error = nullptr);
 
 // The file-name part of a stored map name ("maps\\x.jpg", "../x.jpg" and
-// "/tmp/x.jpg" all give "x.jpg"; empty when no name is left).
+// "/tmp/x.jpg" all give "x.jpg"; empty when no name is left), blanks kept.
 QString BareFileName(const QString &name);
 // The map picture a WPL file names: that file name in the WPL file's own
 // folder, never outside it. Empty when the file names none.

@@ -65,8 +65,9 @@ bool TFFTPServer::EditWindowCloseQuery(QPlainTextEdit *memo)
         if (!text.isEmpty() && !text.endsWith('\n'))
             text += '\n';
         text.replace('\n', QStringLiteral("\r\n"));
-        QString why;
-        if (!platform::SaveFileWhole(FtpListingFile, platform::ToCp1252(text), &why)) {
+        // What the file's code page cannot hold is said, never written as '?'.
+        QString why = platform::Cp1252TextProblem(text);
+        if (!why.isEmpty() || !platform::SaveFileWhole(FtpListingFile, platform::ToCp1252(text), &why)) {
             // The edits stay in the window, to be saved again or dropped.
             platform::ShowMessage(memo->window(), Tr(QStringLiteral("Can't write %1\n%2")).arg(FtpListingFile, why), Tr(QStringLiteral("ERROR")),
                                   platform::MsgIcon::Error);
