@@ -1,5 +1,9 @@
 #include "FormPlacement.h"
 
+#include "platform/FileSave.h"
+
+#include <QFile>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -8,9 +12,6 @@
 #include <map>
 #include <vector>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace placement {
 
@@ -78,29 +79,6 @@ std::optional<int> ParseInt(const std::string &text)
 }
 
 const char *const Keys[] = {"Left", "Top", "Width", "Height", "Maximized"};
-
-// The whole of `text` in a new file at `path`, on the disk and closed.
-bool WriteSynced(const std::filesystem::path &path, const std::string &text)
-{
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0)
-    return false;
-  const char *data = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, data, left);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0) {
-      ::close(fd);
-      return false;
-    }
-    data += n;
-    left -= size_t(n);
-  }
-  const bool synced = ::fsync(fd) == 0;
-  return ::close(fd) == 0 && synced;
-}
 
 std::map<std::string, std::string> PlacementValues(const TPlacement &place)
 {
@@ -211,22 +189,13 @@ bool WritePlacement(const std::string &path, const std::string &section, const T
   const std::filesystem::path target(path);
   if (target.has_parent_path())
     std::filesystem::create_directories(target.parent_path(), ec);
-  const std::filesystem::path temp = target.string() + ".tmp";
   std::string text;
   for (const std::string &line : out)
     text += line + "\n";
-  // Written, synced and closed without error before it replaces the old
-  // file: a full disk leaves the old one whole.
-  if (!WriteSynced(temp, text)) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
+  // Saved as every file of the program: whole on the disk before it takes
+  // the old file's place, at the end of a chain of links, never over a file
+  // the user may not write.
+  return platform::SaveFileWhole(QFile::decodeName(QByteArray::fromStdString(path)), QByteArray::fromStdString(text));
 }
 
 } // namespace placement

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QOpenGLContext>
 #include <QSlider>
@@ -82,6 +83,32 @@ TEST(PlacementFile, WritingKeepsTheRestOfTheFile)
   EXPECT_EQ(ReadText(path), "; kept\n[First]\nA=1\n[3dview]\nTop=6\nExtra=yes\nLeft=-5\nWidth=700\nHeight=800\n"
                             "Maximized=0\n[Last]\nB=2\n");
   EXPECT_EQ(ReadPlacement(path, "3DView"), (TPlacement{-5, 6, 700, 800, false}));
+}
+
+// The placement is saved as every file of the program: through a link to
+// the file at its end, with nothing left beside it; a link loop and a
+// squatted temporary name change nothing.
+TEST(PlacementFile, IsSavedThroughLinksAndNeverBesideThem)
+{
+  QTemporaryDir dir;
+  const std::string real = Path(dir, "real.ini"), link = Path(dir, "Skyvane.ini");
+  WriteText(real, "[3DView]\nLeft=1\n");
+  ASSERT_TRUE(QFile::link(QString::fromStdString(real), QString::fromStdString(link)));
+  // A link where the old writer put its temporary file: it wrote through it.
+  const std::string decoy = Path(dir, "decoy");
+  WriteText(decoy, "decoy");
+  ASSERT_TRUE(QFile::link(QString::fromStdString(decoy), QString::fromStdString(link + ".tmp")));
+  ASSERT_TRUE(WritePlacement(link, "3DView", {1, 2, 3, 4, false}));
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(link)).isSymLink());
+  EXPECT_EQ(ReadPlacement(real, "3DView"), (TPlacement{1, 2, 3, 4, false}));
+  EXPECT_EQ(ReadText(decoy), "decoy");
+
+  const std::string a = Path(dir, "a.ini"), b = Path(dir, "b.ini");
+  ASSERT_TRUE(QFile::link(QString::fromStdString(b), QString::fromStdString(a)));
+  ASSERT_TRUE(QFile::link(QString::fromStdString(a), QString::fromStdString(b)));
+  EXPECT_FALSE(WritePlacement(a, "3DView", {1, 2, 3, 4, false}));
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(a)).isSymLink());
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(b)).isSymLink());
 }
 
 TEST(Projection, ZeroHeightDoesNotDivideByZero)
