@@ -648,6 +648,32 @@ TEST_F(UpdateWindow, DownloadsEndWithinLimitsUnderSafeNames)
     EXPECT_FALSE(QFile::exists(downloads() + "new.hex"));
 }
 
+// A download is saved as every file: a link left at its part file's name is
+// never written through, and a file in Downloads that is a chain of links
+// gets the new bytes at the chain's end, every link kept.
+TEST_F(UpdateWindow, ADownloadTakesItsPlaceAsEverySaveDoes)
+{
+    TFUpdate &w = make();
+    WriteFile(www() + "/fw/new.hex", "new");
+    const QString elsewhere = tmp.filePath("elsewhere.txt"), kept = tmp.filePath("kept.hex");
+    WriteFile(elsewhere, "not ours");
+    WriteFile(kept, "old");
+    ASSERT_TRUE(QDir().mkpath(downloads()));
+    ASSERT_TRUE(QFile::link(elsewhere, downloads() + "new.hex.part"));
+    ASSERT_TRUE(QFile::link(kept, tmp.filePath("middle.hex")));
+    ASSERT_TRUE(QFile::link(tmp.filePath("middle.hex"), downloads() + "new.hex"));
+
+    dialogs.answers = {platform::IDYES};   // replace the new.hex there
+    listOne(w, "fw/new.hex");
+    download(w);
+    EXPECT_TRUE(text(w).contains("File: new.hex")) << text(w).join('|').toStdString();
+    EXPECT_EQ(read(elsewhere), "not ours");
+    EXPECT_EQ(read(kept), "new");
+    EXPECT_TRUE(QFileInfo(downloads() + "new.hex").isSymLink());
+    EXPECT_TRUE(QFileInfo(tmp.filePath("middle.hex")).isSymLink());
+    EXPECT_EQ(partFiles(), QStringList());
+}
+
 // A closed window ends its chain whichever client ends first: the list's
 // end starts no notice fetch.
 TEST_F(UpdateWindow, AClosedWindowEndsItsChain)

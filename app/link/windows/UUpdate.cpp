@@ -589,7 +589,10 @@ void TFUpdate::openReceiveFile(online::HttpClient &client, const QString &path)
     Receive &r = receiveOf(client);
     r.finalPath = path;
     r.file = std::make_unique<QFile>(path + QStringLiteral(".part"));
-    if (r.file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    // A new file of our own: a link left at that name is removed, never
+    // written through (it would cut the file it leads to).
+    QFile::remove(r.file->fileName());
+    if (r.file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         client.RcvdStream = r.file.get();
     else
         client.Fail("cannot write " + QFileInfo(r.file->fileName()).fileName() + ": " + r.file->errorString());
