@@ -81,6 +81,12 @@ TEST(NavCommandValues, RatesDialAndRecords)
     EXPECT_EQ(longName.size(), kWplSaveRequestSize);
     EXPECT_EQ(longName.mid(10), QByteArray("ABCDEFGHI") + QByteArray(3, '\0'));
     EXPECT_EQ(longName[2], 0);
+    // A name the request cannot carry is named, never sent as '?'.
+    EXPECT_EQ(WplSaveNameProblem(QString::fromUtf8("Müller")), QString());
+    EXPECT_EQ(WplSaveNameProblem(QString::fromUtf8("Łódź")),
+              QString::fromUtf8("The character \"Ł\" (U+0141) in the name has no code in Windows-1252, the file's "
+                                "character set."));
+    EXPECT_EQ(WplSaveNameProblem(QString::fromUtf8("ABCDEFGHIŁ")), QString());   // cut before it
 
     // Positions: truncated, but a whole number of 1e-7 degree stays that number.
     EXPECT_EQ(DegreesE7(159.5709274), 1595709274);   // 1595709273.9999998 in binary

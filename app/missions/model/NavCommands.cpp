@@ -100,6 +100,11 @@ QByteArray WplSaveRequest(int index, bool overwrite, const QString &name)
     return r;
 }
 
+QString WplSaveNameProblem(const QString &name)
+{
+    return platform::Cp1252FileProblem(name.left(kWplNameChars), Tr(QStringLiteral("the name")));
+}
+
 std::optional<SaveReplyText> SaveReplyMessage(std::uint8_t index, std::uint8_t result, int askedIndex)
 {
     const QString error = Tr(QStringLiteral("ERROR"));

@@ -91,6 +91,10 @@ constexpr int kWplSaveRequestSize = 22;
 constexpr int kWplNameBytes = 11;
 constexpr int kWplNameChars = 9;
 QByteArray WplSaveRequest(int index, bool overwrite, const QString &name);
+// Why the board cannot name the card's file `name`: the request carries it
+// as Windows-1252, where a character without a code would become '?'. Empty
+// when every character it sends has a code.
+QString WplSaveNameProblem(const QString &name);
 
 // What an answer 'I' says, for the file index the user asked for.
 struct SaveReplyText {

@@ -76,6 +76,10 @@ void TFSaveToSDcard::BStartSendingClick()
 {
     if (Commands.Busy())
         return;
+    if (const QString problem = missions::WplSaveNameProblem(EName->text()); !problem.isEmpty()) {
+        platform::ShowMessage(this, problem, Tr(QStringLiteral("ERROR")), platform::MsgIcon::Error);
+        return;
+    }
     const QByteArray request = missions::WplSaveRequest(EIndex->value(), CBOverwrite->isChecked(), EName->text());
     BStartSending->setEnabled(false);
     Commands.SaveToCard(request, [this](const missions::SaveOutcome &outcome) {
