@@ -278,6 +278,20 @@ TEST_F(ParamFiles, SavingUpdatesAnExistingFileAndKeepsForeignKeys)
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+// A mixer name the file's Windows-1252 cannot hold is refused naming the
+// character, and the old file stays: never a '?' behind a success.
+TEST_F(ParamFiles, AMixerNameTheFileCannotHoldIsRefusedNamingIt)
+{
+    write("m.svm", "[Info]\r\nName=Old\r\n");
+    model->EMixerName = QString::fromUtf8("Łódź");
+    dialogs.saveNames.push_back(path("m.svm"));
+    model->BsaveMixerClick();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QString::fromUtf8("The character \"Ł\" (U+0141) in Name=Łódź")))
+        << dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(read("m.svm"), "[Info]\r\nName=Old\r\n");
+}
+
 TEST_F(ParamFiles, AFileThatCannotBeWrittenIsReported)
 {
     write("plain", "a file, not a folder");
