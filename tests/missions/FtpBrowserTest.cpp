@@ -260,6 +260,24 @@ TEST_F(FtpBrowser, EditsAndDeletesTheSettingsFile)
     EXPECT_EQ(simCard().Files["/SETTINGS.INI"], "[SYSTEM]\r\nMODE=1\r\n");
     EXPECT_EQ(writes(), 0);
 
+    // Yes with a character the card's Windows-1252 file cannot hold: the box
+    // names it and its line, the editor keeps its edits, nothing is sent.
+    keptOpen = false;
+    whenEditorOpens([&](QDialog &editor, QPlainTextEdit &memo) {
+        memo.appendPlainText(QString::fromUtf8("CITY=Łódź"));
+        dialogs.answers = {platform::IDYES, platform::IDOK, platform::IDNO};
+        editor.close();
+        keptOpen = editor.isVisible() && memo.toPlainText().endsWith(QString::fromUtf8("Łódź"));
+        box = dialogs.last()->text;
+        editor.close();
+    });
+    ASSERT_TRUE(click(&TFFTPServer::TBEditClick));
+    EXPECT_TRUE(keptOpen);
+    EXPECT_TRUE(box.contains(QString::fromUtf8("The character \"Ł\" (U+0141) in line 4 has no code in Windows-1252")))
+        << box.toStdString();
+    EXPECT_EQ(simCard().Files["/SETTINGS.INI"], "[SYSTEM]\r\nMODE=1\r\n");
+    EXPECT_EQ(writes(), 0);
+
     // Yes writes the edited text back onto the card with CR LF line ends.
     whenEditorOpens([&](QDialog &editor, QPlainTextEdit &memo) {
         memo.selectAll();
