@@ -561,6 +561,32 @@ TEST_F(NavCommandsPty, SaveToCardSendsTheRequestAndShowsEachAnswer)
     EXPECT_EQ(payloadsOf('i').back()[2], 1);
 }
 
+// A name the request cannot carry is refused with one message that names
+// the character; nothing goes to the board, as the next save shows.
+TEST_F(NavCommandsPty, SaveToCardRefusesANameItCannotCarry)
+{
+    platform::SetDelayScale(0.2);
+    save = std::make_unique<TFSaveToSDcard>();
+    save->show();
+    save->EName->setText(QString::fromUtf8("Łódź"));
+    save->BStartSending->click();
+    const platform::ShownMessage *m = onlyMessage();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->text, QString::fromUtf8("The character \"Ł\" (U+0141) in the name has no code in Windows-1252, the "
+                                         "file's character set."));
+    EXPECT_EQ(m->icon, platform::MsgIcon::Error);
+    EXPECT_TRUE(save->isVisible());
+    EXPECT_TRUE(steps.isEmpty());
+
+    dialogs.messages.clear();
+    save->EName->setText(QString::fromUtf8("Lodz"));
+    save->BStartSending->click();
+    ASSERT_TRUE(waitForCount('i', 1));
+    ASSERT_TRUE(waitIdle(save->Commands));
+    EXPECT_EQ(payloadsOf('i').size(), 1u);
+    EXPECT_EQ(payloadsOf('i')[0].mid(10, 4), "Lodz");
+}
+
 TEST_F(NavCommandsPty, SaveAfterAFailedSendOrWithoutAnAnswer)
 {
     platform::SetDelayScale(0.2);
