@@ -3,7 +3,8 @@
 // complete head has a status of at most three digits, fields without a line
 // feed, a blank name or blanks at their ends, a length that is -1 or not
 // negative, and nothing read after it changes it. Its length is the one
-// every Content-Length field says, or the head is broken.
+// every Content-Length field says, or the head is broken; a head with a
+// Transfer-Encoding is broken unless it says "chunked" alone.
 
 #include "FuzzSupport.h"
 
@@ -40,6 +41,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         for (const QByteArray &length : head.Fields("Content-Length")) {
             if (!reader.Broken())
                 FUZZ_CHECK(length.trimmed().split(',').first().trimmed().toLongLong() == head.contentLength);
+        }
+        const QList<QByteArray> codings = head.Fields("Transfer-Encoding");
+        if (!reader.Broken() && !codings.isEmpty()) {
+            FUZZ_CHECK(head.Fields("Content-Length").isEmpty());
+            int chunked = 0;
+            for (const QByteArray &field : codings) {
+                for (const QByteArray &entry : field.split(',')) {
+                    const QByteArray coding = entry.trimmed().toLower();
+                    FUZZ_CHECK(coding.isEmpty() || coding == "chunked");
+                    chunked += coding == "chunked" ? 1 : 0;
+                }
+            }
+            FUZZ_CHECK(chunked == 1);
         }
         for (const auto &[name, value] : head.fields) {
             FUZZ_CHECK(!name.isEmpty());

@@ -20,17 +20,46 @@ qint64 lengthOf(QByteArrayView text)
     return ok ? n : -1;
 }
 
+// The entries of a list field over all its fields, empty entries left out.
+QList<QByteArray> listOf(const QList<QByteArray> &fields)
+{
+    QList<QByteArray> entries;
+    for (const QByteArray &field : fields) {
+        for (const QByteArray &entry : field.split(',')) {
+            if (const QByteArray e = entry.trimmed(); !e.isEmpty())
+                entries.append(e);
+        }
+    }
+    return entries;
+}
+
+// The fields curl frames or decodes the body by.
+bool isFramingField(QByteArrayView name)
+{
+    for (const char *framing : {"Content-Length", "Transfer-Encoding", "Content-Encoding"}) {
+        if (name.compare(QByteArrayView(framing), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 // The body's announced length, -1 when none, and whether the head frames
 // the body one way only: every Content-Length field, and every entry of
 // a list in one, says the same number, and no Transfer-Encoding comes
-// beside them.
+// beside them. A Transfer-Encoding says "chunked" and nothing else: curl
+// undoes any other coding it names whatever was asked, and a decoded body
+// cannot be paused.
 std::pair<qint64, bool> announcedLength(const Head &head)
 {
+    const QList<QByteArray> codings = head.Fields("Transfer-Encoding");
     const QList<QByteArray> fields = head.Fields("Content-Length");
+    if (!codings.isEmpty()) {
+        const QList<QByteArray> entries = listOf(codings);
+        const bool chunkedOnly = entries.size() == 1 && entries.first().compare("chunked", Qt::CaseInsensitive) == 0;
+        return {-1, chunkedOnly && fields.isEmpty()};
+    }
     if (fields.isEmpty())
         return {-1, true};
-    if (!head.Fields("Transfer-Encoding").isEmpty())
-        return {-1, false};
     qint64 length = -1;
     for (const QByteArray &field : fields) {
         for (const QByteArray &entry : field.split(',')) {
@@ -82,7 +111,7 @@ void HeadReader::Start(const QUrl &url)
 {
     m_head = Head();
     m_head.url = url;
-    m_inHead = m_complete = m_broken = false;
+    m_inHead = m_complete = m_broken = m_misread = false;
 }
 
 bool HeadReader::Take(QByteArrayView line)
@@ -91,12 +120,14 @@ bool HeadReader::Take(QByteArrayView line)
         return false;
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
-    if (line.startsWith("HTTP/")) {
+    // A status line starts a head; within one, curl reads it as a field.
+    if (!m_inHead && line.startsWith("HTTP/")) {
         const QUrl url = m_head.url;
         m_head = Head();
         m_head.url = url;
         m_head.status = statusOf(line);
         m_inHead = true;
+        m_misread = false;
         return false;
     }
     if (!m_inHead)
@@ -104,6 +135,8 @@ bool HeadReader::Take(QByteArrayView line)
     if (!line.isEmpty()) {
         if ((line.startsWith(' ') || line.startsWith('\t')) && !m_head.fields.isEmpty()) {
             // A folded line: its words join the field's value with one blank.
+            // Curl reads a framing field's first line alone.
+            m_misread = m_misread || isFramingField(m_head.fields.last().first);
             QByteArray &value = m_head.fields.last().second;
             const QByteArrayView more = line.trimmed();
             if (!value.isEmpty() && !more.isEmpty())
@@ -113,6 +146,9 @@ bool HeadReader::Take(QByteArrayView line)
         }
         const qsizetype colon = line.indexOf(':');
         const QByteArrayView name = colon < 0 ? QByteArrayView() : line.first(colon).trimmed();
+        // Curl knows a framing field only by its name right before the colon.
+        if (isFramingField(name) && name.size() != colon)
+            m_misread = true;
         if (!name.isEmpty())
             m_head.fields.append({name.toByteArray(), line.sliced(colon + 1).trimmed().toByteArray()});
         return false;
@@ -122,8 +158,8 @@ bool HeadReader::Take(QByteArrayView line)
         return false;   // an interim answer; the real one follows
     m_head.contentType = m_head.Field("Content-Type");
     const auto [length, oneWay] = announcedLength(m_head);
-    m_head.contentLength = length;
-    m_broken = !oneWay;
+    m_broken = !oneWay || m_misread;
+    m_head.contentLength = m_broken ? -1 : length;
     m_complete = true;
     return true;
 }

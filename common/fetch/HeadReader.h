@@ -8,7 +8,8 @@ namespace fetch {
 // or not: interim answers (1xx) are skipped, folded lines joined to their
 // field, and lines after the head (a chunked body's trailers) ignored.
 // A head whose body could be framed two ways is broken: curl would take the
-// last length where the head's reader took the first.
+// last length where the head's reader took the first, or not see a field
+// the reader joined from folded lines.
 class HeadReader {
 public:
     // A new hop at `url`: what was read goes.
@@ -18,7 +19,10 @@ public:
     bool Complete() const { return m_complete; }
     const Head &Read() const { return m_head; }
     // The complete head frames its body two ways: Content-Length fields
-    // that differ or are no number, or a length beside Transfer-Encoding.
+    // that differ or are no number, a length beside Transfer-Encoding, a
+    // transfer coding other than "chunked" alone, or a Content-Length,
+    // Transfer-Encoding or Content-Encoding field with a blank before its
+    // colon or folded onto another line, which curl reads otherwise.
     bool Broken() const { return m_broken; }
 
 private:
@@ -26,6 +30,7 @@ private:
     bool m_inHead = false;   // a status line came, its blank line not yet
     bool m_complete = false;
     bool m_broken = false;
+    bool m_misread = false;   // a framing field curl reads otherwise
 };
 
 } // namespace fetch

@@ -47,6 +47,29 @@ TEST(HeadReader, ABodyIsFramedOneWayOrTheHeadIsBroken)
         {"Content-Length: +7\r\n", true, -1},
         {"Content-Length:\r\n", true, -1},
         {"Content-Length: 99999999999999999999999\r\n", true, -1},
+        {"Content-Length: 007\r\n", false, 7},
+        // Curl undoes every transfer coding it is sent, asked for or not.
+        {"TRANSFER-ENCODING: Chunked\r\n", false, -1},
+        {"Transfer-Encoding: , chunked\r\n", false, -1},
+        {"Transfer-Encoding: gzip, chunked\r\n", true, -1},
+        {"Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", true, -1},
+        {"Transfer-Encoding: chunked, chunked\r\n", true, -1},
+        {"Transfer-Encoding: identity\r\n", true, -1},
+        {"Transfer-Encoding:\r\n", true, -1},
+        // Fields curl frames or decodes by, written so that curl does not
+        // read them as written.
+        {"Transfer-Encoding:\r\n chunked\r\n", true, -1},
+        {"Transfer-Encoding : chunked\r\n", true, -1},
+        {"Content-Length\t: 7\r\n", true, -1},
+        {" Content-Length: 7\r\n", true, -1},
+        {"Content-Length: 7\r\nContent-Encoding:\r\n gzip\r\n", true, -1},
+        {"Content-Length: 7\r\nContent-Encoding : gzip\r\n", true, -1},
+        // Within a head a line like a status line is one more field.
+        {"Transfer-Encoding: gzip, chunked\r\nHTTP/1.1 200 OK: x\r\n", true, -1},
+        {"Content-Length: 5\r\nHTTP/1.1 200 OK: x\r\nContent-Length: 7\r\n", true, -1},
+        // Any other field may be folded or spaced.
+        {"Content-Length: 7\r\nContent-Type: text/plain;\r\n charset=utf-8\r\n", false, 7},
+        {"X-Length : 5\r\nContent-Length: 7\r\n", false, 7},
     };
     for (const Case &c : cases) {
         const Read r = ReadHead(c.fields);

@@ -476,6 +476,8 @@ TEST_F(UpdateWindow, HostileServersEndTheCheckAndCloseTheirConnections)
         {"gzip250", tooLarge},
         {"twolengths", "ERROR: broken reply"},
         {"lengthchunked", "ERROR: broken reply"},
+        {"tegzip", "ERROR: broken reply"},
+        {"tefolded", "ERROR: broken reply"},
     };
     for (const HostileRow &row : HostileRows()) {
         SCOPED_TRACE(row.name);
@@ -513,6 +515,8 @@ TEST_F(UpdateWindow, DownloadsComeInBoundedBlocksAndFramedOneWay)
         {"gzip250", "File: fw.hex", true},
         {"twolengths", "Error 200: broken reply", false},
         {"lengthchunked", "Error 200: broken reply", false},
+        {"tegzip", "Error 200: broken reply", false},
+        {"tefolded", "Error 200: broken reply", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.row.toStdString());

@@ -52,6 +52,8 @@ TEST(HostileService, EveryRowEndsInAnErrorAndNoList)
         {"gzip250", tooLarge},
         {"twolengths", "# ERROR0: broken reply"},
         {"lengthchunked", "# ERROR0: broken reply"},
+        {"tegzip", "# ERROR0: broken reply"},
+        {"tefolded", "# ERROR0: broken reply"},
     };
     for (const HostileRow &row : HostileRows()) {
         SCOPED_TRACE(row.name);

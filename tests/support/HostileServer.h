@@ -89,7 +89,8 @@ inline const std::vector<HostileRow> &HostileRows()
         {"endless302", 1.0},   {"chunksize", 1.0},    {"chunkext", 1.0},     {"gzipbomb", 1.0},
         {"redirectloop", 1.0}, {"redirectfile", 1.0}, {"cut10", 1.0},       {"trailers", 1.0},
         {"deflateblocks", 1.0}, {"userinfo", 1.0},    {"post307", 1.0},      {"notmodified", 1.0},
-        {"gzip250", 1.0},      {"twolengths", 1.0},   {"lengthchunked", 1.0},
+        {"gzip250", 1.0},      {"twolengths", 1.0},   {"lengthchunked", 1.0}, {"tegzip", 1.0},
+        {"tefolded", 1.0},
     };
     return rows;
 }

@@ -31,6 +31,10 @@ way it misbehaves, the rest names the document where one is served.
                     method, then the server closes the connection
   notmodified/...   304 with a Location on the second port, then the server
                     closes the connection
+  tegzip/...        200, Transfer-Encoding: gzip, chunked: the gzip member of
+                    gzip250 in chunks, a transfer coding nobody asked for
+  tefolded/...      200, "Transfer-Encoding:" with "chunked" on a folded line,
+                    "hello" in chunks, then the server closes the connection
 
 The second port (the second line on stdout) answers nothing: it logs the
 request like the first and closes the connection.
@@ -239,6 +243,19 @@ class Handler(socketserver.BaseRequestHandler):
                             ("Content-Length", str(len(body)))])
             self.send(body)
             return True
+        if row == "tegzip":
+            body = small_gzip_bomb()
+            self.head(200, [("Content-Type", "text/plain"), ("Transfer-Encoding", "gzip, chunked")])
+            step = 64 * 1024
+            for at in range(0, len(body), step):
+                part = body[at:at + step]
+                self.send(b"%x\r\n" % len(part) + part + b"\r\n")
+            self.send(b"0\r\n\r\n")
+            return True
+        if row == "tefolded":
+            self.head(200, [("Content-Type", "text/plain"), ("Transfer-Encoding", "\r\n chunked")])
+            self.send(b"5\r\nhello\r\n0\r\n\r\n")
+            return False
         if row == "twolengths":
             self.head(200, [("Content-Type", "text/plain"), ("Content-Length", "5"), ("Content-Length", "7")])
             self.send(b"hello!!")
