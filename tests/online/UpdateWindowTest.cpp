@@ -149,6 +149,18 @@ protected:
         w.ParseVersionList();
         selectRow(w, "HelmBoard", 0);
     }
+    // An https server of the same documents, its certificate trusted by the
+    // fetches; null when it could not be started.
+    std::unique_ptr<FileServer> startTls()
+    {
+        const TlsCertificate certificate = MakeTlsCertificate(tmp);
+        if (!certificate.Made())
+            return nullptr;
+        fetch::SetTrustedCertificates(certificate.certificate);
+        auto tls = std::make_unique<FileServer>(QStringList{www(), tmp.filePath("tls.log"), "--tls", certificate.serverPem},
+                                                tmp.filePath("tls.log"));
+        return tls->port > 0 ? std::move(tls) : nullptr;
+    }
     QStringList partFiles() { return QDir(downloads()).entryList({"*.part"}, QDir::Files | QDir::Dirs | QDir::Hidden); }
     // What a good check left: the list, its file and the check's date.
     struct Kept {
@@ -543,12 +555,9 @@ TEST_F(UpdateWindow, DownloadsComeInBoundedBlocksAndFramedOneWay)
 // neither the firmware nor the required tool.
 TEST_F(UpdateWindow, AFileNamedByHttpsNeverComesOverHttp)
 {
-    const TlsCertificate certificate = MakeTlsCertificate(tmp);
-    ASSERT_TRUE(certificate.Made());
-    fetch::SetTrustedCertificates(certificate.certificate);
-    FileServer tls({www(), tmp.filePath("tls.log"), "--tls", certificate.serverPem}, tmp.filePath("tls.log"));
-    ASSERT_GT(tls.port, 0);
-    const QString secure = QString("https://127.0.0.1:%1/").arg(tls.port);
+    const std::unique_ptr<FileServer> tls = startTls();
+    ASSERT_TRUE(tls);
+    const QString secure = QString("https://127.0.0.1:%1/").arg(tls->port);
     const QString downgrade = secure + QString("redirect/%1/").arg(server->port);
     WriteFile(www() + "/tls/SV-Versions.txt",
               QStringList{"###", "HelmBoard V2.23a", downgrade + "fw/HB_2.22a.hex", "", "", "downgraded firmware",
@@ -575,6 +584,25 @@ TEST_F(UpdateWindow, AFileNamedByHttpsNeverComesOverHttp)
     EXPECT_EQ(partFiles(), QStringList());
     for (const QJsonObject &r : server->Requests())
         EXPECT_FALSE(r["path"].toString().contains("HB_2.22a.hex") || r["path"].toString().contains("Setup_9.99a.exe"));
+}
+
+// The list names what is flashed: asked for by https, neither it nor the
+// notice beside it comes over http through a redirect.
+TEST_F(UpdateWindow, AListAskedByHttpsNeverComesOverHttp)
+{
+    const std::unique_ptr<FileServer> tls = startTls();
+    ASSERT_TRUE(tls);
+    const QString downgrade = QString("https://127.0.0.1:%1/redirect/%2/").arg(tls->port).arg(server->port);
+    setting("VersionListUrl", downgrade + "SV-Versions.txt");
+    setting("FirmwareNoticeUrl", downgrade + "SV-Firmware-Notice.txt");
+    TFUpdate &w = make();
+    check(w);
+    EXPECT_EQ(text(w).back(), "ERROR: redirect refused");
+    EXPECT_EQ(w.LBVersions->count(), 0);
+    EXPECT_FALSE(QFile::exists(downloads() + "SV-Versions.txt"));
+    EXPECT_TRUE(w.Versions().FirmwareNoticeList.isEmpty());
+    EXPECT_EQ(partFiles(), QStringList());
+    EXPECT_TRUE(server->Requests().empty());
 }
 
 // Whatever address or name the server gives, the list and the notice are

@@ -27,9 +27,9 @@ struct FetchRules {
     // change the file.
     bool keepHttps = false;
 };
-// The version list and the notice are read, never run: they follow their
-// redirects to http or https alike.
-inline constexpr FetchRules kDocumentFetch{kDocumentLimits, false};
+// The version list names what is flashed or run, the notice what the user is
+// told of a board's firmware: asked for by https, neither comes over http.
+inline constexpr FetchRules kDocumentFetch{kDocumentLimits, true};
 // A file to flash or to run. The version list may name it by http or https
 // address; one named by https stays on https through its redirects.
 inline constexpr FetchRules kDownloadFetch{kDownloadLimits, true};
