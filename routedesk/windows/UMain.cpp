@@ -282,6 +282,7 @@ QString TFRoutedesk::tr8(const char *text)
 void TFRoutedesk::FormCreate()
 {
     MultiLang1->TranslateForm(this);
+    m_ownTitle = windowTitle();
     // After the translation: the restored values are the user's, not texts.
     restoreStoredValues();
     refreshAddresses();
@@ -335,7 +336,8 @@ void TFRoutedesk::FormPaint()
         Timer1->start();
     else
         BRefreshClick();
-    setWindowTitle(FCaptionText);
+    // The window says what it is, then the caller's text.
+    setWindowTitle(FCaptionText.isEmpty() ? m_ownTitle : m_ownTitle + QStringLiteral(" - ") + FCaptionText);
 }
 
 void TFRoutedesk::Timer1Timer()

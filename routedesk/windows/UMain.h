@@ -89,6 +89,8 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
+    // The window's own title, translated, before the caller's text.
+    QString m_ownTitle;
     routedesk::SecretStore &m_secrets;
 
     void buildControls();

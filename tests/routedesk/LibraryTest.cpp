@@ -112,7 +112,7 @@ TEST_F(LibraryTest, LoginListDownloadAndTheNextCallRestoresTheLogin)
             return list && list->topLevelItemCount() == 3 && w->isEnabled() ? w : nullptr;
         },
         [](QDialog *w) {
-            EXPECT_EQ(w->windowTitle(), QString::fromUtf8("/home/pilot/Missionen \xc3\xa4"));
+            EXPECT_EQ(w->windowTitle(), QString::fromUtf8("Route-Desk Interface - /home/pilot/Missionen \xc3\xa4"));
             auto *list = w->findChild<QTreeWidget *>("ListView");
             list->setCurrentItem(list->findItems("17", Qt::MatchExactly, 3).value(0));
             w->findChild<QToolButton *>("BDownload")->click();

@@ -34,7 +34,7 @@ TEST_F(WindowTest, LoginListsNewestFirstAndHeadersSort)
     TFRoutedesk &w = Open();
     ASSERT_TRUE(ListShows(3));
     EXPECT_EQ(RowTexts(w.ListView, 3), QStringList({"9", "17", "4"}));
-    EXPECT_EQ(w.windowTitle(), "/missions");
+    EXPECT_EQ(w.windowTitle(), "Route-Desk Interface - /missions");
     EXPECT_EQ(RowTexts(w.ListView, 0)[1], "Lake \"North\" loop");
 
     w.ListViewColumnClick(1);

@@ -75,6 +75,8 @@ TFJoystick::TFJoystick(QWidget *parent)
 {
     setObjectName("FJoystick");
     platform::ShowInitStep(4, "Joystick");
+    // What the window is, until the monitor says how the joystick is.
+    setWindowTitle(QStringLiteral("Joystick"));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
     pal.setColor(QPalette::WindowText, Qt::white);

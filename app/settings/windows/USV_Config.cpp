@@ -355,8 +355,8 @@ void TFSV_Config::FormShow()
     settings::Needs().SetHubPollTimer(false);
     Model.SetReceivedFlag = 0;
     platform::Delay(kShowPauseMs);
-    // 8
-    setWindowTitle(QString());
+    // 8: the window says what it is.
+    setWindowTitle(Tr("Settings"));
     LBTabs->setCurrentRow(-1);
     LBTabsClick();
     platform::SetComboIndex(CBReceiver, 0);

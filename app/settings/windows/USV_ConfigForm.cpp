@@ -66,7 +66,7 @@ using settings::form::formText;
 
 void TFSV_Config::buildForm()
 {
-    setWindowTitle(QString());
+    setWindowTitle(QStringLiteral("Settings"));
     resize(913, 768);
     setMinimumSize(590, 500);
     auto *outer = new QVBoxLayout(this);
