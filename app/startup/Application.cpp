@@ -4,6 +4,7 @@
 #include "navigation/model/MapLibraryBinding.h"
 #include "platform/widgets/ProgramControl.h"
 #include "platform/widgets/QtDialogs.h"
+#include "platform/widgets/WindowRules.h"
 
 #include <QLocale>
 #include <QThreadPool>
@@ -31,6 +32,8 @@ void PrepareProgram()
     // Numbers use a point everywhere; the language comes from QLocale::system().
     QLocale::setDefault(QLocale::c());
     platform::InstallQtDialogs();
+    // The wheel scrolls and turns only a focused control; boxes in front.
+    platform::InstallWindowRules();
     // Qt's raster engine hands every fill of more than about a hundred spans
     // to the global thread pool in pieces, a thread woken for each piece. The
     // windows' fills are small (frames, scroll bars, LEDs): the wake-ups cost

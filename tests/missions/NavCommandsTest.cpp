@@ -6,6 +6,7 @@
 #include "../support/PrivateUserFolders.h"
 #include "../support/BoardOnPty.h"
 #include "../support/WaitUntil.h"
+#include "../support/WheelTurns.h"
 
 #include "missions/model/MissionsNeeds.h"
 #include "missions/model/NavCommands.h"
@@ -337,11 +338,13 @@ TEST_F(NavCommandsPty, TheHeadingAndItsDialAgreeAfterEveryChange)
     TFFlyTo &w = shownFlyTo();
     w.ChkHeadingEnabled->setChecked(true);
     dialogs.answers = {platform::IDYES};
-    const auto wheel = [](QWidget *target, int notches) {
-        const QPoint centre(target->width() / 2, target->height() / 2);
-        QWheelEvent e(centre, target->mapToGlobal(centre), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(target, &e);
+    const auto wheel = [&w](QWidget *target, int notches) {
+        // Clicked first: the wheel turns only the control that has the focus.
+        w.activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return w.isActiveWindow(); }));
+        target->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return target->hasFocus(); }));
+        ASSERT_TRUE(TurnWheelOver(target, notches));
     };
     const struct {
         const char *change;

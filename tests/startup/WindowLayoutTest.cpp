@@ -7,6 +7,7 @@
 
 #include "../support/Named.h"
 #include "../support/WaitUntil.h"
+#include "../support/WheelTurns.h"
 
 #include "hub/windows/UDebug.h"
 #include "hub/windows/UDebugOutput.h"
@@ -35,6 +36,7 @@
 #include "platform/widgets/ElidedLabel.h"
 #include "platform/widgets/FormStorage.h"
 #include "platform/widgets/LedMatrix.h"
+#include "platform/widgets/WindowRules.h"
 #include "settings/windows/USB_Config.h"
 #include "settings/windows/USV_Config.h"
 #include "settings/windows/USettingTemperature.h"
@@ -53,11 +55,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QToolButton>
@@ -495,6 +500,151 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
                 measure();
             }
             tabs->setCurrentIndex(first);
+        }
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top != FMain)
+                top->hide();
+    }
+}
+
+// The value a pilot reads off a control the wheel turns.
+QString valueOf(const QWidget *w)
+{
+    if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(w))
+        return spin->text();
+    if (const auto *combo = qobject_cast<const QComboBox *>(w))
+        return QString::number(combo->currentIndex()) + combo->currentText();
+    if (const auto *slider = qobject_cast<const QAbstractSlider *>(w))
+        return QString::number(slider->value());
+    if (const auto *tabs = qobject_cast<const QTabBar *>(w))
+        return QString::number(tabs->currentIndex());
+    return {};
+}
+
+// The nearest area around `w` that scrolls what it holds.
+QAbstractScrollArea *scrollingAround(QWidget *w)
+{
+    for (QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (const QAbstractScrollArea *area = scrollAreaOf(p))
+            return const_cast<QAbstractScrollArea *>(area);
+    return nullptr;
+}
+
+// Turns the wheel once over every shown control of `window` it would
+// change, none of them focused: no value changes, no control takes the
+// focus, and the area around a control scrolls where it can.
+QStringList wheelTurnsInputs(QWidget *window)
+{
+    QStringList faults;
+    for (QWidget *input : window->findChildren<QWidget *>()) {
+        if (!platform::TurnsOnWheel(input) || !shown(input, window) || !input->isEnabled())
+            continue;
+        if (auto *area = qobject_cast<QScrollArea *>(scrollingAround(input)))
+            area->ensureWidgetVisible(input);
+        // Only a control the pilot can point at: not one under another.
+        const QPoint centre = input->mapTo(window, QPoint(input->width() / 2, input->height() / 2));
+        const QWidget *hit = window->childAt(centre);
+        if (!hit || (hit != input && !input->isAncestorOf(hit)))
+            continue;
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus();
+        QAbstractScrollArea *around = scrollingAround(input);
+        QScrollBar *bar = around ? around->verticalScrollBar() : nullptr;
+        const bool canScroll = bar && bar->maximum() > bar->minimum();
+        const int scrolled = bar ? bar->value() : 0;
+        const int notches = canScroll && scrolled == bar->maximum() ? 1 : -1;
+        const QString value = valueOf(input);
+        if (!TurnWheelOver(input, notches)) {
+            faults << name(input) + QStringLiteral(": no window to turn the wheel in");
+            continue;
+        }
+        if (valueOf(input) != value)
+            faults << QStringLiteral("%1: %2 became %3").arg(name(input), value, valueOf(input));
+        if (input->hasFocus())
+            faults << name(input) + QStringLiteral(": took the focus from the wheel");
+        if (canScroll && bar->value() == scrolled)
+            faults << name(input) + QStringLiteral(": the area around it did not scroll");
+    }
+    return faults;
+}
+
+TEST_F(WindowLayout, TheWheelTurnsNoControlWithoutFocusAndScrollsTheWindow)
+{
+    ASSERT_TRUE(startup::CreateWindows(start));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    SCOPED_TRACE(QStringLiteral("screen %1x%2").arg(screen.width()).arg(screen.height()).toStdString());
+    auto shownMap = [&] {
+        FNav->show();
+        FNav->setGeometry(screen.adjusted(screen.width() / 10, 0, 0, 0));
+        return FNav;
+    };
+    const struct {
+        const char *window;
+        std::function<QWidget *()> open;
+    } windows[] = {
+        {"hub", [] { FDebug->show(); return FDebug; }},
+        {"map", shownMap},
+        {"mission list", [&] { shownMap(); startup::Built(FWaypointList)->show(); return FWaypointList; }},
+        {"main window", [] { FMain->show(); return FMain; }},
+        {"GPS monitor", builtAndShown(FGPS)},
+        {"GeoTag", builtAndShown(FGeoTag)},
+        {"fly-to", builtAndShown(FFlyTo)},
+        {"save to card", builtAndShown(FSaveToSDcard)},
+        {"simulator", builtAndShown(FSimulator)},
+        {"send range", builtAndShown(FSendPoints)},
+        {"waypoint generator", builtAndShown(FWPGenerator)},
+        {"update", builtAndShown(FUpdate)},
+        {"parameter editor with a set",
+         [] {
+             builtAndShown(FSV_Config)();
+             FSV_Config->ShowSettingPages();
+             return FSV_Config;
+         }},
+        {"motor controllers", builtAndShown(FSB_Config)},
+        {"WayBoard parameters", builtAndShown(FWBParam)},
+        {"temperature", builtAndShown(FSettingTemperature)},
+        {"deviation map", builtAndShown(FDevMap)},
+        {"camera tool", builtAndShown(FCameraTool)},
+        {"memory card",
+         [] {
+             platform::OpenSettingsStore()->setValue("Setup_FTP/FtpServer1.Port", 0);
+             return builtAndShown(FFTPServer)();
+         }},
+        {"status", builtAndShown(FStatusInfo)},
+        {"balance and sticks", builtAndShown(FNickRoll)},
+        {"joystick", builtAndShown(FJoystick)},
+        {"serial channels", builtAndShown(FSerChannel)},
+        {"telemetry menus", builtAndShown(FTelemetryDisplay)},
+        {"announcements", builtAndShown(FHottSpeak)},
+        {"debug console", builtAndShown(FDebugOutput)},
+        {"JetiBox", builtAndShown(FJetiBox)},
+        {"dial-up", builtAndShown(FDialUp)},
+        {"terms of use", builtAndShown(FAcceptLicense)},
+        {"tool settings", builtAndShown(FSVToolConfig)},
+    };
+    for (const auto &c : windows) {
+        SCOPED_TRACE(c.window);
+        QWidget *w = c.open();
+        ASSERT_TRUE(w);
+        ASSERT_TRUE(waitForQueuedCalls());
+        // A window with a title bar says there what it is.
+        if (!(w->windowFlags() & Qt::FramelessWindowHint)) {
+            EXPECT_FALSE(w->windowTitle().trimmed().isEmpty());
+        }
+        EXPECT_EQ(wheelTurnsInputs(w), QStringList());
+        // Every page of every stack of pages, the parameter editor's too.
+        for (QStackedWidget *pages : w->findChildren<QStackedWidget *>()) {
+            if (!shown(pages, w))
+                continue;
+            auto *tabs = qobject_cast<QTabWidget *>(pages->parentWidget());
+            const int first = pages->currentIndex();
+            for (int i = 0; i < pages->count(); ++i) {
+                SCOPED_TRACE(i);
+                tabs ? tabs->setCurrentIndex(i) : pages->setCurrentIndex(i);
+                ASSERT_TRUE(waitForQueuedCalls());
+                EXPECT_EQ(wheelTurnsInputs(w), QStringList());
+            }
+            tabs ? tabs->setCurrentIndex(first) : pages->setCurrentIndex(first);
         }
         for (QWidget *top : QApplication::topLevelWidgets())
             if (top != FMain)

@@ -4,6 +4,7 @@
 #include "TestWatchdog.h"
 
 #include "platform/widgets/QtDialogs.h"
+#include "platform/widgets/WindowRules.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -27,6 +28,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale::c());
     platform::InstallQtDialogs();
+    // The windows under test follow the program's rules.
+    platform::InstallWindowRules();
     ::testing::InitGoogleTest(&argc, argv);
     // A test stuck in a box nobody answers fails and ends.
     testsupport::TestWatchdog watchdog;
