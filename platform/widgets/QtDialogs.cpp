@@ -1,7 +1,9 @@
 #include "QtDialogs.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -24,11 +26,35 @@ QMessageBox::Icon toQt(MsgIcon icon)
     return QMessageBox::NoIcon;
 }
 
+// The window a box belongs to: its owner while that is on the screen, else
+// the window the pilot works in.
+QWidget *BoxParent(QWidget *owner)
+{
+    return owner && owner->isVisible() ? owner->window() : QApplication::activeWindow();
+}
+
+// Qt sizes a box for its title in the box's own font and a little room; the
+// window manager draws the title in its own, often bold, font beside its
+// buttons and cuts what does not fit ("INFO… TION").
+void RoomForTitle(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid || box.windowTitle().isEmpty())
+        return;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    // The icon and three buttons beside the title, each about a line high.
+    const int wide = fm.horizontalAdvance(box.windowTitle()) + 6 * fm.height();
+    grid->addItem(new QSpacerItem(wide, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 class QtDialogs : public DialogProvider {
 public:
     int MessageBox(QWidget *owner, const ShownMessage &msg) override
     {
-        QMessageBox box(toQt(msg.icon), msg.caption, msg.text, QMessageBox::NoButton, owner);
+        QMessageBox box(toQt(msg.icon), msg.caption, msg.text, QMessageBox::NoButton, BoxParent(owner));
         struct B { QMessageBox::StandardButton qt; int id; };
         std::vector<B> buttons;
         switch (msg.buttons & ~MB_HELP) {
@@ -44,6 +70,7 @@ public:
             buttons.push_back({QMessageBox::Help, IDHELP});
         for (const B &b : buttons)
             box.addButton(b.qt);
+        RoomForTitle(box);
         // Precise: a coarse timer may end a longer box up to 5 % early.
         if (msg.autoCloseMs > 0)
             QTimer::singleShot(msg.autoCloseMs, Qt::PreciseTimer, &box, [&box] { box.done(QMessageBox::Ok); });
@@ -55,11 +82,11 @@ public:
     }
     QString OpenFileName(QWidget *owner, const QString &caption, const QString &dir, const QString &filter) override
     {
-        return QFileDialog::getOpenFileName(owner, caption, dir, filter);
+        return QFileDialog::getOpenFileName(BoxParent(owner), caption, dir, filter);
     }
     QString SaveFileName(QWidget *owner, const QString &caption, const QString &dir, const QString &filter) override
     {
-        return QFileDialog::getSaveFileName(owner, caption, dir, filter);
+        return QFileDialog::getSaveFileName(BoxParent(owner), caption, dir, filter);
     }
     bool OpenUrl(const QString &url) override
     {

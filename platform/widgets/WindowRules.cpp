@@ -5,11 +5,13 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QWidget>
+#include <QWindow>
 
 namespace platform {
 namespace {
@@ -28,6 +30,13 @@ QWidget *TurnedByWheelAt(QWidget *w)
     return nullptr;
 }
 
+// A box: a dialog that runs Qt's own modal loop (message boxes, file,
+// input and colour dialogs) or blocks its window (progress).
+bool IsBox(const QWidget *w)
+{
+    return w->isWindow() && qobject_cast<const QDialog *>(w) && w->windowModality() != Qt::NonModal;
+}
+
 class WindowRules : public QObject {
 public:
     using QObject::QObject;
@@ -42,6 +51,10 @@ protected:
             return false;
         case QEvent::Wheel:
             return o->isWidgetType() && passWheelOn(static_cast<QWidget *>(o), e);
+        case QEvent::Show:
+            if (o->isWidgetType() && IsBox(static_cast<QWidget *>(o)))
+                inFront(static_cast<QWidget *>(o));
+            return false;
         default:
             return false;
         }
@@ -65,6 +78,18 @@ private:
             return false;
         e->ignore();
         return true;
+    }
+
+    // Windows that stay on top would cover a box that does not, and the
+    // window that waits for it would take no input meanwhile. Shown now, the
+    // box is not yet mapped: the window system hears of it with its first map.
+    static void inFront(QWidget *box)
+    {
+        if (box->windowFlags() & Qt::WindowStaysOnTopHint)
+            return;
+        box->overrideWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint);
+        if (QWindow *handle = box->windowHandle())
+            handle->setFlags(handle->flags() | Qt::WindowStaysOnTopHint);
     }
 };
 

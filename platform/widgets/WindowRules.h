@@ -7,6 +7,10 @@ class QWidget;
 // them once at start; calling it again does nothing more.
 namespace platform {
 
+// The wheel rule below, and boxes in front: a dialog that runs Qt's modal
+// loop (a message box, file, input or colour dialog, a window-modal progress)
+// stays on top as it comes up, above the tool windows that stay on top, so
+// that no box opens hidden while the window waiting for it takes no input.
 void InstallWindowRules();
 
 // The wheel over a control that it would change (a spin box, combo box,

@@ -3,6 +3,7 @@
 // the XTest extension, holds keys the program wants, and sets the keyboard's
 // "Scroll Lock" indicator.
 #include "../support/WaitUntil.h"
+#include "../support/XTestClient.h"
 #include "hub/windows/UDebugOutput.h"
 #include "platform/widgets/ComTerminal.h"
 
@@ -32,29 +33,8 @@ namespace {
 
 constexpr xcb_keysym_t kControlL = 0xffe3, kAltL = 0xffe9, kShiftL = 0xffe1, kF12 = 0xffc9;
 
-class OtherClient {
+class OtherClient : public XTestClient {
 public:
-    OtherClient()
-        : m_c(xcb_connect(nullptr, nullptr))
-    {
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
-    }
-    ~OtherClient() { xcb_disconnect(m_c); }
-    bool Ok() const { return !xcb_connection_has_error(m_c); }
-
-    xcb_keycode_t Keycode(xcb_keysym_t sym) const
-    {
-        const xcb_setup_t *setup = xcb_get_setup(m_c);
-        const int first = setup->min_keycode, count = setup->max_keycode - first + 1;
-        auto *r = xcb_get_keyboard_mapping_reply(m_c, xcb_get_keyboard_mapping(m_c, xcb_keycode_t(first), std::uint8_t(count)), nullptr);
-        xcb_keycode_t found = 0;
-        const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(r);
-        for (int i = 0; i < count && !found; ++i)
-            if (syms[i * r->keysyms_per_keycode] == sym)
-                found = xcb_keycode_t(first + i);
-        std::free(r);
-        return found;
-    }
     // Holds a key with exactly these modifiers on the root window.
     bool Grab(std::uint16_t mods, xcb_keysym_t key)
     {
@@ -62,15 +42,6 @@ public:
         const bool held = !e;
         std::free(e);
         return held;
-    }
-    // Presses the keys in order, then lets them go in reverse.
-    void Press(const std::vector<xcb_keysym_t> &keys)
-    {
-        for (xcb_keysym_t k : keys)
-            xcb_test_fake_input(m_c, XCB_KEY_PRESS, Keycode(k), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        for (auto it = keys.rbegin(); it != keys.rend(); ++it)
-            xcb_test_fake_input(m_c, XCB_KEY_RELEASE, Keycode(*it), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(m_c);
     }
     // The top-level window the server shows at `at` (none: 0): a click
     // there reaches that window.
@@ -137,8 +108,6 @@ private:
         return a;
     }
 
-    xcb_connection_t *m_c;
-    xcb_window_t m_root = 0;
     xcb_keycode_t m_savedKey = 0;
     std::vector<xcb_keysym_t> m_savedRow;
 };

@@ -8,6 +8,7 @@
 #include "missions/windows/UWaypointList.h"
 
 #include "../support/CloseBox.h"
+#include "../support/OpenboxSession.h"
 #include "../support/PrivateUserFolders.h"
 #include "../support/WaitUntil.h"
 
@@ -19,11 +20,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
-#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -34,7 +33,7 @@ using namespace missions;
 
 // The fixture lies outside an anonymous namespace: compiled as part of a
 // unity unit, tests derived from such a fixture draw a warning.
-static constexpr int kWindowManagerMs = 20000;
+static constexpr int kWindowManagerMs = OpenboxSession::kWindowManagerMs;
 
 class ListPlacement : public ::testing::Test {
 protected:
@@ -48,38 +47,12 @@ protected:
         // The map the list first lies over.
         Needs().MapGeometry = [] { return QRect(60, 40, 1056, 667); };
     }
-    ::testing::AssertionResult startWindowManager()
-    {
-        wm.start(QStringLiteral(OPENBOX_PROGRAM), {QStringLiteral("--sm-disable")});
-        if (!wm.waitForStarted())
-            return ::testing::AssertionFailure() << wm.errorString().toStdString();
-        if (!windowManagerRuns())
-            return ::testing::AssertionFailure() << "openbox framed no window";
-        return ::testing::AssertionSuccess();
-    }
-    // A window mapped before the window manager took the screen is framed
-    // without Qt hearing of it: a probe is shown until one comes framed.
-    bool windowManagerRuns()
-    {
-        QWidget probe;
-        probe.resize(100, 50);
-        QDeadlineTimer deadline(kWindowManagerMs);
-        while (!deadline.hasExpired()) {
-            probe.show();
-            if (waitUntil([&] { return probe.windowHandle() && probe.windowHandle()->frameMargins().top() > 0; }, 500))
-                return true;
-            probe.hide();
-        }
-        return false;
-    }
+    ::testing::AssertionResult startWindowManager() { return wm->Start(QStringLiteral(OPENBOX_PROGRAM)); }
     void TearDown() override
     {
         window.reset();
         Needs() = MissionsNeeds();
-        if (wm.state() != QProcess::NotRunning) {
-            wm.terminate();
-            wm.waitForFinished();
-        }
+        wm.reset();
         programFolder.reset();
         userFolders.reset();
     }
@@ -103,7 +76,7 @@ protected:
     ::testing::AssertionResult showAt(std::optional<QPoint> where)
     {
         window->show();
-        if (wm.state() == QProcess::NotRunning) {
+        if (!wm->Running()) {
             // Framed after it was shown, as at a session's start.
             ::testing::AssertionResult started = startWindowManager();
             if (!started)
@@ -155,7 +128,7 @@ protected:
     std::optional<PrivateUserFolders> userFolders;
     std::optional<platform::ScopedProgramFolder> programFolder;
     platform::ScopedScriptedDialogs dialogs;
-    QProcess wm;
+    std::optional<OpenboxSession> wm{std::in_place};
     std::unique_ptr<TFWaypointList> window;
 };
 

@@ -1,0 +1,49 @@
+#pragma once
+// A second client of the X server the test runs on: it sees the server's
+// windows as any other program does and presses keys through the XTest
+// extension, as the pilot's keyboard would.
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+class XTestClient {
+public:
+    XTestClient()
+        : m_c(xcb_connect(nullptr, nullptr))
+    {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+    }
+    ~XTestClient() { xcb_disconnect(m_c); }
+    XTestClient(const XTestClient &) = delete;
+    XTestClient &operator=(const XTestClient &) = delete;
+    bool Ok() const { return !xcb_connection_has_error(m_c); }
+
+    xcb_keycode_t Keycode(xcb_keysym_t sym) const
+    {
+        const xcb_setup_t *setup = xcb_get_setup(m_c);
+        const int first = setup->min_keycode, count = setup->max_keycode - first + 1;
+        auto *r = xcb_get_keyboard_mapping_reply(m_c, xcb_get_keyboard_mapping(m_c, xcb_keycode_t(first), std::uint8_t(count)), nullptr);
+        xcb_keycode_t found = 0;
+        const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(r);
+        for (int i = 0; i < count && !found; ++i)
+            if (syms[i * r->keysyms_per_keycode] == sym)
+                found = xcb_keycode_t(first + i);
+        std::free(r);
+        return found;
+    }
+    // Presses the keys in order, then lets them go in reverse.
+    void Press(const std::vector<xcb_keysym_t> &keys)
+    {
+        for (xcb_keysym_t k : keys)
+            xcb_test_fake_input(m_c, XCB_KEY_PRESS, Keycode(k), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+            xcb_test_fake_input(m_c, XCB_KEY_RELEASE, Keycode(*it), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(m_c);
+    }
+
+protected:
+    xcb_connection_t *m_c;
+    xcb_window_t m_root;
+};
