@@ -3,6 +3,7 @@
 #include "WindowFrame.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QFrame>
 #include <QLayout>
@@ -11,6 +12,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -158,6 +160,8 @@ QScreen *ScreenOf(const QWidget *w)
     return QGuiApplication::primaryScreen();
 }
 
+void WatchFrame(QWidget *w);
+
 class OnScreenFilter : public QObject {
 public:
     using QObject::QObject;
@@ -173,6 +177,9 @@ protected:
         // The first Move that shows the window manager's frame: a window
         // that fitted without it may not fit with it (a title bar pushes its
         // bottom off a low screen). Later moves are the user's.
+        // The frame may also come without a Move, or with a Move before
+        // the window system tells its size: a shown window is watched while
+        // the window manager frames and places it (FrameWatch).
         const QEvent::Type type = e->type();
         if (type != QEvent::Show && type != QEvent::ShowToParent && type != QEvent::Resize
             && type != QEvent::LayoutRequest && type != QEvent::Move)
@@ -188,6 +195,7 @@ protected:
         if (type == QEvent::Show) {
             w->setProperty(kFramedProperty, false);
             KeepOnScreen(w);
+            WatchFrame(w);
         } else if (type == QEvent::ShowToParent) {
             KeepOnScreen(w);
         } else if (w->isVisible() && !w->property(kPendingProperty).toBool() && (!Fits(w) || Squeezed(w))) {
@@ -206,7 +214,7 @@ protected:
         return false;
     }
 
-private:
+public:
     static bool Fits(const QWidget *w)
     {
         const QScreen *screen = ScreenOf(w);
@@ -215,6 +223,30 @@ private:
 };
 
 QPointer<OnScreenFilter> g_filter;
+
+// How long a shown window is watched for its frame: the window manager
+// frames and places it within a few of its rounds.
+constexpr int kFrameSettleMs = 3000;
+constexpr int kFrameCheckMs = 50;
+
+// Brings a shown window within the screen whenever its frame, as the window
+// system now tells it, lies beyond; ends with the settling time, or when the
+// window hides. Later moves are the user's.
+void WatchFrame(QWidget *w)
+{
+    auto *watch = new QTimer(w);
+    watch->setObjectName(QStringLiteral("OnScreenFrameWatch"));
+    const QDeadlineTimer settled(kFrameSettleMs);
+    QObject::connect(watch, &QTimer::timeout, w, [w, watch, settled] {
+        if (!w->isVisible() || settled.hasExpired()) {
+            watch->deleteLater();
+            return;
+        }
+        if (FrameGeometry(w) != w->geometry() && !OnScreenFilter::Fits(w))
+            KeepOnScreen(w);
+    });
+    watch->start(kFrameCheckMs);
+}
 
 } // namespace
 

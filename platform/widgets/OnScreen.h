@@ -16,8 +16,9 @@ void KeepOnScreen(QWidget *window);
 void CentreOnScreen(QWidget *window);
 
 // Applies KeepOnScreen to every window of the program each time one is shown
-// (also after the window's own show handler has moved or resized it). Needs
-// the QApplication; calling it again does nothing more.
+// (also after the window's own show handler has moved or resized it, and
+// while the window manager frames and places it, whatever place was stored).
+// Needs the QApplication; calling it again does nothing more.
 void KeepWindowsOnScreen();
 
 } // namespace platform
