@@ -53,6 +53,17 @@ TVrMatrix::TVrMatrix(QWidget *parent, int columns)
     setAttribute(Qt::WA_OpaquePaintEvent);
     // A display of fixed size: new text repaints the line and lays out nothing.
     setFixedSize(sizeHint());
+    followColors();
+}
+
+// The palette names the colours the dots are drawn in, for whoever asks the
+// label what its text looks like.
+void TVrMatrix::followColors()
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, m_lit);
+    pal.setColor(QPalette::Window, m_background);
+    setPalette(pal);
 }
 
 void TVrMatrix::SetColors(const QColor &lit, const QColor &dark, const QColor &background)
@@ -60,6 +71,7 @@ void TVrMatrix::SetColors(const QColor &lit, const QColor &dark, const QColor &b
     m_lit = lit;
     m_dark = dark;
     m_background = background;
+    followColors();
     m_cells.clear();
     m_dots = {};
     update();

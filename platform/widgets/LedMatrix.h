@@ -39,6 +39,7 @@ private:
     // One dot, dark or lit, drawn once for cells whose dots lie whole pixels apart.
     const QImage &dotPicture(bool lit, double dot, qreal ratio);
     static void drawDot(QPainter &p, QPointF centre, double dot);
+    void followColors();
 
     int m_columns;
     QColor m_lit{0, 255, 64}, m_dark{0, 48, 16}, m_background = colors::kBlack;

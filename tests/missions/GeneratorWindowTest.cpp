@@ -454,9 +454,9 @@ TEST_F(Generator, CameraDefaultsGiveTheSpacingsAndPreviews)
     EXPECT_EQ(cam.EDistanceX->Text().trimmed(), "1 m");
     EXPECT_EQ(cam.EDistanceY->Text().trimmed(), "1 m");
 
-    // Out of range: red, and the results stay.
+    // Out of range: dark red (it reads on the white edit), and the results stay.
     cam.EFocalLength->setValue(1);
-    EXPECT_EQ(cam.EFocalLength->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_EQ(cam.EFocalLength->palette().color(QPalette::Text), QColor(200, 0, 0));
     EXPECT_EQ(cam.EChipWidth->palette().color(QPalette::Text), QColor(Qt::black));
     EXPECT_EQ(cam.SpacingX, 1);
     cam.EFocalLength->setValue(18);

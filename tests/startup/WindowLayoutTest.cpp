@@ -1,8 +1,10 @@
 // Every window as the pilot sees it on the screen the test runs on (the
-// offscreen platform set to 1024 x 600, 1280 x 1024 or 1920 x 1080): no text
-// cut, no two controls over each other, no control squeezed below the height
-// its contents need, every control on the screen and not cut off by the panel
-// that holds it, unless a scroll area holds it and scrolls to it.
+// offscreen platform set to 1024 x 600, 1280 x 1024 or 1920 x 1080, the last
+// also with a large font and at scale 2): no text cut, no two controls over
+// each other, no control squeezed below the height its contents need, every
+// control on the screen and not cut off by the panel that holds it, unless a
+// scroll area holds it and scrolls to it, and every text readable on what is
+// drawn behind it.
 #include "StartupFixture.h"
 
 #include "../support/Named.h"
@@ -61,6 +63,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTabBar>
 #include <QTableWidget>
@@ -68,6 +71,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -241,6 +245,104 @@ QStringList unwrapped(const QWidget *window)
     return wide;
 }
 
+// WCAG's relative luminance of a colour as the screen shows it.
+double luminance(QRgb c)
+{
+    const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+// Where a label or button draws its text, in its own coordinates.
+QRect textArea(const QWidget *w)
+{
+    // A dot-matrix display spreads its text over its whole face.
+    if (qobject_cast<const platform::TVrMatrix *>(w))
+        return w->contentsRect();
+    if (const auto *l = qobject_cast<const QLabel *>(w)) {
+        const int inset = std::max(0, l->margin());
+        const QRect room = l->contentsRect().adjusted(inset, inset, -inset, -inset);
+        if (l->wordWrap() || Qt::mightBeRichText(l->text()))
+            return room;
+        const QSize text = l->fontMetrics().size(0, l->text());
+        return QStyle::alignedRect(l->layoutDirection(), l->alignment(), text, room) & room;
+    }
+    const auto *b = static_cast<const QAbstractButton *>(w);
+    if (qobject_cast<const QCheckBox *>(b) || qobject_cast<const QRadioButton *>(b)) {
+        QStyleOptionButton option;
+        option.initFrom(b);
+        option.text = b->text();
+        option.icon = b->icon();
+        option.iconSize = b->iconSize();
+        const bool check = qobject_cast<const QCheckBox *>(b);
+        return b->style()->subElementRect(check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option, b);
+    }
+    // Inside the button's frame.
+    return b->rect().adjusted(3, 3, -3, -3);
+}
+
+// Shown labels and buttons whose text colour stands out from the pixels
+// drawn behind it at less than 4.5 : 1. A disabled control is greyed on
+// purpose and left out, as are the overlays on the map's picture (`layered`),
+// which stand on whatever the map shows.
+QStringList unreadable(QWidget *window, const std::function<bool(const QWidget *)> &layered = nullptr)
+{
+    const QImage shot = window->grab().toImage();
+    const qreal scale = shot.devicePixelRatio();
+    QStringList faint;
+    for (const QWidget *w : window->findChildren<QWidget *>()) {
+        const auto *label = qobject_cast<const QLabel *>(w);
+        const auto *button = qobject_cast<const QAbstractButton *>(w);
+        const QString text = label ? label->text() : button ? button->text() : QString();
+        if (text.trimmed().isEmpty() || !shown(w, window) || !w->isEnabled() || (layered && layered(w->parentWidget())))
+            continue;
+        // What the window shows of the text now (a scroll area may hold the rest).
+        const QRect area = (textArea(w) & w->visibleRegion().boundingRect()).translated(w->mapTo(window, QPoint(0, 0)));
+        if (area.isEmpty())
+            continue;
+        const QRect pixels = QRect(QPoint(int(area.left() * scale), int(area.top() * scale)),
+                                   QPoint(int((area.right() + 1) * scale) - 1, int((area.bottom() + 1) * scale) - 1))
+                             & shot.rect();
+        // Rich text may colour itself: its ink is what is drawn farthest from the ground.
+        const bool marked = label && Qt::mightBeRichText(label->text());
+        const QColor ink = w->palette().color(w->foregroundRole());
+        double inkLuminance = luminance(ink.rgb());
+        // The ground: the median of the pixels that are not the text's own
+        // colour (its glyphs' edges blend the two and stay a minority).
+        std::vector<double> ground;
+        int all = 0;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                const QRgb p = shot.pixel(x, y);
+                ++all;
+                if (marked
+                    || std::abs(qRed(p) - ink.red()) + std::abs(qGreen(p) - ink.green()) + std::abs(qBlue(p) - ink.blue()) > 24)
+                    ground.push_back(luminance(p));
+            }
+        // Nearly every pixel in the text's colour: text drawn on its own colour.
+        double groundLuminance = inkLuminance;
+        if (int(ground.size()) * 4 >= all) {
+            std::nth_element(ground.begin(), ground.begin() + ground.size() / 2, ground.end());
+            groundLuminance = ground[ground.size() / 2];
+        }
+        if (marked && !ground.empty()) {
+            const auto [darkest, lightest] = std::minmax_element(ground.begin(), ground.end());
+            inkLuminance = contrast(*darkest, groundLuminance) > contrast(*lightest, groundLuminance) ? *darkest : *lightest;
+        }
+        const double ratio = contrast(inkLuminance, groundLuminance);
+        if (ratio < 4.5)
+            faint << QStringLiteral("%1 (%2 on luminance %3): %4 : 1")
+                         .arg(name(w), ink.name())
+                         .arg(groundLuminance, 0, 'f', 2)
+                         .arg(ratio, 0, 'f', 1);
+    }
+    return faint;
+}
+
 // Tick labels of a chart axis that run into each other.
 QStringList crowdedTicks(QCPAxis *axis)
 {
@@ -276,10 +378,21 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
     ASSERT_TRUE(startup::CreateWindows(start));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QString expected = qEnvironmentVariable("EXPECT_SCREEN");
+    // The screen's own pixels: at scale 2 the windows see half as many.
+    const qreal scale = QGuiApplication::primaryScreen()->devicePixelRatio();
     if (!expected.isEmpty()) {
-        ASSERT_EQ(QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()), expected);
+        ASSERT_EQ(QStringLiteral("%1x%2").arg(qRound(screen.width() * scale)).arg(qRound(screen.height() * scale)), expected);
     }
-    SCOPED_TRACE(QStringLiteral("screen %1x%2").arg(screen.width()).arg(screen.height()).toStdString());
+    // The font's size follows the screen's dots per inch where a row sets them.
+    if (const int dpi = qEnvironmentVariableIntValue("EXPECT_FONT_DPI")) {
+        ASSERT_EQ(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch()), dpi);
+    }
+    SCOPED_TRACE(QStringLiteral("screen %1x%2 at scale %3, %4 dpi")
+                     .arg(screen.width())
+                     .arg(screen.height())
+                     .arg(scale)
+                     .arg(QGuiApplication::primaryScreen()->logicalDotsPerInch())
+                     .toStdString());
     // The map as the pilot leaves it: not at the screen's corner, as large as fits.
     auto showMap = [&] {
         FNav->show();
@@ -484,6 +597,7 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
             EXPECT_EQ(offScreen(w, c.layered), QStringList());
             EXPECT_EQ(squeezed(w, c.layered), QStringList());
             EXPECT_EQ(unwrapped(w), QStringList());
+            EXPECT_EQ(unreadable(w, c.layered), QStringList());
         };
         measure();
         if (c.check)

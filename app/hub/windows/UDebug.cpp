@@ -242,7 +242,7 @@ void TFDebug::FormPaint()
             auto *value = new hub::ValueLabel(QStringLiteral("??"), Panel4);
             value->setFont(mono);
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            setLabelColor(value, seriesColor(i));
+            setLabelColor(value, valueColor(i));
             value->setProperty("Tag", i % 16);
             value->installEventFilter(this);
             // A fixed size: a new value repaints the label and lays out nothing.

@@ -378,6 +378,7 @@ private:
     void endFileJobs();
     quint64 m_hidden = 0;   // times the hub went: a file dialog's answer is for the hub that asked
     QColor seriesColor(int i) const;
+    QColor valueColor(int i) const;
     // The analog names: silver, yellow while their series is shown.
     static constexpr QColor kNameColor = platform::colors::kSilver;
     static constexpr QColor kActiveNameColor = platform::colors::kYellow;

@@ -295,7 +295,7 @@ void TFDebug::ShowVersionInfo(boardlink::FramePayload p)
     if (plan.sb) {
         LSBVersion->setText(*plan.sb);
         if (plan.spinNoticeDirect || plan.spinNoticeRelayed)
-            LSBVersion->setStyleSheet(plan.sbWarned ? "color: red;" : "color: black;");
+            LSBVersion->setStyleSheet(plan.sbWarned ? "color: #c80000;" : "color: black;");
     }
     const int flag = plan.spinNoticeDirect ? 4 : 5;
     if ((plan.spinNoticeDirect || plan.spinNoticeRelayed) && UpdateOnceFlags[size_t(flag)]) {

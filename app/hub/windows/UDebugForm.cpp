@@ -297,7 +297,8 @@ void TFDebug::buildStatusPage()
     ImgNewWBFirmware->setObjectName("ImgNewWBFirmware");
     for (QLabel *img : {ImgNewHBFirmware, ImgNewWBFirmware}) {
         img->setToolTip(QStringLiteral("New firmware available !"));
-        img->setStyleSheet("color: red; font-weight: bold;");
+        // Dark red: pure red does not read on the light page.
+        img->setStyleSheet("color: #c80000; font-weight: bold;");
         img->setVisible(false);
     }
     st->addWidget(ImgNewHBFirmware, 0, 4);
@@ -469,6 +470,10 @@ void TFDebug::buildSwitchButtons(QVBoxLayout *side)
         g6->addWidget(w);
     side->addWidget(GroupBox6);
 }
+
+// A value's digits in its series' colour, lightened until they read on the
+// panel's black.
+QColor TFDebug::valueColor(int i) const { return platform::colors::ReadableOnBlack(seriesColor(i)); }
 
 QColor TFDebug::seriesColor(int i) const
 {

@@ -212,7 +212,7 @@ void TFDebug::GroupBox3Click()
         if (AnalogNameLabels[size_t(i)])
             AnalogNameLabels[size_t(i)]->setText(SeriesTitle(first + i));
         if (AnalogValueLabels[size_t(i)])
-            setLabelColor(AnalogValueLabels[size_t(i)], seriesColor(first + i));
+            setLabelColor(AnalogValueLabels[size_t(i)], valueColor(first + i));
     }
     UpdateAnalogNameLabels();
 }

@@ -401,7 +401,8 @@ QWidget *TFSerChannel::buildExternalPage()
     grid->addWidget(LInfoLink, r++, 0, 1, 5);
     LJoystickWarning = new QLabel(QStringLiteral("WARNING: You assigned a joystick that is not connected!"), page);
     LJoystickWarning->setObjectName("LJoystickWarning");
-    LJoystickWarning->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    // Dark red: a warning must read on the light page (pure red does not, at 4.5 : 1).
+    LJoystickWarning->setStyleSheet(QStringLiteral("color: #c80000; font-weight: bold;"));
     LJoystickWarning->setVisible(false);
     grid->addWidget(LJoystickWarning, r++, 0, 1, 5);
     grid->setRowStretch(r, 1);

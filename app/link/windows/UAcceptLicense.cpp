@@ -37,6 +37,8 @@ TFAcceptLicense::TFAcceptLicense(QWidget *parent)
     setWindowTitle("Important");
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0, 128, 128));
+    // White reads on the teal; black does not quite (4.4 : 1).
+    pal.setColor(QPalette::WindowText, Qt::white);
     setPalette(pal);
     setAutoFillBackground(true);
 

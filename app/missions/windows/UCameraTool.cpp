@@ -3,6 +3,7 @@
 #include "missions/model/MissionsNeeds.h"
 
 #include "common/translation/MultiLang.h"
+#include "platform/Colors.h"
 #include "platform/InitSteps.h"
 #include "platform/ProgramFolder.h"
 #include "platform/widgets/LedMatrix.h"
@@ -313,7 +314,7 @@ void TFCameraTool::ComputeFootprint()
     const std::optional<mp::CameraInput> bad = mp::FirstInputOutOfRange(in);
     const int firstBad = bad ? int(*bad) : mp::kCameraInputCount;
     for (int i = 0; i < mp::kCameraInputCount && i <= firstBad; ++i)
-        setFontColour(edits[i], i == firstBad ? Qt::red : Qt::black);
+        setFontColour(edits[i], i == firstBad ? platform::colors::kDarkRed : Qt::black);
     if (bad)
         return;
     const mp::Footprint f = mp::ComputeFootprint(in);

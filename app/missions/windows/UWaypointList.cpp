@@ -278,7 +278,10 @@ void TFWaypointList::buildWindow()
     PEditScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     PEditScroll->setWidgetResizable(true);
     PEditScroll->setWidget(buildPresetPanel());
-    PEditScroll->setPalette(pal);
+    // The viewport paints the Base colour where the presets leave it room.
+    QPalette scrollPal = pal;
+    scrollPal.setColor(QPalette::Base, Qt::black);
+    PEditScroll->setPalette(scrollPal);
     fitPresetScroll();
     row->addWidget(PEditScroll);
 
@@ -347,8 +350,11 @@ QWidget *TFWaypointList::buildPresetPanel()
     PEdit = new QWidget(this);
     PEdit->setObjectName("PEdit");
     PEdit->setFixedWidth(kPresetPanelWidth);
+    // A widget a style sheet rule reaches takes the program's palette with
+    // the rule's colours: the panel's own black is set here, not inherited.
     PEdit->setStyleSheet(QStringLiteral(
         "QWidget { font-size: 8pt; }"
+        "QWidget#PEdit { background: black; }"
         "QLabel { color: white; }"
         "QSpinBox, QDoubleSpinBox, QLineEdit { color: lime; background: black; font-weight: bold;"
         " border: 1px solid gray; }"
