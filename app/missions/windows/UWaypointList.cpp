@@ -62,8 +62,8 @@ constexpr int kHeaderPadding = 2 + 1 + 4;
 constexpr int kFirstPlaceInset = 10;
 constexpr int kTitleAllowance = 32;
 constexpr int kTypeButtonsPerRow = 4;
-constexpr int kPresetPanelWidth = 362;
-constexpr int kPresetOpenWidth = 360;
+// The open presets are never narrower than this, however short their texts.
+constexpr int kPresetLeastWidth = 362;
 constexpr int kBlinkLongMs = 500, kBlinkShortMs = 150, kBlinkFirstMs = 800;
 constexpr int kTotalsMs = 1000;
 
@@ -170,6 +170,8 @@ TFWaypointList::TFWaypointList(QWidget *parent)
     buildWindow();
     if (TMultiLang *tr = ProgramTranslator())
         tr->TranslateForm(this);
+    // The presets as wide as their translated texts.
+    fitPresetScroll();
     restoreSettings();
     UpdateMissionInfo();
     Exchange.Attach(mp::Needs().Link());
@@ -283,6 +285,7 @@ void TFWaypointList::buildWindow()
     scrollPal.setColor(QPalette::Base, Qt::black);
     PEditScroll->setPalette(scrollPal);
     fitPresetScroll();
+    PEdit->installEventFilter(this);
     row->addWidget(PEditScroll);
 
     Timer1 = new QTimer(this);
@@ -349,7 +352,6 @@ QWidget *TFWaypointList::buildPresetPanel()
 {
     PEdit = new QWidget(this);
     PEdit->setObjectName("PEdit");
-    PEdit->setFixedWidth(kPresetPanelWidth);
     // A widget a style sheet rule reaches takes the program's palette with
     // the rule's colours: the panel's own black is set here, not inherited.
     PEdit->setStyleSheet(QStringLiteral(
@@ -373,7 +375,6 @@ QWidget *TFWaypointList::buildPresetPanel()
     SpeedButton1 = new QToolButton(strip);
     SpeedButton1->setObjectName("SpeedButton1");
     SpeedButton1->setIcon(GlyphIcon(Glyph::Expand));
-    SpeedButton1->setGeometry(0, 0, kPresetStripWidth, kPresetStripWidth);
     SpeedButton1->setEnabled(false);
     connect(SpeedButton1, &QToolButton::clicked, this, &TFWaypointList::ShowLabelClick);
     stripHolder->addWidget(strip, 1);
@@ -724,6 +725,9 @@ void TFWaypointList::WPListExit()
 
 bool TFWaypointList::eventFilter(QObject *watched, QEvent *event)
 {
+    // Their texts or font changed: the presets take the width they need.
+    if (watched == PEdit && event->type() == QEvent::LayoutRequest)
+        fitPresetScroll();
     if (watched == WPList) {
         if (event->type() == QEvent::KeyPress) {
             const auto *key = static_cast<QKeyEvent *>(event);
@@ -915,21 +919,31 @@ void TFWaypointList::Test1Click()
 
 void TFWaypointList::ShowLabelClick()
 {
-    if (PEdit->width() > 300) {
-        PEdit->setFixedWidth(kPresetStripWidth);
-        SpeedButton1->setEnabled(true);
-    } else {
-        SpeedButton1->setEnabled(false);
-        PEdit->setFixedWidth(kPresetOpenWidth);
-    }
+    // Folded, the strip's button opens the presets again.
+    SpeedButton1->setEnabled(!SpeedButton1->isEnabled());
     fitPresetScroll();
 }
 
-// The presets' width and, beside them, room for their scroll bar.
+// The presets as wide as their texts and edits need in their font, or folded
+// to the caption strip; beside them room for their scroll bar.
 void TFWaypointList::fitPresetScroll()
 {
-    PEditScroll->setFixedWidth(PEdit->minimumWidth()
-                               + PEditScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, PEditScroll));
+    PEdit->ensurePolished();
+    // The strip holds its caption's line and its button's picture.
+    QFont bold = ShowLabel->font();
+    bold.setBold(true);
+    const int strip = std::max({kPresetStripWidth, QFontMetrics(bold).height() + 2,
+                                SpeedButton1->iconSize().height() + 1});
+    ShowLabel->setFixedWidth(strip);
+    SpeedButton1->setGeometry(0, 0, strip, strip);
+    const bool folded = SpeedButton1->isEnabled();
+    PEdit->layout()->invalidate();
+    const int width = folded ? strip : std::max(kPresetLeastWidth, PEdit->layout()->minimumSize().width());
+    const int bar = PEditScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, PEditScroll);
+    if (PEdit->minimumWidth() != width || PEdit->maximumWidth() != width)
+        PEdit->setFixedWidth(width);
+    if (PEditScroll->minimumWidth() != width + bar || PEditScroll->maximumWidth() != width + bar)
+        PEditScroll->setFixedWidth(width + bar);
 }
 
 void TFWaypointList::RxSpeedButton3Click()

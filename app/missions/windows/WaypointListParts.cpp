@@ -128,10 +128,12 @@ QToolButton *TypeButton(QWidget *parent, const char *name, const QString &line1,
     auto *b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
     b->setText(line1 + QLatin1Char('\n') + line2);
-    // Wide enough for the longer line, also in a language with longer words.
+    // Wide enough for the longer line, also in a language with longer words,
+    // and high enough for both lines, in the font the panel's style gives it.
+    b->ensurePolished();
     const QFontMetrics fm(b->font());
     const int text = std::max(fm.horizontalAdvance(line1), fm.horizontalAdvance(line2));
-    b->setFixedSize(std::max(49, text + 10), 36);
+    b->setFixedSize(std::max({49, text + 10, b->sizeHint().width()}), std::max(36, b->sizeHint().height()));
     return b;
 }
 
