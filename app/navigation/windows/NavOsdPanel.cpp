@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -99,12 +100,15 @@ TNavOsdPanel::TNavOsdPanel(QWidget *top, QWidget *mapArea, std::initializer_list
 void TNavOsdPanel::build(QWidget *top, std::initializer_list<QWidget *> buttons)
 {
     // On a screen narrower than the values with their captions the panel
-    // scrolls sideways; the window keeps its minimum width.
+    // scrolls sideways; the window keeps its minimum width. Its height
+    // follows the values in the font they are drawn in (fitHeight).
+    m_top = top;
     auto *scroll = new QScrollArea(top);
+    m_scroll = scroll;
     scroll->setObjectName("POSDScroll");
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     SetBackground(scroll->viewport(), kBlack);
     POSD = new QWidget;
@@ -327,6 +331,8 @@ void TNavOsdPanel::build(QWidget *top, std::initializer_list<QWidget *> buttons)
     ChartAltitude->installEventFilter(this);
     row->addWidget(ChartAltitude, 1);
     scroll->viewport()->installEventFilter(this);
+    top->installEventFilter(this);
+    fitHeight();
 }
 
 void TNavOsdPanel::buildMapLabels(QWidget *mapArea)
@@ -367,6 +373,10 @@ bool TNavOsdPanel::eventFilter(QObject *o, QEvent *e)
         placePlot();
     if ((o == POSD || o == POSD->parentWidget()) && e->type() == QEvent::Resize)
         fit();
+    // New texts, another font or another width: the values may need more
+    // or less height, or the scroll bar beneath them.
+    if ((o == POSD && e->type() == QEvent::LayoutRequest) || (o == m_top && e->type() == QEvent::Resize))
+        fitHeight();
     return QObject::eventFilter(o, e);
 }
 
@@ -377,12 +387,32 @@ void TNavOsdPanel::placePlot()
     ChartAltitude->axisRect()->setMinimumMargins(QMargins(std::max(0, ChartAltitude->width() - kChartPlotWidth), 0, 0, 0));
 }
 
+// The panel as high as its values and captions need, and their scroll bar
+// where the window is too narrow for them; on a low window no more than a
+// third of it, the rest scrolls.
+void TNavOsdPanel::fitHeight()
+{
+    const QSize needs = POSD->minimumSizeHint();
+    const int bar = m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
+    int height = needs.height() + (needs.width() > m_top->width() ? bar : 0);
+    if (const int window = m_top->window()->height(); window > 0)
+        height = std::min(height, std::max(window / 3, bar * 3));
+    if (m_top->minimumHeight() != height || m_top->maximumHeight() != height)
+        m_top->setFixedHeight(height);
+}
+
 // The room is what the panel's scroll area shows of it.
 void TNavOsdPanel::fit()
 {
     const QWidget *view = POSD->parentWidget();
     const int room = view ? view->width() : POSD->width();
-    ChartAltitude->setVisible(room > 1000);
+    // In a large font the values may leave the chart less than its least
+    // width even there: it stays hidden rather than push them into scrolling.
+    const int spacing = POSD->layout()->spacing();
+    const int values = POSD->layout()->minimumSize().width() - (ChartAltitude->isHidden() ? 0 : kChartMinWidth + spacing);
+    const bool shown = room > 1000 && room - values - spacing >= kChartMinWidth;
+    if (ChartAltitude->isHidden() == shown)
+        ChartAltitude->setVisible(shown);
     // Shown again: drawn with what came while it was hidden.
     if (ChartAltitude->isVisible())
         showHeights();

@@ -13,6 +13,7 @@
 #include <initializer_list>
 
 class QBoxLayout;
+class QScrollArea;
 class QCustomPlot;
 class QLabel;
 class QWidget;
@@ -75,8 +76,10 @@ protected:
 private:
     void build(QWidget *top, std::initializer_list<QWidget *> buttons);
     void buildMapLabels(QWidget *mapArea);
-    // Shows the chart while the panel is wider than 1000 pixels.
+    // Shows the chart while the panel is wider than 1000 pixels and the
+    // values beside it leave it its least width.
     void fit();
+    void fitHeight();
     // The altitude axis over the heights in view, and the trace.
     void showHeights();
     // The plot at its width, at the chart's right end.
@@ -87,6 +90,8 @@ private:
     void traceNewRecords();
 
     QWidget *POSD = nullptr;
+    QWidget *m_top = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QWidget *m_mapArea = nullptr;
     QBoxLayout *m_buttonRow = nullptr;
     QLabel *LDataLink = nullptr;

@@ -117,7 +117,6 @@ void TFNav::buildWidgetTree()
     m_built = true;
     PTop = new QWidget(this);
     PTop->setObjectName("PTop");
-    PTop->setFixedHeight(119);
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");
     Panel1->installEventFilter(this);
