@@ -166,17 +166,19 @@ const QAbstractScrollArea *scrollAreaOf(const QWidget *p)
 
 // Where a widget can be seen: its rectangle cut by every parent up to its
 // window (`cutBy`: the first one that cuts it). A scroll area's viewport does
-// not cut what it can scroll into view whole: the rectangle counts as
-// scrolled there.
+// not cut what it can scroll into view whole, in the ways it scrolls: the
+// rectangle counts as scrolled there.
 QRect seenPart(const QWidget *w, QString *cutBy = nullptr)
 {
     QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
     for (const QWidget *p = w->parentWidget(); p; p = p->isWindow() ? nullptr : p->parentWidget()) {
         const QRect room(p->mapToGlobal(QPoint(0, 0)), p->size());
-        if (scrollAreaOf(p) && r.width() <= room.width() && r.height() <= room.height()) {
-            r.moveLeft(std::clamp(r.left(), room.left(), room.right() + 1 - r.width()));
-            r.moveTop(std::clamp(r.top(), room.top(), room.bottom() + 1 - r.height()));
-            continue;
+        // Only a way the area scrolls brings a part into view.
+        if (const QAbstractScrollArea *area = scrollAreaOf(p)) {
+            if (area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && r.width() <= room.width())
+                r.moveLeft(std::clamp(r.left(), room.left(), room.right() + 1 - r.width()));
+            if (area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && r.height() <= room.height())
+                r.moveTop(std::clamp(r.top(), room.top(), room.bottom() + 1 - r.height()));
         }
         const QRect cut = r & room;
         if (cut != r && cutBy && cutBy->isEmpty())
@@ -361,6 +363,17 @@ QStringList crowdedTicks(QCPAxis *axis)
     return crowded;
 }
 
+// Fly To's sliders and heading wheel keep a pilot's travel in any font: a
+// slider some six lines of its window's text long, the wheel five across.
+void flyToControlsReach(QWidget *window)
+{
+    const int line = window->fontMetrics().height();
+    for (const char *slider : {"SliderAltitude", "SliderClimbRate", "SliderSpeed"})
+        EXPECT_GE(Named<QWidget>(window, slider)->height(), 6 * line) << slider;
+    const QWidget *wheel = Named<QWidget>(window, "WheelHeading");
+    EXPECT_GE(std::min(wheel->width(), wheel->height()), 5 * line);
+}
+
 // A window built on its first use, shown.
 template <class Window>
 std::function<QWidget *()> builtAndShown(Window *&window)
@@ -537,7 +550,7 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
              return geo;
          },
          nullptr, nullptr},
-        {"fly-to", builtAndShown(FFlyTo), nullptr, nullptr},
+        {"fly-to", builtAndShown(FFlyTo), flyToControlsReach, nullptr},
         {"save to card", builtAndShown(FSaveToSDcard), nullptr, nullptr},
         {"simulator", builtAndShown(FSimulator), nullptr, nullptr},
         {"send range", builtAndShown(FSendPoints), nullptr, nullptr},

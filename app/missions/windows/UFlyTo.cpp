@@ -37,6 +37,10 @@ using missions::Tr;
 namespace {
 
 constexpr int kFirstDescentTag = 8;   // 0.8 m/s
+// The sliders' travel and the heading wheel's size in lines of the window's
+// text: a larger font makes them larger, never squeezes them.
+constexpr int kSliderLines = 8;
+constexpr int kWheelLines = 6;
 
 QString descentItemName(int tag) { return QStringLiteral("N%1ms").arg(tag, 2, 10, QChar('0')); }
 
@@ -83,6 +87,7 @@ void TFFlyTo::build()
         s->setObjectName(name);
         s->setRange(0, max);
         s->setValue(first);
+        s->setMinimumHeight(kSliderLines * fontMetrics().height());
         connect(s, &QSlider::valueChanged, this, [this, s] { SliderAltitudeChange(s); });
         return s;
     };
@@ -120,6 +125,7 @@ void TFFlyTo::build()
     WheelHeading->setRange(0, 360);
     WheelHeading->setWrapping(true);
     WheelHeading->setNotchesVisible(true);
+    WheelHeading->setMinimumSize(kWheelLines * fontMetrics().height(), kWheelLines * fontMetrics().height());
     connect(WheelHeading, &QDial::valueChanged, this, &TFFlyTo::WheelHeadingChange);
     headingBox->addWidget(WheelHeading);
     headingBox->addWidget(new QLabel(QStringLiteral("180°"), this), 0, Qt::AlignHCenter);
