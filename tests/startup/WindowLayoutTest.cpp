@@ -134,7 +134,10 @@ QStringList overlaps(const QWidget *window, const std::function<bool(const QWidg
     for (const QWidget *w : window->findChildren<QWidget *>())
         parents << w;
     for (const QWidget *parent : parents) {
-        if ((parent != window && !shown(parent, window)) || (layered && layered(parent)))
+        // A tab widget's page frame lies under its tabs' base line, as its
+        // style draws it (a pixel or more, with the font's dots per inch).
+        if ((parent != window && !shown(parent, window)) || (layered && layered(parent))
+            || qobject_cast<const QTabWidget *>(parent))
             continue;
         QList<const QWidget *> kids;
         for (QObject *o : parent->children())

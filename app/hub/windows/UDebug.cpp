@@ -178,6 +178,12 @@ void TFDebug::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
     if (!e->spontaneous()) {
         FormShow();
+        // First shown as wide and high as its contents would like in their
+        // font (every page's tab in view); later the pilot's size stands.
+        if (!m_sizedToContents) {
+            m_sizedToContents = true;
+            resize(size().expandedTo(sizeHint()));
+        }
         // The rows the first show adds may make the window too large for
         // the screen: placed (and made to scroll) now, before it is mapped.
         platform::KeepOnScreen(this);

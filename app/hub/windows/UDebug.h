@@ -392,6 +392,7 @@ private:
     hub::View3D *m_view3d = nullptr;
     std::unique_ptr<hub::View3DBinding> m_binding3d;
     bool m_closing = false;
+    bool m_sizedToContents = false;
     bool m_tickQueued = false;
     bool m_fillingList = false;
 };

@@ -74,6 +74,8 @@ void TFDebug::buildForm()
     lower->setContentsMargins(0, 0, 0, 0);
     PageControl1 = new QTabWidget(Panel1);
     PageControl1->setObjectName("PageControl1");
+    // Every page's tab in view, in any font: the window is as wide as they.
+    PageControl1->setUsesScrollButtons(false);
     lower->addWidget(PageControl1, 3);
 
     buildStatusPage();
@@ -130,13 +132,15 @@ void TFDebug::buildReceiveIndicator(QHBoxLayout *top)
 {
     auto *rxd = new QGroupBox(this);
     rxd->setObjectName("RxD");
-    rxd->setFixedSize(28, 45);
     rxd->installEventFilter(this);
     // Repainted with every record: drawn from the glyphs of its characters.
     LRxDaten = new hub::ValueLabel(QStringLiteral("?"), rxd, QStringLiteral("|/-\\?"));
     LRxDaten->setObjectName("LRxDaten");
-    LRxDaten->setGeometry(2, 15, 24, 20);
-    LRxDaten->setFixedSize(24, 20);
+    // As large as its characters need in the font, the box around it too.
+    const QSize cell = LRxDaten->sizeHint().expandedTo(QSize(24, 20));
+    LRxDaten->setGeometry(2, 15, cell.width(), cell.height());
+    LRxDaten->setFixedSize(cell);
+    rxd->setFixedSize(cell.width() + 4, cell.height() + 25);
     LRxDaten->setAutoFillBackground(true);
     LRxDaten->setAttribute(Qt::WA_OpaquePaintEvent);
     LRxDaten->installEventFilter(this);

@@ -139,6 +139,8 @@ TFSerChannel::TFSerChannel(QWidget *parent, std::unique_ptr<hub::JoystickReader>
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName("PageControl1");
+    // Every page's tab in view, in any font.
+    PageControl->setUsesScrollButtons(false);
     layout->addWidget(PageControl);
     PageControl->addTab(buildSerialPage(), QStringLiteral("Serial Channels"));
     PageControl->widget(0)->setObjectName("TSSerialChannels");

@@ -175,6 +175,8 @@ void TFWPGenerator::buildWindow()
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");
     PageControl1->setDocumentMode(true);
+    // Every page's tab in view, in any font.
+    PageControl1->setUsesScrollButtons(false);
     PageControl1->tabBar()->setExpanding(false);
     PageControl1->setUsesScrollButtons(false);
     TabGrid = buildAreaPage();
