@@ -29,6 +29,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 #include <new>
 #include <stdexcept>
 
@@ -227,12 +229,16 @@ void TFMain::buildControls()
     ComTerminal1->setContextMenuPolicy(Qt::CustomContextMenu);
     Panel1 = new QWidget(PTerm);
     Panel1->setObjectName("Panel1");
-    Panel1->setFixedHeight(40);
+    // At least its first height; higher where the font needs it.
+    Panel1->setMinimumHeight(40);
+    Panel1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     ComLed1 = new QToolButton(Panel1);
     ComLed1->setObjectName("ComLed1");
     ComLed1->setToolTip("open & close comport");
-    ComLed1->setFixedSize(22, 22);
+    // Its lamp is an icon: as large as the style draws icons, in any font.
+    const int lampSide = std::max(22, ComLed1->iconSize().height() + 4);
+    ComLed1->setFixedSize(lampSide, lampSide);
     ComComboBox1 = new QComboBox(Panel1);
     ComComboBox1->setObjectName("ComComboBox1");
     ComComboBox1->setEditable(true);

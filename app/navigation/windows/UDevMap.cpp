@@ -204,7 +204,9 @@ TFDevMap::TFDevMap(QWidget *parent)
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");
-    Panel1->setFixedHeight(kPanelHeight);
+    // At least its first height; higher where the buttons' pictures need it.
+    Panel1->setMinimumHeight(kPanelHeight);
+    Panel1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     Panel1->setAutoFillBackground(true);
     QPalette pal = Panel1->palette();
     pal.setColor(QPalette::Window, platform::colors::kBlack);

@@ -206,6 +206,21 @@ void TGpsSpectrum::paintEvent(QPaintEvent *)
     }
 }
 
+// The caption before the clock and the buttons as large as their texts need
+// in the font, never smaller than drawn for the usual one; the clock moves
+// aside and the window grows with them.
+void TFGPS::fitTextsToFont()
+{
+    const QSize utc = LUtc->sizeHint().expandedTo(QSize(36, 20));
+    LUtc->setGeometry(624, 8, utc.width(), utc.height());
+    GPSClock->move(std::max(662, LUtc->geometry().right() + 3), 2);
+    const int buttonHeight = std::max({kButtonHeight, BDevMap->sizeHint().height(), VrDemoButton1->sizeHint().height()});
+    BDevMap->setGeometry(10, kButtonsTop, std::max(120, BDevMap->sizeHint().width()), buttonHeight);
+    VrDemoButton1->setGeometry(706, kButtonsTop, std::max(90, VrDemoButton1->sizeHint().width()), buttonHeight);
+    setFixedSize(std::max({806, GPSClock->geometry().right() + 5, VrDemoButton1->geometry().right() + 11}),
+                 std::max(265, kButtonsTop + buttonHeight));
+}
+
 TFGPS::TFGPS(QWidget *parent)
     : QDialog(parent)
 {
@@ -283,6 +298,7 @@ TFGPS::TFGPS(QWidget *parent)
     platform::OnMouseUp(
         VrDemoButton1, [this](Qt::MouseButton, Qt::KeyboardModifiers mods) { VrDemoButton1MouseUp(mods); },
         platform::MouseUpDelivery::Queued);
+    fitTextsToFont();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");

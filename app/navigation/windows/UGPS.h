@@ -101,6 +101,7 @@ protected:
 
 private:
     void buildColumns();
+    void fitTextsToFont();
     void setInfo(InfoRow row, const QString &text);
     void clearColumn(int i);
     void writeRaw(const QByteArray &bytes);
