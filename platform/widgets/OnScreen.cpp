@@ -142,7 +142,13 @@ QSize ContentsMinimum(const QWidget *w)
     if (w->property(kScrollsProperty).toBool())
         return {};
     const QLayout *layout = w->layout();
-    return layout ? layout->totalMinimumSize() : QSize();
+    if (!layout)
+        return {};
+    // A wrapped text needs the more height the narrower it is.
+    QSize least = layout->totalMinimumSize();
+    if (layout->hasHeightForWidth())
+        least.setHeight(std::max(least.height(), layout->totalHeightForWidth(std::max(w->width(), least.width()))));
+    return least;
 }
 
 bool Squeezed(const QWidget *w)
@@ -299,6 +305,18 @@ void KeepOnScreen(QWidget *w)
     const int y = std::clamp(now.y(), area.top(), std::max(area.top(), area.bottom() + 1 - now.height()));
     if (x != now.x() || y != now.y())
         MoveFrame(w, QPoint(x, y));
+}
+
+void FixSizeForContents(QWidget *w, QSize least)
+{
+    w->ensurePolished();
+    if (QLayout *layout = w->layout()) {
+        layout->invalidate();
+        least = least.expandedTo(layout->totalMinimumSize());
+        if (layout->hasHeightForWidth())
+            least.setHeight(std::max(least.height(), layout->totalHeightForWidth(least.width())));
+    }
+    w->setFixedSize(least);
 }
 
 void CentreOnScreen(QWidget *w)

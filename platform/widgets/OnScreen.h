@@ -1,5 +1,6 @@
 #pragma once
 
+class QSize;
 class QWidget;
 
 namespace platform {
@@ -10,6 +11,10 @@ namespace platform {
 // than that area is shrunk to it, and where its contents can't shrink that
 // far they scroll.
 void KeepOnScreen(QWidget *window);
+
+// Fixes a top-level window's size at `least`, or larger where its layout
+// needs more for its contents in their font.
+void FixSizeForContents(QWidget *window, QSize least);
 
 // Places a top-level window's frame at the centre of the available area of
 // its screen.

@@ -6,6 +6,7 @@
 #include "common/translation/MultiLang.h"
 #include "platform/Dialogs.h"
 #include "platform/InitSteps.h"
+#include "platform/widgets/OnScreen.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -29,13 +30,13 @@ TFSaveToSDcard::TFSaveToSDcard(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
     build();
     TranslateWindow(this);
+    platform::FixSizeForContents(this, QSize(243, 176));
     m_handlers.Attach(missions::Needs().Link());
     m_handlers.Subscribe({'I', boardlink::Sender::WayBoard}, [this](boardlink::FramePayload p) { HandleSaveReply(p); });
 }
 
 void TFSaveToSDcard::build()
 {
-    setFixedSize(243, 176);
     auto *outer = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     EIndex = new QSpinBox(this);

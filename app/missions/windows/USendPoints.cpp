@@ -6,6 +6,7 @@
 
 #include "common/translation/MultiLang.h"
 #include "missions/model/SendRange.h"
+#include "platform/widgets/OnScreen.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -78,10 +79,10 @@ TFSendPoints::TFSendPoints(QWidget *parent)
     connect(EEndPoint, &QSpinBox::editingFinished, this, &TFSendPoints::EEndPointError);
     connect(BStartSending, &QPushButton::clicked, this, &TFSendPoints::BStartSendingClick);
 
-    setFixedSize(244, 91);
     missions::ApplyDarkLook(this);
     if (TMultiLang *tr = ProgramTranslator())
         tr->TranslateForm(this);
+    platform::FixSizeForContents(this, QSize(244, 91));
 }
 
 void TFSendPoints::FollowRange(const missions::SendRange &range)
