@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <cmath>
 
 TFCameraTool *FCameraTool = nullptr;
@@ -29,19 +30,22 @@ using missions::Tr;
 namespace {
 
 constexpr int kClientWidth = 371, kClientHeight = 484;
+// The places and sizes below are drawn for a line of text this high; a larger
+// font scales them all with it.
+constexpr int kDesignLineHeight = 14;
 // The previews' colours: blue, and aqua drawn with a not-xor pen.
 const QColor kFirstShape(0, 0, 255), kSecondShape(0, 255, 255);
 
-QLabel *label(QWidget *parent, const QString &text, int x, int y, int w = 130)
+QLabel *label(QWidget *parent, const QString &text, const QRect &place)
 {
     auto *l = new QLabel(text, parent);
-    l->setGeometry(x, y, w, 22);
+    l->setGeometry(place);
     return l;
 }
 
 // The edits take any number typed; ComputeFootprint marks one outside its
 // range in red and leaves the results as they were.
-QSpinBox *placedSpin(QWidget *parent, const char *name, int value, int x, int y)
+QSpinBox *placedSpin(QWidget *parent, const char *name, int value, int x, int y, int w)
 {
     auto *e = new QSpinBox(parent);
     e->setObjectName(QLatin1String(name));
@@ -49,11 +53,11 @@ QSpinBox *placedSpin(QWidget *parent, const char *name, int value, int x, int y)
     e->setValue(value);
     e->setAlignment(Qt::AlignRight);
     // As high as its digits need.
-    e->setGeometry(x, y, 80, e->sizeHint().height());
+    e->setGeometry(x, y, w, e->sizeHint().height());
     return e;
 }
 
-QDoubleSpinBox *chip(QWidget *parent, const char *name, double value, int x, int y)
+QDoubleSpinBox *chip(QWidget *parent, const char *name, double value, int x, int y, int w)
 {
     auto *e = new QDoubleSpinBox(parent);
     e->setObjectName(QLatin1String(name));
@@ -64,7 +68,7 @@ QDoubleSpinBox *chip(QWidget *parent, const char *name, double value, int x, int
     e->setValue(value);
     e->setAlignment(Qt::AlignRight);
     // As high as its digits need.
-    e->setGeometry(x, y, 80, e->sizeHint().height());
+    e->setGeometry(x, y, w, e->sizeHint().height());
     return e;
 }
 
@@ -126,69 +130,71 @@ TFCameraTool::~TFCameraTool()
 
 void TFCameraTool::buildWindow()
 {
-    setFixedSize(kClientWidth, kClientHeight);
     QFont bold = font();
     bold.setBold(true);
     setFont(bold);
+    m_scale = std::max(1.0, double(fontMetrics().height()) / kDesignLineHeight);
+    setFixedSize(px(kClientWidth), px(kClientHeight));
+    const auto at = [this](int x, int y, int w, int h) { return QRect(px(x), px(y), px(w), px(h)); };
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
 
     auto *picture = new QLabel(this);
     picture->setPixmap(geometryPicture());
-    picture->setGeometry(8, 8, 120, 170);
+    picture->setGeometry(at(8, 8, 120, 170));
 
-    label(this, Tr(QStringLiteral("Select camera model:")), 140, 6, 220);
+    label(this, Tr(QStringLiteral("Select camera model:")), at(140, 6, 220, 22));
     CBCameraList = new QComboBox(this);
     CBCameraList->setObjectName("CBCameraList");
-    CBCameraList->setGeometry(140, 28, 222, 24);
+    CBCameraList->setGeometry(at(140, 28, 222, 24));
     CBCameraList->setPlaceholderText(Tr(QStringLiteral("manually")));
 
     GroupManual = new QGroupBox(Tr(QStringLiteral("Set chip dimensions:")), this);
     GroupManual->setObjectName("GroupManual");
-    GroupManual->setGeometry(140, 58, 222, 80);
-    LManWidth = label(GroupManual, Tr(QStringLiteral("Width [mm]:")), 8, 22, 120);
-    LManHeight = label(GroupManual, Tr(QStringLiteral("Height [mm]")), 8, 50, 120);
-    EChipWidth = chip(GroupManual, "EChipWidth", 22.3, 132, 22);
-    EChipHeight = chip(GroupManual, "EChipHeight", 14.9, 132, 50);
+    GroupManual->setGeometry(at(140, 58, 222, 80));
+    LManWidth = label(GroupManual, Tr(QStringLiteral("Width [mm]:")), at(8, 22, 120, 22));
+    LManHeight = label(GroupManual, Tr(QStringLiteral("Height [mm]")), at(8, 50, 120, 22));
+    EChipWidth = chip(GroupManual, "EChipWidth", 22.3, px(132), px(22), px(80));
+    EChipHeight = chip(GroupManual, "EChipHeight", 14.9, px(132), px(50), px(80));
 
-    label(this, Tr(QStringLiteral("Altitude [m]:")), 140, 148);
-    EAltitude = placedSpin(this, "EAltitude", 100, 282, 148);
-    label(this, Tr(QStringLiteral("Focal length [mm]:")), 140, 176);
-    EFocalLength = placedSpin(this, "EFocalLength", 18, 282, 176);
-    label(this, Tr(QStringLiteral("Overlapping X [%]:")), 140, 204);
-    EOverlappingX = placedSpin(this, "EOverlappingX", 40, 282, 204);
-    label(this, Tr(QStringLiteral("Overlapping Y [%]:")), 140, 232);
-    EOverlappingY = placedSpin(this, "EOverlappingY", 40, 282, 232);
+    label(this, Tr(QStringLiteral("Altitude [m]:")), at(140, 148, 130, 22));
+    EAltitude = placedSpin(this, "EAltitude", 100, px(282), px(148), px(80));
+    label(this, Tr(QStringLiteral("Focal length [mm]:")), at(140, 176, 130, 22));
+    EFocalLength = placedSpin(this, "EFocalLength", 18, px(282), px(176), px(80));
+    label(this, Tr(QStringLiteral("Overlapping X [%]:")), at(140, 204, 130, 22));
+    EOverlappingX = placedSpin(this, "EOverlappingX", 40, px(282), px(204), px(80));
+    label(this, Tr(QStringLiteral("Overlapping Y [%]:")), at(140, 232, 130, 22));
+    EOverlappingY = placedSpin(this, "EOverlappingY", 40, px(282), px(232), px(80));
 
-    auto matrix = [this](const char *name, int x) {
+    auto matrix = [this, at](const char *name, int x) {
         auto *m = new platform::TVrMatrix(this, 7);
         m->setObjectName(QLatin1String(name));
         m->SetColors(QColor(0, 255, 0), QColor(0, 40, 0), Qt::black);
-        m->setGeometry(x, 270, 140, 30);
+        m->setGeometry(at(x, 270, 140, 30));
         m->SetText(QStringLiteral("0").rightJustified(m->Columns()));
         return m;
     };
-    label(this, QStringLiteral("X:"), 8, 274, 20);
+    label(this, QStringLiteral("X:"), at(8, 274, 20, 22));
     EDistanceX = matrix("EDistanceX", 28);
-    label(this, QStringLiteral("Y:"), 190, 274, 20);
+    label(this, QStringLiteral("Y:"), at(190, 274, 20, 22));
     EDistanceY = matrix("EDistanceY", 210);
 
     // One above the other for X, side by side for Y.
-    ShapeX1 = QRect(60, 318, 60, 40);
-    ShapeX2 = QRect(61, 318 + 40, 58, 40);
-    ShapeY1 = QRect(220, 330, 60, 40);
-    ShapeY2 = QRect(220 + 60, 331, 60, 38);
+    ShapeX1 = at(60, 318, 60, 40);
+    ShapeX2 = at(61, 318 + 40, 58, 40);
+    ShapeY1 = at(220, 330, 60, 40);
+    ShapeY2 = at(220 + 60, 331, 60, 38);
 
     CBAutoTrigger = new QCheckBox(Tr(QStringLiteral("Use AutoTriggger")), this);
     CBAutoTrigger->setObjectName("CBAutoTrigger");
-    CBAutoTrigger->setGeometry(8, 410, 250, 22);
+    CBAutoTrigger->setGeometry(at(8, 410, 250, 22));
     Button1 = new QPushButton(Tr(QStringLiteral("Copy values to generator && Close")), this);
     Button1->setObjectName("Button1");
-    Button1->setGeometry(8, 442, 240, 32);
+    Button1->setGeometry(at(8, 442, 240, 32));
     Button2 = new QPushButton(Tr(QStringLiteral("Abort")), this);
     Button2->setObjectName("Button2");
-    Button2->setGeometry(256, 442, 106, 32);
+    Button2->setGeometry(at(256, 442, 106, 32));
     LItemName = new QLabel(QStringLiteral("LItemName"), this);
     LItemName->setObjectName("LItemName");
     LItemName->hide();
@@ -356,11 +362,11 @@ void TFCameraTool::drawPreviews(QPainter &p) const
     p.drawImage(area.topLeft(), img);
     // The captions, " X [%]:" turned by 90 degrees.
     p.save();
-    p.translate(ShapeX1.left() - 6, ShapeX1.top() + 80);
+    p.translate(ShapeX1.left() - px(6), ShapeX1.top() + px(80));
     p.rotate(-90);
     p.drawText(0, 0, Tr(QStringLiteral(" X [%]:")));
     p.restore();
-    p.drawText(ShapeY1.left(), ShapeY1.top() - 6, Tr(QStringLiteral(" Y [%]:")));
+    p.drawText(ShapeY1.left(), ShapeY1.top() - px(6), Tr(QStringLiteral(" Y [%]:")));
 }
 
 void TFCameraTool::paintEvent(QPaintEvent *event)

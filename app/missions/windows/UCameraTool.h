@@ -64,6 +64,10 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // A place or size of the design in the window's font.
+    int px(int v) const { return qRound(v * m_scale); }
+    double m_scale = 1;
+
     void buildWindow();
     void restoreSettings();
     void saveSettings();
