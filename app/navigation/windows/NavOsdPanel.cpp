@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -341,7 +342,11 @@ void TNavOsdPanel::buildMapLabels(QWidget *mapArea)
         QLabel *l = osdLabel(mapArea, "", QStringLiteral("SB%1: ??").arg(i + 1) + QChar(0xB0) + QStringLiteral("C ??A"));
         l->setObjectName(QStringLiteral("LSB%1").arg(i + 1));
         l->setAutoFillBackground(false);
-        l->setGeometry(0, 4 + i * 16, 96, 15);
+        // A line of the font each, wide enough for the longest report.
+        const QFontMetrics fm(l->font());
+        const int line = std::max(15, fm.height());
+        const int wide = std::max(96, fm.horizontalAdvance(QStringLiteral("SB8: 100") + QChar(0xB0) + QStringLiteral("C 100A")) + 2);
+        l->setGeometry(0, 4 + i * (line + 1), wide, line);
         l->hide();
         LSB[std::size_t(i)] = l;
     }
@@ -643,7 +648,7 @@ void TNavOsdPanel::ShowOutput(int output, bool shown)
 void TNavOsdPanel::PlaceOverMap(QSize map)
 {
     for (QLabel *l : LSB)
-        l->move(map.width() - 100, l->y());
+        l->move(map.width() - l->width() - 4, l->y());
     LNaviErrorCode->adjustSize();
     LNaviErrorCode->move(map.width() / 2 - LNaviErrorCode->width() / 2, map.height() / 3);
 }
