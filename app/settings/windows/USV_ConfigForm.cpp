@@ -379,6 +379,8 @@ void TFSV_Config::addValueField(QWidget *parent, QGridLayout *grid, int &row, in
     // stand for a poti or a channel.
     c->setInsertPolicy(QComboBox::NoInsert);
     c->setMinimumWidth(90);
+    // As wide as its longest entry in the font, whenever the entries come.
+    c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     h->addWidget(c);
     cell->setObjectName(name + "_Cell");
     auto *n = new QLabel(note, parent);
