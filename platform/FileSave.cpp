@@ -87,6 +87,17 @@ int takeOwnerAndMode(int fd, const struct stat &old)
     return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
 }
 
+// The new file's name beside `fileName`: ".<fileName>.<tag>", the name cut
+// short where the whole would pass the longest name a folder holds, so that
+// a file of the longest name can be saved as well.
+QString tempName(QString fileName, const QString &tag)
+{
+    const auto whole = [&] { return QLatin1Char('.') + fileName + QLatin1Char('.') + tag; };
+    while (!fileName.isEmpty() && encoded(whole()).size() > NAME_MAX)
+        fileName.chop(fileName.size() >= 2 && fileName.back().isLowSurrogate() ? 2 : 1);
+    return whole();
+}
+
 // Makes the rename itself survive a power loss. The new file is whole
 // either way; a failure here can only leave the old one in place.
 void syncFolder(const QString &path)
@@ -136,8 +147,7 @@ bool FileSave::Open()
     const QFileInfo target(m_path);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name = target.absoluteDir().filePath(
-            QLatin1Char('.') + target.fileName() + QLatin1Char('.')
-            + QString::number(QRandomGenerator::global()->generate(), 36));
+            tempName(target.fileName(), QString::number(QRandomGenerator::global()->generate(), 36)));
         // 0666 less the umask, as any new file of the program; an old file's
         // mode is kept below.
         m_fd = ::open(encoded(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

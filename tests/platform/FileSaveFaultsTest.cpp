@@ -21,6 +21,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -358,6 +359,29 @@ TEST_F(FileSaveTarget, AFileTheUserMayNotWriteIsRefusedWithTheReason)
             EXPECT_EQ(after.st_ino, before.st_ino);
             EXPECT_EQ(after.st_uid, before.st_uid);
             EXPECT_EQ(entries(), QStringList{"params.ini"});
+            QFile::remove(path);
+        }
+    }
+}
+
+// A file whose name is as long as a folder allows, or nearly (a download's
+// ".part" still fits), in one-byte and in two-byte characters: the new file
+// beside it takes a name that fits too.
+TEST_F(FileSaveTarget, AFileOfTheLongestNameIsSaved)
+{
+    const QString names[] = {QString(255, QLatin1Char('n')), QString(250, QLatin1Char('n')),
+                             QString(124, QChar(0x0436)) + QStringLiteral(".wp")};
+    for (const Writer &writer : targetWriters()) {
+        for (const QString &name : names) {
+            if (QFile::encodeName(name + QStringLiteral(".part")).size() > NAME_MAX && std::string(writer.name) == "Download")
+                continue;
+            SCOPED_TRACE(std::string(writer.name) + " " + std::to_string(QFile::encodeName(name).size()));
+            const QString path = dir.filePath(name);
+            writeAll(path, "old");
+            QString why;
+            EXPECT_TRUE(writer.save(path, why)) << why.toStdString();
+            EXPECT_GT(readAll(path).size(), 1000);
+            EXPECT_EQ(entries(), QStringList{name});
             QFile::remove(path);
         }
     }
