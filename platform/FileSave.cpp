@@ -11,6 +11,8 @@
 #include <cstring>
 #include <optional>
 
+#include <attr/error_context.h>
+#include <attr/libattr.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,16 +77,47 @@ QString whyNotReplaceable(const QString &path, std::optional<struct stat> &old)
     return QString();
 }
 
+// Whether an extended attribute is the file's access control list, which
+// says who may read and write it beyond its mode.
+int isPermission(const char *name, struct error_context *)
+{
+    return attr_copy_action(name, nullptr) == ATTR_ACTION_PERMISSIONS;
+}
+
+// The first failure of a copy of attributes, by its system error.
+struct CopyFailure {
+    error_context context{&CopyFailure::report, nullptr, nullptr};
+    int error = 0;
+    static void report(error_context *context, const char *, ...)
+    {
+        auto *self = reinterpret_cast<CopyFailure *>(context);
+        if (self->error == 0)
+            self->error = errno != 0 ? errno : EIO;
+    }
+};
+
 // Gives the new file the old one's owner and group where the system lets
 // this user (root, or a group the user belongs to; otherwise the new file is
 // the user's own, as any file the user makes), then its mode, which a
-// change of owner may cut. 0, or the error that kept the mode.
-int takeOwnerAndMode(int fd, const struct stat &old)
+// change of owner may cut, then its access control list: without it the
+// group would have what the list's mask gives and the users it names
+// nothing. The old file's other extended attributes follow where the system
+// takes them. 0, or the error that kept the mode or the list.
+int takeOwnerAndMode(int fd, const struct stat &old, const QByteArray &oldPath, const QByteArray &newPath)
 {
     if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0) {
         // Not this user's to give: the file stays the user's own.
     }
-    return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
+    if (::fchmod(fd, old.st_mode & 07777) != 0)
+        return errno;
+    CopyFailure failure;
+    errno = 0;
+    if (::attr_copy_file(oldPath.constData(), newPath.constData(), isPermission, &failure.context) != 0)
+        return failure.error != 0 ? failure.error : EIO;
+    // The rest (a note, a tag) is no matter of who may read the file: one
+    // this user may not set is left.
+    ::attr_copy_file(oldPath.constData(), newPath.constData(), attr_copy_check_permissions, nullptr);
+    return 0;
 }
 
 // The new file's name beside `fileName`: ".<fileName>.<tag>", the name cut
@@ -153,7 +186,7 @@ bool FileSave::Open()
         m_fd = ::open(encoded(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd >= 0) {
             m_tempPath = name;
-            if (const int error = old ? takeOwnerAndMode(m_fd, *old) : 0) {
+            if (const int error = old ? takeOwnerAndMode(m_fd, *old, encoded(m_path), encoded(name)) : 0) {
                 Cancel();
                 return fail(error);
             }
@@ -292,7 +325,7 @@ bool ReplaceFileWith(const QString &path, const QString &written, QString *error
         const int fd = ::open(encoded(written).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             return failed(systemReason(errno));
-        const int takeError = takeOwnerAndMode(fd, *old);
+        const int takeError = takeOwnerAndMode(fd, *old, encoded(target), encoded(written));
         ::close(fd);
         if (takeError)
             return failed(systemReason(takeError));

@@ -17,16 +17,20 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace {
 
@@ -384,6 +388,52 @@ TEST_F(FileSaveTarget, AFileOfTheLongestNameIsSaved)
             EXPECT_EQ(entries(), QStringList{name});
             QFile::remove(path);
         }
+    }
+}
+
+// A file with an access control list (a second user may write it, its
+// group only read) and a note in an extended attribute: the new text has
+// both, and the mode, as the old one had them.
+TEST_F(FileSaveTarget, TheAccessListAndAttributesOfTheOldFileStay)
+{
+    // The list as the system stores it: version 2, then tag, permission, id.
+    const auto entry = [](quint16 tag, quint16 perm, quint32 id) {
+        QByteArray e(8, 0);
+        qToLittleEndian(tag, e.data());
+        qToLittleEndian(perm, e.data() + 2);
+        qToLittleEndian(id, e.data() + 4);
+        return e;
+    };
+    QByteArray list(4, 0);
+    qToLittleEndian(quint32(2), list.data());
+    list += entry(0x01, 6, quint32(-1)) + entry(0x02, 6, quint32(user.uid)) + entry(0x04, 4, quint32(-1))
+            + entry(0x10, 6, quint32(-1)) + entry(0x20, 0, quint32(-1));
+    for (const Writer &writer : targetWriters()) {
+        SCOPED_TRACE(writer.name);
+        const QString path = dir.filePath("shared.file");
+        const QByteArray name = QFile::encodeName(path);
+        writeAll(path, "old");
+        ASSERT_EQ(::chmod(name.constData(), 0640), 0);
+        if (::setxattr(name.constData(), "system.posix_acl_access", list.constData(), size_t(list.size()), 0) != 0
+            || ::setxattr(name.constData(), "user.note", "kept", 4, 0) != 0)
+            GTEST_SKIP() << "no access control lists here: " << std::strerror(errno);
+        struct stat before {};
+        ASSERT_EQ(::stat(name.constData(), &before), 0);
+
+        QString why;
+        EXPECT_TRUE(writer.save(path, why)) << why.toStdString();
+        EXPECT_GT(readAll(path).size(), 1000);
+        QByteArray after(256, 0);
+        const ssize_t n = ::getxattr(name.constData(), "system.posix_acl_access", after.data(), size_t(after.size()));
+        EXPECT_EQ(after.left(qMax<ssize_t>(n, 0)).toHex(), list.toHex());
+        char note[8] = {};
+        EXPECT_EQ(::getxattr(name.constData(), "user.note", note, sizeof note), 4);
+        EXPECT_STREQ(note, "kept");
+        struct stat now {};
+        ASSERT_EQ(::stat(name.constData(), &now), 0);
+        EXPECT_EQ(now.st_mode & 07777, before.st_mode & 07777);
+        EXPECT_EQ(entries(), QStringList{"shared.file"});
+        QFile::remove(path);
     }
 }
 
