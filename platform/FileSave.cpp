@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <climits>
@@ -321,18 +322,37 @@ bool ReplaceFileWith(const QString &path, const QString &written, QString *error
     std::optional<struct stat> old;
     if (const QString why = whyNotReplaceable(target, old); !why.isEmpty())
         return failed(why);
-    if (old) {
-        const int fd = ::open(encoded(written).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            return failed(systemReason(errno));
-        const int takeError = takeOwnerAndMode(fd, *old, encoded(target), encoded(written));
-        ::close(fd);
-        if (takeError)
-            return failed(systemReason(takeError));
-    }
-    if (::rename(encoded(written).constData(), encoded(target).constData()) != 0)
+    const int fd = ::open(encoded(written).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         return failed(systemReason(errno));
-    syncFolder(target);
+    const auto closed = qScopeGuard([fd] { ::close(fd); });
+    if (old)
+        if (const int takeError = takeOwnerAndMode(fd, *old, encoded(target), encoded(written)))
+            return failed(systemReason(takeError));
+    if (::rename(encoded(written).constData(), encoded(target).constData()) == 0) {
+        syncFolder(target);
+        return true;
+    }
+    if (errno != EXDEV)
+        return failed(systemReason(errno));
+    // The file at the end of the links lies on another file system: the
+    // text is copied to a new file beside it, which takes its place.
+    FileSave save(target);
+    bool ok = save.Open();
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return failed(systemReason(errno));
+        if (n == 0)
+            break;
+        ok = save.Write(buffer.constData(), n);
+    }
+    if (!ok || !save.Commit())
+        return failed(save.ErrorString());
+    ::unlink(encoded(written).constData());
     return true;
 }
 

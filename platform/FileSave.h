@@ -67,9 +67,11 @@ bool SaveFileWhole(const QString &path, const QByteArray &content, QString *erro
 // name written. False with the reason in `error` when nothing was written.
 bool SaveNewFile(QString &path, const QByteArray &content, QString *error = nullptr);
 
-// Puts `written`, a file already whole on the disk in the same folder, in
-// the place of `path` as FileSave::Commit does (see Replace). False with the
-// reason in `error` when the old file stays; `written` is then left.
+// Puts `written`, a file already whole on the disk beside `path`, in the
+// place of `path` as FileSave::Commit does (see Replace); where the file at
+// the end of `path`'s links lies on another file system, a copy of it does.
+// False with the reason in `error` when the old file stays; `written` is
+// then left.
 bool ReplaceFileWith(const QString &path, const QString &written, QString *error = nullptr);
 
 } // namespace platform

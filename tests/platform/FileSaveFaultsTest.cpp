@@ -437,6 +437,34 @@ TEST_F(FileSaveTarget, TheAccessListAndAttributesOfTheOldFileStay)
     }
 }
 
+// A link to a file on another file system (a folder in memory): the file
+// there takes the new text, though the new file of a download was made
+// beside the link.
+TEST_F(FileSaveTarget, ALinkToAnotherFileSystemLeadsTheSaveThere)
+{
+    QTemporaryDir elsewhere(QStringLiteral("/dev/shm/save-XXXXXX"));
+    struct stat here {}, there {};
+    if (!elsewhere.isValid() || ::stat(QFile::encodeName(dir.path()).constData(), &here) != 0
+        || ::stat(QFile::encodeName(elsewhere.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system";
+    for (const Writer &writer : targetWriters()) {
+        SCOPED_TRACE(writer.name);
+        const QString link = dir.filePath("manual.pdf"), file = elsewhere.filePath("manual.pdf");
+        writeAll(file, "old");
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
+        ASSERT_TRUE(QFile::link(file, link));
+        QString why;
+        EXPECT_TRUE(writer.save(link, why)) << why.toStdString();
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), file);
+        EXPECT_GT(readAll(file).size(), 1000);
+        EXPECT_EQ(QFile::permissions(file), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+        EXPECT_EQ(entries(), QStringList{"manual.pdf"});
+        EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"manual.pdf"});
+        QFile::remove(link);
+        QFile::remove(file);
+    }
+}
+
 // Root saves a file of another user's: the file stays that user's, with its
 // group and mode.
 TEST_F(FileSaveTarget, TheOldFilesOwnerStaysWhereTheSystemAllows)
