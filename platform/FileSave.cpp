@@ -97,13 +97,38 @@ struct CopyFailure {
     }
 };
 
+// Gives the new file, open as `newFd` (at `newPath` where it has a name),
+// the access control list of the old one at `oldPath`: without it the group
+// would have what the list's mask gives and the users it names nothing. The
+// old file's other extended attributes follow where the system takes them.
+// 0, or the error that kept the list.
+int takeAttributes(const QByteArray &oldPath, const QByteArray &newPath, int newFd)
+{
+    // By the old file's name where this user may not read it.
+    const int oldFd = ::open(oldPath.constData(), O_RDONLY | O_CLOEXEC);
+    const auto closed = qScopeGuard([oldFd] {
+        if (oldFd >= 0)
+            ::close(oldFd);
+    });
+    const auto copy = [&](int (*check)(const char *, struct error_context *), struct error_context *context) {
+        return oldFd >= 0 ? ::attr_copy_fd(oldPath.constData(), oldFd, newPath.constData(), newFd, check, context)
+                          : ::attr_copy_file(oldPath.constData(), newPath.constData(), check, context);
+    };
+    CopyFailure failure;
+    errno = 0;
+    if (copy(isPermission, &failure.context) != 0)
+        return failure.error != 0 ? failure.error : EIO;
+    // The rest (a note, a tag) is no matter of who may read the file: one
+    // this user may not set is left.
+    copy(attr_copy_check_permissions, nullptr);
+    return 0;
+}
+
 // Gives the new file the old one's owner and group where the system lets
 // this user (root, or a group the user belongs to; otherwise the new file is
 // the user's own, as any file the user makes), then its mode, which a
-// change of owner may cut, then its access control list: without it the
-// group would have what the list's mask gives and the users it names
-// nothing. The old file's other extended attributes follow where the system
-// takes them. 0, or the error that kept the mode or the list.
+// change of owner may cut, then its access control list and attributes.
+// 0, or the error that kept the mode or the list.
 int takeOwnerAndMode(int fd, const struct stat &old, const QByteArray &oldPath, const QByteArray &newPath)
 {
     if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0) {
@@ -111,14 +136,7 @@ int takeOwnerAndMode(int fd, const struct stat &old, const QByteArray &oldPath, 
     }
     if (::fchmod(fd, old.st_mode & 07777) != 0)
         return errno;
-    CopyFailure failure;
-    errno = 0;
-    if (::attr_copy_file(oldPath.constData(), newPath.constData(), isPermission, &failure.context) != 0)
-        return failure.error != 0 ? failure.error : EIO;
-    // The rest (a note, a tag) is no matter of who may read the file: one
-    // this user may not set is left.
-    ::attr_copy_file(oldPath.constData(), newPath.constData(), attr_copy_check_permissions, nullptr);
-    return 0;
+    return takeAttributes(oldPath, newPath, fd);
 }
 
 // The new file's name beside `fileName`: ".<fileName>.<tag>", the name cut
@@ -354,6 +372,17 @@ bool ReplaceFileWith(const QString &path, const QString &written, QString *error
         return failed(save.ErrorString());
     ::unlink(encoded(written).constData());
     return true;
+}
+
+QString KeepAttributesOf(const QString &path, int fd)
+{
+    QString target;
+    int error = 0;
+    struct stat st {};
+    if (!fileAtChainEnd(path, target, error) || ::stat(encoded(target).constData(), &st) != 0)
+        return QString();
+    error = takeAttributes(encoded(target), encoded(path), fd);
+    return error != 0 ? systemReason(error) : QString();
 }
 
 } // namespace platform

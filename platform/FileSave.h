@@ -74,4 +74,10 @@ bool SaveNewFile(QString &path, const QByteArray &content, QString *error = null
 // then left.
 bool ReplaceFileWith(const QString &path, const QString &written, QString *error = nullptr);
 
+// Gives the file open as `fd`, written by another writer (Qt's own) as the
+// new text of `path`, the access control list and extended attributes of
+// the file at the end of `path`'s links, as a save does (see Replace).
+// Empty, or the reason when the list could not be given.
+QString KeepAttributesOf(const QString &path, int fd);
+
 } // namespace platform

@@ -110,6 +110,10 @@ bool writeSettings(QIODevice &device, const QSettings::SettingsMap &map)
     errno = 0;
     if (device.write(bytes) != bytes.size() || (file && !file->flush()))
         return failWrite(errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : device.errorString());
+    // Qt keeps the old file's mode, not the list of who else may use it.
+    if (file)
+        if (const QString kept = KeepAttributesOf(file->fileName(), file->handle()); !kept.isEmpty())
+            return failWrite(kept);
     if (file && ::fsync(file->handle()) != 0)
         return failWrite(QString::fromLocal8Bit(std::strerror(errno)));
     return true;

@@ -4,6 +4,7 @@
 // for byte and leave no temporary file behind.
 #include "platform/FileSave.h"
 #include "platform/IniFile.h"
+#include "platform/SettingsFormat.h"
 #include "hub/model/LiveData.h"
 #include "missions/model/MissionFiles.h"
 #include "platform/widgets/FormStorage.h"
@@ -391,12 +392,11 @@ TEST_F(FileSaveTarget, AFileOfTheLongestNameIsSaved)
     }
 }
 
-// A file with an access control list (a second user may write it, its
-// group only read) and a note in an extended attribute: the new text has
-// both, and the mode, as the old one had them.
-TEST_F(FileSaveTarget, TheAccessListAndAttributesOfTheOldFileStay)
+// An access control list as the system stores it (version 2, then tag,
+// permission, id): the owner and `uid` may read and write, the group only
+// read, others nothing.
+QByteArray accessListFor(uid_t uid)
 {
-    // The list as the system stores it: version 2, then tag, permission, id.
     const auto entry = [](quint16 tag, quint16 perm, quint32 id) {
         QByteArray e(8, 0);
         qToLittleEndian(tag, e.data());
@@ -406,8 +406,23 @@ TEST_F(FileSaveTarget, TheAccessListAndAttributesOfTheOldFileStay)
     };
     QByteArray list(4, 0);
     qToLittleEndian(quint32(2), list.data());
-    list += entry(0x01, 6, quint32(-1)) + entry(0x02, 6, quint32(user.uid)) + entry(0x04, 4, quint32(-1))
-            + entry(0x10, 6, quint32(-1)) + entry(0x20, 0, quint32(-1));
+    return list + entry(0x01, 6, quint32(-1)) + entry(0x02, 6, quint32(uid)) + entry(0x04, 4, quint32(-1))
+           + entry(0x10, 6, quint32(-1)) + entry(0x20, 0, quint32(-1));
+}
+
+QByteArray accessListOf(const QString &path)
+{
+    QByteArray list(256, 0);
+    const ssize_t n = ::getxattr(QFile::encodeName(path).constData(), "system.posix_acl_access", list.data(), size_t(list.size()));
+    return list.left(qMax<ssize_t>(n, 0));
+}
+
+// A file with an access control list (a second user may write it, its
+// group only read) and a note in an extended attribute: the new text has
+// both, and the mode, as the old one had them.
+TEST_F(FileSaveTarget, TheAccessListAndAttributesOfTheOldFileStay)
+{
+    const QByteArray list = accessListFor(user.uid);
     for (const Writer &writer : targetWriters()) {
         SCOPED_TRACE(writer.name);
         const QString path = dir.filePath("shared.file");
@@ -423,9 +438,7 @@ TEST_F(FileSaveTarget, TheAccessListAndAttributesOfTheOldFileStay)
         QString why;
         EXPECT_TRUE(writer.save(path, why)) << why.toStdString();
         EXPECT_GT(readAll(path).size(), 1000);
-        QByteArray after(256, 0);
-        const ssize_t n = ::getxattr(name.constData(), "system.posix_acl_access", after.data(), size_t(after.size()));
-        EXPECT_EQ(after.left(qMax<ssize_t>(n, 0)).toHex(), list.toHex());
+        EXPECT_EQ(accessListOf(path).toHex(), list.toHex());
         char note[8] = {};
         EXPECT_EQ(::getxattr(name.constData(), "user.note", note, sizeof note), 4);
         EXPECT_STREQ(note, "kept");
@@ -565,6 +578,28 @@ TEST(SettingsFile, ALineThatCannotBeReadCostsNoOtherKey)
     EXPECT_THAT(readAll(conf).toStdString(),
                 ::testing::AllOf(::testing::HasSubstr("InstallerVersion=V2.22a"), ::testing::HasSubstr("Daily=true"),
                                  ::testing::HasSubstr("Languagefile=Language_DE.dat")));
+}
+
+// The settings file with an access control list: Qt's own save keeps the
+// mode, the list stays too.
+TEST(SettingsFile, ItsAccessListStays)
+{
+    QTemporaryDir dir;
+    PrivateUserFolders folders(dir.path());
+    const QString conf = platform::OpenSettingsStore()->fileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(conf).path()));
+    writeAll(conf, "[Setup]\nInstallerVersion=V2.22a\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(conf).constData(), 0640), 0);
+    const QByteArray list = accessListFor(TheOrdinaryUser().uid);
+    if (::setxattr(QFile::encodeName(conf).constData(), "system.posix_acl_access", list.constData(), size_t(list.size()), 0) != 0)
+        GTEST_SKIP() << "no access control lists here: " << std::strerror(errno);
+    {
+        platform::TFormStorage setup(QStringLiteral("Setup"));
+        setup.WriteString(QStringLiteral("Languagefile"), QStringLiteral("Language_DE.dat"));
+        ASSERT_TRUE(setup.Flush()) << platform::LastSettingsWriteError().toStdString();
+    }
+    EXPECT_THAT(readAll(conf).toStdString(), ::testing::HasSubstr("Languagefile=Language_DE.dat"));
+    EXPECT_EQ(accessListOf(conf).toHex(), list.toHex());
 }
 
 // Qt closes the settings file itself and takes no error of that close; the
