@@ -344,17 +344,24 @@ bool ReplaceFileWith(const QString &path, const QString &written, QString *error
     if (fd < 0)
         return failed(systemReason(errno));
     const auto closed = qScopeGuard([fd] { ::close(fd); });
-    if (old)
-        if (const int takeError = takeOwnerAndMode(fd, *old, encoded(target), encoded(written)))
-            return failed(systemReason(takeError));
-    if (::rename(encoded(written).constData(), encoded(target).constData()) == 0) {
-        syncFolder(target);
-        return true;
+    // The file at the end of the links may lie on another file system, which
+    // may keep other attributes: the text is then copied to a new file
+    // beside it, which takes its place.
+    struct stat mine {}, folder {};
+    const bool sameFileSystem = ::fstat(fd, &mine) == 0
+                                && ::stat(encoded(QFileInfo(target).absolutePath()).constData(), &folder) == 0
+                                && mine.st_dev == folder.st_dev;
+    if (sameFileSystem) {
+        if (old)
+            if (const int takeError = takeOwnerAndMode(fd, *old, encoded(target), encoded(written)))
+                return failed(systemReason(takeError));
+        if (::rename(encoded(written).constData(), encoded(target).constData()) == 0) {
+            syncFolder(target);
+            return true;
+        }
+        if (errno != EXDEV)
+            return failed(systemReason(errno));
     }
-    if (errno != EXDEV)
-        return failed(systemReason(errno));
-    // The file at the end of the links lies on another file system: the
-    // text is copied to a new file beside it, which takes its place.
     FileSave save(target);
     bool ok = save.Open();
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
