@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 
 #include <QtTest/QTest>
@@ -799,4 +800,43 @@ TEST_F(HubFixture, TheHubGoingEndsItsFileJobs)
         EXPECT_TRUE(QDir(out.path()).isEmpty());
         hubWindow.reset();
     }
+}
+
+// The progress box's tick runs no events of its own: a load that ended in
+// them deleted the box inside its own update (the box's setValue runs the
+// events while a modal box shows).
+TEST_F(HubFixture, TheProgressTickRunsNoEventsOfItsOwn)
+{
+    TFDebug &h = makeHub();
+    h.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&h));
+    const QString slow = dir.filePath("slow.csv");
+    ASSERT_TRUE(writeSlowFile(slow));
+    dialogs.openNames.push_back(slow);
+    h.BLoadCSVClick();
+    auto *load = h.findChild<hub::ScopeCsvLoad *>();
+    QProgressDialog *progress = h.findChild<QProgressDialog *>();
+    ASSERT_TRUE(load && progress);
+    QTimer *tick = progress->findChild<QTimer *>(QStringLiteral("progressTick"));
+    ASSERT_TRUE(tick);
+    // Shown at once, however fast the machine reads.
+    progress->setMinimumDuration(0);
+    ASSERT_TRUE(waitUntil([&] { return progress->isVisible() || !h.ScopeFileLoading(); }));
+    ASSERT_TRUE(h.ScopeFileLoading()) << "the load ended before its box showed";
+    // The next tick has a new value to show.
+    const auto reached = [&] { return int(load->Done() * 1000 / std::max<qint64>(1, load->Total())); };
+    const int before = progress->value();
+    while (reached() == before && load->Done() < load->Total())
+        QThread::yieldCurrentThread();
+    bool ran = false;
+    QMetaObject::invokeMethod(&h, [&ran] { ran = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(tick, "timeout", Qt::DirectConnection);
+    EXPECT_FALSE(ran);
+    EXPECT_GT(progress->value(), before);
+    QPushButton *cancel = progress->findChild<QPushButton *>();
+    ASSERT_TRUE(cancel);
+    cancel->click();
+    ASSERT_TRUE(waitUntil([&] { return !h.ScopeFileLoading(); }));
+    EXPECT_TRUE(waitForQueuedCalls());
+    EXPECT_TRUE(ran);
 }

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
@@ -372,10 +373,19 @@ void TFDebug::showFileProgress(hub::ScopeFileJob *job, const QString &text, cons
     progress->setAutoClose(false);
     progress->setAutoReset(false);
     connect(progress, &QProgressDialog::canceled, job, &hub::ScopeFileJob::Cancel);
+    // The tick moves the bar itself: the box's setValue runs the pending
+    // events while a modal box shows, and the end of the job among them
+    // would delete the box inside its own update.
+    auto *bar = new QProgressBar;
+    bar->setRange(0, 1000);
+    progress->setBar(bar);
+    // Shows the box once the job has run its minimum duration.
+    progress->setValue(0);
     auto *tick = new QTimer(progress);
-    connect(tick, &QTimer::timeout, progress, [job, progress] {
+    tick->setObjectName(QStringLiteral("progressTick"));
+    connect(tick, &QTimer::timeout, bar, [job, bar] {
         if (const qint64 total = job->Total(); total > 0)
-            progress->setValue(int(std::min<qint64>(1000, job->Done() * 1000 / total)));
+            bar->setValue(int(std::min<qint64>(1000, job->Done() * 1000 / total)));
     });
     tick->start(100);
     m_csvProgress = progress;
