@@ -44,5 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(back.titles.size() == qsizetype(series.size()));
     for (size_t i = 0; i < series.size(); ++i)
         FUZZ_CHECK(back.titles[qsizetype(i)] == series[i].title);
+    // Any bytes as a title (a board's name, a title typed in) leave the
+    // export's header one line: the file reads back with one title and its record.
+    const QString raw = QString::fromLatin1(file.left(hub::kMaxScopeTitleBytes));
+    const hub::ScopeImport one = hub::ImportScopeCsv(hub::ExportScopeCsv({{raw, {1}}}));
+    FUZZ_CHECK(one.titles.size() == 1 && one.records == 1 && one.skipped == 0);
     return 0;
 }

@@ -286,6 +286,19 @@ TEST(ScopeFiles, TitlesReadBackInTheirEncoding)
     EXPECT_EQ(ImportScopeCsv("Index;Beta \xfc\n1;2\n").titles, QStringList{u"Beta \u00fc"_qs});
 }
 
+// A name the board sends may hold a line feed: the header stays one line,
+// and the file reads back with its titles and records in place.
+TEST(ScopeFiles, ATitleWithALineFeedKeepsTheHeaderOneLine)
+{
+    for (const QString &title : {QStringLiteral("Alt\nitude"), u"\u03b1\nrate"_qs}) {
+        SCOPED_TRACE(title.toStdString());
+        const ScopeImport im = ImportScopeCsv(ExportScopeCsv({{title, {1, 2}}, {"B", {3, 4}}}));
+        EXPECT_EQ(im.titles, (QStringList{QString(title).replace(u'\n', u' '), "B"}));
+        EXPECT_EQ(im.records, 2);
+        EXPECT_EQ(im.skipped, 0);
+    }
+}
+
 namespace {
 QByteArray fileBytes(const QString &path)
 {

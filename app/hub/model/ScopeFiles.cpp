@@ -105,7 +105,9 @@ QByteArray ScopeCsvHeader(const QStringList &titles)
             // No more than the import keeps of a title.
             QByteArray kept = utf8 ? wholeUtf8(t.toUtf8(), kMaxScopeTitleBytes).toByteArray()
                                    : platform::ToCp1252(QStringView(t).left(kMaxScopeTitleBytes));
-            out += kept.isEmpty() ? QByteArray(" ") : kept.replace('"', "\"\"");
+            // A line feed (a board's name may hold one) would end the header
+            // inside the title: it is written as a blank.
+            out += kept.isEmpty() ? QByteArray(" ") : kept.replace('"', "\"\"").replace('\n', ' ');
             out += '"';
         }
         return out + "\r\n";

@@ -32,6 +32,7 @@ inline constexpr qsizetype kMaxScopeTitleBytes = 1024;
 // The header line with its line end. Titles are Windows-1252, as the boards
 // name their values; a header with a title that has no code there is written
 // in UTF-8 whole, as is one whose Windows-1252 bytes would read as UTF-8.
+// A line feed in a title is written as a blank.
 QByteArray ScopeCsvHeader(const QStringList &titles);
 
 // One column of an export: its title and the series of the recording it
