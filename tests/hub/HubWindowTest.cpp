@@ -702,11 +702,29 @@ void recordMillion(TFDebug &h)
     }
     h.ScopeSampleIndex = 1000001;
 }
+
+// Presses the progress box's Cancel as the end of the job is about to be
+// handled: the user's click came in after the thread had finished.
+class CancelAtTheEnd : public QObject {
+public:
+    explicit CancelAtTheEnd(QProgressDialog *box) : m_box(box) {}
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::MetaCall && m_box)
+            if (QPushButton *cancel = m_box->findChild<QPushButton *>())
+                cancel->click();
+        return false;
+    }
+
+private:
+    QPointer<QProgressDialog> m_box;
+};
 } // namespace
 
 // The recording stays until a file has taken its place: a cancelled dialog, a
-// Cancel in the progress box, a refused or unreadable file and a file of one
-// line leave it to export as before.
+// Cancel in the progress box (also one that comes in as the read ends, before
+// its result is taken), a refused or unreadable file and a file of one line
+// leave it to export as before.
 TEST_F(HubFixture, ARecordingStaysUntilAFileTakesItsPlace)
 {
     TFDebug &h = makeHub();
@@ -722,17 +740,21 @@ TEST_F(HubFixture, ARecordingStaysUntilAFileTakesItsPlace)
     ASSERT_TRUE(writeFile(huge, "Index;A\n1;2\n", hub::kMaxScopeCsvBytes + 1));
     ASSERT_TRUE(writeFile(one, "\"Index\";\"A\"\r\n"));
     ASSERT_TRUE(writeSlowFile(slow));
+    const QString two = dir.filePath("two.csv");
+    ASSERT_TRUE(writeFile(two, "Index;A\n1;2\n2;3\n"));
+    enum Cancel { Never, AtOnce, AtTheEnd };   // Cancel in the progress box
     const struct {
         const char *name;
         QString file;   // empty: the dialog cancelled
-        bool cancel;    // Cancel in the progress box at once
+        Cancel cancel;
         const char *box;
     } rows[] = {
-        {"dialog cancelled", {}, false, nullptr},
-        {"progress cancelled", slow, true, nullptr},
-        {"refused", huge, false, "is larger than a scope export can be"},
-        {"unreadable", dir.path(), false, "Cannot read"},
-        {"one line", one, false, "0 records loaded."},
+        {"dialog cancelled", {}, Never, nullptr},
+        {"progress cancelled", slow, AtOnce, nullptr},
+        {"progress cancelled as the read ends", two, AtTheEnd, nullptr},
+        {"refused", huge, Never, "is larger than a scope export can be"},
+        {"unreadable", dir.path(), Never, "Cannot read"},
+        {"one line", one, Never, "0 records loaded."},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -740,13 +762,18 @@ TEST_F(HubFixture, ARecordingStaysUntilAFileTakesItsPlace)
         if (!row.file.isEmpty())
             dialogs.openNames.push_back(row.file);
         h.BLoadCSVClick();
-        if (row.cancel) {
+        if (row.cancel == AtOnce) {
             ASSERT_EQ(h.findChildren<QProgressDialog *>().size(), 1);
             QPushButton *cancel = h.findChild<QProgressDialog *>()->findChild<QPushButton *>();
             ASSERT_TRUE(cancel);
             cancel->click();
         }
+        CancelAtTheEnd late(h.findChild<QProgressDialog *>());
+        auto *load = h.findChild<hub::ScopeCsvLoad *>();
+        if (row.cancel == AtTheEnd)
+            load->installEventFilter(&late);
         ASSERT_TRUE(waitUntil([&] { return !h.ScopeFileLoading(); }));
+        load->removeEventFilter(&late);
         EXPECT_TRUE(waitForQueuedCalls());
         if (row.box) {
             ASSERT_EQ(dialogs.messages.size(), 1u);

@@ -29,6 +29,13 @@ ScopeImport ScopeCsvLoad::TakeResult()
         return {};
     ScopeImport out = std::move(*m_result);
     m_result.reset();
+    // A Cancel that came after the read ended, before its result was taken,
+    // leaves the recording as it was all the same.
+    if (CancelAsked()) {
+        ScopeImport cancelled;
+        cancelled.status = ScopeImport::Cancelled;
+        return cancelled;
+    }
     return out;
 }
 

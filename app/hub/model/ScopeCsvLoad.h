@@ -19,7 +19,8 @@ public:
     // Bytes read so far and the file's size (0 when unknown).
     qint64 BytesRead() const { return Done(); }
     qint64 FileBytes() const { return Total(); }
-    // The finished read's result, once; empty afterwards.
+    // The finished read's result, once; empty afterwards. Cancelled once
+    // Cancel was asked, even after the read had ended.
     ScopeImport TakeResult();
 
 private:

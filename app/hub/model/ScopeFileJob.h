@@ -19,6 +19,8 @@ public:
     ~ScopeFileJob() override;
 
     void Cancel();
+    // Cancel was asked of the job, also after its work had ended.
+    bool CancelAsked() const { return m_cancel.load(std::memory_order_relaxed); }
     // Ends a job still running and waits for it; its Finished is never
     // emitted and its result is dropped.
     void Stop();
