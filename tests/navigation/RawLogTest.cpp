@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 using nav::RawLog;
 using nav::RawLogReader;
 
@@ -62,5 +66,50 @@ TEST(RawLog, ReaderSplitsAtEveryLineEndAndDropsOverlongLines)
     EXPECT_EQ(dropped, 2);
     EXPECT_TRUE(linesOf(huge, &dropped).isEmpty());
     EXPECT_EQ(dropped, 1);
+}
 
+namespace {
+// Serves its bytes, then fails as a disk that can no longer be read.
+class FailingDevice : public QIODevice {
+public:
+    explicit FailingDevice(QByteArray bytes) : m_bytes(std::move(bytes)) { open(ReadOnly); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 max) override
+    {
+        if (m_bytes.isEmpty()) {
+            setErrorString(QStringLiteral("Input/output error"));
+            return -1;
+        }
+        const qint64 n = std::min<qint64>(max, m_bytes.size());
+        std::memcpy(data, m_bytes.constData(), size_t(n));
+        m_bytes.remove(0, n);
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+};
+} // namespace
+
+// A log that cannot be read to its end is no shorter log: the lines before the
+// failure are handed on, and the playback ends with the system's reason.
+TEST(RawLog, AReadFailureEndsThePlaybackWithItsReason)
+{
+    FailingDevice device("cO=>?@AB\rbK==\rcut");
+    RawLogReader reader(&device);
+    QList<QByteArray> lines;
+    for (QByteArray line; reader.Next(line);)
+        lines << line;
+    EXPECT_EQ(lines, (QList<QByteArray>{"cO=>?@AB", "bK=="}));
+    EXPECT_EQ(reader.ErrorText(), "Input/output error");
+
+    // A regular file whose read fails at once.
+    QString error;
+    int packets = 0;
+    EXPECT_FALSE(nav::PlayRawLog(QStringLiteral("/proc/self/mem"), [&](const QByteArray &) { ++packets; }, &error));
+    EXPECT_EQ(packets, 0);
+    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EIO)));
 }

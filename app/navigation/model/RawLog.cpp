@@ -5,6 +5,8 @@
 
 #include <QIODevice>
 
+#include <algorithm>
+
 namespace nav {
 
 bool RawLog::Open(const QString &path)
@@ -49,6 +51,11 @@ bool PlayRawLog(const QString &path, const std::function<void(const QByteArray &
     QByteArray line;
     while (reader.Next(line))
         packet(line);
+    if (!reader.ErrorText().isEmpty()) {
+        if (error)
+            *error = reader.ErrorText();
+        return false;
+    }
     return true;
 }
 
@@ -56,9 +63,14 @@ bool RawLogReader::fill()
 {
     if (m_at < m_block.size())
         return true;
-    m_block = m_device->read(64 * 1024);
+    m_block.resize(64 * 1024);
+    const qint64 got = m_device->read(m_block.data(), m_block.size());
+    // A read that fails is no end of the file.
+    if (got < 0)
+        m_error = m_device->errorString();
+    m_block.resize(std::max<qint64>(got, 0));
     m_at = 0;
-    return !m_block.isEmpty();
+    return got > 0;
 }
 
 bool RawLogReader::Next(QByteArray &line)
@@ -88,6 +100,8 @@ bool RawLogReader::Next(QByteArray &line)
     }
     if (tooLong)
         ++m_dropped;
+    if (!m_error.isEmpty())
+        line.clear();
     return !line.isEmpty();
 }
 

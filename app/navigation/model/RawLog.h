@@ -35,7 +35,8 @@ private:
 
 // Hands each line of the raw log at `path` to `packet`, in file order. Only
 // a regular file is read: a FIFO, device or folder is refused at once. False
-// with `error` set when the file cannot be read.
+// with `error` set when the file cannot be opened or read to its end (the
+// lines before the failure are handed on).
 bool PlayRawLog(const QString &path, const std::function<void(const QByteArray &)> &packet, QString *error);
 
 // Lines of a raw log: a line ends at a carriage return, a line feed or both;
@@ -48,9 +49,12 @@ public:
     static constexpr int kMaxLine = 2048;
 
     explicit RawLogReader(QIODevice *device) : m_device(device) {}
-    // The next line; false at the end.
+    // The next line; false at the end, or once the device cannot be read
+    // (the line it cut is not handed on).
     bool Next(QByteArray &line);
     int DroppedLines() const { return m_dropped; }
+    // Why the device could not be read to its end; empty when it was.
+    const QString &ErrorText() const { return m_error; }
 
 private:
     bool fill();
@@ -59,6 +63,7 @@ private:
     QByteArray m_block;
     qsizetype m_at = 0;
     int m_dropped = 0;
+    QString m_error;
 };
 
 } // namespace nav
