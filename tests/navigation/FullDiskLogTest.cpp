@@ -107,6 +107,28 @@ TEST_F(FullDisk, GpxLogKeepsEveryWholePoint)
     }
 }
 
+// A disk that fails every write (a card pulled, a stick gone bad) as the
+// next point is added: the file keeps every whole point and its closing lines.
+TEST_F(FullDisk, GpxLogStaysWholeWhenEveryWriteFails)
+{
+    GpxLogger log;
+    log.LogFolder = [&] { return folder; };
+    for (int i = 0; i < 4; ++i) {
+        if (i == 3)
+            ArmWriteFault(QFile::encodeName(folder).constData(), WriteFaultWrite, 0);
+        GpxPointSource s;
+        s.record = inFlight();
+        s.lat = 48 + i;
+        log.LogGpxPoint(s);
+    }
+    DisarmWriteFault();
+    EXPECT_FALSE(log.GpxLogging);
+    ASSERT_TRUE(log.TakeFailure());
+    const QByteArray file = fileBytes(log.Writer.Path());
+    EXPECT_EQ(file.count("<trkpt lat="), 3);
+    EXPECT_TRUE(file.endsWith("</trkpt>\r\n\r\n</trkseg>\r\n</trk>\r\n</gpx>\r\n")) << file.right(80).toStdString();
+}
+
 TEST_F(FullDisk, GpxFailureNamesTheFileAndTheSystemsReason)
 {
     GpxLogger log;

@@ -109,7 +109,8 @@ bool GpxWriter::writeOut(const QByteArray &tail)
 {
     const int fd = m_file.handle();
     QString reason;
-    if (WriteAll(fd, m_pending + tail, &reason)) {
+    qint64 written = 0;
+    if (WriteAll(fd, m_pending + tail, &reason, &written)) {
         m_wholeEnd += m_pending.size();
         m_wholeTail = tail;
         m_pending.clear();
@@ -117,8 +118,10 @@ bool GpxWriter::writeOut(const QByteArray &tail)
         return ::lseek(fd, off_t(m_wholeEnd), SEEK_SET) == off_t(m_wholeEnd);
     }
     // A cut line would end the file mid-element: back to the last whole
-    // state and its closing lines, which fitted before.
-    if (CutBack(fd, m_wholeEnd))
+    // state and its closing lines, which fitted before. Where nothing went
+    // out, those lines are still in place: a disk that takes no write at
+    // all would otherwise lose them.
+    if (written > 0 && CutBack(fd, m_wholeEnd))
         WriteAll(fd, m_wholeTail, nullptr);
     if (m_errorText.isEmpty())
         m_errorText = reason;

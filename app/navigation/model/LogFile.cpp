@@ -7,10 +7,12 @@
 
 namespace nav {
 
-bool WriteAll(int fd, const QByteArray &bytes, QString *reason)
+bool WriteAll(int fd, const QByteArray &bytes, QString *reason, qint64 *written)
 {
     const char *at = bytes.constData();
     qsizetype left = bytes.size();
+    if (written)
+        *written = 0;
     while (left > 0) {
         const ssize_t n = ::write(fd, at, std::size_t(left));
         if (n < 0 && errno == EINTR)
@@ -22,6 +24,8 @@ bool WriteAll(int fd, const QByteArray &bytes, QString *reason)
         }
         at += n;
         left -= n;
+        if (written)
+            *written += n;
     }
     return true;
 }

@@ -9,7 +9,8 @@ namespace nav {
 
 // Writes all of `bytes` at the descriptor's position; false with `reason`
 // (the system's text, e.g. "No space left on device") when it cannot.
-bool WriteAll(int fd, const QByteArray &bytes, QString *reason);
+// `written` (when given) is how many bytes went out, also on failure.
+bool WriteAll(int fd, const QByteArray &bytes, QString *reason, qint64 *written = nullptr);
 
 // Cuts the file back to `size` bytes and goes there.
 bool CutBack(int fd, qint64 size);
