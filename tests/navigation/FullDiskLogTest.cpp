@@ -129,6 +129,37 @@ TEST_F(FullDisk, GpxLogStaysWholeWhenEveryWriteFails)
     EXPECT_TRUE(file.endsWith("</trkpt>\r\n\r\n</trkseg>\r\n</trk>\r\n</gpx>\r\n")) << file.right(80).toStdString();
 }
 
+// A recording ended by switching logging off, or by a start by hand while it
+// runs, says when its closing lines could not be written, as a stop does.
+TEST_F(FullDisk, EveryEndOfAGpxRecordingSaysItsFailure)
+{
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "started again" : "switched off");
+        QTemporaryDir days(folder + QStringLiteral("/XXXXXX"));
+        ASSERT_TRUE(days.isValid());
+        GpxLogger log;
+        QDate day(2024, 5, 17);
+        log.LogFolder = [&] { return days.path(); };
+        log.Clock = [&] { return QDateTime(day, QTime(13, 45, 9), Qt::UTC); };
+        GpxPointSource s;
+        s.record = inFlight();
+        log.LogGpxPoint(s);
+        ASSERT_TRUE(log.GpxLogging);
+        const QString first = log.Writer.Path();
+        // The running file's folder fails; the next day's takes the new file.
+        ArmWriteFault(QFile::encodeName(QFileInfo(first).absolutePath()).constData(), WriteFaultWrite, 0);
+        day = day.addDays(1);
+        restart ? log.Start() : log.SetEnabled(false);
+        DisarmWriteFault();
+        const std::optional<GpxLogger::Failure> failure = log.TakeFailure();
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->path, first);
+        EXPECT_EQ(failure->reason, QString::fromLocal8Bit(std::strerror(EIO)));
+        EXPECT_EQ(log.GpxLogging, restart);
+        EXPECT_TRUE(fileBytes(first).endsWith("</gpx>\r\n"));
+    }
+}
+
 TEST_F(FullDisk, GpxFailureNamesTheFileAndTheSystemsReason)
 {
     GpxLogger log;

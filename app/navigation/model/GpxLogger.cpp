@@ -108,6 +108,9 @@ bool GpxLogger::StartGpxLog()
     // A folder that cannot be made shows as the file that cannot be created.
     QDir().mkpath(folder);
     const std::array<std::uint8_t, 3> v = BoardVersion();
+    // A recording still running ends first, its failure said as a stop's.
+    if (!Writer.CloseFile())
+        failed();
     m_failureReported = false;
     if (!Writer.CreateFile(GpxFilePath(folder, t), VersionText(), GpxDescription(v[0], v[1], v[2]))) {
         failed();
@@ -210,8 +213,10 @@ void GpxLogger::SetEnabled(bool on)
         return;
     }
     GpxStatusText = Tr(QStringLiteral("OFF"));
-    Writer.CloseFile();
     GpxLogging = false;
+    // A recording still running ends, its failure said as a stop's.
+    if (!Writer.CloseFile())
+        failed();
 }
 
 } // namespace nav
