@@ -12,9 +12,11 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 fuzz::ScratchFile *g_hex = nullptr;
@@ -107,7 +109,7 @@ std::optional<Decoded> plainHex(const QByteArray &file, std::uint32_t imageSize)
 }
 
 // Byte values apart by white space and nothing else, whole records of a
-// 16-bit length and its bytes, at least one.
+// 16-bit length and its bytes: at least one with bytes, then one of length 0.
 std::optional<Decoded> plainContainer(const QByteArray &file, std::uint32_t imageSize)
 {
     QByteArray bytes;
@@ -122,13 +124,18 @@ std::optional<Decoded> plainContainer(const QByteArray &file, std::uint32_t imag
     }
     if (bytes.isEmpty() || bytes.size() > qsizetype(imageSize))
         return std::nullopt;
+    // Records with bytes, then the one of length 0, last.
+    std::vector<int> lengths;
     for (qsizetype at = 0; at < bytes.size();) {
         if (at + 2 > bytes.size())
             return std::nullopt;
-        at += 2 + (std::uint8_t(bytes[at]) << 8 | std::uint8_t(bytes[at + 1]));
+        lengths.push_back(std::uint8_t(bytes[at]) << 8 | std::uint8_t(bytes[at + 1]));
+        at += 2 + lengths.back();
         if (at > bytes.size())
             return std::nullopt;
     }
+    if (lengths.size() < 2 || lengths.back() != 0 || std::count(lengths.begin(), lengths.end(), 0) != 1)
+        return std::nullopt;
     Decoded d;
     for (char b : bytes)
         d.bytes[d.size++] = std::uint8_t(b);

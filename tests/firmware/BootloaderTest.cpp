@@ -421,8 +421,8 @@ TEST_F(FlashFixture, SendsContainerRecordsAndRepeatsARecordOnce)
     boot->LeaveBootloader();
 }
 
-// Behind the reader: an image of nothing, or a container whose records do not
-// fill its size, erases and writes nothing, whatever calls the steps.
+// Behind the reader: an image of nothing, or a container the reader would
+// refuse, erases and writes nothing, whatever calls the steps.
 TEST_F(FlashFixture, NothingToFlashOrBrokenRecordsSendNothing)
 {
     struct Case {
@@ -438,6 +438,9 @@ TEST_F(FlashFixture, NothingToFlashOrBrokenRecordsSendNothing)
         // Its one byte would announce a record of 0x0F00 bytes.
         {"a record of a stray byte", 9, "view.svx", QByteArray("\x0F", 1)},
         {"a record longer than the image", 9, "view.svx", QByteArray::fromHex("00030A0B01" "00090102")},
+        {"the end record alone", 7, "MEGA1284.svx", QByteArray::fromHex("0000")},
+        {"an end record before the last", 7, "MEGA1284.svx", QByteArray::fromHex("0002AABB" "0000" "000174" "0000")},
+        {"no end record", 9, "view.svx", QByteArray::fromHex("0002AABB")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -448,9 +451,7 @@ TEST_F(FlashFixture, NothingToFlashOrBrokenRecordsSendNothing)
         boot->ProgramSize = std::uint32_t(c.image.size());
         ASSERT_TRUE(boot->ConnectBootloader(true));
         sim->RawLog.clear();
-        if (c.image.isEmpty()) {
-            EXPECT_FALSE(boot->EraseFlash());
-        }
+        EXPECT_FALSE(boot->EraseFlash());
         EXPECT_FALSE(boot->ProgramFlash(boot->ProgramSize));
         EXPECT_TRUE(sim->RawLog.isEmpty()) << sim->RawLog.toHex().toStdString();
         EXPECT_EQ(sim->Devices[255].erases, 0);

@@ -399,7 +399,7 @@ TEST(ReadHexFile, TakesOnlyWholeFilesWithSomethingToFlash)
     };
     const QByteArray sixteen = QByteArray::fromHex("00112233445566778899AABBCCDDEEFF");
     const QByteArray eof(":00000001FF\r\n");
-    const QByteArray twoRecords = QByteArray::fromHex("00030A0B01" "00020102");
+    const QByteArray twoRecords = QByteArray::fromHex("00030A0B01" "00020102" "0000");
     const std::vector<Case> cases = {
         // The container rule looks at the file's own name.
         {"HEX in a .svx folder", "old.svx.d/main.hex", record(0, 0, sixteen) + record(0, 0x10, sixteen) + eof,
@@ -422,9 +422,8 @@ TEST(ReadHexFile, TakesOnlyWholeFilesWithSomethingToFlash)
         {"a container with a byte left over", "over.svx", "00 03 0A 0B 01 00 02 01 02 7F", {},
          "The record at byte 9 runs past the end of the file"},
         {"an empty container", "empty.svx", " \r\n\t ", {}, "No data in file - ERROR!"},
-        {"two records", "fw.svx", "00 03 0a 0B 1\r\n 0 2 01 02 \r\n", twoRecords, ""},
+        {"two records", "fw.svx", "00 03 0a 0B 1\r\n 0 2 01 02 \r\n0 0", twoRecords, ""},
         {"records in one item each", "dense.SVX", twoRecords.toHex(), twoRecords, ""},
-        {"a record without bytes", "zero.svx", "00 00", QByteArray(2, '\0'), ""},
     };
     QTemporaryDir dir;
     Reader r;
@@ -481,21 +480,68 @@ TEST(ReadHexFile, RefusesAContainerLargerThanTheImage)
     EXPECT_TRUE(r.terminal.contains("too large")) << r.terminal.toStdString();
 }
 
-TEST(ContainerRecordsEnd, FindsTheFirstRecordThatRunsPastTheEnd)
+// A container ends once and at its end, and holds a byte to flash: the
+// bootloader takes records from 'C' to the record of length 0, and commands
+// after it. Any other container is refused before the board is reached.
+TEST(ReadHexFile, TakesAContainerThatEndsOnceAndAtItsEnd)
 {
     struct Case {
+        const char *name;
+        QByteArray text;
+        const char *message;   // part of the terminal text; empty: read
+    };
+    const std::vector<Case> cases = {
+        {"the end record alone", "00 00", "\r\nNo data in file - ERROR!\r\n"},
+        {"records of length 0 only", "00 00 00 00 00 00",
+         "\r\nThe record at byte 0 has length 0 and ends the container before its end - FILE damaged !\r\n"},
+        // The bytes after the first end would reach the bootloader as commands.
+        {"an end record followed by more records", "00 02 AA BB 00 00 00 01 74 00 00",
+         "The record at byte 4 has length 0 and ends the container before its end - FILE damaged !"},
+        // The leave command would be taken as a record.
+        {"no end record", "00 02 AA BB",
+         "\r\nThe container does not end with a record of length 0 - FILE damaged !\r\n"},
+        {"two end records at the end", "00 01 AA 00 00 00 00", "The record at byte 3 has length 0"},
+        {"a length cut in half after the end record", "00 01 AA 00 00 00", "The record at byte 3 has length 0"},
+        {"a good container", "00 02 AA BB 00 01 CC 00 00", ""},
+    };
+    QTemporaryDir dir;
+    Reader r;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool ok = r.read(writeText(dir, "fw.svx", c.text));
+        const QByteArray bytes = QByteArray::fromHex(c.text);
+        EXPECT_EQ(ok, !*c.message) << r.terminal.toStdString();
+        EXPECT_TRUE(r.terminal.contains(c.message)) << r.terminal.toStdString();
+        if (ok) {
+            EXPECT_EQ(r.size, std::uint32_t(bytes.size()));
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(r.image.data()), bytes.size()), bytes);
+        }
+    }
+}
+
+// The one rule the reader and the transfer share.
+TEST(CheckContainer, NamesTheFirstRecordAtFault)
+{
+    using F = ContainerCheck;
+    struct Case {
         QByteArray bytes;
-        std::uint32_t end;
+        ContainerCheck check;
     };
     const Case cases[] = {
-        {QByteArray::fromHex("0001AA0000"), 5},
-        {QByteArray::fromHex("0001AA00"), 3},      // a length cut in half
-        {QByteArray::fromHex("0001AA0002BB"), 3},
-        {QByteArray::fromHex("FFFF00"), 0},
-        {QByteArray(), 0},
+        {QByteArray::fromHex("0001AA0000"), {}},
+        {QByteArray::fromHex("0001AA" "0002BBCC" "0000"), {}},
+        {QByteArray::fromHex("0001AA00"), {F::RunsPast, 3}},      // a length cut in half
+        {QByteArray::fromHex("0001AA0002BB"), {F::RunsPast, 3}},
+        {QByteArray::fromHex("FFFF00"), {F::RunsPast, 0}},
+        {QByteArray::fromHex("0001AA"), {F::NoEnd, 3}},
+        {QByteArray::fromHex("0000"), {F::NoData, 0}},
+        {QByteArray(), {F::NoData, 0}},
+        {QByteArray::fromHex("00000001AA0000"), {F::EarlyEnd, 0}},
+        {QByteArray::fromHex("0001AA0000FF"), {F::EarlyEnd, 3}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ContainerRecordsEnd(reinterpret_cast<const std::uint8_t *>(c.bytes.constData()), std::uint32_t(c.bytes.size())), c.end)
+        EXPECT_TRUE(CheckContainer(reinterpret_cast<const std::uint8_t *>(c.bytes.constData()),
+                                   std::uint32_t(c.bytes.size())) == c.check)
             << c.bytes.toHex().toStdString();
 }
 

@@ -356,6 +356,10 @@ TEST_F(UpdateCommand, AFileWithNothingToFlashLeavesTheBoardAlone)
         {"MEGA1284_text.svx", "nothing", "Unexpected character (n)"},
         {"MEGA1284_word.svx", "firmware", "Unexpected character (i)"},
         {"MEGA1284_cut.svx", "00 03 0A 0B 01 00 09 01 02", "runs past the end of the file"},
+        {"MEGA1284_za.svx", "00 00", "No data in file"},
+        {"MEGA1284_ends.svx", "00 00 00 00", "The record at byte 0 has length 0"},
+        {"MEGA1284_early.svx", "00 02 AA BB 00 00 00 01 74 00 00", "The record at byte 4 has length 0"},
+        {"MEGA1284_open.svx", "00 02 AA BB", "does not end with a record of length 0"},
     };
     attach(7);
     for (const Case &c : cases) {

@@ -390,8 +390,9 @@ void Bootloader::switchSpeed(char command, BaudRate speed)
 
 bool Bootloader::EraseFlash()
 {
-    // Nothing to flash: the board keeps its firmware.
-    if (ProgramSize == 0)
+    // Nothing to flash, or a container the transfer would refuse: the board
+    // keeps its firmware.
+    if (ProgramSize == 0 || (sendsContainer() && !containerFits(ProgramSize)))
         return false;
     if (IsArmDevice(DeviceType)) {
         WriteRawBytes(bytes({'X', int(ProgramSize >> 16), int(ProgramSize >> 8), int(ProgramSize)}));
@@ -433,9 +434,16 @@ bool Bootloader::sendBlock(std::uint32_t index)
     return WaitBootloaderAck();
 }
 
+bool Bootloader::sendsContainer() const { return IsContainerFileName(FirmwareFileName) && !EepromMode; }
+
+bool Bootloader::containerFits(std::uint32_t size) const
+{
+    return size <= FlashImage.size() && CheckContainer(FlashImage.data(), size).fault == ContainerCheck::None;
+}
+
 bool Bootloader::ProgramFlash(std::uint32_t size)
 {
-    if (IsContainerFileName(FirmwareFileName) && !EepromMode)
+    if (sendsContainer())
         return SendContainerImage(size);
     // A firmware of nothing would flash a block of zeros over the reset vector.
     if (size == 0 && !EepromMode)
@@ -486,9 +494,11 @@ bool Bootloader::ProgramFlash(std::uint32_t size)
 
 bool Bootloader::SendContainerImage(std::uint32_t size)
 {
-    // Whole records of the image only, at least one: a length that runs past
-    // `size` would send bytes the file never held.
-    if (size == 0 || size > FlashImage.size() || ContainerRecordsEnd(FlashImage.data(), size) != size)
+    // Whole records of the image only, with bytes and ended by the record of
+    // length 0, last: a length that runs past `size` would send bytes the file
+    // never held, an early end would send the rest as commands, and no end
+    // would leave the bootloader taking records.
+    if (!containerFits(size))
         return false;
     WriteRawByte('C');
     Delay(kContainerStartPauseMs);

@@ -166,6 +166,10 @@ private:
     bool findZadu() const;
     void switchSpeed(char command, platform::BaudRate speed);
     bool sendBlock(std::uint32_t index);
+    // The transfer takes the container path: a container file, not EEPROM.
+    bool sendsContainer() const;
+    // The first `size` bytes of the image are a container the bootloader can take.
+    bool containerFits(std::uint32_t size) const;
     bool blockRangeFits(std::uint32_t size, bool atLeastOneBlock) const;
     bool waitReadback(std::uint32_t count, int *polls);
     void releaseHub();

@@ -31,18 +31,27 @@ bool IsContainerFileName(const QString &path)
     return name.contains(QLatin1String(".svx")) || name.contains(QLatin1String(".SVX"));
 }
 
-std::uint32_t ContainerRecordsEnd(const std::uint8_t *bytes, std::uint32_t size)
+ContainerCheck CheckContainer(const std::uint8_t *bytes, std::uint32_t size)
 {
+    bool data = false;
     std::uint64_t offset = 0;
     while (offset < size) {
+        const std::uint32_t at = std::uint32_t(offset);
         if (offset + 2 > size)
-            return std::uint32_t(offset);
-        const std::uint64_t end = offset + 2 + std::uint32_t(bytes[offset] << 8 | bytes[offset + 1]);
+            return {ContainerCheck::RunsPast, at};
+        const std::uint32_t length = std::uint32_t(bytes[offset] << 8 | bytes[offset + 1]);
+        const std::uint64_t end = offset + 2 + length;
         if (end > size)
-            return std::uint32_t(offset);
+            return {ContainerCheck::RunsPast, at};
+        if (length == 0) {
+            if (end != size)
+                return {ContainerCheck::EarlyEnd, at};
+            return data ? ContainerCheck{} : ContainerCheck{ContainerCheck::NoData, 0};
+        }
+        data = true;
         offset = end;
     }
-    return size;
+    return size == 0 ? ContainerCheck{ContainerCheck::NoData, 0} : ContainerCheck{ContainerCheck::NoEnd, size};
 }
 
 namespace {
@@ -152,7 +161,8 @@ bool noData(const Reporter &rep)
 
 // The container text: white space, then one or two hex digits give a byte,
 // to the end of the file. Anything else refuses it: whatever followed would
-// be missing from the flash. Its bytes must be whole records.
+// be missing from the flash. Its bytes must be a container image as
+// CheckContainer takes it: nothing of it reaches the bootloader otherwise.
 bool readContainer(ByteSource &in, std::uint8_t *image, std::uint32_t imageSize,
                    std::uint32_t &programSize, const Reporter &rep)
 {
@@ -188,14 +198,23 @@ bool readContainer(ByteSource &in, std::uint8_t *image, std::uint32_t imageSize,
         }
         image[programSize++] = std::uint8_t(v);
     }
-    if (programSize == 0)
-        return noData(rep);
-    if (const std::uint32_t cut = ContainerRecordsEnd(image, programSize); cut != programSize) {
+    const ContainerCheck check = CheckContainer(image, programSize);
+    switch (check.fault) {
+    case ContainerCheck::None: return true;
+    case ContainerCheck::NoData: return noData(rep);
+    case ContainerCheck::RunsPast:
         rep.damaged(FormatText(rep.tr("\r\nThe record at byte %d runs past the end of the file - FILE damaged !\r\n"),
-                               {(long long)cut}));
+                               {(long long)check.at}));
+        return false;
+    case ContainerCheck::EarlyEnd:
+        rep.damaged(FormatText(rep.tr("\r\nThe record at byte %d has length 0 and ends the container before its end - FILE damaged !\r\n"),
+                               {(long long)check.at}));
+        return false;
+    case ContainerCheck::NoEnd:
+        rep.damaged(rep.tr("\r\nThe container does not end with a record of length 0 - FILE damaged !\r\n"));
         return false;
     }
-    return true;
+    return false;
 }
 
 // Records of types the reader does not know, passed over: one line per type

@@ -33,9 +33,25 @@ inline QString FirmwareDialogTitle() { return QString::fromUtf8("\xC3\x9C" "ber 
 bool IsContainerFileName(const QString &path);
 
 // A container image is a row of records, each a 16-bit length (high byte
-// first) and that many bytes. The offset of the first record that runs past
-// `size`, or `size` when the records fill the bytes exactly.
-std::uint32_t ContainerRecordsEnd(const std::uint8_t *bytes, std::uint32_t size);
+// first) and that many bytes: one or more records with bytes, then one record
+// of length 0, last. The bootloader takes records from its 'C' until a record
+// of length 0 and then takes commands again: a record of length 0 before the
+// last would hand the bytes after it to the bootloader as commands, and an
+// image without it would leave the bootloader taking the leave command as a
+// record. What a container image holds wrong, and at which byte.
+struct ContainerCheck {
+    enum Fault {
+        None,
+        NoData,     // no record with a byte
+        EarlyEnd,   // a record of length 0 before the last (at: its offset)
+        RunsPast,   // a record that runs past the end (at: its offset)
+        NoEnd,      // the records fill the bytes but the last has bytes
+    };
+    Fault fault = None;
+    std::uint32_t at = 0;
+    bool operator==(const ContainerCheck &) const = default;
+};
+ContainerCheck CheckContainer(const std::uint8_t *bytes, std::uint32_t size);
 
 // Reads an Intel HEX file or an ".svx" container file into `image` (cleared
 // to zero first, so nothing of an earlier file stays in the gaps) and sets
@@ -53,8 +69,8 @@ std::uint32_t ContainerRecordsEnd(const std::uint8_t *bytes, std::uint32_t size)
 // no record, a record that is cut short, whose checksum fails or whose count
 // does not fit its type, misses its end-of-file record, has two records that
 // fill the same byte, or does not fit the image. A container is text of hex
-// byte values apart by white space, and nothing else; its records must fill
-// its bytes exactly. A file whose device, inode, size or modification time
+// byte values apart by white space, and nothing else; its bytes must be a
+// container image as CheckContainer takes it. A file whose device, inode, size or modification time
 // differ after the reading from before it changed while it was read: it is
 // refused, and `changedWhileRead` (when given) says so.
 bool ReadHexFile(const QString &fileName, std::uint8_t *image, std::uint32_t imageSize,
