@@ -143,6 +143,25 @@ int hexDigit(int c)
 
 bool isSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// Lines as text files end them: CR LF, LF alone or CR alone (old Mac tools).
+class LineCount {
+public:
+    // Takes the next character; true when it ends or belongs to a line end.
+    bool take(int c)
+    {
+        const bool lineEnd = c == '\r' || c == '\n';
+        if (c == '\r' || (c == '\n' && !m_afterCr))
+            ++m_line;
+        m_afterCr = c == '\r';
+        return lineEnd;
+    }
+    long long line() const { return m_line; }
+
+private:
+    long long m_line = 1;
+    bool m_afterCr = false;
+};
+
 // A character that has no place where it stands: `plain` and `control` say
 // where, from the line and the column.
 bool unexpected(const Reporter &rep, int c, const char *plain, const char *control, long long line, long long column = 0)
@@ -166,26 +185,25 @@ bool noData(const Reporter &rep)
 bool readContainer(ByteSource &in, std::uint8_t *image, std::uint32_t imageSize,
                    std::uint32_t &programSize, const Reporter &rep)
 {
-    long long line = 1, column = 0;
+    LineCount lines;
+    long long column = 0;
     const auto next = [&] {
         const int c = in.get();
         ++column;
+        if (lines.take(c))
+            column = 0;
         return c;
     };
     int c = next();
     for (;;) {
-        while (isSpace(c)) {
-            if (c == '\n') {
-                ++line;
-                column = 0;
-            }
+        while (isSpace(c))
             c = next();
-        }
         if (c < 0)
             break;
         if (hexDigit(c) < 0)
             return unexpected(rep, c, "\r\nUnexpected character (%c) in line %d, column %d - FILE damaged !\r\n",
-                              "\r\nUnexpected character (0x%02X) in line %d, column %d - FILE damaged !\r\n", line, column);
+                              "\r\nUnexpected character (0x%02X) in line %d, column %d - FILE damaged !\r\n",
+                              lines.line(), column);
         int v = hexDigit(c);
         c = next();
         if (hexDigit(c) >= 0) {
@@ -275,8 +293,7 @@ public:
             const int c = m_in.get();
             if (c < 0)
                 break;
-            if (c == '\n') {
-                ++m_line;
+            if (m_lines.take(c)) {
                 blankSeen = false;
             } else if (isSpace(c)) {
                 blankSeen = true;
@@ -325,13 +342,13 @@ private:
     bool unexpected(int c)
     {
         return boardlink::unexpected(m_rep, c, "\r\nUnexpected character (%c) in line %d - FILE damaged !\r\n",
-                                     "\r\nUnexpected character (0x%02X) in line %d - FILE damaged !\r\n", m_line);
+                                     "\r\nUnexpected character (0x%02X) in line %d - FILE damaged !\r\n", m_lines.line());
     }
 
     bool shortLine()
     {
         m_rep.damaged(FormatText(m_rep.tr("\r\nLine %d is shorter than its byte count - FILE damaged !\r\n"),
-                                 {(long long)m_line}));
+                                 {(long long)m_lines.line()}));
         return false;
     }
 
@@ -351,7 +368,7 @@ private:
         // tells a damaged record, whose fields would be read in the wrong places.
         if (const int fixed = fixedCount(type); fixed >= 0 && count != fixed) {
             m_rep.damaged(FormatText(m_rep.tr("\r\nWrong byte count for record type %d in line %d - FILE damaged !\r\n"),
-                                     {(long long)type, (long long)m_line}));
+                                     {(long long)type, m_lines.line()}));
             return false;
         }
         std::uint8_t data[256];
@@ -366,7 +383,7 @@ private:
         // Whatever the type: a damaged type byte must not turn data into a
         // record that is passed over.
         if (std::uint8_t(sum + check) != 0) {
-            m_rep.write(FormatText(QStringLiteral("\r\n Checksum error in line %d - ERROR!"), {(long long)m_line}), kLime);
+            m_rep.write(FormatText(QStringLiteral("\r\n Checksum error in line %d - ERROR!"), {m_lines.line()}), kLime);
             return false;
         }
         switch (type) {
@@ -376,7 +393,7 @@ private:
         case 0x04: m_base = std::uint32_t(data[0] << 8 | data[1]) << 16; break;
         case 0x03:
         case 0x05: break; // start addresses: nothing the flash holds
-        default: m_unknown.note(type, m_line); break;
+        default: m_unknown.note(type, m_lines.line()); break;
         }
         return true;
     }
@@ -401,7 +418,7 @@ private:
             return true;
         if (start + std::uint64_t(n) > m_imageSize) {
             m_rep.damaged(FormatText(m_rep.tr("\r\nAddress beyond the memory image in line %d - FILE damaged !\r\n"),
-                                     {(long long)m_line}));
+                                     {m_lines.line()}));
             return false;
         }
         for (std::uint64_t a = start; a < start + std::uint64_t(n); ++a) {
@@ -409,7 +426,7 @@ private:
             const std::uint8_t bit = std::uint8_t(1u << (a % 8));
             if (bits & bit) {
                 m_rep.damaged(FormatText(m_rep.tr("\r\nLine %d overlaps an earlier record at address 0x%X - FILE damaged !\r\n"),
-                                         {(long long)m_line, (long long)a}));
+                                         {m_lines.line(), (long long)a}));
                 return false;
             }
             bits |= bit;
@@ -427,7 +444,7 @@ private:
     std::vector<std::uint8_t> m_filled;
     UnknownRecords m_unknown;
     std::uint32_t m_base = 0;
-    long long m_line = 1;
+    LineCount m_lines;
     int m_bad = 0;
 };
 

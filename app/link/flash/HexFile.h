@@ -58,8 +58,8 @@ ContainerCheck CheckContainer(const std::uint8_t *bytes, std::uint32_t size);
 // `programSize`: the end of the highest data byte, or the number of
 // container bytes. A file without a byte to flash is refused. Only a regular
 // file is read: a FIFO, device or folder is refused at once. The file is read as it streams by, never held whole. A HEX
-// line holds one record, or records that follow each other directly; blank
-// lines are skipped. The file ends at its end-of-file record: what follows it
+// line holds one record, or records that follow each other directly; lines
+// end in CR LF, LF or CR, and blank lines are skipped. The file ends at its end-of-file record: what follows it
 // is not read. Every record's checksum is tested, whatever its type, and
 // every type but data has its byte count fixed (01: 0, 02 and 04: 2, 03 and
 // 05: 4). Start addresses (03, 05) carry nothing into the image; a data
