@@ -16,9 +16,15 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace boardlink;
 using platform::FormatText;
@@ -548,6 +554,64 @@ TEST(CheckContainer, NamesTheFirstRecordAtFault)
         EXPECT_TRUE(CheckContainer(reinterpret_cast<const std::uint8_t *>(c.bytes.constData()),
                                    std::uint32_t(c.bytes.size())) == c.check)
             << c.bytes.toHex().toStdString();
+}
+
+// A rewrite in place whose times tell nothing: written again and its times
+// put back (cp --preserve=timestamps), or written through a shared mapping,
+// which moves no time at all. Either lands after the reader took the file's
+// state and its bytes, at the warning it writes once the end-of-file record
+// is read; the reader refuses the file.
+TEST(ReadHexFile, RefusesAFileRewrittenWhoseTimesTellNothing)
+{
+    const QByteArray data = QByteArray::fromHex("00112233445566778899AABBCCDDEEFF");
+    const QByteArray text = record(0, 0, data) + record(6, 0, "\x01") + ":00000001FF\r\n";
+    QByteArray other = text;
+    other[10] = other[10] == '0' ? '1' : '0'; // a digit of the first data byte
+    enum class Rewrite { TimesPutBack, ThroughAMapping };
+    for (const Rewrite how : {Rewrite::TimesPutBack, Rewrite::ThroughAMapping}) {
+        SCOPED_TRACE(how == Rewrite::TimesPutBack ? "times put back" : "through a mapping");
+        QTemporaryDir dir;
+        const QString file = writeText(dir, "fw.hex", text);
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        void *mapped = ::mmap(nullptr, size_t(text.size()), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ASSERT_NE(mapped, MAP_FAILED);
+        char *bytes = static_cast<char *>(mapped);
+        // Its page written once now: a later write through the mapping
+        // finds it writable and moves no time.
+        if (how == Rewrite::ThroughAMapping)
+            std::memcpy(bytes, text.constData(), size_t(text.size()));
+        struct stat before {};
+        ASSERT_EQ(::fstat(fd, &before), 0);
+        bool rewritten = false;
+        Reader r;
+        HexReport report;
+        report.Write = [&](const QByteArray &t, const QColor &) {
+            r.terminal += t;
+            if (!t.contains("Unknown record type") || rewritten)
+                return;
+            rewritten = true;
+            if (how == Rewrite::ThroughAMapping) {
+                std::memcpy(bytes, other.constData(), size_t(other.size()));
+                return;
+            }
+            ASSERT_EQ(::pwrite(fd, other.constData(), size_t(other.size()), 0), other.size());
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::futimens(fd, times), 0);
+        };
+        bool changed = false;
+        EXPECT_FALSE(ReadHexFile(file, r.image.data(), std::uint32_t(r.image.size()), r.size, report, &changed));
+        EXPECT_TRUE(rewritten);
+        EXPECT_TRUE(changed);
+        EXPECT_TRUE(r.terminal.contains("\r\nThe file changed while it was read - ERROR!\r\n")) << r.terminal.toStdString();
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_EQ(fileText(file), other);
+        ::munmap(mapped, size_t(text.size()));
+        ::close(fd);
+    }
 }
 
 // A build that writes the firmware file in place while it is read: the

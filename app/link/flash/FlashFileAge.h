@@ -16,14 +16,17 @@ namespace boardlink {
 std::int32_t PackFatDateTime(const QDateTime &local);
 
 // What tells one state of a file from another: a file rewritten in place
-// keeps its device and inode but not its size or time (nanoseconds), one
-// renamed over it has another inode.
+// keeps its device and inode but not its size or times (nanoseconds), one
+// renamed over it has another inode. A writer can put the modification time
+// back (cp --preserve=timestamps, futimens); the change time it cannot.
 struct FileState {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t size = 0;
     std::int64_t mtimeSeconds = 0;
     std::int64_t mtimeNanoseconds = 0;
+    std::int64_t ctimeSeconds = 0;
+    std::int64_t ctimeNanoseconds = 0;
     bool operator==(const FileState &) const = default;
 };
 

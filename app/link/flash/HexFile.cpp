@@ -103,8 +103,9 @@ public:
     // Whether a read failed: the end seen was not the file's.
     bool failed() const { return m_failed; }
     // Whether the file, read again from its start, still holds the bytes read
-    // so far. A rewrite in place of the same size can keep the file's time
-    // where the clock is coarse; its bytes cannot hide.
+    // so far. A rewrite in place of the same size can keep the file's times
+    // where the clock is coarse, and a write through a shared mapping of a
+    // page already written moves no time at all; its bytes cannot hide.
     bool sameBytesAgain() const
     {
         QCryptographicHash again(QCryptographicHash::Md5);

@@ -70,9 +70,10 @@ ContainerCheck CheckContainer(const std::uint8_t *bytes, std::uint32_t size);
 // does not fit its type, misses its end-of-file record, has two records that
 // fill the same byte, or does not fit the image. A container is text of hex
 // byte values apart by white space, and nothing else; its bytes must be a
-// container image as CheckContainer takes it. A file whose device, inode, size or modification time
-// differ after the reading from before it changed while it was read: it is
-// refused, and `changedWhileRead` (when given) says so.
+// container image as CheckContainer takes it. A file changed while it was
+// read when its state (FileState) after the reading differs from before it,
+// or when it no longer holds the bytes read: it is refused, and
+// `changedWhileRead` (when given) says so.
 bool ReadHexFile(const QString &fileName, std::uint8_t *image, std::uint32_t imageSize,
                  std::uint32_t &programSize, const HexReport &report, bool *changedWhileRead = nullptr);
 
