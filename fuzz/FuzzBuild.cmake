@@ -44,6 +44,8 @@ add_subdirectory(app/settings/model EXCLUDE_FROM_ALL)
 add_subdirectory(routedesk/model EXCLUDE_FROM_ALL)
 add_subdirectory(app/missions/model EXCLUDE_FROM_ALL)
 add_subdirectory(app/navigation/model EXCLUDE_FROM_ALL)
+# The simulated boards of the tests, the peer of the transfer oracles.
+add_subdirectory(tests/sim EXCLUDE_FROM_ALL)
 add_subdirectory(fuzz)
 
 # The windows and what only they link, compiled but never run here.

@@ -13,6 +13,7 @@
 // device type is one of the table's, the raw buffer's count never passes its
 // size; the program's reads stay inside its image (ASan).
 
+#include "FuzzLinkEnv.h"
 #include "FuzzSupport.h"
 
 #include "link/flash/Bootloader.h"
@@ -33,17 +34,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct Env : boardlink::LinkEnvironment {
-    QString port;
-    bool trace = false;   // FUZZ_TRACE set: the terminal's text goes to stderr
-    QString PortChoice() const override { return port; }
-    void TerminalWrite(const QByteArray &text, const QColor &) override
-    {
-        if (trace)
-            std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
-    }
-};
 
 struct Flash : boardlink::FlashEnvironment {
     QString saveTo;
@@ -75,7 +65,7 @@ struct Board {
     }
 };
 
-Env *g_env = nullptr;
+fuzz::LinkEnv *g_env = nullptr;
 Flash *g_flash = nullptr;
 boardlink::FrameLink *g_link = nullptr;
 Board *g_board = nullptr;
@@ -107,9 +97,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     auto *notifier = new QSocketNotifier(g_board->master, QSocketNotifier::Read);
     QObject::connect(notifier, &QSocketNotifier::activated, [] { g_board->read(); });
 
-    g_env = new Env;
-    g_env->port = QString::fromLocal8Bit(name);
-    g_env->trace = qEnvironmentVariableIsSet("FUZZ_TRACE");
+    g_env = new fuzz::LinkEnv(QString::fromLocal8Bit(name));
     g_flash = new Flash;
     g_flash->saveTo = fuzz::ScratchFile(QStringLiteral("lens.cid")).Path();
     g_link = new boardlink::FrameLink(g_env);

@@ -79,6 +79,14 @@ SimBootloader::Device *SimBootloader::Target()
     return it == Devices.end() ? nullptr : &it->second;
 }
 
+void SimBootloader::EnterBootloader()
+{
+    m_counts.clear();
+    m_state = State::Boot;
+    m_speed = 57600;
+    m_in.clear();
+}
+
 int SimBootloader::CountOf(char letter) const
 {
     return int(std::count_if(Commands.begin(), Commands.end(), [&](const Command &c) { return c.letter == letter; }));

@@ -104,6 +104,13 @@ public:
     double WireSeconds = 0;
     qint64 ElapsedMs() const { return m_clock.elapsed(); }
 
+    // For a harness that runs the program's side in this process: the
+    // bootloader as a wake-up leaves it, taking commands at 57600 baud.
+    void EnterBootloader();
+    bool InContainerMode() const { return m_state == State::Container; }
+    // Bytes taken that are no whole command or record yet.
+    const QByteArray &Pending() const { return m_in; }
+
     int CountOf(char letter) const;
     const Command *LastOf(char letter) const;
 
