@@ -381,6 +381,28 @@ TEST_F(UpdateCommand, AFileWithNothingToFlashLeavesTheBoardAlone)
     }
 }
 
+// A container through the button: its records, and then the bootloader at its
+// commands again, where the leave command ends the dialogue.
+TEST_F(UpdateCommand, FlashesAContainerAndLeavesTheBootloaderAtItsCommands)
+{
+    attach(7);
+    QFile f(path("MEGA1284_fw.svx"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("00 03 45 43 65\n00 02 0D 45\n00 00\n");
+    f.close();
+    dialogs.openNames.push_back(f.fileName());
+    boot->BFirmwareupdateClick();
+    EXPECT_TRUE(boot->UpdateSucceeded) << linkEnv.terminalText.toStdString();
+    const auto &records = sim->Devices[255].containerRecords;
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0], QByteArray::fromHex("0003454365"));
+    EXPECT_EQ(records[1], QByteArray::fromHex("00020D45"));
+    // Erase, the container, and the leave command taken as such.
+    EXPECT_TRUE(letters().endsWith("eCE")) << letters().toStdString();
+    EXPECT_FALSE(sim->InBootloader());
+    expectReleased();
+}
+
 // "Auto Update" at the bootloader's level, its ticks called one by one.
 class Watch : public UpdateCommand {
 protected:
