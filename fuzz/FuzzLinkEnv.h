@@ -7,6 +7,7 @@
 #include "link/protocol/FrameLink.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace fuzz {
 
@@ -25,5 +26,16 @@ struct LinkEnv : boardlink::LinkEnvironment {
             std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
     }
 };
+
+// Closes the link's port when the run ends: the port's lock file in the
+// system's lock folder would otherwise stay, and a later program that gets a
+// terminal of the same number could not open it while the process id lives
+// on in another process.
+inline void CloseAtExit(boardlink::FrameLink *link)
+{
+    static boardlink::FrameLink *open = nullptr;
+    open = link;
+    std::atexit([] { open->ComPort1.Close(); });
+}
 
 } // namespace fuzz

@@ -102,6 +102,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     g_flash->saveTo = fuzz::ScratchFile(QStringLiteral("lens.cid")).Path();
     g_link = new boardlink::FrameLink(g_env);
     g_link->ComPort1.SetPort(g_env->port);
+    fuzz::CloseAtExit(g_link);
     return 0;
 }
 

@@ -102,6 +102,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     g_link->ComPort1.SetPort(g_env->port);
     if (!g_link->ComPort1.Open())
         fuzz::Fail("the line does not open", __FILE__, __LINE__);
+    fuzz::CloseAtExit(g_link);
     // The bootloader's raw dialogue: received bytes go to the raw buffer.
     g_link->ComDataPacket1.SetComPort(nullptr);
 
