@@ -1,7 +1,9 @@
 #include "IniFile.h"
 
 #include "FileSave.h"
+#include "FileState.h"
 #include "RegularFile.h"
+#include "TextLines.h"
 
 #include "Cp1252.h"
 
@@ -114,13 +116,14 @@ QByteArray foldedKey(QByteArrayView raw)
     return key;
 }
 
-// The file's lines one by one, through a buffer as large as the longest line
-// taken: a line without end is never held whole.
+// The file's lines one by one, through a buffer a little larger than the
+// longest line taken: a line without end is never held whole. A byte order
+// mark in front is passed over, and a file whose first line ends in a CR
+// alone has CR line ends throughout (TextLines.h).
 class LineReader {
 public:
     explicit LineReader(QFile &file)
         : m_file(file)
-        , m_buffer(kMaxIniLineLength + 3, Qt::Uninitialized) // the line, CR LF and a zero
     {
     }
     enum Result { Line, End, TooLong, Failed };
@@ -129,34 +132,78 @@ public:
     // follows would be lost by the next write.
     Result next(QByteArray &line, bool &crlf)
     {
-        const qint64 n = m_file.readLine(m_buffer.data(), m_buffer.size());
-        if (m_file.error() != QFileDevice::NoError)
-            return Failed;
-        if (n <= 0)
-            return End;
-        ++m_number;
-        m_bytes += n;
-        QByteArrayView l(m_buffer.constData(), n);
-        const bool ended = l.endsWith('\n');
-        if (ended)
-            l.chop(1);
-        if (l.endsWith('\r')) {
-            l.chop(1);
-            crlf = crlf || ended;
+        for (;;) {
+            const QByteArrayView rest = QByteArrayView(m_buffer).sliced(m_at);
+            if (m_number == 0 && !m_markChecked && (rest.size() >= kUtf8ByteOrderMark.size() || m_ended)) {
+                m_markChecked = true;
+                if (rest.startsWith(kUtf8ByteOrderMark)) {
+                    m_mark = true;
+                    m_at += kUtf8ByteOrderMark.size();
+                    m_bytes += kUtf8ByteOrderMark.size();
+                    continue;
+                }
+            }
+            // The line end is told once a byte follows the first CR.
+            const qsizetype lf = rest.indexOf('\n');
+            const qsizetype cr = rest.indexOf('\r');
+            if (m_end == 0 && (lf >= 0 || (cr >= 0 && (cr + 1 < rest.size() || m_ended)) || (m_ended && rest.isEmpty())))
+                m_end = LineEndOf(rest);
+            const qsizetype stop = m_end == '\r' ? cr : m_end == '\n' ? lf : -1;
+            if (stop < 0 && !m_ended && rest.size() <= kMaxIniLineLength + 1) {
+                if (!fill())
+                    return Failed;
+                continue;
+            }
+            if (stop < 0 && rest.isEmpty())
+                return End;
+            QByteArrayView l = stop < 0 ? rest : rest.first(stop);
+            const qsizetype taken = stop < 0 ? rest.size() : stop + 1;
+            ++m_number;
+            if (stop >= 0 && m_end == '\n' && l.endsWith('\r')) {
+                l.chop(1);
+                crlf = true;
+            } else if (stop < 0 && l.endsWith('\r')) {
+                l.chop(1);
+            }
+            if (l.size() > kMaxIniLineLength)
+                return TooLong;
+            line = l.toByteArray();
+            m_at += taken;
+            m_bytes += taken;
+            return Line;
         }
-        if (l.size() > kMaxIniLineLength || (!ended && !m_file.atEnd()))
-            return TooLong;
-        line = l.toByteArray();
-        return Line;
     }
     // The number of the line read last, from 1.
     qint64 Number() const { return m_number; }
     // The bytes read so far.
     qint64 Bytes() const { return m_bytes; }
+    // The file began with a byte order mark.
+    bool Mark() const { return m_mark; }
 
 private:
+    // Reads more of the file behind what is left; false when the read failed.
+    bool fill()
+    {
+        m_buffer.remove(0, m_at);
+        m_at = 0;
+        constexpr qint64 kChunk = 64 * 1024;
+        const qsizetype had = m_buffer.size();
+        m_buffer.resize(had + kChunk);
+        const qint64 got = m_file.read(m_buffer.data() + had, kChunk);
+        m_buffer.resize(had + std::max<qint64>(got, 0));
+        if (got < 0 || m_file.error() != QFileDevice::NoError)
+            return false;
+        m_ended = got == 0;
+        return true;
+    }
+
     QFile &m_file;
     QByteArray m_buffer;
+    qsizetype m_at = 0;     // where the next line starts in m_buffer
+    bool m_ended = false;   // the file has no more bytes
+    bool m_markChecked = false;
+    bool m_mark = false;
+    char m_end = 0;         // the line end, once told
     qint64 m_number = 0;
     qint64 m_bytes = 0;
 };
@@ -168,6 +215,7 @@ struct ReadEnd {
     qint64 longLine = 0;
     bool tooLarge = false;
     QString error;
+    bool mark = false; // the file began with a byte order mark
 };
 
 // Hands the file's lines to `take` until it returns false or the file ends;
@@ -179,14 +227,14 @@ ReadEnd readLines(QFile &file, qint64 maxBytes, bool &crlf, Take take)
     QByteArray line;
     for (;;) {
         switch (lines.next(line, crlf)) {
-        case LineReader::End: return {};
+        case LineReader::End: return {0, false, {}, lines.Mark()};
         case LineReader::TooLong: return {lines.Number(), false, {}};
         case LineReader::Failed: return {0, false, file.errorString()};
         case LineReader::Line:
             if (lines.Bytes() > maxBytes)
                 return {0, true, {}};
             if (!take(line))
-                return {};
+                return {0, false, {}, lines.Mark()};
             break;
         }
     }
@@ -240,15 +288,19 @@ TIniFile::TIniFile(const QString &fileName, Start start, qint64 maxBytes)
         refuseSize();
         return;
     }
+    const std::optional<FileState> before = FileStateOf(f.handle());
     bool crlf = f.size() == 0;
     const ReadEnd end = readLines(f, maxBytes, crlf, [this](const QByteArray &line) {
         addLine(line);
         return true;
     });
     refuse(end.longLine, end.tooLarge, end.error);
+    if (!Refused() && !UnchangedSince(before, f.handle(), fileName))
+        refuseRead(ChangedWhileReadReason());
     if (Refused())
         return;
     m_crlf = crlf;
+    m_mark = end.mark;
     // A file of one line end holds no line.
     QList<QByteArray> &top = m_sections.front().lines;
     if (m_sections.size() == 1 && top.size() == 1 && top.front().isEmpty())
@@ -268,6 +320,7 @@ TIniFile::TIniFile(const QString &fileName, const QStringList &sections, qint64 
         refuseSize();
         return;
     }
+    const std::optional<FileState> before = FileStateOf(f.handle());
     QSet<QByteArray> missing;
     for (const QString &s : sections)
         missing.insert(foldedKey(s));
@@ -285,6 +338,8 @@ TIniFile::TIniFile(const QString &fileName, const QStringList &sections, qint64 
         return true;
     });
     refuse(end.longLine, end.tooLarge, end.error);
+    if (!Refused() && !UnchangedSince(before, f.handle(), fileName))
+        refuseRead(ChangedWhileReadReason());
 }
 
 void TIniFile::addLine(const QByteArray &line)
@@ -575,7 +630,8 @@ bool TIniFile::UpdateFile()
 QByteArray TIniFile::Text() const
 {
     const QByteArray eol = m_crlf ? "\r\n" : "\n";
-    QByteArray text;
+    // A mark the file had stays: the lines kept are its bytes as they were.
+    QByteArray text = m_mark ? kUtf8ByteOrderMark.toByteArray() : QByteArray();
     for (const Section &s : m_sections) {
         if (s.erased)
             continue;

@@ -20,6 +20,9 @@ class QFile;
 // the object goes, always to a temporary file that then replaces the old one,
 // so a failure never leaves half a file.
 // Files are Windows-1252 text; lines end in CR LF unless the file used LF.
+// A UTF-8 byte order mark in front is passed over (and kept on a write), and
+// a file of CR line ends reads as the same file with LF line ends.
+// A file that changes while it is read is refused.
 // Sections and keys are found through hash tables: a lookup costs the same
 // however many sections the file holds.
 namespace platform {
@@ -149,6 +152,7 @@ private:
     qint64 m_maxBytes = kMaxIniFileBytes;
     bool m_tooLarge = false;
     bool m_crlf = true;
+    bool m_mark = false; // the file began with a UTF-8 byte order mark
     bool m_partial = false;
     qint64 m_refusedLine = 0;
     QString m_readError;

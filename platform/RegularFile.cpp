@@ -1,5 +1,7 @@
 #include "RegularFile.h"
 
+#include "FileState.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -55,6 +57,41 @@ std::optional<QByteArray> ReadAtMost(QFile &file, qint64 limit, QString *error)
         if (got == 0)
             break;
     }
+    return bytes;
+}
+
+QString TooLargeReason(qint64 limit)
+{
+    return QStringLiteral("The file is larger than %1 KB").arg((limit + 1023) / 1024);
+}
+
+std::optional<QByteArray> ReadFileWhole(const QString &path, qint64 limit, QString *error, bool *missing)
+{
+    auto fail = [error](const QString &why) -> std::optional<QByteArray> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    if (missing)
+        *missing = false;
+    QFile file;
+    QString why;
+    if (!OpenRegularFile(file, path, &why)) {
+        struct stat st {};
+        if (missing && ::stat(QFile::encodeName(path).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+            *missing = true;
+        return fail(why);
+    }
+    const std::optional<FileState> before = FileStateOf(file.handle());
+    if (file.size() > limit)
+        return fail(TooLargeReason(limit));
+    std::optional<QByteArray> bytes = ReadAtMost(file, limit, &why);
+    if (!bytes)
+        return fail(why);
+    if (bytes->size() > limit)
+        return fail(TooLargeReason(limit));
+    if (!UnchangedSince(before, file.handle(), path))
+        return fail(ChangedWhileReadReason());
     return bytes;
 }
 

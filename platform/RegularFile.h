@@ -22,4 +22,16 @@ bool OpenRegularFile(QFile &file, const QString &path, QString *error = nullptr,
 // with `error` set, when a read fails.
 std::optional<QByteArray> ReadAtMost(QFile &file, qint64 limit, QString *error = nullptr);
 
+// A whole regular file of at most `limit` bytes, read as it stood: nothing,
+// with the reason in `error`, when it is not there, is no regular file, is
+// larger than `limit` (TooLargeReason()), cannot be opened or read to its
+// end, or changed while it was read. `missing` (when given) tells a file
+// that is not there from one that is there and refused: only the first may
+// read as empty.
+std::optional<QByteArray> ReadFileWhole(const QString &path, qint64 limit, QString *error = nullptr,
+                                        bool *missing = nullptr);
+
+// The reason ReadFileWhole gives for a file over its limit.
+QString TooLargeReason(qint64 limit);
+
 } // namespace platform

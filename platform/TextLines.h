@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+
+// Text files as editors leave them: a UTF-8 byte order mark in front (it
+// says only how the text is coded, and is no text), and lines that end in
+// LF, CR LF or, from old Macintosh editors, a CR alone. Every reader of the
+// program's text files reads each of these as the same file with LF line
+// ends and no mark.
+namespace platform {
+
+inline constexpr QByteArrayView kUtf8ByteOrderMark("\xEF\xBB\xBF");
+
+// The text without a byte order mark in front.
+QByteArrayView WithoutByteOrderMark(QByteArrayView text);
+
+// The line end of a text, told by its first: '\r' when that is a CR alone,
+// '\n' otherwise (LF, CR LF, or no line end at all). Within a file of LF
+// line ends a CR is a character of its line.
+char LineEndOf(QByteArrayView text);
+
+// The lines of a text without their line ends (and without the CR of a
+// CR LF) after a byte order mark. The end of the last line closes it:
+// nothing follows it.
+QList<QByteArray> TextLines(QByteArrayView text);
+
+} // namespace platform
