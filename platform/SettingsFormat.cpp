@@ -1,15 +1,20 @@
 #include "SettingsFormat.h"
 
 #include "FileSave.h"
+#include "FileState.h"
+#include "RegularFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include <unistd.h>
 
@@ -17,10 +22,33 @@ namespace platform {
 
 namespace {
 
-QString g_lastWriteError;
-// Qt drops every key of a file whose read fails and then writes only the
-// keys set since: a write after such a read is refused instead.
-QString g_readFailure;
+// What the format knows of each settings file, by its name. Qt keeps the
+// keys of every file it reads and, at a sync, writes them all back; it
+// writes even after a read that failed, or one it could not make (a file
+// it could not open, or one that is no regular file), and so would replace
+// the file with the keys set since. Such a file is never written over.
+struct FileRecord {
+    QString readFailure;    // why the last read was refused
+    QString lastWriteError; // why the last write failed
+};
+
+QMutex g_lock;
+QHash<QString, FileRecord> g_files;
+
+FileRecord &record(const QString &file) { return g_files[QFileInfo(file).absoluteFilePath()]; }
+
+// Why Qt's keys of `file` may not hold what the file holds: its last read
+// failed, or it is there but is no regular file or cannot be opened.
+QString whyNotWritable(const QString &file, const FileRecord &r)
+{
+    if (!r.readFailure.isEmpty())
+        return r.readFailure;
+    QFile probe;
+    QString why;
+    if (OpenRegularFile(probe, file, &why) || !QFileInfo(file).exists())
+        return QString();
+    return QStringLiteral("The file could not be read: ") + why;
+}
 
 // Qt writes and reads its INI text only as a file: a scratch folder in
 // memory where there is one, so that a full disk cannot cut the text.
@@ -63,33 +91,61 @@ bool sameSettings(const QSettings::SettingsMap &map, const QSettings::SettingsMa
     return true;
 }
 
+// Every read is checked: a file that could not be read to its end, or that
+// changed while it was read, is refused (and so never written over).
 bool readSettings(QIODevice &device, QSettings::SettingsMap &map)
 {
-    g_readFailure.clear();
-    QTemporaryDir scratch(scratchBase() + QStringLiteral("/settings-XXXXXX"));
+    auto *file = qobject_cast<QFileDevice *>(&device);
+    const QString name = file ? file->fileName() : QString();
+    const std::optional<FileState> before = file ? FileStateOf(file->handle()) : std::nullopt;
     QString why;
-    if (!scratch.isValid())
+    errno = 0;
+    // readAll() takes a short read for the end and says nothing of an error
+    // behind it: one more read meets the error, or the end.
+    const QByteArray bytes = device.readAll();
+    char more = 0;
+    const bool ended = device.read(&more, 1) == 0;
+    if (file && file->error() != QFileDevice::NoError)
+        why = file->errorString();
+    else if (!ended || (before && bytes.size() != before->size))
+        why = ChangedWhileReadReason();
+    else if (file && !UnchangedSince(before, file->handle(), name))
+        why = ChangedWhileReadReason();
+    QTemporaryDir scratch(scratchBase() + QStringLiteral("/settings-XXXXXX"));
+    if (why.isEmpty() && !scratch.isValid())
         why = QString::fromLocal8Bit(std::strerror(errno));
-    else if (parse(device.readAll(), map, scratch, &why))
+    if (why.isEmpty() && parse(bytes, map, scratch, &why)) {
+        const QMutexLocker lock(&g_lock);
+        record(name).readFailure.clear();
         return true;
-    g_readFailure = QStringLiteral("The file could not be read: ") + why;
+    }
+    map.clear();
+    const QMutexLocker lock(&g_lock);
+    record(name).readFailure = QStringLiteral("The file could not be read: ") + why;
     return false;
 }
 
-bool failWrite(const QString &why)
+bool failWrite(const QString &file, const QString &why)
 {
-    g_lastWriteError = why;
+    const QMutexLocker lock(&g_lock);
+    record(file).lastWriteError = why;
     return false;
 }
 
 bool writeSettings(QIODevice &device, const QSettings::SettingsMap &map)
 {
-    g_lastWriteError.clear();
-    if (!g_readFailure.isEmpty())
-        return failWrite(g_readFailure);
+    auto *file = qobject_cast<QFileDevice *>(&device);
+    const QString name = file ? file->fileName() : QString();
+    {
+        const QMutexLocker lock(&g_lock);
+        FileRecord &r = record(name);
+        r.lastWriteError = whyNotWritable(name, r);
+        if (!r.lastWriteError.isEmpty())
+            return false;
+    }
     QTemporaryDir scratch(scratchBase() + QStringLiteral("/settings-XXXXXX"));
     if (!scratch.isValid())
-        return failWrite(QString::fromLocal8Bit(std::strerror(errno)));
+        return failWrite(name, QString::fromLocal8Bit(std::strerror(errno)));
     const QString path = scratch.filePath(QStringLiteral("write.ini"));
     {
         QSettings text(path, QSettings::IniFormat);
@@ -97,25 +153,23 @@ bool writeSettings(QIODevice &device, const QSettings::SettingsMap &map)
             text.setValue(it.key(), it.value());
         text.sync();
     }
-    QFile written(path);
-    const QByteArray bytes = written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+    QString why;
+    const QByteArray bytes = ReadFileWhole(path, std::numeric_limits<int>::max(), &why).value_or(QByteArray());
     // The scratch text was written by Qt's own writer: it counts only when
     // it reads back as what it was to hold.
     QSettings::SettingsMap back;
-    QString why;
     bool clean = false;
     if (!parse(bytes, back, scratch, &why, &clean) || !clean || !sameSettings(map, back))
-        return failWrite(why.isEmpty() ? QStringLiteral("The settings text could not be made") : why);
-    auto *file = qobject_cast<QFileDevice *>(&device);
+        return failWrite(name, why.isEmpty() ? QStringLiteral("The settings text could not be made") : why);
     errno = 0;
     if (device.write(bytes) != bytes.size() || (file && !file->flush()))
-        return failWrite(errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : device.errorString());
+        return failWrite(name, errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : device.errorString());
     // Qt keeps the old file's mode, not the list of who else may use it.
     if (file)
         if (const QString kept = KeepAttributesOf(file->fileName(), file->handle()); !kept.isEmpty())
-            return failWrite(kept);
+            return failWrite(name, kept);
     if (file && ::fsync(file->handle()) != 0)
-        return failWrite(QString::fromLocal8Bit(std::strerror(errno)));
+        return failWrite(name, QString::fromLocal8Bit(std::strerror(errno)));
     return true;
 }
 
@@ -139,15 +193,29 @@ QSettings::Format SettingsFileFormat()
     return format;
 }
 
-QString LastSettingsWriteError() { return g_lastWriteError; }
+QString SettingsWriteError(const QString &file)
+{
+    const QMutexLocker lock(&g_lock);
+    const auto it = g_files.constFind(QFileInfo(file).absoluteFilePath());
+    return it == g_files.cend() ? QString() : it->lastWriteError;
+}
+
+QString SettingsReadError(const QString &file)
+{
+    const QMutexLocker lock(&g_lock);
+    const auto it = g_files.constFind(QFileInfo(file).absoluteFilePath());
+    return it == g_files.cend() ? QString() : it->readFailure;
+}
 
 bool SyncSettings(QSettings &store, QString *why)
 {
     store.sync();
-    if (store.status() == QSettings::NoError)
+    // Qt tells a write it was not let make as no error at all.
+    const QString refused = SettingsWriteError(store.fileName());
+    if (store.status() == QSettings::NoError && refused.isEmpty())
         return true;
     if (why) {
-        *why = LastSettingsWriteError();
+        *why = refused.isEmpty() ? SettingsReadError(store.fileName()) : refused;
         if (why->isEmpty())
             *why = probeReason(store.fileName());
         if (why->isEmpty())

@@ -15,9 +15,15 @@ namespace platform {
 // Registered on first use; the file keeps its name (".conf") and its place.
 QSettings::Format SettingsFileFormat();
 
-// The system's reason the last settings write failed ("No space left on
-// device"); empty after one that did not.
-QString LastSettingsWriteError();
+// The system's reason the last write of the settings file `file` failed
+// ("No space left on device"), or why it was not let write; empty after one
+// that did not fail. Each file keeps its own.
+QString SettingsWriteError(const QString &file);
+
+// Why the last read of `file` was refused ("The file could not be read:
+// Input/output error"); empty after a read that did not fail. A file
+// refused is never written over: a sync then fails and leaves it as it is.
+QString SettingsReadError(const QString &file);
 
 // Writes the changes `store` shares; false with the system's reason when
 // they could not be written. QSettings keeps the first error it met for

@@ -1,6 +1,8 @@
 // Run with read_fault_injection preloaded (see CMakeLists.txt).
 #include "platform/IniFile.h"
 
+#include "../support/ReadFaultInjection.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -11,41 +13,12 @@
 #include <optional>
 #include <vector>
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using platform::TIniFile;
 
 namespace {
-
-using InjectFn = void (*)(const char *path, int openError, long long afterBytes, int readError, long long grow);
-
-// The faults of the preloaded library, undone when the test's scope ends.
-class ReadFaults {
-public:
-    ReadFaults() : m_inject(reinterpret_cast<InjectFn>(::dlsym(RTLD_DEFAULT, "InjectReadFaults"))) {}
-    ~ReadFaults() { Clear(); }
-    bool Loaded() const { return m_inject != nullptr; }
-    void OnOpen(const QString &path, int error) { m_inject(QFile::encodeName(path).constData(), error, -1, 0, 0); }
-    void AfterBytes(const QString &path, long long bytes, int error)
-    {
-        m_inject(QFile::encodeName(path).constData(), 0, bytes, error, 0);
-    }
-    // The file grows by `bytes` after its size was taken, before it is read.
-    void GrowOnRead(const QString &path, long long bytes)
-    {
-        m_inject(QFile::encodeName(path).constData(), 0, -1, 0, bytes);
-    }
-    void Clear()
-    {
-        if (m_inject)
-            m_inject(nullptr, 0, -1, 0, 0);
-    }
-
-private:
-    InjectFn m_inject;
-};
 
 QByteArray readAll(const QString &path)
 {
