@@ -203,6 +203,46 @@ TEST_F(ParamFiles, OldVersionsWarnAndVersionZeroReadsTheOldStickOrder)
     }
 }
 
+// A file an editor saved with a byte order mark, or with other line ends,
+// keeps its stick order: the mark is no part of the header behind it. A
+// file in which no section is found at all is refused, never read with
+// the old stick order; one of UTF-16 text is such a file.
+TEST_F(ParamFiles, AByteOrderMarkOrOtherLineEndsKeepTheStickOrder)
+{
+    const QByteArray lf = "[Setup]\nIniVersion=5\n[Channels]\nNick=17\nRoll=24\nGas=31\nGier=38\n";
+    QByteArray utf16;
+    for (char c : lf)
+        utf16 += QByteArray(1, c) + '\0';
+    struct Case {
+        const char *name;
+        QByteArray text;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"byte order mark", "\xEF\xBB\xBF" + lf, true},
+        {"CR LF", QByteArray(lf).replace("\n", "\r\n"), true},
+        {"CR alone", QByteArray(lf).replace('\n', '\r'), true},
+        {"mark and CR alone", "\xEF\xBB\xBF" + QByteArray(lf).replace('\n', '\r'), true},
+        {"UTF-16 with its mark", "\xFF\xFE" + utf16, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model->ParamSetBuffer.fill(0);
+        dialogs.messages.clear();
+        write("marked.svp", c.text);
+        load("marked.svp");
+        EXPECT_FALSE(warned());
+        if (c.loads) {
+            EXPECT_EQ(bytesOf(model->ParamSetBuffer).mid(2, 4).toHex(), QByteArray::fromHex("11181f26").toHex());
+            EXPECT_TRUE(dialogs.messages.empty());
+        } else {
+            EXPECT_EQ(bytesOf(model->ParamSetBuffer).mid(2, 4).toHex(), QByteArray(4, '\0').toHex());
+            ASSERT_EQ(dialogs.messages.size(), 1u);
+            EXPECT_TRUE(dialogs.messages[0].text.contains("is no parameter file")) << dialogs.messages[0].text.toStdString();
+        }
+    }
+}
+
 TEST_F(ParamFiles, KeysAreFoundWithoutRegardToCaseAndValuesKeepTheirLowByte)
 {
     write("keys.svp", "[setup]\nIniVersion=5\n"

@@ -27,6 +27,16 @@ QString withExtension(const QString &path, const QString &extension)
 
 QString motorKey(int motor) { return QStringLiteral("Motor") + QString::number(motor); }
 
+bool holdsParamSection(const platform::TIniFile &ini)
+{
+    if (ini.SectionExists("Setup"))
+        return true;
+    return std::any_of(ParamFileLayout.begin(), ParamFileLayout.end(), [&ini](const FileKey &k) {
+        const ParamByteRow *row = k.byte >= 0 ? FindParamByte(k.byte) : nullptr;
+        return row && ini.SectionExists(row->section);
+    });
+}
+
 } // namespace
 
 // ---- Parameter files -------------------------------------------------------
@@ -54,6 +64,13 @@ bool ParamEditorModel::LoadParamFile(const QString &path)
     platform::TIniFile ini(path, platform::TIniFile::Read, kMaxParamFileBytes);
     if (refusedFile(ini))
         return false;
+    // A file in which no section of the layout is found is no parameter file
+    // of any version (text of another coding, say): read as one without a
+    // version, every stick would change places.
+    if (!holdsParamSection(ini)) {
+        errorMessage(platform::FormatText(Tr("The file %s is no parameter file - abort !"), {path}));
+        return false;
+    }
     ParamSet &b = ParamSetBuffer;
 
     // The name: up to 11 characters and a zero; bytes behind the zero stay.
