@@ -146,7 +146,7 @@ public:
             // The line end is told once a byte follows the first CR.
             const qsizetype lf = rest.indexOf('\n');
             const qsizetype cr = rest.indexOf('\r');
-            if (m_end == 0 && (lf >= 0 || (cr >= 0 && (cr + 1 < rest.size() || m_ended)) || (m_ended && rest.isEmpty())))
+            if (m_end == 0 && (lf >= 0 || m_ended || (cr >= 0 && crRowEndsBefore(rest, cr))))
                 m_end = LineEndOf(rest);
             const qsizetype stop = m_end == '\r' ? cr : m_end == '\n' ? lf : -1;
             if (stop < 0 && !m_ended && rest.size() <= kMaxIniLineLength + 1) {
@@ -181,6 +181,14 @@ public:
     bool Mark() const { return m_mark; }
 
 private:
+    // Whether a byte other than a CR follows the row of CRs at `at`: only
+    // then does the row tell the line end.
+    static bool crRowEndsBefore(QByteArrayView rest, qsizetype at)
+    {
+        while (at < rest.size() && rest[at] == '\r')
+            ++at;
+        return at < rest.size();
+    }
     // Reads more of the file behind what is left; false when the read failed.
     bool fill()
     {

@@ -12,8 +12,12 @@ char LineEndOf(QByteArrayView text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == '\n')
             return '\n';
-        if (text[i] == '\r')
-            return i + 1 < text.size() && text[i + 1] == '\n' ? '\n' : '\r';
+        if (text[i] == '\r') {
+            // CRs before a LF belong to the line (CR CR LF ends a line too).
+            while (i < text.size() && text[i] == '\r')
+                ++i;
+            return i < text.size() && text[i] == '\n' ? '\n' : '\r';
+        }
     }
     return '\n';
 }

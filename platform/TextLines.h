@@ -16,9 +16,9 @@ inline constexpr QByteArrayView kUtf8ByteOrderMark("\xEF\xBB\xBF");
 // The text without a byte order mark in front.
 QByteArrayView WithoutByteOrderMark(QByteArrayView text);
 
-// The line end of a text, told by its first: '\r' when that is a CR alone,
-// '\n' otherwise (LF, CR LF, or no line end at all). Within a file of LF
-// line ends a CR is a character of its line.
+// The line end of a text, told by its first: '\r' when that is a CR (or a
+// row of them) that no LF follows, '\n' otherwise (LF, CR LF, or no line
+// end at all). Within a file of LF line ends a CR is a character of its line.
 char LineEndOf(QByteArrayView text);
 
 // The lines of a text without their line ends (and without the CR of a
