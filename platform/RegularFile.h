@@ -31,6 +31,11 @@ std::optional<QByteArray> ReadAtMost(QFile &file, qint64 limit, QString *error =
 std::optional<QByteArray> ReadFileWhole(const QString &path, qint64 limit, QString *error = nullptr,
                                         bool *missing = nullptr);
 
+// The limit of a text file the program reads whole to show or look through
+// (terms of use, version lists, listings, a file to edit): far more than
+// any such file holds.
+constexpr qint64 kMaxTextFileBytes = 16 << 20;
+
 // The reason ReadFileWhole gives for a file over its limit.
 QString TooLargeReason(qint64 limit);
 

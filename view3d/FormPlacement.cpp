@@ -8,10 +8,15 @@
 #include <cctype>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <vector>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace placement {
 
@@ -54,15 +59,67 @@ std::optional<std::string> KeyName(const std::string &line)
   return Trim(t.substr(0, eq));
 }
 
-std::vector<std::string> ReadLines(const std::string &path)
+// The largest placement file read: far more than a few sections of keys.
+constexpr off_t kMaxPlacementFileBytes = 1 << 20;
+
+bool sameState(const struct stat &a, const struct stat &b)
 {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The file's bytes as they stood; empty when it is not there. Nothing when
+// it is there but no regular file, too large, cannot be read to its end, or
+// changed while it was read: a file read in part would be written back so.
+std::optional<std::string> ReadWhole(const std::string &path)
+{
+  // O_NONBLOCK: a FIFO without a writer would hold open() until one came.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0)
+    return errno == ENOENT || errno == ENOTDIR ? std::optional<std::string>(std::string()) : std::nullopt;
+  std::string bytes;
+  struct stat before {}, after {}, named {};
+  bool ok = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode) && before.st_size <= kMaxPlacementFileBytes;
+  char chunk[4096];
+  while (ok) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR)
+      continue;
+    ok = n >= 0 && off_t(bytes.size()) + n <= kMaxPlacementFileBytes;
+    if (n <= 0)
+      break;
+    bytes.append(chunk, std::size_t(n));
+  }
+  ok = ok && ::fstat(fd, &after) == 0 && ::stat(path.c_str(), &named) == 0 && sameState(before, after) &&
+       sameState(before, named);
+  ::close(fd);
+  return ok ? std::optional<std::string>(std::move(bytes)) : std::nullopt;
+}
+
+// The file's lines, after a UTF-8 byte order mark; lines end in LF or CR LF,
+// or in CR alone when the first line does. Empty when the file is not there.
+std::optional<std::vector<std::string>> ReadLines(const std::string &path)
+{
+  std::optional<std::string> bytes = ReadWhole(path);
+  if (!bytes)
+    return std::nullopt;
+  std::string_view text = *bytes;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF")
+    text.remove_prefix(3);
+  const std::size_t firstEnd = text.find_first_of("\r\n");
+  const char end = firstEnd != std::string_view::npos && text[firstEnd] == '\r' &&
+                           (firstEnd + 1 == text.size() || text[firstEnd + 1] != '\n')
+                       ? '\r'
+                       : '\n';
   std::vector<std::string> lines;
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r')
+  while (!text.empty()) {
+    const std::size_t stop = std::min(text.find(end), text.size());
+    std::string line(text.substr(0, stop));
+    if (end == '\n' && !line.empty() && line.back() == '\r')
       line.pop_back();
-    lines.push_back(line);
+    lines.push_back(std::move(line));
+    text.remove_prefix(std::min(stop + 1, text.size()));
   }
   return lines;
 }
@@ -95,7 +152,10 @@ std::optional<TPlacement> ReadPlacement(const std::string &path, const std::stri
 {
   std::map<std::string, int> found;
   bool inSection = false;
-  for (const std::string &line : ReadLines(path)) {
+  const std::optional<std::vector<std::string>> lines = ReadLines(path);
+  if (!lines)
+    return std::nullopt;
+  for (const std::string &line : *lines) {
     if (const auto name = SectionName(line)) {
       inSection = SameName(*name, section);
       continue;
@@ -130,7 +190,11 @@ std::optional<TPlacement> ReadPlacement(const std::string &path, const std::stri
 
 bool WritePlacement(const std::string &path, const std::string &section, const TPlacement &place)
 {
-  const std::vector<std::string> lines = ReadLines(path);
+  // A file there that cannot be read whole is never written over.
+  const std::optional<std::vector<std::string>> read = ReadLines(path);
+  if (!read)
+    return false;
+  const std::vector<std::string> &lines = *read;
   std::map<std::string, std::string> pending = PlacementValues(place);
   std::vector<std::string> out;
 

@@ -30,6 +30,7 @@ QString AutomaticItem(const QString &localeCode) { return "Automatic (" + locale
 #include "platform/Colors.h"
 #include "platform/ProgramFolder.h"
 #include "platform/widgets/SetFromCode.h"
+#include "platform/RegularFile.h"
 
 #include <QBitmap>
 #include <QEvent>
@@ -56,7 +57,11 @@ void FillLanguageList(QComboBox *combo, QMenu *menu, const QString &localeCode, 
     for (int i = 0; i < names.size(); ++i) {
         QAction *a = menu->addAction(names[i]);
         if (i > 0) {
-            QImage img(platform::ProgramFolder() + QFileInfo(names[i]).completeBaseName() + ".bmp");
+            // Read by the program, not by Qt's loader: a FIFO there would hold it.
+            constexpr qint64 kMaxFlagBytes = 1 << 20;
+            const std::optional<QByteArray> flag =
+                platform::ReadFileWhole(platform::ProgramFolder() + QFileInfo(names[i]).completeBaseName() + ".bmp", kMaxFlagBytes);
+            const QImage img = flag ? QImage::fromData(*flag) : QImage();
             if (!img.isNull()) {
                 QPixmap pm = QPixmap::fromImage(img);
                 pm.setMask(QBitmap::fromImage(img.createMaskFromColor(platform::colors::kSilver.rgb(), Qt::MaskInColor)));

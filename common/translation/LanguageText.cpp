@@ -1,6 +1,8 @@
 #include "LanguageText.h"
 
 #include "platform/Cp1252.h"
+#include "platform/RegularFile.h"
+#include "platform/TextLines.h"
 
 namespace translation {
 
@@ -31,7 +33,8 @@ QString UnescapeBreaks(QString s)
 
 QStringList LanguageFileLines(const QByteArray &bytes)
 {
-    const QString text = platform::FromCp1252(bytes);
+    // A byte order mark in front is no part of the first line.
+    const QString text = platform::FromCp1252(platform::WithoutByteOrderMark(bytes));
     QStringList lines;
     qsizetype start = 0;
     qsizetype i = 0;
@@ -50,6 +53,14 @@ QStringList LanguageFileLines(const QByteArray &bytes)
     if (start < n)
         lines << text.mid(start);
     return lines;
+}
+
+std::optional<QStringList> ReadLanguageFile(const QString &path, QString *error)
+{
+    const std::optional<QByteArray> bytes = platform::ReadFileWhole(path, kMaxLanguageFileBytes, error);
+    if (!bytes)
+        return std::nullopt;
+    return LanguageFileLines(*bytes);
 }
 
 QString LookUpLanguageText(const QStringList &lines, const QString &key)

@@ -258,14 +258,12 @@ void TMultiLang::OpenFiles()
     u.logFileName = platform::BesideProgramForWrite(QStringLiteral("Language_unknown_") + code + QStringLiteral(".log"));
 
     QStringList lines;
-    if (QFileInfo::exists(u.langFileName)) {
-        QFile file(u.langFileName);
-        if (!file.open(QIODevice::ReadOnly))
+    if (QFileInfo::exists(u.langFileName) || QFileInfo(u.langFileName).isSymLink()) {
+        // A file there that cannot be read whole leaves the texts as they are.
+        const std::optional<QStringList> read = translation::ReadLanguageFile(u.langFileName);
+        if (!read)
             return;
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return;
-        lines = translation::LanguageFileLines(bytes);
+        lines = *read;
     } else {
         u.langFileName = platform::BesideProgramForWrite(langName);
         QFile file(u.langFileName);

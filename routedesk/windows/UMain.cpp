@@ -433,28 +433,21 @@ void TFRoutedesk::HttpGet(const QUrl &url, qint64 replyLimit, ReplyHandler then)
 
 void TFRoutedesk::HttpPostFile(const QUrl &url, const QString &filePath, ReplyHandler then)
 {
-    QFile file;
     QString why;
     const QString name = QFileInfo(filePath).fileName();
-    if (!platform::OpenRegularFile(file, filePath, &why))
-        return then(ErrorReply(0, QStringLiteral("cannot read ") + name + QStringLiteral(": ") + why));
-    // Larger than any mission file: refused before it is read, in a box of
-    // its own (the file has no errors the service found). The read stops
-    // past the limit too, in case the file grew meanwhile.
-    auto refuseTooLarge = [&] {
-        const QString why = tr8("The file %1 is larger than %2 KB; it was not sent.")
-                                .arg(name)
-                                .arg(kMaxUploadFileBytes / 1024);
+    // Larger than any mission file: refused in a box of its own (the file
+    // has no errors the service found), by its size before it is read and
+    // by the bytes read, in case it grew meanwhile.
+    const std::optional<QByteArray> bytes = platform::ReadFileWhole(filePath, kMaxUploadFileBytes, &why);
+    if (!bytes && why == platform::TooLargeReason(kMaxUploadFileBytes)) {
+        why = tr8("The file %1 is larger than %2 KB; it was not sent.").arg(name).arg(kMaxUploadFileBytes / 1024);
         log(why);
         platform::ShowMessage(this, why, QStringLiteral("File upload error"), platform::MsgIcon::Error);
-        bringToFront();
-    };
-    if (file.size() > kMaxUploadFileBytes)
-        return refuseTooLarge();
-    const QByteArray bytes = file.read(kMaxUploadFileBytes + 1);
-    if (bytes.size() > kMaxUploadFileBytes)
-        return refuseTooLarge();
-    const QString text = UploadText(bytes, filePath);
+        return bringToFront();
+    }
+    if (!bytes)
+        return then(ErrorReply(0, QStringLiteral("cannot read ") + name + QStringLiteral(": ") + why));
+    const QString text = UploadText(*bytes, filePath);
     if (const QString problem = UploadCharsetProblem(text); !problem.isEmpty())
         return then(ErrorReply(0, problem));
     const QByteArray body = UploadFormBody(text);

@@ -2,6 +2,8 @@
 
 #include "platform/Cp1252.h"
 #include "platform/FileSave.h"
+#include "platform/RegularFile.h"
+#include "platform/TextLines.h"
 
 #include <QDir>
 #include <QFile>
@@ -163,20 +165,14 @@ bool SaveLabelFile(const QString &path, const QStringList &names, QString *error
 
 std::optional<QStringList> LoadLabelFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // A cache that cannot be read whole is no cache: the names are asked
+    // of the board again.
+    const std::optional<QByteArray> content = platform::ReadFileWhole(path, kMaxLabelFileBytes);
+    if (!content)
         return std::nullopt;
-    const QByteArray content = f.readAll();
-    QList<QByteArray> lines = content.split('\n');
-    // A line end closes its line: the piece behind the last one is no line.
-    if (content.endsWith('\n'))
-        lines.removeLast();
     QStringList names;
-    for (QByteArray &l : lines) {
-        if (l.endsWith('\r'))
-            l.chop(1);
+    for (const QByteArray &l : platform::TextLines(*content))
         names << platform::FromCp1252(l);
-    }
     if (names.size() < kAnalogCount)
         return std::nullopt;
     return names.mid(0, kAnalogCount);

@@ -75,6 +75,9 @@ QString BoardLine(std::uint8_t address);
 // The analog-name cache: "LabelCache/<address><proto minor><major><minor><patch>.dat".
 QString LabelCacheFileName(std::uint8_t address, const std::array<std::uint8_t, 10> &versionKey);
 bool SaveLabelFile(const QString &path, const QStringList &names, QString *error = nullptr);
+// The 32 names of a cache file; nothing when it holds fewer or cannot be
+// read whole. Far more than 32 names of a line each.
+constexpr qint64 kMaxLabelFileBytes = 64 * 1024;
 std::optional<QStringList> LoadLabelFile(const QString &path);
 
 } // namespace hub

@@ -2,6 +2,7 @@
 
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,18 +23,14 @@ const Row &firstFound(const std::array<Row, N> &table, const QString &path)
     return table.back();
 }
 
+// Whether both files hold the same bytes, each read whole: a file that
+// cannot be read is no copy of the other.
 bool sameBytes(const QString &a, const QString &b)
 {
-    QFile fa(a), fb(b);
-    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
-        return false;
-    constexpr qint64 kChunk = 64 * 1024;
-    while (!fa.atEnd()) {
-        const QByteArray ca = fa.read(kChunk);
-        if (ca.isEmpty() || ca != fb.read(kChunk))
-            return false;
-    }
-    return fb.atEnd();
+    constexpr qint64 kMaxFirmwareBytes = 16 << 20;
+    const std::optional<QByteArray> first = platform::ReadFileWhole(a, kMaxFirmwareBytes);
+    const std::optional<QByteArray> second = first ? platform::ReadFileWhole(b, kMaxFirmwareBytes) : std::nullopt;
+    return first && second && *first == *second;
 }
 } // namespace
 

@@ -5,6 +5,8 @@
 #include "link/protocol/RawDialogue.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
+#include "platform/FileState.h"
+#include "platform/RegularFile.h"
 #include "platform/TextFormat.h"
 
 #include <QFile>
@@ -66,21 +68,25 @@ void runDialogue(Bootloader &boot, const char *title, const std::function<void()
 
 QByteArray ReadLensBoardFile(const QString &path, QString *reason)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    auto fail = [reason](const QString &why) {
         if (reason)
-            *reason = f.errorString();
-        return {};
-    }
-    const QByteArray data = f.read(kLensBoardDataSize);
-    if (data.size() < qsizetype(kLensBoardDataSize)) {
-        if (reason)
-            *reason = f.error() != QFileDevice::NoError
-                          ? f.errorString()
-                          : QStringLiteral("%1 of %2 bytes").arg(data.size()).arg(kLensBoardDataSize);
-        return {};
-    }
-    return data;
+            *reason = why;
+        return QByteArray();
+    };
+    QFile f;
+    QString why;
+    if (!platform::OpenRegularFile(f, path, &why))
+        return fail(why);
+    const std::optional<platform::FileState> before = platform::FileStateOf(f.handle());
+    // The first bytes only; one more read past them meets a read error there.
+    std::optional<QByteArray> data = platform::ReadAtMost(f, kLensBoardDataSize, &why);
+    if (!data)
+        return fail(why);
+    if (data->size() < qsizetype(kLensBoardDataSize))
+        return fail(QStringLiteral("%1 of %2 bytes").arg(data->size()).arg(kLensBoardDataSize));
+    if (!platform::UnchangedSince(before, f.handle(), path))
+        return fail(platform::ChangedWhileReadReason());
+    return data->left(kLensBoardDataSize);
 }
 
 bool LensBoardBlockSizeFits(std::int32_t blockSize)

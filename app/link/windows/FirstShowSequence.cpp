@@ -13,6 +13,8 @@
 #include "platform/widgets/PortChooser.h"
 #include "platform/widgets/ProgramControl.h"
 #include "platform/widgets/SetFromCode.h"
+#include "platform/RegularFile.h"
+#include "platform/TextLines.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -88,12 +90,12 @@ bool FirstShowSequence::acceptTermsOfUse()
         // The terms window is made on its first use: this one.
         platform::Built(FAcceptLicense);
         const QString termsPath = platform::BesideProgramForRead("termuse.txt");
-        QFile terms(termsPath);
-        if (terms.exists()) {
-            if (!terms.open(QIODevice::ReadOnly))
-                throw std::runtime_error(QString("Cannot open file \"%1\"").arg(termsPath).toStdString());
-            m_main.AcceptLicense->ShowTerms(platform::FromCp1252(terms.readAll()));
-        }
+        bool missing = false;
+        const std::optional<QByteArray> terms = platform::ReadFileWhole(termsPath, platform::kMaxTextFileBytes, nullptr, &missing);
+        if (!terms && !missing)
+            throw std::runtime_error(QString("Cannot open file \"%1\"").arg(termsPath).toStdString());
+        if (terms)
+            m_main.AcceptLicense->ShowTerms(platform::FromCp1252(platform::WithoutByteOrderMark(*terms)));
         if (m_main.AcceptLicense->HasTerms()) {
             if (program::ShowModal(m_main.AcceptLicense) == 1) {
                 m_main.SetStoredValue(TFMain::InstallerVersion, m_main.VersionText);

@@ -12,6 +12,8 @@
 #include "platform/FirstUse.h"
 #include "platform/InitSteps.h"
 #include "platform/ProgramFolder.h"
+#include "platform/RegularFile.h"
+#include "platform/TextLines.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -56,19 +58,13 @@ const char *const kUsageNotice[] = {
 
 QStringList ReadLines(const QString &path, bool *ok = nullptr)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (ok)
-            *ok = false;
-        return {};
-    }
+    // A list read in part would be taken for the whole list.
+    const std::optional<QByteArray> bytes = platform::ReadFileWhole(path, platform::kMaxTextFileBytes);
     if (ok)
-        *ok = true;
-    QString all = platform::FromCp1252(f.readAll());
-    all.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines = all.split('\n');
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast();
+        *ok = bytes.has_value();
+    QStringList lines;
+    for (const QByteArray &line : platform::TextLines(bytes.value_or(QByteArray())))
+        lines << platform::FromCp1252(line);
     return lines;
 }
 
@@ -478,12 +474,13 @@ void TFUpdate::keepFetched(Receive r, FetchEnd end, int syncError)
 bool TFUpdate::keepDocument(const QString &temp, const QString &finalPath, Doc doc, QString &why)
 {
     if (doc == Doc::VersionList) {
-        QFile f(temp);
-        if (!f.open(QIODevice::ReadOnly)) {
-            why = "cannot read " + QFileInfo(temp).fileName() + ": " + f.errorString();
+        QString error;
+        const std::optional<QByteArray> list = platform::ReadFileWhole(temp, platform::kMaxTextFileBytes, &error);
+        if (!list) {
+            why = "cannot read " + QFileInfo(temp).fileName() + ": " + error;
             return false;
         }
-        why = online::VersionListProblem(f.readAll());
+        why = online::VersionListProblem(*list);
         if (!why.isEmpty())
             return false;
     }

@@ -1,11 +1,13 @@
 #include "FtpBrowserClient.h"
 
 #include "platform/Delay.h"
+#include "platform/RegularFile.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <utility>
 
 namespace missions {
 
@@ -397,12 +399,14 @@ bool FtpBrowserClient::transfer(Request kind, const QByteArray &line)
     m_dataClosed = false;
     m_final.reset();
     if (m_upload) {
-        m_source = std::make_unique<QFile>(LocalFileName);
-        if (!m_source->open(QIODevice::ReadOnly)) {
-            ErrorMessage = m_source->errorString();
+        // Read whole before a byte is sent: a read that fails half way
+        // would send half the file as the whole.
+        std::optional<QByteArray> bytes = platform::ReadFileWhole(LocalFileName, kMaxUploadBytes, &ErrorMessage);
+        if (!bytes) {
             fail(kLocalFile);
             return true;
         }
+        m_source = std::move(*bytes);
     } else {
         m_download = std::make_unique<platform::FileSave>(LocalFileName);
         if (!m_download->Open()) {
@@ -484,7 +488,7 @@ void FtpBrowserClient::transferReply(const FtpReply &reply)
         }
         m_step = Step::Transferring;
         if (m_upload && m_data) {
-            const QByteArray bytes = m_source->readAll();
+            const QByteArray bytes = std::exchange(m_source, QByteArray());
             if (bytes.isEmpty())
                 m_data->disconnectFromHost();
             else
@@ -524,7 +528,7 @@ void FtpBrowserClient::dropTransfer()
     }
     m_data = nullptr;
     m_download.reset();   // discards what it holds unless committed
-    m_source.reset();
+    m_source.clear();
     m_dataClosed = false;
     m_final.reset();
 }

@@ -67,6 +67,8 @@ public:
     static constexpr int kLocalFile = 3;
     // A request fails after this long without a word or a byte from the server.
     static constexpr int kDefaultTimeoutMs = 15000;
+    // The largest file sent: an upload is read whole before it is sent.
+    static constexpr qint64 kMaxUploadBytes = 256 << 20;
 
     explicit FtpBrowserClient(QObject *parent = nullptr);
     ~FtpBrowserClient() override;
@@ -155,7 +157,7 @@ private:
     bool m_upload = false;
     QPointer<QTcpSocket> m_data;
     std::unique_ptr<platform::FileSave> m_download;   // committed only when the transfer ended well
-    std::unique_ptr<QFile> m_source;
+    QByteArray m_source;                               // the upload, read whole before it is sent
     bool m_dataClosed = false;
     std::optional<FtpReply> m_final;
 };

@@ -9,6 +9,7 @@
 #include "platform/Cp1252.h"
 #include "platform/widgets/ElidedLabel.h"
 #include "platform/widgets/WrappedRows.h"
+#include "platform/RegularFile.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -332,10 +333,11 @@ int TFFTPServer::DirectoryListCompare(const QString &caption1, const QString &su
 
 void TFFTPServer::ParseListing(const QString &file)
 {
-    QFile f(file);
     QList<QTreeWidgetItem *> rows;
-    if (f.open(QIODevice::ReadOnly)) {
-        for (QByteArray raw : f.readAll().split('\n')) {
+    // The server's listing: lines end in LF (after CRs); a CR within a line
+    // is part of a name.
+    if (const std::optional<QByteArray> listing = platform::ReadFileWhole(file, platform::kMaxTextFileBytes)) {
+        for (QByteArray raw : listing->split('\n')) {
             while (raw.endsWith('\r'))
                 raw.chop(1);
             if (raw.isEmpty())

@@ -6,11 +6,12 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Cp1252.h"
+#include "platform/FileSave.h"
+#include "platform/RegularFile.h"
+#include "platform/TextLines.h"
 #include "platform/widgets/ProgramControl.h"
 
-#include <QFile>
 #include <QPlainTextEdit>
-#include "platform/FileSave.h"
 #include <QVBoxLayout>
 
 using missions::Tr;
@@ -43,9 +44,19 @@ int TFFTPServer::EditTextFile(const QString &file)
     TEditWindow editor(this);
     editor.setWindowTitle(Tr(QStringLiteral("Edit file")));
     editor.setGeometry(geometry());
-    QFile f(file);
-    if (f.open(QIODevice::ReadOnly))
-        editor.Memo->setPlainText(platform::FromCp1252(f.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    // A file not read whole is never shown for editing: saved, the edits
+    // would replace what was not read.
+    QString why;
+    const std::optional<QByteArray> text = platform::ReadFileWhole(file, platform::kMaxTextFileBytes, &why);
+    if (!text) {
+        platform::ShowMessage(this, Tr(QStringLiteral("Can't read %1\n%2")).arg(file, why), Tr(QStringLiteral("ERROR")),
+                              platform::MsgIcon::Error);
+        return platform::IDCANCEL;
+    }
+    QString shown;
+    for (const QByteArray &line : platform::TextLines(*text))
+        shown += platform::FromCp1252(line) + QLatin1Char('\n');
+    editor.Memo->setPlainText(shown);
     editor.Memo->document()->setModified(false);
     editor.setProperty("modalResult", int(platform::IDCANCEL));
     program::ShowModal(&editor);

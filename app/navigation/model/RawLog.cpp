@@ -1,7 +1,9 @@
 #include "RawLog.h"
 #include "LogFile.h"
 
+#include "platform/FileState.h"
 #include "platform/RegularFile.h"
+#include "platform/TextLines.h"
 
 #include <QIODevice>
 
@@ -47,16 +49,20 @@ bool PlayRawLog(const QString &path, const std::function<void(const QByteArray &
     QFile in;
     if (!platform::OpenRegularFile(in, path, error))
         return false;
+    const std::optional<platform::FileState> before = platform::FileStateOf(in.handle());
     RawLogReader reader(&in);
     QByteArray line;
     while (reader.Next(line))
         packet(line);
-    if (!reader.ErrorText().isEmpty()) {
-        if (error)
-            *error = reader.ErrorText();
-        return false;
-    }
-    return true;
+    // The packets played are shown; a read that ended early is said.
+    QString why = reader.ErrorText();
+    if (why.isEmpty() && in.error() != QFileDevice::NoError)
+        why = in.errorString();
+    else if (why.isEmpty() && !platform::UnchangedSince(before, in.handle(), path))
+        why = platform::ChangedWhileReadReason();
+    if (!why.isEmpty() && error)
+        *error = why;
+    return why.isEmpty();
 }
 
 bool RawLogReader::fill()
@@ -70,7 +76,11 @@ bool RawLogReader::fill()
         m_error = m_device->errorString();
     m_block.resize(std::max<qint64>(got, 0));
     m_at = 0;
-    return got > 0;
+    // A byte order mark in front is no part of the first packet.
+    if (!m_started && m_block.startsWith(platform::kUtf8ByteOrderMark))
+        m_at = platform::kUtf8ByteOrderMark.size();
+    m_started = true;
+    return m_at < m_block.size() || (got > 0 && fill());
 }
 
 bool RawLogReader::Next(QByteArray &line)

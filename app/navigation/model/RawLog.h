@@ -62,6 +62,7 @@ private:
     QIODevice *m_device;
     QByteArray m_block;
     qsizetype m_at = 0;
+    bool m_started = false;
     int m_dropped = 0;
     QString m_error;
 };

@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TextFormat.h"
+#include "platform/RegularFile.h"
 
 #include <QFileInfo>
 
@@ -248,8 +249,10 @@ void ParamEditorModel::ShowMixerPicture()
 {
     const QString path = MixerPicturePath(EMixerName);
     MixerPicture = QImage();
-    if (!path.isEmpty() && QFileInfo(path).isFile())
-        MixerPicture.load(path);
+    // Read by the program, not by Qt's loader: a FIFO there would hold it.
+    constexpr qint64 kMaxMixerPictureBytes = 16 << 20;
+    if (const std::optional<QByteArray> bytes = path.isEmpty() ? std::nullopt : platform::ReadFileWhole(path, kMaxMixerPictureBytes))
+        MixerPicture.loadFromData(*bytes);
     if (View.MixerPictureChanged)
         View.MixerPictureChanged();
 }

@@ -5,6 +5,8 @@
 #include "platform/Cp1252.h"
 #include "platform/Delay.h"
 #include "platform/ProgramFolder.h"
+#include "platform/RegularFile.h"
+#include "platform/TextLines.h"
 
 #include <QFile>
 
@@ -26,27 +28,29 @@ std::optional<WBParamReply> DecodeWBParamReply(boardlink::FramePayload p)
 QStringList ParseWBParameterNames(const QByteArray &file)
 {
     // Lines end in CR LF, LF or CR; an end after the last line adds no name.
+    // A byte order mark in front is no part of the first name.
+    const QByteArrayView text = platform::WithoutByteOrderMark(file);
     QStringList names;
     qsizetype start = 0;
-    const qsizetype n = file.size();
+    const qsizetype n = text.size();
     while (start < n) {
         qsizetype end = start;
-        while (end < n && file[end] != '\r' && file[end] != '\n')
+        while (end < n && text[end] != '\r' && text[end] != '\n')
             ++end;
-        names << platform::FromCp1252(QByteArrayView(file).sliced(start, end - start));
-        if (end < n && file[end] == '\r' && end + 1 < n && file[end + 1] == '\n')
+        names << platform::FromCp1252(text.sliced(start, end - start));
+        if (end < n && text[end] == '\r' && end + 1 < n && text[end + 1] == '\n')
             ++end;
         start = end + 1;
     }
     return names;
 }
 
-QStringList LoadWBParameterNames()
+QStringList LoadWBParameterNames() { return ReadWBParameterNames(platform::BesideProgramForRead(QLatin1String(WBParameterNamesFile))); }
+
+QStringList ReadWBParameterNames(const QString &path)
 {
-    QFile f(platform::BesideProgramForRead(QLatin1String(WBParameterNamesFile)));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return ParseWBParameterNames(f.readAll());
+    const std::optional<QByteArray> file = platform::ReadFileWhole(path, kMaxWBParameterNamesBytes);
+    return file ? ParseWBParameterNames(*file) : QStringList();
 }
 
 void SendWBParamRequest(boardlink::FrameLink *link, const WBParamRequest &request)

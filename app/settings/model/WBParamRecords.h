@@ -57,6 +57,10 @@ std::optional<WBParamReply> DecodeWBParamReply(boardlink::FramePayload payload);
 QStringList ParseWBParameterNames(const QByteArray &file);
 // "wbparameter.txt" beside the program; empty when there is none.
 QStringList LoadWBParameterNames();
+// The names of the file `path`; empty when it is not there or cannot be
+// read whole (larger than kMaxWBParameterNamesBytes, say).
+QStringList ReadWBParameterNames(const QString &path);
+constexpr qint64 kMaxWBParameterNamesBytes = 1 << 20;
 constexpr const char *WBParameterNamesFile = "wbparameter.txt";
 
 // Sends one request without waiting for its answer: the hub's poll timer is
