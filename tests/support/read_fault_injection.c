@@ -1,7 +1,8 @@
 // Preloaded into a test program (LD_PRELOAD), it makes the opening or the
 // reading of one file fail as a failing disk, a missing permission or a full
 // table of file handles would, or has the file grow once it is opened, as
-// another program writing it would. The test names the file and the fault
+// another program writing it would. Streams of the C library (fopen, fread,
+// ferror) meet the same faults: the library reads them without our read(). The test names the file and the fault
 // through InjectReadFaults(), looked up with dlsym; every other file is left
 // alone.
 #define _GNU_SOURCE
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <stdarg.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -201,4 +203,62 @@ ssize_t __read_chk(int fd, void *buffer, size_t count, size_t size)
 {
     (void)size;
     return read(fd, buffer, count);
+}
+
+// Streams: the C library reads them through its own calls, never through
+// read() above, so their reads are counted and failed here.
+static int streamFailed[kMaxFds]; // a read of the stream's handle failed: ferror() says so
+
+#define FOPEN_WRAPPER(name)                                                                                           \
+    FILE *name(const char *path, const char *mode)                                                                   \
+    {                                                                                                                \
+        int watched = 0;                                                                                             \
+        if (openFault(path, &watched) != 0)                                                                          \
+            return NULL;                                                                                             \
+        FILE *(*real)(const char *, const char *) = (FILE * (*)(const char *, const char *)) next(#name);            \
+        FILE *f = real(path, mode);                                                                                  \
+        if (f) {                                                                                                     \
+            opened(fileno(f), watched);                                                                              \
+            if (fileno(f) >= 0 && fileno(f) < kMaxFds)                                                               \
+                streamFailed[fileno(f)] = 0;                                                                         \
+        }                                                                                                            \
+        return f;                                                                                                    \
+    }
+
+FOPEN_WRAPPER(fopen)
+FOPEN_WRAPPER(fopen64)
+
+size_t fread(void *buffer, size_t size, size_t count, FILE *stream)
+{
+    size_t (*real)(void *, size_t, size_t, FILE *) = (size_t (*)(void *, size_t, size_t, FILE *))next("fread");
+    const int fd = stream ? fileno(stream) : -1;
+    if (size == 0 || fd < 0 || fd >= kMaxFds)
+        return real(buffer, size, count, stream);
+    grow(fd);
+    const ssize_t allow = allowed(fd, size * count);
+    if (allow < 0) {
+        streamFailed[fd] = 1;
+        return 0;
+    }
+    const size_t n = real(buffer, 1, (size_t)allow, stream);
+    counted(fd, (ssize_t)n);
+    return n / size;
+}
+
+int ferror(FILE *stream)
+{
+    int (*real)(FILE *) = (int (*)(FILE *))next("ferror");
+    const int fd = stream ? fileno(stream) : -1;
+    return real(stream) || (fd >= 0 && fd < kMaxFds && streamFailed[fd]);
+}
+
+int fclose(FILE *stream)
+{
+    const int fd = stream ? fileno(stream) : -1;
+    if (fd >= 0 && fd < kMaxFds) {
+        streamFailed[fd] = 0;
+        opened(fd, 0);
+    }
+    int (*real)(FILE *) = (int (*)(FILE *))next("fclose");
+    return real(stream);
 }
