@@ -122,7 +122,7 @@ bool writeFile(const std::string &path, const Bytes &bytes)
 
 } // namespace
 
-int UnpackPackedMap(zip_t *archive, const std::string &folder)
+int UnpackPackedMap(zip_t *archive, const std::string &folder, const std::function<bool()> &unchanged)
 {
     const ZipCalls *zip = Zip();
     if (!zip || !archive || folder.empty())
@@ -166,7 +166,7 @@ int UnpackPackedMap(zip_t *archive, const std::string &folder)
     std::string dir = folder;
     while (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();
-    if (!prepareFolder(dir))
+    if (!prepareFolder(dir) || (unchanged && !unchanged()))
         return 0;
     return writeFile(dir + '/' + rudovo_api::FirstPicture, *one)
                    && writeFile(dir + '/' + rudovo_api::SecondPicture, *two)
@@ -179,11 +179,22 @@ int ReadPackedMapFile(const char *file, const char *folder)
     const ZipCalls *zip = Zip();
     if (!zip || !file || !folder || !*file || !*folder)
         return 0;
+    // A file written while it is read could give pictures of two versions.
+    struct stat before;
+    if (stat(file, &before) != 0 || !S_ISREG(before.st_mode))
+        return 0;
+    const auto unchanged = [file, &before] {
+        struct stat now;
+        return stat(file, &now) == 0 && now.st_dev == before.st_dev && now.st_ino == before.st_ino
+               && now.st_size == before.st_size && now.st_mtim.tv_sec == before.st_mtim.tv_sec
+               && now.st_mtim.tv_nsec == before.st_mtim.tv_nsec && now.st_ctim.tv_sec == before.st_ctim.tv_sec
+               && now.st_ctim.tv_nsec == before.st_ctim.tv_nsec;
+    };
     int error = 0;
     zip_t *archive = zip->open(file, ZIP_RDONLY, &error);
     if (!archive)
         return 0;
-    const int result = UnpackPackedMap(archive, folder);
+    const int result = UnpackPackedMap(archive, folder, unchanged);
     zip->discard(archive);
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 struct zip;
@@ -12,8 +13,9 @@ struct zip;
 namespace rudovo {
 
 // Unpacks an open archive into `folder`; 1 on success, 0 on failure (nothing
-// written then).
-int UnpackPackedMap(zip *archive, const std::string &folder);
+// written then). `unchanged`, when given, is asked once the pictures are
+// read: false (the file changed meanwhile) fails the unpacking.
+int UnpackPackedMap(zip *archive, const std::string &folder, const std::function<bool()> &unchanged = {});
 
 // Opens the packed map file and unpacks it (see above); 0 as well when the
 // system's libzip cannot be loaded.

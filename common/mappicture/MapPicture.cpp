@@ -2,6 +2,7 @@
 
 #include "JpegLayout.h"
 
+#include "platform/FileState.h"
 #include "platform/RegularFile.h"
 
 #include <QBuffer>
@@ -121,6 +122,7 @@ std::optional<TMyJPEG> LoadPictureFile(const QString &path, QString *error, Pict
     QFile file;
     if (!platform::OpenRegularFile(file, path, error))
         return std::nullopt;
+    const std::optional<platform::FileState> before = platform::FileStateOf(file.handle());
     const auto tooLarge = [error](const QString &size) {
         if (error)
             *error = QStringLiteral("The picture file is too large: %1; a map picture may have %2 MB at the most.")
@@ -136,6 +138,11 @@ std::optional<TMyJPEG> LoadPictureFile(const QString &path, QString *error, Pict
         return std::nullopt;
     if (bytes->size() > kMaxPictureFileBytes)
         return tooLarge(QStringLiteral("more than %1 MB").arg(kMaxPictureFileBytes / kMb));
+    if (!platform::UnchangedSince(before, file.handle(), path)) {
+        if (error)
+            *error = platform::ChangedWhileReadReason();
+        return std::nullopt;
+    }
     return DecodePicture(std::move(*bytes), error, budget);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Cp1252.h"
 #include "platform/FileSave.h"
+#include "platform/FileState.h"
 #include "platform/RegularFile.h"
 
 #include <QBuffer>
@@ -440,7 +441,15 @@ ScopeImport ReadScopeCsvFile(const QString &path, const std::atomic<bool> *cance
         im.error = error;
         return im;
     }
-    return ReadScopeCsv(file, kMaxScopeCsvBytes, cancel, bytesRead);
+    const std::optional<platform::FileState> before = platform::FileStateOf(file.handle());
+    ScopeImport im = ReadScopeCsv(file, kMaxScopeCsvBytes, cancel, bytesRead);
+    // Lines of two versions of a file could read as one sound recording.
+    if (im.status == ScopeImport::Ok && !platform::UnchangedSince(before, file.handle(), path)) {
+        im = ScopeImport();
+        im.status = ScopeImport::Unreadable;
+        im.error = platform::ChangedWhileReadReason();
+    }
+    return im;
 }
 
 ScopeImport ImportScopeCsv(const QByteArray &file, int maxSeries)
