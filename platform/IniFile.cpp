@@ -655,6 +655,8 @@ QString RefusalReason(const TIniFile &ini)
 {
     if (ini.RefusedLine() > 0)
         return QStringLiteral("Line %1 is longer than %2 characters").arg(ini.RefusedLine()).arg(kMaxIniLineLength);
+    if (ini.TooLarge())
+        return TooLargeReason(ini.MaxBytes());
     return ini.ReadError();
 }
 

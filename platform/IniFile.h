@@ -167,8 +167,8 @@ private:
 };
 
 // Why a file was refused, in words, for readers that give one reason: the
-// system's reason, or the line too long; empty when the file was read, or
-// refused by its size.
+// system's reason, the line too long, or the size; empty when the file was
+// read.
 QString RefusalReason(const TIniFile &ini);
 
 // A text as a file value that reads back as it was. The reader trims a value
