@@ -2,13 +2,15 @@
 // value written under a listed name must replace that entry, and the file
 // written must read back with the same sections and the values written.
 // Sections read alone read as they do in the whole file. Its lookups find
-// what a plain walk through the lines finds: the first section of a name,
+// what a plain walk through the lines finds (after a byte order mark, at the
+// line ends the text uses): the first section of a name,
 // its first entry of a key. A limit below the file's size refuses it.
 
 #include "FuzzSupport.h"
 
 #include "platform/Cp1252.h"
 #include "platform/IniFile.h"
+#include "platform/TextLines.h"
 
 #include <optional>
 #include <utility>
@@ -41,9 +43,7 @@ std::optional<QString> walkedValue(const QByteArray &text, const QString &sectio
     };
     bool inSection = false;
     bool found = false;
-    for (QByteArray line : text.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
+    for (const QByteArray &line : platform::TextLines(text)) {
         const QByteArrayView t = trimmed(line);
         if (t.size() >= 2 && t.front() == '[' && t.indexOf(']') > 0) {
             if (found)
