@@ -148,8 +148,11 @@ public:
             const qsizetype cr = rest.indexOf('\r');
             if (m_end == 0 && (lf >= 0 || m_ended || (cr >= 0 && crRowEndsBefore(rest, cr))))
                 m_end = LineEndOf(rest);
-            const qsizetype stop = m_end == '\r' ? cr : m_end == '\n' ? lf : -1;
-            if (stop < 0 && !m_ended && rest.size() <= kMaxIniLineLength + 1) {
+            // In a file of CR line ends a LF, or a CR LF, ends a line too; a CR
+            // at the buffer's end waits for the byte behind it.
+            const qsizetype stop = m_end == '\r' ? (cr < 0 ? lf : lf < 0 ? cr : std::min(cr, lf)) : m_end == '\n' ? lf : -1;
+            const bool crAtEnd = m_end == '\r' && stop >= 0 && stop == cr && cr + 1 == rest.size() && !m_ended;
+            if ((stop < 0 || crAtEnd) && !m_ended && rest.size() <= kMaxIniLineLength + 1) {
                 if (!fill())
                     return Failed;
                 continue;
@@ -157,7 +160,9 @@ public:
             if (stop < 0 && rest.isEmpty())
                 return End;
             QByteArrayView l = stop < 0 ? rest : rest.first(stop);
-            const qsizetype taken = stop < 0 ? rest.size() : stop + 1;
+            qsizetype taken = stop < 0 ? rest.size() : stop + 1;
+            if (m_end == '\r' && stop >= 0 && stop == cr && cr + 1 < rest.size() && rest[cr + 1] == '\n')
+                ++taken; // CR LF: one line end
             ++m_number;
             if (stop >= 0 && m_end == '\n' && l.endsWith('\r')) {
                 l.chop(1);
@@ -194,7 +199,8 @@ private:
     {
         m_buffer.remove(0, m_at);
         m_at = 0;
-        constexpr qint64 kChunk = 64 * 1024;
+        // Small: a reader of some sections stops soon after the last of them.
+        constexpr qint64 kChunk = 16 * 1024;
         const qsizetype had = m_buffer.size();
         m_buffer.resize(had + kChunk);
         const qint64 got = m_file.read(m_buffer.data() + had, kChunk);

@@ -29,10 +29,12 @@ QList<QByteArray> TextLines(QByteArrayView text)
     QList<QByteArray> lines;
     qsizetype start = 0;
     while (start < text.size()) {
-        qsizetype stop = text.indexOf(end, start);
-        const qsizetype next = stop < 0 ? text.size() : stop + 1;
-        if (stop < 0)
-            stop = text.size();
+        qsizetype stop = start;
+        while (stop < text.size() && text[stop] != '\n' && (end == '\n' || text[stop] != '\r'))
+            ++stop;
+        qsizetype next = stop + 1;
+        if (end == '\r' && stop + 1 < text.size() && text[stop] == '\r' && text[stop + 1] == '\n')
+            ++next; // CR LF: one line end
         QByteArrayView line = text.sliced(start, stop - start);
         if (end == '\n' && line.endsWith('\r'))
             line.chop(1);

@@ -18,11 +18,13 @@ QByteArrayView WithoutByteOrderMark(QByteArrayView text);
 
 // The line end of a text, told by its first: '\r' when that is a CR (or a
 // row of them) that no LF follows, '\n' otherwise (LF, CR LF, or no line
-// end at all). Within a file of LF line ends a CR is a character of its line.
+// end at all). Within a file of LF line ends a CR is a character of its line;
+// in one of CR line ends, a LF or a CR LF ends a line too, so that no line
+// holds a line end and the lines read back as they were when written with LF.
 char LineEndOf(QByteArrayView text);
 
 // The lines of a text without their line ends (and without the CR of a
-// CR LF) after a byte order mark. The end of the last line closes it:
+// CR LF) after a byte order mark, at the line ends LineEndOf tells. The end of the last line closes it:
 // nothing follows it.
 QList<QByteArray> TextLines(QByteArrayView text);
 
