@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QSet>
 
+#include <algorithm>
 #include <cstring>
 
 using settings::ParamEditorModel;
@@ -115,8 +116,13 @@ void paramFile(const std::uint8_t *data, std::size_t size)
 {
     ParamEditorModel &model = shownModel();
     model.ParamSetBuffer.fill(0xA5);
-    model.LoadParamFile(g_file->Write(data, size));
+    const bool loaded = model.LoadParamFile(g_file->Write(data, size));
     const settings::ParamSet &b = model.ParamSetBuffer;
+    // A file refused (no section of the layout in it, say) leaves the set.
+    if (!loaded) {
+        FUZZ_CHECK(std::all_of(b.begin(), b.end(), [](std::uint8_t v) { return v == 0xA5; }));
+        return;
+    }
     FUZZ_CHECK(b[0] == 0xA5 && b[1] == 0xA5);
     for (int i = 138; i < 163; ++i)
         FUZZ_CHECK(b[std::size_t(i)] == 0xA5);
