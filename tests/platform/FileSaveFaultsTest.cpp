@@ -596,7 +596,7 @@ TEST(SettingsFile, ItsAccessListStays)
     {
         platform::TFormStorage setup(QStringLiteral("Setup"));
         setup.WriteString(QStringLiteral("Languagefile"), QStringLiteral("Language_DE.dat"));
-        ASSERT_TRUE(setup.Flush()) << platform::LastSettingsWriteError().toStdString();
+        ASSERT_TRUE(setup.Flush()) << platform::SettingsWriteError(conf).toStdString();
     }
     EXPECT_THAT(readAll(conf).toStdString(), ::testing::HasSubstr("Languagefile=Language_DE.dat"));
     EXPECT_EQ(accessListOf(conf).toHex(), list.toHex());
