@@ -41,6 +41,8 @@ inline constexpr FileOpener kFileOpeners[] = {
     {"platform/FileSave.cpp", "SaveFileWhole", Opens::Write, "every save"},
     {"platform/FileSave.cpp", "SaveNewFile", Opens::Write, "a save that makes a new file"},
     {"platform/FileSave.cpp", "syncFolder", Opens::Write, "the folder of a save, synced"},
+    {"platform/FileSave.cpp", "ReplaceFileWith", Opens::Write, "a file written elsewhere, copied beside its target"},
+    {"platform/FileSave.cpp", "takeAttributes", Opens::Write, "the old file of a save, its attributes kept"},
     {"platform/SettingsFormat.cpp", "parse", Opens::Scratch, "the settings text, handed to Qt's INI reader"},
     {"platform/SettingsFormat.cpp", "writeSettings", Opens::Scratch, "the settings text, made by Qt's INI writer"},
     {"platform/SettingsFormat.cpp", "whyNotWritable", Opens::ReadWrite, "settings"},
@@ -66,7 +68,7 @@ inline constexpr FileOpener kFileOpeners[] = {
     {"routedesk/windows/UMain.cpp", "TFRoutedesk::HttpPostFile", Opens::Read, "whole file"},
     {"routedesk/windows/UMain.cpp", "TFRoutedesk::downloadArrived", Opens::Write, "a downloaded mission"},
     {"view3d/FormPlacement.cpp", "ReadWhole", Opens::ReadWrite, "3D window placement"},
-    {"view3d/FormPlacement.cpp", "WriteSynced", Opens::Write, "the 3D window's placement"},
+    {"view3d/FormPlacement.cpp", "WritePlacement", Opens::Write, "the 3D window's placement"},
 
     // link
     {"app/link/flash/HexFile.cpp", "ReadHexFile", Opens::Read, "firmware"},
@@ -84,7 +86,7 @@ inline constexpr FileOpener kFileOpeners[] = {
     {"app/hub/model/LiveData.cpp", "LoadLabelFile", Opens::Read, "label cache"},
     {"app/hub/model/LiveData.cpp", "SaveLabelFile", Opens::Write, "the label cache"},
     {"app/hub/model/ScopeFiles.cpp", "ReadScopeCsvFile", Opens::Read, "scope CSV"},
-    {"app/hub/windows/UDebugScope.cpp", "TFDebug::BExportCSVClick", Opens::Write, "the scope's CSV"},
+    {"app/hub/model/ScopeFiles.cpp", "SaveScopeCsvFile", Opens::Write, "the scope's CSV"},
     {"app/hub/sound/QtSoundPlayer.cpp", "QtSoundPlayer::Play", Opens::QtLoads, "the program's own sounds"},
 
     // settings
