@@ -10,6 +10,7 @@ namespace platform {
 TWrappedRows::TWrappedRows(QTreeView *view, int markRole)
     : QStyledItemDelegate(view)
     , m_view(view)
+    , m_viewport(view->viewport())
     , m_role(markRole)
 {
     // A wider or narrower view wraps the rows anew.
@@ -43,7 +44,7 @@ QSize TWrappedRows::sizeHint(const QStyleOptionViewItem &option, const QModelInd
 bool TWrappedRows::eventFilter(QObject *watched, QEvent *event)
 {
     // The viewport is no editor: the base's editor handling stays off it.
-    if (watched == m_view->viewport()) {
+    if (watched == m_viewport) {
         if (event->type() == QEvent::Resize)
             emit sizeHintChanged(QModelIndex());
         return false;

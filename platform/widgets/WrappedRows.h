@@ -24,6 +24,9 @@ protected:
 private:
     bool marked(const QModelIndex &index) const;
     QTreeView *m_view;
+    // Compared, never called: the filter also sees the viewport's last
+    // events while the view around it is being destroyed.
+    const QWidget *m_viewport;
     int m_role;
 };
 

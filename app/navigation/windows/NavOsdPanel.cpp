@@ -331,6 +331,7 @@ void TNavOsdPanel::build(QWidget *top, std::initializer_list<QWidget *> buttons)
     ChartAltitude->setMinimumWidth(kChartMinWidth);
     ChartAltitude->installEventFilter(this);
     row->addWidget(ChartAltitude, 1);
+    m_osdViewport = scroll->viewport();
     scroll->viewport()->installEventFilter(this);
     top->installEventFilter(this);
     fitHeight();
@@ -376,7 +377,7 @@ bool TNavOsdPanel::eventFilter(QObject *o, QEvent *e)
 {
     if (o == ChartAltitude && e->type() == QEvent::Resize)
         placePlot();
-    if ((o == POSD || o == POSD->parentWidget()) && e->type() == QEvent::Resize)
+    if ((o == POSD || o == m_osdViewport) && e->type() == QEvent::Resize)
         fit();
     // New texts, another font or another width: the values may need more
     // or less height, or the scroll bar beneath them.

@@ -92,6 +92,9 @@ private:
     QWidget *POSD = nullptr;
     QWidget *m_top = nullptr;
     QScrollArea *m_scroll = nullptr;
+    // The scroll area's viewport around POSD; compared, never called: its
+    // last events come while the scroll area around it is destroyed.
+    const QWidget *m_osdViewport = nullptr;
     QWidget *m_mapArea = nullptr;
     QBoxLayout *m_buttonRow = nullptr;
     QLabel *LDataLink = nullptr;
