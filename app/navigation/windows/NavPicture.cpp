@@ -63,6 +63,8 @@ void TNavPicture::BuildControls(QWidget *panel)
 
 QRect TNavPicture::MapRect() const { return Image1 ? Image1->geometry() : QRect(); }
 
+bool TNavPicture::IsOverlay(const QObject *o) const { return ImageGrid && o == ImageGrid; }
+
 void TNavPicture::ShowOnMap(const QPixmap &picture) { Image1->setPixmap(picture); }
 
 void TNavPicture::FirstShow()

@@ -87,8 +87,12 @@ public:
     QRect MapRect() const;
     // Shows `picture` stretched over the map.
     void ShowOnMap(const QPixmap &picture);
-    // The layer over the map that the grid, the track and the shutter marks are drawn on.
+    // The layer over the map that the grid, the track and the shutter marks
+    // are drawn on; there from BuildControls on.
     platform::TOverlayImage &Overlay() const { return *ImageGrid; }
+    // Whether `o` is that layer: false before it is built, when the map
+    // area's own events already reach the window's filter.
+    bool IsOverlay(const QObject *o) const;
     // The zoom button, after which the sources' buttons follow.
     QToolButton *ZoomButton() const { return BToogleMapView; }
     // The first show: the hint to load a picture, the overlay on the map.

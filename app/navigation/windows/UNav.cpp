@@ -441,9 +441,9 @@ bool TFNav::eventFilter(QObject *o, QEvent *e)
 {
     if (o == Panel1 && e->type() == QEvent::Resize)
         FormResize();
-    else if (o == &m_pic->Overlay() && e->type() == QEvent::MouseMove)
+    else if (m_pic->IsOverlay(o) && e->type() == QEvent::MouseMove)
         m_pic->Image1MouseMove(static_cast<QMouseEvent *>(e)->position().toPoint());
-    else if (o == &m_pic->Overlay() && e->type() == QEvent::MouseButtonRelease) {
+    else if (m_pic->IsOverlay(o) && e->type() == QEvent::MouseButtonRelease) {
         const auto *m = static_cast<QMouseEvent *>(e);
         ImageGridMouseUp(m->button(), m->position().toPoint(), m->modifiers());
     }
