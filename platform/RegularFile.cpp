@@ -40,12 +40,16 @@ bool OpenRegularFile(QFile &file, const QString &path, QString *error, QIODevice
 std::optional<QByteArray> ReadAtMost(QFile &file, qint64 limit, QString *error)
 {
     // Grown as the bytes come, from what the size says: a size that lies
-    // costs no memory ahead of the bytes.
+    // costs no memory ahead of the bytes. The room doubles, but never past
+    // the limit and one byte: left to itself, a buffer of the limit grows to
+    // twice its size.
     constexpr qint64 kStep = 1 << 20;
     QByteArray bytes;
     while (bytes.size() <= limit) {
         const qsizetype at = bytes.size();
         const qint64 want = std::min<qint64>(limit + 1 - at, std::max<qint64>(kStep, file.size() - file.pos() + 1));
+        if (at + want > bytes.capacity())
+            bytes.reserve(qsizetype(std::min<qint64>(limit + 1, std::max<qint64>(at + want, 2 * bytes.capacity()))));
         bytes.resize(at + qsizetype(want));
         const qint64 got = file.read(bytes.data() + at, want);
         bytes.resize(at + qsizetype(std::max<qint64>(got, 0)));

@@ -1,6 +1,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Delay.h"
 #include "platform/ProgramFolder.h"
+#include "platform/RegularFile.h"
 
 #include "../support/PrivateUserFolders.h"
 
@@ -76,4 +77,21 @@ TEST(Delay, KeepsEventsRunningAndEndsWhenTerminating)
     platform::Delay(kLongMs);
     EXPECT_LT(t.elapsed(), kLongMs);
     platform::SetTerminating(false);
+}
+
+// A file whose size reads 0 and never ends (/proc's pagemap) is read to the
+// limit and one byte, in a buffer no larger than that.
+TEST(ReadAtMost, AnEndlessFileTakesNoMoreRoomThanTheLimit)
+{
+    QFile endless(QStringLiteral("/proc/self/pagemap"));
+    if (!endless.open(QIODevice::ReadOnly) || endless.size() != 0 || endless.read(1).isEmpty())
+        GTEST_SKIP() << "no /proc/self/pagemap that reads size 0";
+    for (const qint64 limit : {qint64(3) << 20, (qint64(5) << 20) + 7}) {
+        SCOPED_TRACE(limit);
+        ASSERT_TRUE(endless.seek(0));
+        const std::optional<QByteArray> bytes = platform::ReadAtMost(endless, limit);
+        ASSERT_TRUE(bytes.has_value());
+        EXPECT_EQ(bytes->size(), limit + 1);
+        EXPECT_LE(bytes->capacity(), limit + 1);
+    }
 }
