@@ -647,10 +647,12 @@ std::vector<ToldBefore> toldBeforeFirstShow()
          [] { FMain->SetStoredValue(TFMain::InstallerVersion, QStringLiteral("V2.21")); },
          [] {
              FMain->show();
+             // Accept is on, or waits for its time: which of the two depends
+             // on how long the building took (TheTermsWindowsAcceptWaitsFromTheStart).
              const QVariant shown = QVariantList{FMain->AcceptLicense.data() == FAcceptLicense,
                                                  FAcceptLicense->Main == FMain,
                                                  FAcceptLicense->Memo1->toPlainText(),
-                                                 FAcceptLicense->Button1->isEnabled(),
+                                                 FAcceptLicense->Button1->isEnabled() != FAcceptLicense->Timer1->isActive(),
                                                  FMain->StoredValue(TFMain::InstallerVersion)};
              FMain->TimerStartDebug->stop();
              return shown;
