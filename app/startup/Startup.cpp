@@ -33,6 +33,7 @@
 #include "navigation/windows/UDevMap.h"
 #include "navigation/windows/UGPS.h"
 #include "navigation/windows/UGeoTag.h"
+#include "navigation/windows/UNav.h"
 #include "settings/windows/USB_Config.h"
 #include "settings/windows/USV_Config.h"
 #include "settings/windows/USettingTemperature.h"
@@ -49,6 +50,7 @@
 #include "platform/InitSteps.h"
 #include "platform/widgets/OnScreen.h"
 #include "platform/widgets/ProgramControl.h"
+#include "platform/widgets/WindowRules.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -56,7 +58,9 @@
 #include <QFile>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -241,6 +245,13 @@ bool CreateWindows(const ProgramStart &start)
     program::StartListingSerialPorts();
     // Stored positions and designed sizes come from other screens.
     platform::KeepWindowsOnScreen();
+    // The map's tools stay above it while the pilot works on the map, and
+    // give way to the hub or any other window of the program he turns to.
+    platform::KeepOnTopWhileInUse([](const QWidget *w) {
+        const std::initializer_list<const QWidget *> map{FNav,        FWaypointList, FFlyTo,     FWPGenerator,
+                                                         FCameraTool, FSimulator,    FSendPoints, FSaveToSDcard};
+        return std::find(map.begin(), map.end(), w) != map.end();
+    });
     try {
         CreateForm<TFMain>(FMain, g_link->link, g_link->flash);
         CREATE(TFSplashScreen, FSplashScreen);

@@ -13,6 +13,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <utility>
+
 namespace platform {
 namespace {
 
@@ -37,9 +39,48 @@ bool IsBox(const QWidget *w)
     return w->isWindow() && qobject_cast<const QDialog *>(w) && w->windowModality() != Qt::NonModal;
 }
 
+// The window a window system's window belongs to, if it is a widget's.
+QWidget *WidgetOf(QWindow *window)
+{
+    while (window && window->parent())
+        window = window->parent();
+    if (!window)
+        return nullptr;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (w->windowHandle() == window)
+            return w;
+    return nullptr;
+}
+
+// Windows that pass and leave the input where it was.
+bool Passing(const QWidget *w)
+{
+    switch (w->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::SplashScreen:
+        return true;
+    default:
+        return IsBox(w);
+    }
+}
+
 class WindowRules : public QObject {
 public:
-    using QObject::QObject;
+    explicit WindowRules(QObject *parent)
+        : QObject(parent)
+    {
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, &WindowRules::activeWindowChanged);
+    }
+
+    void keepOnTopWhileInUse(std::function<bool(const QWidget *)> inGroup)
+    {
+        m_inGroup = std::move(inGroup);
+        m_groupInUse = true;
+        activeWindowChanged(QGuiApplication::focusWindow());
+        onTopAsUsed();
+    }
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override
@@ -54,6 +95,8 @@ protected:
         case QEvent::Show:
             if (o->isWidgetType() && IsBox(static_cast<QWidget *>(o)))
                 inFront(static_cast<QWidget *>(o));
+            else if (o->isWidgetType() && keptOnTop(static_cast<QWidget *>(o)))
+                onTopAsUsed(static_cast<QWidget *>(o));
             return false;
         default:
             return false;
@@ -91,11 +134,58 @@ private:
         if (QWindow *handle = box->windowHandle())
             handle->setFlags(handle->flags() | Qt::WindowStaysOnTopHint);
     }
+
+    // A window of the group that stays on top by its design.
+    bool keptOnTop(const QWidget *w) const
+    {
+        return m_inGroup && w->isWindow() && (w->windowFlags() & Qt::WindowStaysOnTopHint) && m_inGroup(w);
+    }
+
+    void activeWindowChanged(QWindow *window)
+    {
+        const QWidget *active = m_inGroup ? WidgetOf(window) : nullptr;
+        if (!active || Passing(active) || m_inGroup(active) == m_groupInUse)
+            return;
+        m_groupInUse = !m_groupInUse;
+        onTopAsUsed();
+    }
+
+    // Only the window system's window changes: the window stays as it is,
+    // shown, where it is; on X the window manager hears of a window's
+    // "above" state at once, of a window not yet shown with its first map.
+    void onTopAsUsed(QWidget *w) const
+    {
+        QWindow *handle = w->windowHandle();
+        if (!handle)
+            return;
+        const Qt::WindowFlags flags = handle->flags();
+        const Qt::WindowFlags wanted =
+            m_groupInUse ? flags | Qt::WindowStaysOnTopHint : flags & ~Qt::WindowFlags(Qt::WindowStaysOnTopHint);
+        if (wanted != flags)
+            handle->setFlags(wanted);
+    }
+    void onTopAsUsed() const
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget *w : windows)
+            if (keptOnTop(w))
+                onTopAsUsed(w);
+    }
+
+    std::function<bool(const QWidget *)> m_inGroup;
+    bool m_groupInUse = true;
 };
 
 QPointer<WindowRules> g_rules;
 
 } // namespace
+
+void KeepOnTopWhileInUse(std::function<bool(const QWidget *)> inGroup)
+{
+    InstallWindowRules();
+    if (g_rules)
+        g_rules->keepOnTopWhileInUse(std::move(inGroup));
+}
 
 bool TurnsOnWheel(const QWidget *w)
 {

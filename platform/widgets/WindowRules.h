@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QWidget;
 
 // Rules every window of the program follows, present and future, held by
@@ -12,6 +14,16 @@ namespace platform {
 // stays on top as it comes up, above the tool windows that stay on top, so
 // that no box opens hidden while the window waiting for it takes no input.
 void InstallWindowRules();
+
+// A group of windows that work together, one of them served by the others
+// that stay on top of it (the map and its tools): those stay above every
+// window while a window of the group is the active one. When another window
+// of the program becomes active they go back among the ordinary windows,
+// below it, and cover none of its controls beyond reach; activating a window
+// of the group brings them above again. A box, a menu or a window of another
+// program changes nothing. `inGroup` tells the windows of the group; one
+// group, a later call replaces it.
+void KeepOnTopWhileInUse(std::function<bool(const QWidget *)> inGroup);
 
 // The wheel over a control that it would change (a spin box, combo box,
 // slider, dial or tab bar) changes it only while the control has the focus;

@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -40,6 +41,16 @@ public:
             xcb_test_fake_input(m_c, XCB_KEY_PRESS, Keycode(k), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         for (auto it = keys.rbegin(); it != keys.rend(); ++it)
             xcb_test_fake_input(m_c, XCB_KEY_RELEASE, Keycode(*it), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(m_c);
+    }
+
+    // Moves the pointer to (x, y) on the screen, then presses and lets go
+    // its first button there.
+    void Click(int x, int y)
+    {
+        xcb_test_fake_input(m_c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root, std::int16_t(x), std::int16_t(y), 0);
+        xcb_test_fake_input(m_c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(m_c);
     }
 
