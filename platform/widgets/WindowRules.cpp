@@ -1,5 +1,6 @@
 #include "WindowRules.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -7,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTabBar>
@@ -14,6 +16,8 @@
 #include <QWindow>
 
 #include <utility>
+#include <algorithm>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -30,6 +34,15 @@ QWidget *TurnedByWheelAt(QWidget *w)
             return nullptr;
     }
     return nullptr;
+}
+
+// An editor the pilot opened in a cell of a grid or list (a double click, a
+// key): it lies on the view's viewport.
+bool IsCellEditor(const QWidget *w)
+{
+    const QWidget *viewport = w->parentWidget();
+    const auto *view = viewport ? qobject_cast<const QAbstractItemView *>(viewport->parentWidget()) : nullptr;
+    return view && view->viewport() == viewport;
 }
 
 // A box: a dialog that runs Qt's own modal loop (message boxes, file,
@@ -92,6 +105,18 @@ protected:
             return false;
         case QEvent::Wheel:
             return o->isWidgetType() && passWheelOn(static_cast<QWidget *>(o), e);
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            if (o->isWidgetType())
+                focusMoved(static_cast<QWidget *>(o), static_cast<QFocusEvent *>(e));
+            return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+            // Clicked or typed into, the control that has the focus is the pilot's.
+            if (o->isWidgetType())
+                if (QWidget *input = TurnedByWheelAt(static_cast<QWidget *>(o)); input && input->hasFocus())
+                    choose(input, true);
+            return false;
         case QEvent::Show:
             if (o->isWidgetType() && IsBox(static_cast<QWidget *>(o)))
                 inFront(static_cast<QWidget *>(o));
@@ -112,12 +137,52 @@ private:
             w->setFocusPolicy(Qt::StrongFocus);
     }
 
+    // The focus the pilot gives a control (a click, Tab, its key, a cell
+    // editor opened) lets the wheel turn it; the focus a window hands out as
+    // it opens, or code sets, does not: a pointer passing over the first
+    // field of a window just opened leaves it as it is. A window left and
+    // come back to, or a popup closed, gives back what the control had.
+    void focusMoved(QWidget *w, const QFocusEvent *e)
+    {
+        QWidget *input = TurnedByWheelAt(w);
+        if (!input)
+            return;
+        switch (e->reason()) {
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+            return;
+        case Qt::MouseFocusReason:
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+            choose(input, e->gotFocus());
+            return;
+        default:
+            choose(input, e->gotFocus() && IsCellEditor(input));
+            return;
+        }
+    }
+
+    void choose(QWidget *input, bool chosen)
+    {
+        m_chosen.erase(std::remove_if(m_chosen.begin(), m_chosen.end(),
+                                      [input](const QPointer<QWidget> &p) { return !p || p == input; }),
+                       m_chosen.end());
+        if (chosen)
+            m_chosen.emplace_back(input);
+    }
+
+    bool chosen(const QWidget *input) const
+    {
+        return std::any_of(m_chosen.begin(), m_chosen.end(), [input](const QPointer<QWidget> &p) { return p == input; });
+    }
+
     // Ignored, a spontaneous wheel goes on to the parents: the scroll area
     // or window around the control scrolls.
-    static bool passWheelOn(QWidget *w, QEvent *e)
+    bool passWheelOn(QWidget *w, QEvent *e) const
     {
         const QWidget *input = TurnedByWheelAt(w);
-        if (!input || input->hasFocus())
+        if (!input || (input->hasFocus() && chosen(input)))
             return false;
         e->ignore();
         return true;
@@ -174,6 +239,8 @@ private:
 
     std::function<bool(const QWidget *)> m_inGroup;
     bool m_groupInUse = true;
+    // The controls whose focus the pilot gave (some may have lost it since).
+    std::vector<QPointer<QWidget>> m_chosen;
 };
 
 QPointer<WindowRules> g_rules;

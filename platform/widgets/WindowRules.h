@@ -28,7 +28,8 @@ void KeepOnTopWhileInUse(std::function<bool(const QWidget *)> inGroup);
 // The wheel over a control that it would change (a spin box, combo box,
 // slider, dial or tab bar) changes it only while the control has the focus;
 // otherwise the wheel scrolls the area or window around it. The focus comes
-// from a click or Tab, never from the wheel.
+// from a click or Tab, never from the wheel; a control a window focuses as it
+// opens, or code focuses, turns only once the pilot clicks or types into it.
 bool TurnsOnWheel(const QWidget *widget);
 
 } // namespace platform

@@ -8,11 +8,14 @@
 #include <QComboBox>
 #include <QDial>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTableWidget>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -127,4 +130,72 @@ TEST(WheelRule, OnlyAFocusedControlTurnsAndTheAreaAroundAnyOtherScrolls)
         EXPECT_NE(c.value(control), value);
         EXPECT_EQ(bar->value(), atControl);
     }
+}
+
+// The focus a window hands out as it opens, or code sets, is not the pilot's
+// choice: a wheel passing over that control leaves it and scrolls the area.
+// Clicked, typed into or tabbed to, it turns; and so does the editor the
+// pilot opens in a cell of a grid.
+TEST(WheelRule, AControlTurnsOnlyWithTheFocusThePilotGaveIt)
+{
+    platform::InstallWindowRules();
+    struct Case {
+        const char *focus;
+        std::function<void(QSpinBox *)> give;   // run with the control focused as the window opened
+        bool turns;
+    } cases[] = {
+        {"as the window opened", [](QSpinBox *) {}, false},
+        {"set by code", [](QSpinBox *s) { s->setFocus(); }, false},
+        {"clicked", [](QSpinBox *s) { QTest::mouseClick(s->findChild<QLineEdit *>(), Qt::LeftButton); }, true},
+        {"typed into", [](QSpinBox *s) { QTest::keyClick(s, Qt::Key_Shift); }, true},
+        {"tabbed to",
+         [](QSpinBox *s) {
+             s->parentWidget()->findChildren<QSpinBox *>().at(1)->setFocus(Qt::TabFocusReason);
+             s->setFocus(Qt::BacktabFocusReason);
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.focus);
+        // The window's first field, above its other inputs, in a window lower than them.
+        QScrollArea area;
+        auto *contents = new QWidget;
+        auto *layout = new QVBoxLayout(contents);
+        auto *first = new QSpinBox;
+        first->setRange(0, 100);
+        first->setValue(50);
+        layout->addSpacing(100);
+        layout->addWidget(first);
+        layout->addWidget(new QSpinBox);
+        layout->addSpacing(600);
+        area.setWidget(contents);
+        area.setWidgetResizable(true);
+        area.resize(300, 200);
+        area.show();
+        area.activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return area.isActiveWindow() && first->hasFocus(); }));
+        c.give(first);
+        ASSERT_TRUE(waitUntil([&] { return first->hasFocus(); }));
+        QScrollBar *bar = area.verticalScrollBar();
+        bar->setValue(first->y() - first->height());
+        const int value = first->value(), scrolled = bar->value();
+        ASSERT_TRUE(TurnWheelOver(first, 1));
+        EXPECT_EQ(first->value() != value, c.turns);
+        EXPECT_EQ(bar->value() != scrolled, !c.turns);
+        EXPECT_TRUE(first->hasFocus());
+    }
+
+    // A number cell of a grid, its editor opened by the pilot's key.
+    QTableWidget grid(3, 2);
+    grid.setItem(1, 1, new QTableWidgetItem);
+    grid.item(1, 1)->setData(Qt::EditRole, 50);
+    grid.show();
+    grid.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return grid.isActiveWindow(); }));
+    grid.setCurrentCell(1, 1);
+    QTest::keyClick(&grid, Qt::Key_F2);
+    QSpinBox *editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (editor = grid.viewport()->findChild<QSpinBox *>()) && editor->hasFocus(); }));
+    ASSERT_TRUE(TurnWheelOver(editor, 1));
+    EXPECT_EQ(editor->value(), 51);
 }

@@ -698,6 +698,28 @@ QStringList wheelTurnsInputs(QWidget *window)
     return faults;
 }
 
+// Turns the wheel over the control a window just opened has focused itself
+// (its first field): not the pilot's choice, it keeps its value.
+QStringList wheelTurnsFocusAtOpen(QWidget *window)
+{
+    if (window->windowFlags() & Qt::WindowDoesNotAcceptFocus)
+        return {};
+    window->activateWindow();
+    if (!waitUntil([&] { return window->isActiveWindow(); }))
+        return {QStringLiteral("the window did not become active")};
+    QWidget *input = QApplication::focusWidget();
+    while (input && input != window && !platform::TurnsOnWheel(input))
+        input = input->parentWidget();
+    if (!input || input == window || !shown(input, window))
+        return {};
+    const QString value = valueOf(input);
+    if (!TurnWheelOver(input, -1))
+        return {name(input) + QStringLiteral(": no window to turn the wheel in")};
+    if (valueOf(input) != value)
+        return {QStringLiteral("%1, focused as the window opened: %2 became %3").arg(name(input), value, valueOf(input))};
+    return {};
+}
+
 TEST_F(WindowLayout, TheWheelTurnsNoControlWithoutFocusAndScrollsTheWindow)
 {
     ASSERT_TRUE(startup::CreateWindows(start));
@@ -761,6 +783,7 @@ TEST_F(WindowLayout, TheWheelTurnsNoControlWithoutFocusAndScrollsTheWindow)
         if (!(w->windowFlags() & Qt::FramelessWindowHint)) {
             EXPECT_FALSE(w->windowTitle().trimmed().isEmpty());
         }
+        EXPECT_EQ(wheelTurnsFocusAtOpen(w), QStringList());
         EXPECT_EQ(wheelTurnsInputs(w), QStringList());
         // Every page of every stack of pages, the parameter editor's too.
         for (QStackedWidget *pages : w->findChildren<QStackedWidget *>()) {
