@@ -7,14 +7,19 @@
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/widgets/HelpPages.h"
+#include "platform/widgets/OnScreen.h"
 
 #include <QClipboard>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
+
+#include <initializer_list>
 
 namespace routedesk {
 QString &SavedUserID()
@@ -67,23 +72,21 @@ TFLogin::TFLogin(QWidget *parent, TMultiLang *translator)
     noteFont.setItalic(true);
     QPalette notePal = pal;
     notePal.setColor(QPalette::WindowText, platform::colors::kMaroon);
-    const auto note = [&](const char *name, const QString &text, int y) {
+    const auto note = [&](const char *name, const QString &text) {
         auto *l = new QLabel(text, this);
         l->setObjectName(QLatin1String(name));
         l->setWordWrap(true);
         l->setFont(noteFont);
         l->setPalette(notePal);
-        l->setGeometry(10, y, kLoginWidth - 20, 32);
         return l;
     };
     LNote1 = note("LNote1", QStringLiteral("To upload, download or edit WPL files online you need an account on ") + site
-                                + QStringLiteral("."), 4);
-    LNote2 = note("LNote2", QStringLiteral("You find your access data in your profile on ") + site + QStringLiteral("."), 36);
+                                + QStringLiteral("."));
+    LNote2 = note("LNote2", QStringLiteral("You find your access data in your profile on ") + site + QStringLiteral("."));
 
     Bevel1 = new QFrame(this);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setFrameShape(QFrame::StyledPanel);
-    Bevel1->setGeometry(10, 72, kLoginWidth - 20, 128);
     QFont bold = tahoma;
     bold.setBold(true);
     QFont heading = bold;
@@ -91,50 +94,38 @@ TFLogin::TFLogin(QWidget *parent, TMultiLang *translator)
     LHeading = new QLabel(QStringLiteral("Route-Desk API Access"), Bevel1);
     LHeading->setObjectName(QStringLiteral("LHeading"));
     LHeading->setFont(heading);
-    LHeading->setGeometry(10, 6, 300, 18);
     LUserID = new QLabel(QStringLiteral("UserID:"), Bevel1);
     LUserID->setObjectName(QStringLiteral("LUserID"));
     LUserID->setFont(bold);
-    LUserID->setGeometry(10, 28, 200, 16);
     EUserID = new QLineEdit(Bevel1);
     EUserID->setObjectName(QStringLiteral("EUserID"));
-    EUserID->setGeometry(10, 46, kLoginWidth - 40, 24);
     LSecret = new QLabel(QStringLiteral("Secret:"), Bevel1);
     LSecret->setObjectName(QStringLiteral("LSecret"));
     LSecret->setFont(bold);
-    LSecret->setGeometry(10, 74, 200, 16);
     ESecret = new QLineEdit(Bevel1);
     ESecret->setObjectName(QStringLiteral("ESecret"));
     ESecret->setEchoMode(QLineEdit::Password);
-    ESecret->setGeometry(10, 92, kLoginWidth - 40, 24);
 
     Bevel2 = new QFrame(this);
     Bevel2->setObjectName(QStringLiteral("Bevel2"));
     Bevel2->setFrameShape(QFrame::StyledPanel);
-    Bevel2->setGeometry(10, 206, kLoginWidth - 20, 148);
     LAddresses = new QLabel(QStringLiteral("Route-Desk service addresses"), Bevel2);
     LAddresses->setObjectName(QStringLiteral("LAddresses"));
     LAddresses->setFont(heading);
-    LAddresses->setGeometry(10, 6, 300, 18);
     LScriptAddress = new QLabel(QStringLiteral("Script address (https://...):"), Bevel2);
     LScriptAddress->setObjectName(QStringLiteral("LScriptAddress"));
     LScriptAddress->setFont(bold);
-    LScriptAddress->setGeometry(10, 28, 300, 16);
     EServiceScriptAddress = new QLineEdit(Bevel2);
     EServiceScriptAddress->setObjectName(QStringLiteral("EServiceScriptAddress"));
-    EServiceScriptAddress->setGeometry(10, 46, kLoginWidth - 40, 24);
     LWebAddress = new QLabel(QStringLiteral("Web site (https://...):"), Bevel2);
     LWebAddress->setObjectName(QStringLiteral("LWebAddress"));
     LWebAddress->setFont(bold);
-    LWebAddress->setGeometry(10, 74, 300, 16);
     EServiceWebAddress = new QLineEdit(Bevel2);
     EServiceWebAddress->setObjectName(QStringLiteral("EServiceWebAddress"));
-    EServiceWebAddress->setGeometry(10, 92, kLoginWidth - 40, 24);
     LPlainWarning = new QLabel(Bevel2);
     LPlainWarning->setObjectName(QStringLiteral("LPlainWarning"));
     LPlainWarning->setWordWrap(true);
     LPlainWarning->setPalette(notePal);
-    LPlainWarning->setGeometry(10, 118, kLoginWidth - 40, 28);
     const ServiceAddresses stored = LoadAddresses();
     EServiceScriptAddress->setText(stored.ServiceScriptAddress);
     EServiceWebAddress->setText(stored.ServiceWebAddress);
@@ -153,9 +144,6 @@ TFLogin::TFLogin(QWidget *parent, TMultiLang *translator)
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     CancelBtn->setAutoDefault(false);
-    OKBtn->setGeometry(10, kLoginHeight - 38, 90, 28);
-    Button1->setGeometry(110, kLoginHeight - 38, 216, 28);
-    CancelBtn->setGeometry(kLoginWidth - 100, kLoginHeight - 38, 90, 28);
     connect(OKBtn, &QPushButton::clicked, this, [this] {
         if (SaveServiceAddresses())
             accept();
@@ -165,6 +153,31 @@ TFLogin::TFLogin(QWidget *parent, TMultiLang *translator)
         CancelBtnClick();
         reject();
     });
+    // Laid out in lines of the font: a larger font makes the window larger.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(10, 4, 10, 10);
+    outer->addWidget(LNote1);
+    outer->addWidget(LNote2);
+    const auto fill = [outer](QFrame *bevel, std::initializer_list<QWidget *> parts) {
+        auto *inside = new QVBoxLayout(bevel);
+        inside->setContentsMargins(10, 6, 10, 4);
+        for (QWidget *part : parts)
+            inside->addWidget(part);
+        outer->addWidget(bevel);
+    };
+    fill(Bevel1, {LHeading, LUserID, EUserID, LSecret, ESecret});
+    fill(Bevel2, {LAddresses, LScriptAddress, EServiceScriptAddress, LWebAddress, EServiceWebAddress, LPlainWarning});
+    outer->addStretch();
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(Button1);
+    buttons->addStretch();
+    buttons->addWidget(CancelBtn);
+    outer->addLayout(buttons);
+    for (QPushButton *b : {OKBtn, CancelBtn})
+        b->setMinimumWidth(90);
+    platform::FixSizeForContents(this, QSize(kLoginWidth, kLoginHeight));
+
     setTabOrder(EUserID, ESecret);
     setTabOrder(ESecret, EServiceScriptAddress);
     setTabOrder(EServiceScriptAddress, EServiceWebAddress);
@@ -236,6 +249,9 @@ void TFLogin::ShowAddressWarning()
     LPlainWarning->setText(plain ? QStringLiteral("Warning: an http address is not encrypted; your secret would "
                                                   "travel readable. Use https where the service offers it.")
                                  : QString());
+    // The warning's lines, as many as the font needs.
+    if (layout())
+        platform::FixSizeForContents(this, QSize(kLoginWidth, kLoginHeight));
 }
 
 bool TFLogin::SaveServiceAddresses()

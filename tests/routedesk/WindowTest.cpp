@@ -4,7 +4,9 @@
 
 #include "../support/Contrast.h"
 #include "../support/HiddenNames.h"
+#include "../support/PrintQString.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHash>
 #include <QLabel>
@@ -529,4 +531,40 @@ TEST_F(WindowTest, TheSelectedRowReadsFocusedOrNot)
         const double c = DrawnTextContrast(w.ListView->viewport()->grab(r).toImage());
         EXPECT_GE(c, 4.5) << focus->objectName().toStdString();
     }
+}
+
+// The login window at the usual font and a large one, with the warning for a
+// plain address and without: every text whole, in its lines of the font.
+TEST_F(WindowTest, TheLoginWindowFitsItsTextsInAnyFont)
+{
+    const QFont usual = QApplication::font();
+    for (const double scale : {1.0, 1.5}) {
+        for (const bool warned : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("font x%1%2").arg(scale).arg(warned ? ", warned" : "").toStdString());
+            QFont font = usual;
+            font.setPointSizeF(usual.pointSizeF() * scale);
+            QApplication::setFont(font);
+            TFLogin login(nullptr, nullptr);
+            login.EServiceScriptAddress->setText("https://routes.example/api");
+            login.EServiceWebAddress->setText(warned ? "http://routes.example" : "https://routes.example");
+            login.show();
+            ASSERT_TRUE(waitUntil([&] { return login.isVisible(); }));
+            QStringList cut;
+            for (QWidget *c : login.findChildren<QWidget *>()) {
+                const auto *label = qobject_cast<QLabel *>(c);
+                if (!label && !qobject_cast<QAbstractButton *>(c) && !qobject_cast<QLineEdit *>(c))
+                    continue;
+                const QSize need = c->sizeHint();
+                const bool wraps = label && label->wordWrap();
+                const int high = wraps ? label->heightForWidth(c->width()) : need.height();
+                if (c->height() < high || (!wraps && !qobject_cast<QLineEdit *>(c) && c->width() < need.width()))
+                    cut << QStringLiteral("%1 %2x%3").arg(c->objectName()).arg(c->width()).arg(c->height());
+                if (!login.rect().contains(QRect(c->mapTo(&login, QPoint()), c->size())))
+                    cut << c->objectName() + QStringLiteral(" outside the window");
+            }
+            EXPECT_EQ(cut, QStringList());
+            EXPECT_EQ(login.LPlainWarning->text().isEmpty(), !warned);
+        }
+    }
+    QApplication::setFont(usual);
 }
