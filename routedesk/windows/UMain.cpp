@@ -36,6 +36,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 TFRoutedesk *FRoutedesk = nullptr;
 
 namespace routedesk {
@@ -255,14 +257,20 @@ void TFRoutedesk::layoutControls()
     BEditOnline->move(m + 2 * (kButtonWidth + m), m);
     BDelete->move(m, m + kButtonHeight + 8);
     BRefresh->move(m + kButtonWidth + m, m + kButtonHeight + 8);
-    ChkAutoOpen->setGeometry(m, m + 2 * (kButtonHeight + 8), 2 * kButtonWidth + m, 22);
-    LPlainAddress->setGeometry(ChkAutoOpen->geometry().right() + m, m + kButtonHeight + 8,
-                               width() - kLogoWidth - ChkAutoOpen->geometry().right() - 3 * m, 2 * kButtonHeight);
+    // Texts as high and wide as their font needs; the list begins below them all.
+    ChkAutoOpen->setGeometry(m, m + 2 * (kButtonHeight + 8), 2 * kButtonWidth + m,
+                             std::max(22, ChkAutoOpen->sizeHint().height()));
+    const int warningWidth = width() - kLogoWidth - ChkAutoOpen->geometry().right() - 3 * m;
+    LPlainAddress->setGeometry(ChkAutoOpen->geometry().right() + m, m + kButtonHeight + 8, warningWidth,
+                               std::max(2 * kButtonHeight, LPlainAddress->heightForWidth(warningWidth)));
     Image1->setGeometry(width() - kLogoWidth - m, 0, kLogoWidth, kLogoHeight);
     Label1->adjustSize();
     Label1->move(width() - kLogoWidth - m + (kLogoWidth - Label1->width()) / 2, kLogoHeight);
-    BLogin->setGeometry(width() - 170 - m, kLogoHeight + Label1->height() + 6, 170, 28);
-    const int listTop = BLogin->geometry().bottom() + 8;
+    const QSize login = BLogin->sizeHint().expandedTo(QSize(170, 28));
+    BLogin->setGeometry(width() - login.width() - m, kLogoHeight + Label1->height() + 6, login.width(), login.height());
+    int listTop = std::max(BLogin->geometry().bottom(), ChkAutoOpen->geometry().bottom()) + 8;
+    if (!LPlainAddress->isHidden())
+        listTop = std::max(listTop, LPlainAddress->geometry().bottom() + 8);
     const int bottom = MDebug->isVisible() ? height() - kDebugHeight - m : height() - m;
     ListView->setGeometry(m, listTop, width() - 2 * m, bottom - listTop);
     MDebug->setGeometry(m, height() - kDebugHeight - m + 4, width() - 2 * m, kDebugHeight - 4);
@@ -297,6 +305,7 @@ void TFRoutedesk::refreshAddresses()
         LPlainAddress->setText(tr8("Warning: the service address is not encrypted (http). "
                                    "Your secret would travel readable; nothing is sent before you agree."));
     LPlainAddress->setVisible(plain);
+    layoutControls();
 }
 
 void TFRoutedesk::restoreStoredValues()

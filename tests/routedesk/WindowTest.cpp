@@ -533,38 +533,67 @@ TEST_F(WindowTest, TheSelectedRowReadsFocusedOrNot)
     }
 }
 
+namespace {
+// The texts of `window` that their place cuts, or that lie outside it.
+QStringList CutTexts(QWidget *window)
+{
+    QStringList cut;
+    for (QWidget *c : window->findChildren<QWidget *>()) {
+        const auto *label = qobject_cast<QLabel *>(c);
+        if (c->isHidden() || (!label && !qobject_cast<QAbstractButton *>(c) && !qobject_cast<QLineEdit *>(c)))
+            continue;
+        const QSize need = c->sizeHint();
+        const bool wraps = label && label->wordWrap();
+        const int high = wraps ? label->heightForWidth(c->width()) : need.height();
+        if (c->height() < high || (!wraps && !qobject_cast<QLineEdit *>(c) && c->width() < need.width()))
+            cut << QStringLiteral("%1 %2x%3").arg(c->objectName()).arg(c->width()).arg(c->height());
+        if (!window->rect().contains(QRect(c->mapTo(window, QPoint()), c->size())))
+            cut << c->objectName() + QStringLiteral(" outside the window");
+    }
+    return cut;
+}
+
+// The application's font, `scale` times as large while it lives.
+struct LargerFont {
+    explicit LargerFont(double scale)
+    {
+        QFont font = usual;
+        font.setPointSizeF(usual.pointSizeF() * scale);
+        QApplication::setFont(font);
+    }
+    ~LargerFont() { QApplication::setFont(usual); }
+    const QFont usual = QApplication::font();
+};
+} // namespace
+
 // The login window at the usual font and a large one, with the warning for a
 // plain address and without: every text whole, in its lines of the font.
 TEST_F(WindowTest, TheLoginWindowFitsItsTextsInAnyFont)
 {
-    const QFont usual = QApplication::font();
     for (const double scale : {1.0, 1.5}) {
         for (const bool warned : {false, true}) {
             SCOPED_TRACE(QStringLiteral("font x%1%2").arg(scale).arg(warned ? ", warned" : "").toStdString());
-            QFont font = usual;
-            font.setPointSizeF(usual.pointSizeF() * scale);
-            QApplication::setFont(font);
+            const LargerFont larger(scale);
             TFLogin login(nullptr, nullptr);
             login.EServiceScriptAddress->setText("https://routes.example/api");
             login.EServiceWebAddress->setText(warned ? "http://routes.example" : "https://routes.example");
             login.show();
             ASSERT_TRUE(waitUntil([&] { return login.isVisible(); }));
-            QStringList cut;
-            for (QWidget *c : login.findChildren<QWidget *>()) {
-                const auto *label = qobject_cast<QLabel *>(c);
-                if (!label && !qobject_cast<QAbstractButton *>(c) && !qobject_cast<QLineEdit *>(c))
-                    continue;
-                const QSize need = c->sizeHint();
-                const bool wraps = label && label->wordWrap();
-                const int high = wraps ? label->heightForWidth(c->width()) : need.height();
-                if (c->height() < high || (!wraps && !qobject_cast<QLineEdit *>(c) && c->width() < need.width()))
-                    cut << QStringLiteral("%1 %2x%3").arg(c->objectName()).arg(c->width()).arg(c->height());
-                if (!login.rect().contains(QRect(c->mapTo(&login, QPoint()), c->size())))
-                    cut << c->objectName() + QStringLiteral(" outside the window");
-            }
-            EXPECT_EQ(cut, QStringList());
+            EXPECT_EQ(CutTexts(&login), QStringList());
             EXPECT_EQ(login.LPlainWarning->text().isEmpty(), !warned);
         }
     }
-    QApplication::setFont(usual);
+}
+
+// The exchange window at a large font, its warning for a plain service
+// address shown: every text whole, the list below them.
+TEST_F(WindowTest, TheWindowFitsItsTextsAndWarningInALargeFont)
+{
+    const LargerFont larger(1.5);
+    StoreLogin(kUser, kKey);
+    TFRoutedesk &w = Open();
+    ASSERT_TRUE(ListShows(3));
+    ASSERT_FALSE(w.LPlainAddress->isHidden());
+    EXPECT_EQ(CutTexts(&w), QStringList());
+    EXPECT_GT(w.ListView->y(), w.LPlainAddress->geometry().bottom());
 }
