@@ -123,6 +123,11 @@ protected:
             else if (o->isWidgetType() && keptOnTop(static_cast<QWidget *>(o)))
                 onTopAsUsed(static_cast<QWidget *>(o));
             return false;
+        case QEvent::Hide:
+            // Opened again, a window hands out its focus anew: not the pilot's.
+            if (o->isWidgetType() && static_cast<QWidget *>(o)->isWindow())
+                forgetIn(static_cast<const QWidget *>(o));
+            return false;
         default:
             return false;
         }
@@ -170,6 +175,13 @@ private:
                        m_chosen.end());
         if (chosen)
             m_chosen.emplace_back(input);
+    }
+
+    void forgetIn(const QWidget *window)
+    {
+        m_chosen.erase(std::remove_if(m_chosen.begin(), m_chosen.end(),
+                                      [window](const QPointer<QWidget> &p) { return !p || p->window() == window; }),
+                       m_chosen.end());
     }
 
     bool chosen(const QWidget *input) const

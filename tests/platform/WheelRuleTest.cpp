@@ -154,6 +154,20 @@ TEST(WheelRule, AControlTurnsOnlyWithTheFocusThePilotGaveIt)
              s->setFocus(Qt::BacktabFocusReason);
          },
          true},
+        {"clicked, then the window closed and opened again",
+         [](QSpinBox *s) {
+             QTest::mouseClick(s->findChild<QLineEdit *>(), Qt::LeftButton);
+             QWidget *window = s->window();
+             window->hide();
+             QWidget other;
+             other.show();
+             other.activateWindow();
+             waitUntil([&] { return other.isActiveWindow(); });
+             other.hide();
+             window->show();
+             window->activateWindow();
+         },
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.focus);
