@@ -425,12 +425,7 @@ TEST_F(FlashFixture, SendsContainerRecordsAndRepeatsARecordOnce)
 // refuse, erases and writes nothing, whatever calls the steps.
 TEST_F(FlashFixture, NothingToFlashOrBrokenRecordsSendNothing)
 {
-    struct Case {
-        const char *name;
-        int deviceType;
-        const char *file;
-        QByteArray image;
-    };
+    using Case = ImageCase;
     const Case cases[] = {
         {"HEX of nothing, ARM", 9, "view.hex", {}},
         {"HEX of nothing, AVR", 7, "MEGA1284.hex", {}},
@@ -444,11 +439,7 @@ TEST_F(FlashFixture, NothingToFlashOrBrokenRecordsSendNothing)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        attach(c.deviceType);
-        boot->FirmwareFileName = path(c.file);
-        std::fill(boot->FlashImage.begin(), boot->FlashImage.end(), 0);
-        std::copy(c.image.begin(), c.image.end(), boot->FlashImage.begin());
-        boot->ProgramSize = std::uint32_t(c.image.size());
+        loadImage(c.deviceType, c.file, c.image);
         ASSERT_TRUE(boot->ConnectBootloader(true));
         sim->RawLog.clear();
         EXPECT_FALSE(boot->EraseFlash());
@@ -546,4 +537,47 @@ TEST_F(FlashFixture, TheAcknowledgementWaitEndsAsSoonAsTheAnswerIsThere)
     }
     // The CRC error is named.
     EXPECT_TRUE(linkEnv.terminalText.contains(".CRC-ERROR."));
+}
+
+// A command the port did not take ("RX only" ticked, the line lost) is never
+// taken as answered: the answer of the command before it still stands in the
+// raw buffer, and an erase that never ran, or records sent to a bootloader
+// that was never told 'C', would follow it.
+TEST_F(FlashFixture, ACommandThePortDidNotTakeIsNeverTakenAsAnswered)
+{
+    struct Case : ImageCase {
+        bool eraseFirst;      // the erase runs whole before the refused write
+        int refusedWrite;     // the raw write, counted from 1, the port does not take
+    };
+    const Case cases[] = {
+        // 'X' is answered, 'e' is not written.
+        {{"the erase of an ARM board", 9, "view.hex", fwtest::randomBytes(1000, 5)}, false, 2},
+        // 'e' is answered, 'C' is not written; the records would follow.
+        {{"the container command", 9, "view.svx", QByteArray::fromHex("0003654543" "0000")}, true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        loadImage(c.deviceType, c.file, c.image);
+        linkEnv.readOnly = false;
+        ASSERT_TRUE(boot->ConnectBootloader(true));
+        if (c.eraseFirst) {
+            ASSERT_TRUE(boot->EraseFlash());
+        }
+        const int erases = sim->Devices[255].erases;
+        ASSERT_TRUE(BoardsReadAllWritten(*sim));
+        const qsizetype before = sim->RawLog.size();
+        // "RX only" for that one write, and off again for every later one.
+        int writes = 0;
+        boardlink::Needs().ReadOnly = [&] { return ++writes == c.refusedWrite; };
+        const bool done = c.eraseFirst ? boot->ProgramFlash(boot->ProgramSize) : boot->EraseFlash();
+        boardlink::Needs().ReadOnly = [this] { return linkEnv.readOnly; };
+        EXPECT_FALSE(done);
+        ASSERT_TRUE(BoardsReadAllWritten(*sim));
+        EXPECT_EQ(sim->Devices[255].erases, erases);
+        EXPECT_TRUE(sim->Devices[255].containerRecords.empty());
+        if (c.eraseFirst) {
+            EXPECT_TRUE(sim->RawLog.mid(before).isEmpty()) << sim->RawLog.mid(before).toHex().toStdString();
+        }
+        boot->LeaveBootloader();
+    }
 }

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -157,6 +158,22 @@ protected:
         return sim->Devices[target];
     }
     QString path(const QString &name) const { return dir.filePath(name); }
+    // One row of a table of images: a board, and what a file of that name
+    // put into the image, nothing beside it.
+    struct ImageCase {
+        const char *name;
+        int deviceType;
+        const char *file;
+        QByteArray image;
+    };
+    void loadImage(int deviceType, const QString &file, const QByteArray &image)
+    {
+        attach(deviceType);
+        boot->FirmwareFileName = path(file);
+        std::fill(boot->FlashImage.begin(), boot->FlashImage.end(), 0);
+        std::copy(image.begin(), image.end(), boot->FlashImage.begin());
+        boot->ProgramSize = std::uint32_t(image.size());
+    }
     // The letters of the bootloader commands the simulator took, in order.
     QByteArray letters() const
     {

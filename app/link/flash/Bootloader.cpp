@@ -373,9 +373,7 @@ void Bootloader::switchSpeed(char command, BaudRate speed)
     reopenAt(speed);
     port.ClearBuffer(true, true);
     Delay(kCommandPauseMs);
-    WriteRawByte('T');
-    WriteRawByte(DeviceCode);
-    if (WaitBootloaderAck()) {
+    if (WriteRawByte('T') && WriteRawByte(DeviceCode) && WaitBootloaderAck()) {
         sayIfPort("OK", kYellow);
         return;
     }
@@ -399,8 +397,9 @@ bool Bootloader::EraseFlash()
         if (!WaitBootloaderAck())
             return false;
     }
-    WriteRawByte('e');
-    return WaitBootloaderAck();
+    // A command the port did not take has no answer: the buffer still holds
+    // the answer of the one before it.
+    return WriteRawByte('e') && WaitBootloaderAck();
 }
 
 bool Bootloader::blockRangeFits(std::uint32_t size, bool atLeastOneBlock) const
@@ -500,7 +499,10 @@ bool Bootloader::SendContainerImage(std::uint32_t size)
     // would leave the bootloader taking records.
     if (!containerFits(size))
         return false;
-    WriteRawByte('C');
+    // Records after a 'C' the port did not take would reach the bootloader
+    // as commands.
+    if (!WriteRawByte('C'))
+        return false;
     Delay(kContainerStartPauseMs);
     if (!WaitBootloaderAck())
         return false;
