@@ -59,7 +59,10 @@ std::optional<Decoded> plainHex(const QByteArray &file, std::uint32_t imageSize)
 {
     Decoded d;
     std::uint32_t base = 0;
-    for (QByteArray line : file.split('\n')) {
+    // Lines end in CR LF, LF or CR alone.
+    QByteArray lines = file;
+    lines.replace('\r', '\n');
+    for (QByteArray line : lines.split('\n')) {
         while (!line.isEmpty() && isBlank(line.back()))
             line.chop(1);
         qsizetype pos = 0;
