@@ -118,7 +118,7 @@ QByteArray foldedKey(QByteArrayView raw)
 
 // The file's lines one by one, through a buffer a little larger than the
 // longest line taken: a line without end is never held whole. A byte order
-// mark in front is passed over, and a file whose first line ends in a CR
+// mark in front is passed over (one of UTF-16 refuses the file), and a file whose first line ends in a CR
 // alone has CR line ends throughout (TextLines.h).
 class LineReader {
 public:
@@ -134,8 +134,11 @@ public:
     {
         for (;;) {
             const QByteArrayView rest = QByteArrayView(m_buffer).sliced(m_at);
-            if (m_number == 0 && !m_markChecked && (rest.size() >= kUtf8ByteOrderMark.size() || m_ended)) {
+            if (m_number == 0 && !m_markChecked && (rest.size() >= 4 || m_ended)) {
                 m_markChecked = true;
+                m_codingFault = TextCodingFault(rest);
+                if (!m_codingFault.isEmpty())
+                    return Failed;
                 if (rest.startsWith(kUtf8ByteOrderMark)) {
                     m_mark = true;
                     m_at += kUtf8ByteOrderMark.size();
@@ -184,6 +187,8 @@ public:
     qint64 Bytes() const { return m_bytes; }
     // The file began with a byte order mark.
     bool Mark() const { return m_mark; }
+    // Why the file is not read as text (TextCodingFault), when Failed says so.
+    const QString &CodingFault() const { return m_codingFault; }
 
 private:
     // Whether a byte other than a CR follows the row of CRs at `at`: only
@@ -217,6 +222,7 @@ private:
     bool m_ended = false;   // the file has no more bytes
     bool m_markChecked = false;
     bool m_mark = false;
+    QString m_codingFault;
     char m_end = 0;         // the line end, once told
     qint64 m_number = 0;
     qint64 m_bytes = 0;
@@ -243,7 +249,7 @@ ReadEnd readLines(QFile &file, qint64 maxBytes, bool &crlf, Take take)
         switch (lines.next(line, crlf)) {
         case LineReader::End: return {0, false, {}, lines.Mark()};
         case LineReader::TooLong: return {lines.Number(), false, {}};
-        case LineReader::Failed: return {0, false, file.errorString()};
+        case LineReader::Failed: return {0, false, lines.CodingFault().isEmpty() ? file.errorString() : lines.CodingFault()};
         case LineReader::Line:
             if (lines.Bytes() > maxBytes)
                 return {0, true, {}};

@@ -1,6 +1,7 @@
 #include "RegularFile.h"
 
 #include "FileState.h"
+#include "TextLines.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -96,6 +97,19 @@ std::optional<QByteArray> ReadFileWhole(const QString &path, qint64 limit, QStri
         return fail(TooLargeReason(limit));
     if (!UnchangedSince(before, file.handle(), path))
         return fail(ChangedWhileReadReason());
+    return bytes;
+}
+
+std::optional<QByteArray> ReadTextFileWhole(const QString &path, qint64 limit, QString *error, bool *missing)
+{
+    std::optional<QByteArray> bytes = ReadFileWhole(path, limit, error, missing);
+    if (bytes) {
+        if (const QString fault = TextCodingFault(*bytes); !fault.isEmpty()) {
+            if (error)
+                *error = fault;
+            return std::nullopt;
+        }
+    }
     return bytes;
 }
 

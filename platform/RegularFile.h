@@ -31,6 +31,12 @@ std::optional<QByteArray> ReadAtMost(QFile &file, qint64 limit, QString *error =
 std::optional<QByteArray> ReadFileWhole(const QString &path, qint64 limit, QString *error = nullptr,
                                         bool *missing = nullptr);
 
+// ReadFileWhole for a text file of 8-bit characters: one that begins with
+// a byte order mark of UTF-16 or UTF-32 is refused, with TextCodingFault's
+// reason, rather than read as bytes full of NULs.
+std::optional<QByteArray> ReadTextFileWhole(const QString &path, qint64 limit, QString *error = nullptr,
+                                            bool *missing = nullptr);
+
 // The limit of a text file the program reads whole to show or look through
 // (terms of use, version lists, listings, a file to edit): far more than
 // any such file holds.

@@ -3,6 +3,7 @@
 #include "FileSave.h"
 #include "FileState.h"
 #include "RegularFile.h"
+#include "TextLines.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,6 +112,8 @@ bool readSettings(QIODevice &device, QSettings::SettingsMap &map)
         why = ChangedWhileReadReason();
     else if (file && !UnchangedSince(before, file->handle(), name))
         why = ChangedWhileReadReason();
+    if (why.isEmpty())
+        why = TextCodingFault(bytes);
     QTemporaryDir scratch(scratchBase() + QStringLiteral("/settings-XXXXXX"));
     if (why.isEmpty() && !scratch.isValid())
         why = QString::fromLocal8Bit(std::strerror(errno));

@@ -2,6 +2,13 @@
 
 namespace platform {
 
+QString TextCodingFault(QByteArrayView start)
+{
+    if (start.startsWith("\xFF\xFE") || start.startsWith("\xFE\xFF") || start.startsWith(QByteArrayView("\0\0\xFE\xFF", 4)))
+        return QStringLiteral("The file is coded in UTF-16 or UTF-32; save it as ANSI or UTF-8 text");
+    return {};
+}
+
 QByteArrayView WithoutByteOrderMark(QByteArrayView text)
 {
     return text.startsWith(kUtf8ByteOrderMark) ? text.sliced(kUtf8ByteOrderMark.size()) : text;

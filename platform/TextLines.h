@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QString>
 
 // Text files as editors leave them: a UTF-8 byte order mark in front (it
 // says only how the text is coded, and is no text), and lines that end in
@@ -12,6 +13,13 @@
 namespace platform {
 
 inline constexpr QByteArrayView kUtf8ByteOrderMark("\xEF\xBB\xBF");
+
+// Why a text cannot be read as the program's text files are, told by its
+// first bytes: a byte order mark of UTF-16 (or UTF-32, which begins alike)
+// says every character takes two bytes or more, which read a byte at a time
+// would give names and values full of NULs, and written back would be lost.
+// Empty when the text is of 8-bit characters.
+QString TextCodingFault(QByteArrayView start);
 
 // The text without a byte order mark in front.
 QByteArrayView WithoutByteOrderMark(QByteArrayView text);

@@ -38,14 +38,14 @@ OPENERS = [
     ("zip_open", re.compile(r"\bzip_open\s*\(|\bopen\s*\(\s*\w+\s*,\s*ZIP_")),
     ("icon file", re.compile(r"\baddFile\s*\(")),
     ("OpenRegularFile", re.compile(r"\bOpenRegularFile\s*\(")),
-    ("ReadFileWhole", re.compile(r"\bReadFileWhole\s*\(")),
+    ("ReadFileWhole", re.compile(r"\bRead(?:Text)?FileWhole\s*\(")),
     ("SaveFileWhole", re.compile(r"\bSaveFileWhole\s*\(")),
     ("FileSave", re.compile(r"\bFileSave\s+\w+\s*\(|make_unique<(?:platform::)?FileSave>")),
     ("TIniFile", re.compile(r"\bTIniFile\s+\w+\s*\((?![^;]*InMemory)|\bini\.emplace\s*\(")),
 ]
 
 # The openers' own definitions are the places everything else goes through.
-DEFINITIONS = re.compile(r"^\s*(?:bool|std::optional<QByteArray>)\s+(?:OpenRegularFile|ReadFileWhole|SaveFileWhole)\s*\(")
+DEFINITIONS = re.compile(r"^\s*(?:bool|std::optional<QByteArray>)\s+(?:OpenRegularFile|Read(?:Text)?FileWhole|SaveFileWhole)\s*\(")
 
 ROW = re.compile(r'\{\s*"([^"]+)"\s*,\s*"([^"]+)"\s*,')
 NOT_FUNCTIONS = ("if", "for", "while", "switch", "catch", "return", "sizeof", "decltype", "alignof")

@@ -1,6 +1,7 @@
 #include "FormPlacement.h"
 
 #include "platform/FileSave.h"
+#include "platform/TextLines.h"
 
 #include <QFile>
 
@@ -97,12 +98,13 @@ std::optional<std::string> ReadWhole(const std::string &path)
   return ok ? std::optional<std::string>(std::move(bytes)) : std::nullopt;
 }
 
-// The file's lines, after a UTF-8 byte order mark; lines end in LF or CR LF,
+// The file's lines, after a UTF-8 byte order mark (nothing for a file of
+// UTF-16, which would read as no placement and be written over); lines end in LF or CR LF,
 // or in CR alone when the first line does. Empty when the file is not there.
 std::optional<std::vector<std::string>> ReadLines(const std::string &path)
 {
   std::optional<std::string> bytes = ReadWhole(path);
-  if (!bytes)
+  if (!bytes || !platform::TextCodingFault(QByteArrayView(bytes->data(), qsizetype(bytes->size()))).isEmpty())
     return std::nullopt;
   std::string_view text = *bytes;
   if (text.substr(0, 3) == "\xEF\xBB\xBF")

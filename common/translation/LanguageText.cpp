@@ -57,7 +57,7 @@ QStringList LanguageFileLines(const QByteArray &bytes)
 
 std::optional<QStringList> ReadLanguageFile(const QString &path, QString *error)
 {
-    const std::optional<QByteArray> bytes = platform::ReadFileWhole(path, kMaxLanguageFileBytes, error);
+    const std::optional<QByteArray> bytes = platform::ReadTextFileWhole(path, kMaxLanguageFileBytes, error);
     if (!bytes)
         return std::nullopt;
     return LanguageFileLines(*bytes);

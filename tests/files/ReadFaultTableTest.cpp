@@ -32,6 +32,7 @@
 #include <QImage>
 #include <QSet>
 #include <QSettings>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -280,13 +281,27 @@ std::vector<Reader> readers()
     r.push_back({"whole file", Kind::Text, true, "terms.txt", "Terms of use\nLine two\n\nLast line\n",
                  [](const QString &p, bool save) {
                      QString why;
-                     const std::optional<QByteArray> b = platform::ReadFileWhole(p, platform::kMaxTextFileBytes, &why);
+                     const std::optional<QByteArray> b = platform::ReadTextFileWhole(p, platform::kMaxTextFileBytes, &why);
                      return b ? readAs(QString::fromLatin1(platform::TextLines(*b).join('|'))) : refusedFor(why);
                  }});
     return r;
 }
 
-enum class Case { EioAtStart, EioInMiddle, NoPermission, Folder, Fifo, ByteOrderMark, CrOnly, CrLf, ChangedWhileRead };
+enum class Case {
+    EioAtStart,
+    EioInMiddle,
+    NoPermission,
+    Folder,
+    Fifo,
+    ByteOrderMark,
+    CrOnly,
+    CrLf,
+    ByteOrderMarkCrOnly,
+    NoLastLineEnd,
+    Utf16Le,
+    Utf16Be,
+    ChangedWhileRead,
+};
 
 struct CaseRow {
     Case which;
@@ -304,6 +319,10 @@ const CaseRow kCases[] = {
     {Case::ByteOrderMark, "UTF-8 byte order mark", false, true},
     {Case::CrOnly, "CR line ends", false, true},
     {Case::CrLf, "CR LF line ends", false, true},
+    {Case::ByteOrderMarkCrOnly, "UTF-8 byte order mark, CR line ends", false, true},
+    {Case::NoLastLineEnd, "no end after the last line", false, true},
+    {Case::Utf16Le, "UTF-16 LE with its byte order mark", true, true},
+    {Case::Utf16Be, "UTF-16 BE with its byte order mark", true, true},
     {Case::ChangedWhileRead, "changed while read", true, false},
 };
 
@@ -323,6 +342,13 @@ void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+}
+
+// A text as an editor saves it in UTF-16, byte order mark in front.
+QByteArray utf16(const QByteArray &text, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encode(encoding, QStringConverter::Flag::WriteBom);
+    return encode(QString::fromLatin1(text));
 }
 
 // The sample of a reader that needs one made by a tool.
@@ -394,6 +420,13 @@ TEST(ReadFaultTable, EveryReaderAgainstEveryCase)
             case Case::ByteOrderMark: bytes.prepend(platform::kUtf8ByteOrderMark.toByteArray()); break;
             case Case::CrOnly: bytes.replace('\n', '\r'); break;
             case Case::CrLf: bytes.replace("\n", "\r\n"); break;
+            case Case::ByteOrderMarkCrOnly:
+                bytes.replace('\n', '\r');
+                bytes.prepend(platform::kUtf8ByteOrderMark.toByteArray());
+                break;
+            case Case::NoLastLineEnd: bytes.chop(1); break;
+            case Case::Utf16Le: bytes = utf16(bytes, QStringConverter::Utf16LE); break;
+            case Case::Utf16Be: bytes = utf16(bytes, QStringConverter::Utf16BE); break;
             default: break;
             }
             if (c.which == Case::Folder)

@@ -238,7 +238,9 @@ TEST_F(ParamFiles, AByteOrderMarkOrOtherLineEndsKeepTheStickOrder)
         } else {
             EXPECT_EQ(bytesOf(model->ParamSetBuffer).mid(2, 4).toHex(), QByteArray(4, '\0').toHex());
             ASSERT_EQ(dialogs.messages.size(), 1u);
-            EXPECT_TRUE(dialogs.messages[0].text.contains("is no parameter file")) << dialogs.messages[0].text.toStdString();
+            // Refused for what it is: text of two bytes a character.
+            EXPECT_TRUE(dialogs.messages[0].text.contains("cannot be read") && dialogs.messages[0].text.contains("UTF-16"))
+                << dialogs.messages[0].text.toStdString();
         }
     }
 }

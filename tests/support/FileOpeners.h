@@ -34,6 +34,7 @@ inline constexpr FileOpener kFileOpeners[] = {
     // platform/: the opens everything else goes through.
     {"platform/RegularFile.cpp", "OpenRegularFile", Opens::Read, "whole file"},
     {"platform/RegularFile.cpp", "ReadFileWhole", Opens::Read, "whole file"},
+    {"platform/RegularFile.cpp", "ReadTextFileWhole", Opens::Read, "whole file"},
     {"platform/IniFile.cpp", "TIniFile::TIniFile", Opens::ReadWrite, "INI file"},
     {"platform/IniFile.cpp", "TIniFile::openToRead", Opens::ReadWrite, "INI file, some sections"},
     {"platform/IniFile.cpp", "TIniFile::UpdateFile", Opens::Write, "the INI writer"},

@@ -167,7 +167,7 @@ std::optional<QStringList> LoadLabelFile(const QString &path)
 {
     // A cache that cannot be read whole is no cache: the names are asked
     // of the board again.
-    const std::optional<QByteArray> content = platform::ReadFileWhole(path, kMaxLabelFileBytes);
+    const std::optional<QByteArray> content = platform::ReadTextFileWhole(path, kMaxLabelFileBytes);
     if (!content)
         return std::nullopt;
     QStringList names;

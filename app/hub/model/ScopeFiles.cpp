@@ -4,6 +4,7 @@
 #include "platform/FileSave.h"
 #include "platform/FileState.h"
 #include "platform/RegularFile.h"
+#include "platform/TextLines.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -435,13 +436,18 @@ ScopeImport ReadScopeCsvFile(const QString &path, const std::atomic<bool> *cance
 {
     QFile file;
     QString error;
-    if (!platform::OpenRegularFile(file, path, &error)) {
+    std::optional<platform::FileState> before;
+    const bool opened = platform::OpenRegularFile(file, path, &error);
+    if (opened) {
+        before = platform::FileStateOf(file.handle());
+        error = platform::TextCodingFault(file.peek(4));
+    }
+    if (!opened || !error.isEmpty()) {
         ScopeImport im;
         im.status = ScopeImport::Unreadable;
         im.error = error;
         return im;
     }
-    const std::optional<platform::FileState> before = platform::FileStateOf(file.handle());
     ScopeImport im = ReadScopeCsv(file, kMaxScopeCsvBytes, cancel, bytesRead);
     // Lines of two versions of a file could read as one sound recording.
     if (im.status == ScopeImport::Ok && !platform::UnchangedSince(before, file.handle(), path)) {

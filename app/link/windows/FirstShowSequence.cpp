@@ -91,7 +91,7 @@ bool FirstShowSequence::acceptTermsOfUse()
         platform::Built(FAcceptLicense);
         const QString termsPath = platform::BesideProgramForRead("termuse.txt");
         bool missing = false;
-        const std::optional<QByteArray> terms = platform::ReadFileWhole(termsPath, platform::kMaxTextFileBytes, nullptr, &missing);
+        const std::optional<QByteArray> terms = platform::ReadTextFileWhole(termsPath, platform::kMaxTextFileBytes, nullptr, &missing);
         if (!terms && !missing)
             throw std::runtime_error(QString("Cannot open file \"%1\"").arg(termsPath).toStdString());
         if (terms)

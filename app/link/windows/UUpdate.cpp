@@ -59,7 +59,7 @@ const char *const kUsageNotice[] = {
 QStringList ReadLines(const QString &path, bool *ok = nullptr)
 {
     // A list read in part would be taken for the whole list.
-    const std::optional<QByteArray> bytes = platform::ReadFileWhole(path, platform::kMaxTextFileBytes);
+    const std::optional<QByteArray> bytes = platform::ReadTextFileWhole(path, platform::kMaxTextFileBytes);
     if (ok)
         *ok = bytes.has_value();
     QStringList lines;
@@ -475,7 +475,7 @@ bool TFUpdate::keepDocument(const QString &temp, const QString &finalPath, Doc d
 {
     if (doc == Doc::VersionList) {
         QString error;
-        const std::optional<QByteArray> list = platform::ReadFileWhole(temp, platform::kMaxTextFileBytes, &error);
+        const std::optional<QByteArray> list = platform::ReadTextFileWhole(temp, platform::kMaxTextFileBytes, &error);
         if (!list) {
             why = "cannot read " + QFileInfo(temp).fileName() + ": " + error;
             return false;

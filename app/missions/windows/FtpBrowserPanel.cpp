@@ -336,7 +336,7 @@ void TFFTPServer::ParseListing(const QString &file)
     QList<QTreeWidgetItem *> rows;
     // The server's listing: lines end in LF (after CRs); a CR within a line
     // is part of a name.
-    if (const std::optional<QByteArray> listing = platform::ReadFileWhole(file, platform::kMaxTextFileBytes)) {
+    if (const std::optional<QByteArray> listing = platform::ReadTextFileWhole(file, platform::kMaxTextFileBytes)) {
         for (QByteArray raw : listing->split('\n')) {
             while (raw.endsWith('\r'))
                 raw.chop(1);

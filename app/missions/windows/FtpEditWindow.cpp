@@ -47,7 +47,7 @@ int TFFTPServer::EditTextFile(const QString &file)
     // A file not read whole is never shown for editing: saved, the edits
     // would replace what was not read.
     QString why;
-    const std::optional<QByteArray> text = platform::ReadFileWhole(file, platform::kMaxTextFileBytes, &why);
+    const std::optional<QByteArray> text = platform::ReadTextFileWhole(file, platform::kMaxTextFileBytes, &why);
     if (!text) {
         platform::ShowMessage(this, Tr(QStringLiteral("Can't read %1\n%2")).arg(file, why), Tr(QStringLiteral("ERROR")),
                               platform::MsgIcon::Error);

@@ -50,6 +50,11 @@ bool PlayRawLog(const QString &path, const std::function<void(const QByteArray &
     if (!platform::OpenRegularFile(in, path, error))
         return false;
     const std::optional<platform::FileState> before = platform::FileStateOf(in.handle());
+    if (const QString fault = platform::TextCodingFault(in.peek(4)); !fault.isEmpty()) {
+        if (error)
+            *error = fault;
+        return false;
+    }
     RawLogReader reader(&in);
     QByteArray line;
     while (reader.Next(line))

@@ -49,7 +49,7 @@ QStringList LoadWBParameterNames() { return ReadWBParameterNames(platform::Besid
 
 QStringList ReadWBParameterNames(const QString &path)
 {
-    const std::optional<QByteArray> file = platform::ReadFileWhole(path, kMaxWBParameterNamesBytes);
+    const std::optional<QByteArray> file = platform::ReadTextFileWhole(path, kMaxWBParameterNamesBytes);
     return file ? ParseWBParameterNames(*file) : QStringList();
 }
 
