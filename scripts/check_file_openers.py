@@ -42,6 +42,12 @@ OPENERS = [
     ("SaveFileWhole", re.compile(r"\bSaveFileWhole\s*\(")),
     ("FileSave", re.compile(r"\bFileSave\s+\w+\s*\(|make_unique<(?:platform::)?FileSave>")),
     ("TIniFile", re.compile(r"\bTIniFile\s+\w+\s*\((?![^;]*InMemory)|\bini\.emplace\s*\(")),
+    ("QTemporaryFile", re.compile(r"\bQTemporaryFile\s+\w+\s*[({;]|\bQTemporaryFile\s*\(|make_unique<QTemporaryFile>|\bnew\s+QTemporaryFile\b")),
+    ("QLockFile", re.compile(r"\bQLockFile\s+\w+\s*[({]|make_unique<QLockFile>|\bnew\s+QLockFile\b")),
+    ("process file", re.compile(r"\bsetStandard(?:Input|Output|Error)File\s*\((?!\s*QProcess::nullDevice\s*\(\s*\)\s*[,)])")),
+    ("copy_file", re.compile(r"\b(?:std::)?filesystem::copy(?:_file)?\s*\(")),
+    ("library", re.compile(r"\bQLibrary\s+\w+\s*[({]|make_unique<QLibrary>|\bnew\s+QLibrary\b|\bdlopen\s*\(")),
+    ("disk cache", re.compile(r"\bsetCacheDirectory\s*\(")),
 ]
 
 # The openers' own definitions are the places everything else goes through.
@@ -111,14 +117,16 @@ def places(root, path):
     line_starts = [0]
     for line in lines:
         line_starts.append(line_starts[-1] + len(line) + 1)
-    opens = []
-    for number, line in enumerate(lines, 1):
-        if line.lstrip().startswith("#") or DEFINITIONS.match(line):
-            continue
-        for name, pattern in OPENERS:
-            if pattern.search(line):
-                opens.append((line_starts[number - 1], number, name))
-    opens.sort()
+    # Preprocessor lines and the openers' definitions are no opens; an open
+    # whose arguments run over several lines counts on the line it starts.
+    searched = "\n".join(" " * len(line) if line.lstrip().startswith("#") or DEFINITIONS.match(line) else line
+                         for line in lines)
+    opens = set()
+    for index, (name, pattern) in enumerate(OPENERS):
+        for match in pattern.finditer(searched):
+            number = searched.count("\n", 0, match.start()) + 1
+            opens.add((line_starts[number - 1], number, index, name))
+    opens = [(start, number, name) for start, number, _, name in sorted(opens)]
     k = 0
     for i, c in enumerate(code):
         while k < len(opens) and opens[k][0] <= i:

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The file-opener check fails on a tree that opens a file at a place its
-inventory does not name, naming the file, line and function, and on an
-inventory row whose place opens nothing."""
+inventory does not name, naming the file, line and function (an open over
+several lines, a scratch file, a library, Qt's disk cache and a process's
+output file among them), and on an inventory row whose place opens nothing."""
 import os
 import subprocess
 import sys
@@ -18,6 +19,12 @@ class FileOpenerCheck(unittest.TestCase):
                              capture_output=True, text=True, check=False)
         self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
         self.assertEqual(run.stdout.strip().splitlines(), [
+            "app/missions/model/Loaders.cpp:31: disk cache in Cache opens a file at a place the inventory does not name",
+            "app/missions/model/Loaders.cpp:25: library in LoadBeside opens a file at a place the inventory does not name",
+            "app/missions/model/Loaders.cpp:13: open in OpenOverLines opens a file at a place the inventory does not name",
+            "app/missions/model/Loaders.cpp:38: process file in Quiet opens a file at a place the inventory does not name",
+            "app/missions/model/Loaders.cpp:19: QTemporaryFile in Scratch opens a file at a place the inventory does not "
+            "name",
             "app/missions/model/Reader.cpp:17: QFile in Reader::ReadUnlisted opens a file at a place "
             "the inventory does not name",
             "app/missions/model/Reader.cpp: Gone is in the inventory but opens no file there"])

@@ -19,6 +19,7 @@ enum class Opens {
     Scratch,   // a file of its own in a scratch folder, read back by itself
     Decoder,   // decodes bytes already read; opens no file itself
     QtLoads,   // hands one of the program's own files to a Qt loader
+    Library,   // loads a library: one beside the program, or the system's
 };
 
 struct FileOpener {
@@ -62,9 +63,11 @@ inline constexpr FileOpener kFileOpeners[] = {
 
     // The libraries.
     {"darav/TileFetcher.cpp", "StoredTileSourceSettings", Opens::ReadWrite, "settings"},
+    {"darav/TileFetcher.cpp", "TileFetcher::TileFetcher", Opens::QtLoads, "the tile cache, kept by Qt's disk cache"},
     {"darav/TileImage.cpp", "DecodeTile", Opens::Decoder, "a tile's bytes"},
     {"rudovo/PackedMap.cpp", "ReadPackedMapFile", Opens::Read, "packed map"},
     {"rudovo/PackedMap.cpp", "writeFile", Opens::Write, "a packed map's pictures"},
+    {"rudovo/ZipCalls.cpp", "load", Opens::Library, "the system's libzip"},
     {"routedesk/model/StoredLogin.cpp", "settings", Opens::ReadWrite, "settings"},
     {"routedesk/windows/UMain.cpp", "TFRoutedesk::HttpPostFile", Opens::Read, "whole file"},
     {"routedesk/windows/UMain.cpp", "TFRoutedesk::downloadArrived", Opens::Write, "a downloaded mission"},
@@ -89,6 +92,8 @@ inline constexpr FileOpener kFileOpeners[] = {
     {"app/hub/model/ScopeFiles.cpp", "ReadScopeCsvFile", Opens::Read, "scope CSV"},
     {"app/hub/model/ScopeFiles.cpp", "SaveScopeCsvFile", Opens::Write, "the scope's CSV"},
     {"app/hub/sound/QtSoundPlayer.cpp", "QtSoundPlayer::Play", Opens::QtLoads, "the program's own sounds"},
+    {"app/hub/model/ProgramModules.cpp", "ModuleEntry", Opens::Library, "a module beside the program"},
+    {"app/hub/view3d/View3DBinding.cpp", "loadBesideProgram", Opens::Library, "the 3D view's library"},
 
     // settings
     {"app/settings/model/ParamFiles.cpp", "ParamEditorModel::LoadParamFile", Opens::Read, "parameters"},
@@ -102,6 +107,9 @@ inline constexpr FileOpener kFileOpeners[] = {
     {"app/navigation/model/RawLog.cpp", "PlayRawLog", Opens::Read, "raw log playback"},
     {"app/navigation/model/RawLog.cpp", "RawLog::Open", Opens::Write, "the raw log"},
     {"app/navigation/model/GpxWriter.cpp", "GpxWriter::CreateFile", Opens::Write, "the GPX log"},
+    {"app/navigation/model/MapLibraryBinding.cpp", "MapLibraryBinding::LoadMapLibrary", Opens::Library, "the map library"},
+    {"app/navigation/mapsources/UtilityLibrary.cpp", "UtilityLibrary::Load", Opens::Library, "the utility library"},
+    {"app/navigation/routedesk/RoutedeskBinding.cpp", "RoutedeskBinding::LoadRoutedeskLibrary", Opens::Library, "the Routedesk library"},
     {"app/navigation/windows/NavPicture.cpp", "TNavPicture::GeoTagPicture", Opens::Write, "a map picture with its corners"},
 
     // missions
