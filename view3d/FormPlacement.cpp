@@ -98,31 +98,22 @@ std::optional<std::string> ReadWhole(const std::string &path)
   return ok ? std::optional<std::string>(std::move(bytes)) : std::nullopt;
 }
 
-// The file's lines, after a UTF-8 byte order mark (nothing for a file of
-// UTF-16, which would read as no placement and be written over); lines end in LF or CR LF,
-// or in CR alone when the first line does. Empty when the file is not there.
+// The file's lines, as every text file of the program is read
+// (platform::TextLines): after a UTF-8 byte order mark, at LF, CR LF or, when
+// the first line ends so, CR alone, where a LF or CR LF ends a line too.
+// Nothing for a file of UTF-16, which would read as no placement and be
+// written over. Empty when the file is not there.
 std::optional<std::vector<std::string>> ReadLines(const std::string &path)
 {
   std::optional<std::string> bytes = ReadWhole(path);
-  if (!bytes || !platform::TextCodingFault(QByteArrayView(bytes->data(), qsizetype(bytes->size()))).isEmpty())
+  if (!bytes)
     return std::nullopt;
-  std::string_view text = *bytes;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF")
-    text.remove_prefix(3);
-  const std::size_t firstEnd = text.find_first_of("\r\n");
-  const char end = firstEnd != std::string_view::npos && text[firstEnd] == '\r' &&
-                           (firstEnd + 1 == text.size() || text[firstEnd + 1] != '\n')
-                       ? '\r'
-                       : '\n';
+  const QByteArrayView text(bytes->data(), qsizetype(bytes->size()));
+  if (!platform::TextCodingFault(text).isEmpty())
+    return std::nullopt;
   std::vector<std::string> lines;
-  while (!text.empty()) {
-    const std::size_t stop = std::min(text.find(end), text.size());
-    std::string line(text.substr(0, stop));
-    if (end == '\n' && !line.empty() && line.back() == '\r')
-      line.pop_back();
-    lines.push_back(std::move(line));
-    text.remove_prefix(std::min(stop + 1, text.size()));
-  }
+  for (const QByteArray &line : platform::TextLines(text))
+    lines.push_back(line.toStdString());
   return lines;
 }
 
