@@ -297,6 +297,7 @@ enum class Case {
     CrOnly,
     CrLf,
     ByteOrderMarkCrOnly,
+    CrThenCrLf,
     NoLastLineEnd,
     Utf16Le,
     Utf16Be,
@@ -320,6 +321,7 @@ const CaseRow kCases[] = {
     {Case::CrOnly, "CR line ends", false, true},
     {Case::CrLf, "CR LF line ends", false, true},
     {Case::ByteOrderMarkCrOnly, "UTF-8 byte order mark, CR line ends", false, true},
+    {Case::CrThenCrLf, "CR line ends, then CR LF", false, true},
     {Case::NoLastLineEnd, "no end after the last line", false, true},
     {Case::Utf16Le, "UTF-16 LE with its byte order mark", true, true},
     {Case::Utf16Be, "UTF-16 BE with its byte order mark", true, true},
@@ -424,6 +426,11 @@ TEST(ReadFaultTable, EveryReaderAgainstEveryCase)
                 bytes.replace('\n', '\r');
                 bytes.prepend(platform::kUtf8ByteOrderMark.toByteArray());
                 break;
+            case Case::CrThenCrLf: {
+                const qsizetype half = bytes.indexOf('\n', bytes.size() / 2);
+                bytes = bytes.left(half).replace('\n', '\r') + bytes.mid(half).replace("\n", "\r\n");
+                break;
+            }
             case Case::NoLastLineEnd: bytes.chop(1); break;
             case Case::Utf16Le: bytes = utf16(bytes, QStringConverter::Utf16LE); break;
             case Case::Utf16Be: bytes = utf16(bytes, QStringConverter::Utf16BE); break;

@@ -313,6 +313,13 @@ bool ScopeCsvReader::AddLine(QByteArrayView line)
 {
     if (line.endsWith('\r'))
         line.chop(1);
+    // A CR within a line: the file's lines end in CR alone (or in CR until a
+    // LF), and read at the LFs several of its lines would run into one.
+    if (line.contains('\r')) {
+        m_im.status = ScopeImport::Unreadable;
+        m_im.error = QStringLiteral("The lines of the file end in a CR alone");
+        return false;
+    }
     QByteArray buffer;
     if (m_header) {
         m_header = false;
@@ -410,7 +417,7 @@ ScopeImport readCsv(QIODevice &device, qint64 maxBytes, int maxSeries, const std
                 pending.clear();
             }
             if (!more)
-                return refuse(ScopeImport::TooLarge);
+                return refuse(im.status == ScopeImport::Unreadable ? im.status : ScopeImport::TooLarge, im.error);
         }
         // A line longer than any the export writes is refused before it is held.
         if (pending.size() + (got - start) > kMaxScopeLineBytes)
@@ -419,7 +426,7 @@ ScopeImport readCsv(QIODevice &device, qint64 maxBytes, int maxSeries, const std
     }
     // A last line without its end, unless it is blank.
     if (!pending.trimmed().isEmpty() && !reader.AddLine(pending))
-        return refuse(ScopeImport::TooLarge);
+        return refuse(im.status == ScopeImport::Unreadable ? im.status : ScopeImport::TooLarge, im.error);
     reader.Finish();
     return im;
 }

@@ -93,7 +93,8 @@ class ScopeCsvReader {
 public:
     explicit ScopeCsvReader(ScopeImport &into, int maxSeries = ScopeStore::kSeries);
     // One line without its line end; false once the file has more lines
-    // than kMaxScopeCsvRecords (the import is then TooLarge).
+    // than kMaxScopeCsvRecords (the import is then TooLarge), or when the
+    // line holds a CR: the file's lines end in CR alone (Unreadable).
     bool AddLine(QByteArrayView line);
     // Sets the status after the last line.
     void Finish();
