@@ -84,6 +84,37 @@ QString name(const QWidget *w)
     return n;
 }
 
+// Counts the layout requests the event loop delivers, and to which widgets.
+class LayoutRequests : public QObject {
+public:
+    LayoutRequests() { QCoreApplication::instance()->installEventFilter(this); }
+    QStringList to;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::LayoutRequest && o->isWidgetType())
+            to << name(static_cast<QWidget *>(o));
+        return false;
+    }
+};
+
+// Widgets whose layout never settles: a request answered with another one
+// keeps the program busy for good, and its windows no longer paint. Settled,
+// a few passes of the event loop in a row deliver no request.
+QStringList unsettled()
+{
+    LayoutRequests requests;
+    int quiet = 0;
+    for (int pass = 0; pass < 200 && quiet < 3; ++pass) {
+        requests.to.clear();
+        if (!waitForQueuedCalls())
+            return {QStringLiteral("event loop")};
+        quiet = requests.to.isEmpty() ? quiet + 1 : 0;
+    }
+    return quiet < 3 ? requests.to : QStringList();
+}
+
 bool shown(const QWidget *w, const QWidget *window) { return w->isVisibleTo(window) && w->width() > 0 && w->height() > 0; }
 
 // Plain one-line label texts wider than the room the label gives them.
@@ -604,6 +635,7 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
         ASSERT_TRUE(w);
         // Queued layouts and shows have run.
         ASSERT_TRUE(waitForQueuedCalls());
+        EXPECT_EQ(unsettled(), QStringList());
         const QRect frame = w->frameGeometry();
         EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
         const auto measure = [&] {

@@ -725,9 +725,11 @@ void TFWaypointList::WPListExit()
 
 bool TFWaypointList::eventFilter(QObject *watched, QEvent *event)
 {
-    // Their texts or font changed: the presets take the width they need.
+    // Their texts or font changed: the presets take the width they need. The
+    // request comes with their layout measured anew; marking it stale here
+    // would post the next request, and so on while the window is open.
     if (watched == PEdit && event->type() == QEvent::LayoutRequest)
-        fitPresetScroll();
+        fitPresetScroll(false);
     if (watched == WPList) {
         if (event->type() == QEvent::KeyPress) {
             const auto *key = static_cast<QKeyEvent *>(event);
@@ -926,7 +928,7 @@ void TFWaypointList::ShowLabelClick()
 
 // The presets as wide as their texts and edits need in their font, or folded
 // to the caption strip; beside them room for their scroll bar.
-void TFWaypointList::fitPresetScroll()
+void TFWaypointList::fitPresetScroll(bool remeasure)
 {
     PEdit->ensurePolished();
     // The strip holds its caption's line and its button's picture.
@@ -937,7 +939,8 @@ void TFWaypointList::fitPresetScroll()
     ShowLabel->setFixedWidth(strip);
     SpeedButton1->setGeometry(0, 0, strip, strip);
     const bool folded = SpeedButton1->isEnabled();
-    PEdit->layout()->invalidate();
+    if (remeasure)
+        PEdit->layout()->invalidate();
     const int width = folded ? strip : std::max(kPresetLeastWidth, PEdit->layout()->minimumSize().width());
     const int bar = PEditScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, PEditScroll);
     if (PEdit->minimumWidth() != width || PEdit->maximumWidth() != width)

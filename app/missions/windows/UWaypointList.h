@@ -184,7 +184,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void placeAtFirstShow();
-    void fitPresetScroll();
+    void fitPresetScroll(bool remeasure = true);
     void hideEvent(QHideEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
