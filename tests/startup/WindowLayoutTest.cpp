@@ -838,3 +838,24 @@ TEST_F(WindowLayout, TheWheelTurnsNoControlWithoutFocusAndScrollsTheWindow)
 }
 
 } // namespace
+
+// The mission list's presets widen to a longer text (another language), and
+// the list's layout settles again.
+TEST_F(WindowLayout, TheMissionPresetsWidenToTheirTexts)
+{
+    ASSERT_TRUE(startup::CreateWindows(start));
+    startup::Built(FWaypointList)->show();
+    ASSERT_TRUE(waitForQueuedCalls());
+    auto *presets = Named<QWidget>(FWaypointList, "PEdit");
+    const int before = presets->width();
+    QLabel *label = nullptr;
+    for (QLabel *l : presets->findChildren<QLabel *>())
+        if (l->text().startsWith(QStringLiteral("Radius")))
+            label = l;
+    ASSERT_TRUE(label);
+    label->setText(label->text() + QStringLiteral(" of a much longer language"));
+    EXPECT_TRUE(waitUntil([&] {
+        return presets->width() > before && presets->width() >= presets->layout()->minimumSize().width();
+    })) << before << " " << presets->width() << " " << presets->layout()->minimumSize().width();
+    EXPECT_EQ(unsettled(), QStringList());
+}
