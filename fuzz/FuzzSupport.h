@@ -86,6 +86,15 @@ public:
         return m_path;
     }
 
+    // The file's content as it stands.
+    QByteArray Read() const
+    {
+        QFile f(m_path);
+        if (!f.open(QIODevice::ReadOnly))
+            Fail("cannot read the scratch file", __FILE__, __LINE__);
+        return f.readAll();
+    }
+
     const QString &Path() const { return m_path; }
     QString Sibling(const QString &name) const { return detail::ScratchFolder().filePath(name); }
 

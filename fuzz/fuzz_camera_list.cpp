@@ -24,6 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::optional<missions::CameraList> list = missions::ReadCameraList(path, QStringLiteral("manually"));
     FUZZ_CHECK(list.has_value());
     FUZZ_CHECK(!list->tooLarge);   // inputs stay far below the limit
+    // A file in a coding the reader does not take is refused with its reason.
+    if (!list->readError.isEmpty()) {
+        FUZZ_CHECK(list->names.isEmpty() && list->chips.empty());
+        return 0;
+    }
     if (list->tooMany) {
         FUZZ_CHECK(list->names.isEmpty() && list->chips.empty());
         return 0;

@@ -110,7 +110,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
     {
+        // A file in a coding the reader does not take (UTF-16, UTF-32) is
+        // refused, and a refused file is never written: it stays as it was.
         TIniFile ini(path);
+        if (ini.Refused()) {
+            FUZZ_CHECK(!ini.ReadError().isEmpty());
+            ini.WriteString(fuzzSection, QStringLiteral("Key"), QStringLiteral("v"));
+            FUZZ_CHECK(!ini.UpdateFile());
+            FUZZ_CHECK(g_file->Read() == QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+            return 0;
+        }
         sections = ini.ReadSections();
         for (const QString &s : sections) {
             FUZZ_CHECK(ini.SectionExists(s));

@@ -290,10 +290,11 @@ TEST(ScopeFiles, TitlesReadBackInTheirEncoding)
 // and the file reads back with its titles and records in place.
 TEST(ScopeFiles, ATitleWithALineFeedKeepsTheHeaderOneLine)
 {
-    for (const QString &title : {QStringLiteral("Alt\nitude"), u"\u03b1\nrate"_qs}) {
+    for (const QString &title : {QStringLiteral("Alt\nitude"), u"\u03b1\nrate"_qs, QStringLiteral("Alt\ritude"),
+                                 QStringLiteral("Alt\r\nitude")}) {
         SCOPED_TRACE(title.toStdString());
         const ScopeImport im = ImportScopeCsv(ExportScopeCsv({{title, {1, 2}}, {"B", {3, 4}}}));
-        EXPECT_EQ(im.titles, (QStringList{QString(title).replace(u'\n', u' '), "B"}));
+        EXPECT_EQ(im.titles, (QStringList{QString(title).replace(u'\n', u' ').replace(u'\r', u' '), "B"}));
         EXPECT_EQ(im.records, 2);
         EXPECT_EQ(im.skipped, 0);
     }

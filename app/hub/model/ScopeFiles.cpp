@@ -107,9 +107,9 @@ QByteArray ScopeCsvHeader(const QStringList &titles)
             // No more than the import keeps of a title.
             QByteArray kept = utf8 ? wholeUtf8(t.toUtf8(), kMaxScopeTitleBytes).toByteArray()
                                    : platform::ToCp1252(QStringView(t).left(kMaxScopeTitleBytes));
-            // A line feed (a board's name may hold one) would end the header
-            // inside the title: it is written as a blank.
-            out += kept.isEmpty() ? QByteArray(" ") : kept.replace('"', "\"\"").replace('\n', ' ');
+            // A line end (a board's name may hold one) would end or break the
+            // header inside the title: it is written as a blank.
+            out += kept.isEmpty() ? QByteArray(" ") : kept.replace('"', "\"\"").replace('\n', ' ').replace('\r', ' ');
             out += '"';
         }
         return out + "\r\n";
