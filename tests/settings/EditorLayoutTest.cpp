@@ -5,19 +5,37 @@
 
 #include "settings/windows/USB_Config.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 using namespace settingstest;
 
 namespace {
+
+// The size a combo box needs to show `text` whole beside its arrow.
+QSize comboNeeds(const QComboBox *c, const QString &text)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(c);
+    option.editable = c->isEditable();
+    option.currentText = text;
+    const QFontMetrics fm = c->fontMetrics();
+    return c->style()->sizeFromContents(QStyle::CT_ComboBox, &option,
+                                        QSize(fm.boundingRect(text).width(), fm.height()), c);
+}
 
 // "name 'text': 80x20 < 95x20" for every visible text smaller than it needs.
 QStringList cutTexts(const QWidget *window, const QWidget *root)
@@ -45,14 +63,33 @@ QStringList cutTexts(const QWidget *window, const QWidget *root)
                        .arg(wid->objectName(), parent->objectName())
                        .arg(wid->geometry().right())
                        .arg(parent->width());
+        // No caption lies under a field beside it.
+        if (const auto *l = qobject_cast<const QLabel *>(wid); l && parent && !l->text().isEmpty()) {
+            for (const QObject *o : parent->children()) {
+                const auto *field = qobject_cast<const QWidget *>(o);
+                if (field && field != wid && field->isVisibleTo(window)
+                    && (qobject_cast<const QLineEdit *>(field) || qobject_cast<const QComboBox *>(field)
+                        || qobject_cast<const QAbstractSpinBox *>(field))
+                    && field->geometry().intersects(l->geometry()))
+                    cut << QString("%1 '%2' under %3").arg(l->objectName(), l->text(), field->objectName());
+            }
+        }
         if (const auto *l = qobject_cast<const QLabel *>(wid)) {
-            if (!l->text().isEmpty() && !l->wordWrap())
-                check(l, l->text(), l->sizeHint());
+            // A wrapped note needs the height of its lines at its width.
+            if (!l->text().isEmpty())
+                check(l, l->text(), l->wordWrap() ? QSize(0, l->heightForWidth(l->width())) : l->sizeHint());
         } else if (const auto *b = qobject_cast<const QAbstractButton *>(wid)) {
             if (!b->text().isEmpty())
                 check(b, b->text(), b->sizeHint());
         } else if (const auto *c = qobject_cast<const QComboBox *>(wid)) {
-            check(c, c->currentText(), c->minimumSizeHint());
+            // Every choice whole when chosen, not only the one shown now (its ink,
+            // as the box measures it).
+            for (int i = 0; i < c->count(); ++i)
+                check(c, c->itemText(i), comboNeeds(c, c->itemText(i)));
+            check(c, c->currentText(), comboNeeds(c, c->currentText()));
+        } else if (const auto *s = qobject_cast<const QAbstractSpinBox *>(wid)) {
+            // The widest value of its range, and its digits' height.
+            check(s, s->text(), s->minimumSizeHint());
         } else if (const auto *g = qobject_cast<const QGroupBox *>(wid)) {
             if (!g->title().trimmed().isEmpty())
                 check(g, g->title(), QSize(g->minimumSizeHint().width(), 0));
@@ -77,6 +114,20 @@ TEST_F(EditorLayout, EveryTextIsWholeOnEveryPageAtTheDefaultAndTheSmallestSize)
     set[14] = 0x29;
     ASSERT_TRUE(openWithBoard(set, mixerRecord("Quad X", {{64, 0, -64, 64}})));
     w->CBExpertView->setChecked(true);
+    // As it opens, with a set and the expert's fields shown, no page
+    // scrolls sideways where the screen has room for it.
+    runPostedEvents();
+    const QSize screenRoom = w->screen()->availableGeometry().size();
+    for (int row = 0; row < w->LBTabs->count(); ++row) {
+        w->LBTabs->setCurrentRow(row);
+        runPostedEvents();
+        const auto *scroll = qobject_cast<const QScrollArea *>(w->PageControl1->currentWidget());
+        ASSERT_NE(scroll, nullptr);
+        if (w->frameGeometry().width() < screenRoom.width()) {
+            EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width())
+                << w->LBTabs->item(row)->text().toStdString();
+        }
+    }
     // The poti strip with its longest texts: serial channel 12, value 254.
     for (int n = 5; n <= 12; ++n)
         platform::SetComboIndex(field(QString("CBChannel%1").arg(n)), 28);
@@ -89,7 +140,9 @@ TEST_F(EditorLayout, EveryTextIsWholeOnEveryPageAtTheDefaultAndTheSmallestSize)
     ASSERT_TRUE(waitUntil([this] { return w->LPoti_Bar[7]->text().endsWith("=254"); }));
 
     const QSize defaultSize = w->size();
-    EXPECT_EQ(defaultSize, QSize(913, 768));
+    // The classic size, or as large as the pages need in the window's font.
+    EXPECT_GE(defaultSize.width(), 913);
+    EXPECT_GE(defaultSize.height(), 768);
     for (const QSize size : {defaultSize, w->minimumSize()}) {
         SCOPED_TRACE(QString("%1x%2").arg(size.width()).arg(size.height()).toStdString());
         w->resize(size);

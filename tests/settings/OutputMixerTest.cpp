@@ -209,14 +209,28 @@ TEST_F(Outputs, TheMiscOptionBoxesRunTheSharedActionToo)
 
 TEST_F(Outputs, MixerGridLayoutAndRange)
 {
-    for (int motor : {1, 16})
+    // Rows and columns in order, each field holding "-128" in its font and
+    // as high as its digits need, each column's sign centred below it.
+    // (The pages wait for a set from the board: the grid is laid out alone.)
+    QWidget *grid = mixerEdit(1, 0)->parentWidget();
+    grid->adjustSize();
+    grid->layout()->activate();
+    for (int motor = 1; motor <= 16; ++motor)
         for (int column = 0; column < 4; ++column) {
-            const QRect g = mixerEdit(motor, column)->geometry();
-            EXPECT_EQ(g.topLeft(), QPoint(100 + 50 * column, 50 + 20 * (motor - 1)));
-            EXPECT_EQ(g.width(), 45);
-            EXPECT_EQ(mixerEdit(motor, column)->maxLength(), 4);
-            EXPECT_EQ(w->MixerCheckIcons[std::size_t(column)]->x(), 100 + 50 * column + 22 - 8);
-            EXPECT_EQ(w->MixerCheckIcons[std::size_t(column)]->y(), mixerEdit(16, 0)->geometry().bottom() + 1 + 3);
+            const QLineEdit *edit = mixerEdit(motor, column);
+            const QRect g = edit->geometry();
+            EXPECT_GE(g.width(), std::max(45, edit->fontMetrics().horizontalAdvance("-128"))) << motor << "," << column;
+            EXPECT_GE(g.height(), edit->sizeHint().height()) << motor;
+            EXPECT_EQ(edit->maxLength(), 4);
+            if (column > 0) {
+                EXPECT_GT(g.left(), mixerEdit(motor, column - 1)->geometry().right());
+            }
+            if (motor > 1) {
+                EXPECT_GT(g.top(), mixerEdit(motor - 1, column)->geometry().bottom());
+            }
+            const QLabel *sign = w->MixerCheckIcons[std::size_t(column)];
+            EXPECT_LE(std::abs(sign->geometry().center().x() - g.center().x()), 1) << column;
+            EXPECT_GT(sign->y(), mixerEdit(16, 0)->geometry().bottom());
         }
     EXPECT_EQ(mixerEdit(1, 0)->text(), "0");
 }

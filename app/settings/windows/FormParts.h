@@ -20,4 +20,9 @@ QProgressBar *bar(QWidget *parent, const QString &name, int min, int max, Qt::Or
 // the picked item counts as no selection, as in the classic combo box.
 int selectedIndex(const QComboBox *c);
 
+// A value field's combo box as wide as its longest choice in the window's
+// font, whenever the choices come, and never squeezed below that by its page
+// (the page scrolls instead); at least some eight characters wide.
+void fitComboToChoices(QComboBox *c);
+
 } // namespace settings::form

@@ -27,7 +27,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QScreen>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 
@@ -301,6 +303,59 @@ void TFSV_Config::showEvent(QShowEvent *e)
         return;
     Model.WindowShown = true;
     FormShow();
+    // Pages that scroll sideways on a screen with room to spare hide their
+    // fields: the first show opens as wide and high as they need, with their
+    // lists filled (the program then keeps every window within its screen).
+    if (!m_sizedToContents) {
+        GrowToContents();
+        m_sizedToContents = true;
+    }
+}
+
+void TFSV_Config::GrowToContentsLater()
+{
+    // Once the pages' layouts have taken in what was shown or hidden.
+    if (m_sizedToContents)
+        QMetaObject::invokeMethod(this, [this] { if (isVisible()) GrowToContents(); }, Qt::QueuedConnection);
+}
+
+void TFSV_Config::GrowToContents()
+{
+    // A size the pilot chose stays: only the size the window was given grows.
+    if (m_sizedToContents && size() != m_givenSize)
+        return;
+    QSize room = ContentsWant();
+    if (const QScreen *s = screen()) {
+        const QSize frame = frameGeometry().size() - geometry().size();
+        room = room.boundedTo(s->availableGeometry().size() - frame);
+    }
+    if (size().expandedTo(room) != size())
+        resize(size().expandedTo(room));
+    m_givenSize = size();
+}
+
+QSize TFSV_Config::ContentsWant() const
+{
+    QSize page;
+    for (const QWidget *p : m_pages) {
+        // A page never shown yet has its fields unpolished, with the sizes
+        // of another font.
+        p->ensurePolished();
+        page = page.expandedTo(p->sizeHint()).expandedTo(p->minimumSizeHint());
+    }
+    const QMargins outer = layout()->contentsMargins();
+    const int spacing = std::max(0, layout()->spacing());
+    // Room for the page's own scroll bar, so that height alone never costs width.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int width = outer.left() + LBTabs->width() + spacing + page.width() + bar + outer.right();
+    const int inner = width - outer.left() - outer.right();
+    const auto rowsHeight = [inner](const QWidget *panel) {
+        const QLayout *l = panel->layout();
+        return l->hasHeightForWidth() ? l->totalHeightForWidth(inner) : panel->sizeHint().height();
+    };
+    const int height = outer.top() + LTabs->sizeHint().height() + page.height() + rowsHeight(Panel2)
+                       + rowsHeight(Panel1) + 3 * spacing + outer.bottom();
+    return {width, height};
 }
 
 void TFSV_Config::hideEvent(QHideEvent *e)
@@ -399,6 +454,8 @@ void TFSV_Config::ShowSettingPages()
     PageControl1->show();
     Panel3->show();
     Panel4->show();
+    // A set's values show fields and notes of their own.
+    GrowToContentsLater();
 }
 
 bool TFSV_Config::FormCloseQuery()
@@ -470,6 +527,8 @@ void TFSV_Config::BuildTabList()
     PageControl1->setVisible(wasVisible);
     Panel3->setVisible(wasVisible);
     Panel4->setVisible(wasVisible);
+    // The expert's fields may need a larger window than it opened with.
+    GrowToContentsLater();
 }
 
 void TFSV_Config::LBTabsClick()
@@ -486,6 +545,8 @@ void TFSV_Config::LBTabsClick()
     LTabs->setText(LBTabs->currentItem()->text());
     if (!changed)
         return;
+    // The fields a set or a choice showed may want more room than before.
+    GrowToContentsLater();
     if (page == TabConfiguration) {
         // Showing a page is no click: the dependent controls follow, no state moves.
         const settings::RulesSilenced silenced(Model.FillingControls);

@@ -188,6 +188,14 @@ private:
     void fitPotiLabels();
     static QString potiBarText(int n, const QString &channel, int value);
     static constexpr int kPageListWidth = 150;
+    // The window's size at its first show: the classic size, or larger where
+    // the widest page and its bars need more in the window's font.
+    static constexpr QSize kClassicSize{913, 768};
+    QSize ContentsWant() const;
+    void GrowToContents();
+    void GrowToContentsLater();
+    bool m_sizedToContents = false;
+    QSize m_givenSize;
 
     boardlink::FrameSubscriptions m_handlers;
     QHash<QString, QWidget *> m_widgets;

@@ -37,9 +37,7 @@ QComboBox *easyCombo(QWidget *parent, const char *name, bool numberField)
     c->setEditable(numberField);
     c->setInsertPolicy(QComboBox::NoInsert);
     c->setMaxVisibleItems(13);
-    c->setMinimumWidth(90);
-    // As wide as its longest entry in the font, whenever the entries come.
-    c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    settings::form::fitComboToChoices(c);
     return c;
 }
 

@@ -59,15 +59,23 @@ int selectedIndex(const QComboBox *c)
     return i;
 }
 
+void fitComboToChoices(QComboBox *c)
+{
+    c->setMinimumContentsLength(8);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    c->setSizePolicy(QSizePolicy::Minimum, c->sizePolicy().verticalPolicy());
+}
+
 } // namespace settings::form
 
 using settings::form::bar;
+using settings::form::fitComboToChoices;
 using settings::form::formText;
 
 void TFSV_Config::buildForm()
 {
     setWindowTitle(QStringLiteral("Settings"));
-    resize(913, 768);
+    resize(kClassicSize);
     setMinimumSize(590, 500);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
@@ -378,9 +386,7 @@ void TFSV_Config::addValueField(QWidget *parent, QGridLayout *grid, int &row, in
     // Return must not add the typed number to the list: picked, it would
     // stand for a poti or a channel.
     c->setInsertPolicy(QComboBox::NoInsert);
-    c->setMinimumWidth(90);
-    // As wide as its longest entry in the font, whenever the entries come.
-    c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    fitComboToChoices(c);
     h->addWidget(c);
     cell->setObjectName(name + "_Cell");
     auto *n = new QLabel(note, parent);

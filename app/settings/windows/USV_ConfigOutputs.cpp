@@ -46,17 +46,13 @@ const RowSpec kRows[4] = {
     {"Undervoltage \r\nWarn. Bitmask (Out2):", "WARN_J17_", "CB_WARN_J17_Bitmask", "CBWarnOut2Active", QColor(230, 0, 0)},
 };
 
-// The mixer grid as the classic form placed it.
-constexpr int kHeadTop = 30;
-constexpr int kHeadLeft = 105;
-constexpr int kColumnPitch = 50;
-constexpr int kOutputLabelLeft = 10;
-constexpr int kRowLabelTop = 53;
-constexpr int kEditTop = 50;
-constexpr int kEditLeft = 100;
-constexpr int kRowPitch = 20;
+// The mixer grid as the classic form spaced it: 45-pixel fields 5 apart,
+// rows 1 apart, the grid 10 in from the page. Fields and captions grow with
+// the font, so the spacing is all that stays fixed.
 constexpr int kEditWidth = 45;
-constexpr int kEditHeight = 19;
+constexpr int kMixerColumnGap = 5;
+constexpr int kMixerRowGap = 1;
+constexpr int kMixerMargin = 10;
 constexpr int kIconSize = 18;
 constexpr int kIconGap = 3;
 constexpr int kMotors = settings::mixbyte::MotorCount;
@@ -307,38 +303,46 @@ void TFSV_Config::buildMixerPage(QWidget *page, QVBoxLayout *layout)
     auto *columns = new QHBoxLayout;
     auto *grid = new QWidget(page);
     grid->setObjectName("PMixerGrid");
-    const int lastRowBottom = kEditTop + (kMotors - 1) * kRowPitch + kEditHeight;
-    grid->setFixedSize(kEditLeft + kColumns * kColumnPitch + 10, lastRowBottom + kIconGap + kIconSize + 10);
+    grid->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto *cells = new QGridLayout(grid);
+    cells->setContentsMargins(kMixerMargin, kMixerMargin, kMixerMargin, kMixerMargin);
+    cells->setHorizontalSpacing(kMixerColumnGap);
+    cells->setVerticalSpacing(kMixerRowGap);
     QFont bold = grid->font();
     bold.setBold(true);
+    // A field holds the widest value it takes, in its bold font.
+    const QFontMetrics digits(bold);
+    const int editWidth = std::max(kEditWidth, digits.horizontalAdvance(QStringLiteral("-128")) + 12);
     const char *const heads[kColumns] = {"Gas ", "Nick", "Roll", "Yaw "};
     for (int c = 0; c < kColumns; ++c) {
         auto *head = new QLabel(Tr(heads[c]), grid);
         head->setFont(bold);
-        head->move(kHeadLeft + kColumnPitch * c, kHeadTop);
+        cells->addWidget(head, 0, c + 1, Qt::AlignHCenter | Qt::AlignBottom);
     }
     for (int r = 0; r < kMotors; ++r) {
         auto *motor = new QLabel("Motor " + QString::number(r + 1) + ":", grid);
         motor->setFont(bold);
-        motor->move(kOutputLabelLeft, kRowLabelTop + kRowPitch * r);
+        cells->addWidget(motor, r + 1, 0);
         for (int c = 0; c < kColumns; ++c) {
             const int i = kColumns * r + c;
             auto *edit = new settings::MixerEdit(settings::ParamEditorModel::kMixerEditMin,
                                                  settings::ParamEditorModel::kMixerEditMax, grid);
             edit->setObjectName(QString("MixerEdit%1").arg(i + 1));
             edit->setFont(bold);
-            edit->setGeometry(kEditLeft + kColumnPitch * c, kEditTop + kRowPitch * r, kEditWidth, kEditHeight);
+            edit->setFixedWidth(editWidth);
+            cells->addWidget(edit, r + 1, c + 1);
             MixerEdits[std::size_t(i)] = edit;
         }
     }
     for (int c = 0; c < kColumns; ++c) {
         auto *icon = new QLabel(grid);
         icon->setObjectName(QString("MixerCheckIcon%1").arg(c + 1));
-        const int centre = kEditLeft + kColumnPitch * c + kEditWidth / 2;
-        icon->setGeometry(centre - 8, lastRowBottom + kIconGap, kIconSize, kIconSize);
+        icon->setFixedSize(kIconSize, kIconSize);
         icon->setAttribute(Qt::WA_TranslucentBackground);
+        cells->addWidget(icon, kMotors + 1, c + 1, Qt::AlignHCenter | Qt::AlignBottom);
         MixerCheckIcons[std::size_t(c)] = icon;
     }
+    cells->setRowMinimumHeight(kMotors + 1, kIconSize + kIconGap);
     columns->addWidget(grid);
 
     auto *side = new QVBoxLayout;
