@@ -64,6 +64,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTabBar>
 #include <QTableWidget>
@@ -132,6 +133,31 @@ QStringList cutLabels(const QWidget *window)
         const int room = l->contentsRect().width() - 2 * std::max(0, l->margin()) - std::max(0, l->indent());
         if (widest > room)
             cut << QStringLiteral("%1: %2 px text in %3 px").arg(name(l)).arg(widest).arg(room);
+    }
+    return cut;
+}
+
+// Combo boxes too narrow for one of their choices (its ink, as the box
+// measures it): chosen, it would show cut.
+QStringList cutChoices(const QWidget *window)
+{
+    QStringList cut;
+    for (const QComboBox *c : window->findChildren<QComboBox *>()) {
+        if (!shown(c, window))
+            continue;
+        QStyleOptionComboBox option;
+        option.initFrom(c);
+        option.editable = c->isEditable();
+        const QFontMetrics fm = c->fontMetrics();
+        for (int i = 0; i < c->count(); ++i) {
+            const QString text = c->itemText(i);
+            const int needs = c->style()
+                                  ->sizeFromContents(QStyle::CT_ComboBox, &option,
+                                                     QSize(fm.boundingRect(text).width(), fm.height()), c)
+                                  .width();
+            if (needs > c->width())
+                cut << QStringLiteral("%1 \"%2\": %3 px in %4 px").arg(name(c), text).arg(needs).arg(c->width());
+        }
     }
     return cut;
 }
@@ -397,6 +423,53 @@ QStringList crowdedTicks(QCPAxis *axis)
     return crowded;
 }
 
+// Where an axis draws its tick numbers, as near the plot as they can stand
+// (the axis's own padding left out: the least room they take).
+QList<QRect> tickLabelRects(QCPAxis *axis)
+{
+    const QRect plot = axis->axisRect()->rect();
+    const QFontMetrics fm(axis->tickLabelFont());
+    const QVector<double> ticks = axis->tickVector();
+    const QVector<QString> labels = axis->tickVectorLabels();
+    QList<QRect> rects;
+    for (int i = 0; i < ticks.size() && i < labels.size(); ++i) {
+        const int at = qRound(axis->coordToPixel(ticks[i]));
+        const QSize size(fm.horizontalAdvance(labels[i]), fm.height());
+        switch (axis->axisType()) {
+        case QCPAxis::atBottom:
+            rects << QRect(QPoint(at - size.width() / 2, plot.bottom() + 1), size);
+            break;
+        case QCPAxis::atTop:
+            rects << QRect(QPoint(at - size.width() / 2, plot.top() - size.height()), size);
+            break;
+        case QCPAxis::atRight:
+            rects << QRect(QPoint(plot.right() + 1 + axis->tickLabelPadding(), at - size.height() / 2), size);
+            break;
+        case QCPAxis::atLeft:
+            rects << QRect(QPoint(plot.left() - axis->tickLabelPadding() - size.width(), at - size.height() / 2), size);
+            break;
+        }
+    }
+    return rects;
+}
+
+// Tick numbers of two axes of one chart drawn over each other (at a corner).
+QStringList axesOverprint(QCustomPlot *chart)
+{
+    QStringList found;
+    QList<QCPAxis *> axes;
+    for (QCPAxis *axis : chart->axisRect()->axes())
+        if (axis->visible() && axis->tickLabels())
+            axes << axis;
+    for (int a = 0; a < axes.size(); ++a)
+        for (int b = a + 1; b < axes.size(); ++b)
+            for (const QRect &ra : tickLabelRects(axes[a]))
+                for (const QRect &rb : tickLabelRects(axes[b]))
+                    if (ra.intersects(rb))
+                        found << QStringLiteral("axes %1 and %2").arg(int(axes[a]->axisType())).arg(int(axes[b]->axisType()));
+    return found;
+}
+
 // Fly To's sliders and heading wheel keep a pilot's travel in any font: a
 // slider some six lines of its window's text long, the wheel five across.
 void flyToControlsReach(QWidget *window)
@@ -493,6 +566,12 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
              for (platform::TLed *lamp : FDebug->StatusLED)
                  EXPECT_EQ(lamp->size(), FDebug->StatusLED[0]->size()) << lamp->objectName().toStdString();
              EXPECT_LE(FDebug->StatusLED[0]->width(), 20);
+             // The scope's numbers stand apart along both its axes.
+             QCustomPlot *scope = Named<QCustomPlot>(FDebug, "Chart1");
+             scope->replot();
+             EXPECT_EQ(crowdedTicks(scope->xAxis), QStringList());
+             EXPECT_EQ(crowdedTicks(scope->yAxis2), QStringList());
+             EXPECT_EQ(axesOverprint(scope), QStringList());
          },
          nullptr},
         {"map with the zoom button",
@@ -608,7 +687,21 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
         {"WayBoard parameters", builtAndShown(FWBParam), nullptr, nullptr},
         {"temperature", builtAndShown(FSettingTemperature), nullptr, nullptr},
         {"deviation map", builtAndShown(FDevMap), nullptr, nullptr},
-        {"camera tool", builtAndShown(FCameraTool), nullptr, nullptr},
+        {"camera tool", builtAndShown(FCameraTool),
+         [](QWidget *tool) {
+             // The drawing's captions end inside it: no ink on its edges.
+             const QImage drawn = Named<QLabel>(tool, "ImageGeometry")->pixmap().toImage();
+             ASSERT_FALSE(drawn.isNull());
+             int inkOnEdge = 0;
+             for (int y = 0; y < drawn.height(); ++y)
+                 for (int x : {0, 1, drawn.width() - 2, drawn.width() - 1})
+                     inkOnEdge += QColor(drawn.pixel(x, y)).lightness() < 60;
+             for (int x = 0; x < drawn.width(); ++x)
+                 for (int y : {0, drawn.height() - 2, drawn.height() - 1})
+                     inkOnEdge += QColor(drawn.pixel(x, y)).lightness() < 60;
+             EXPECT_EQ(inkOnEdge, 0);
+         },
+         nullptr},
         {"memory card",
          [] {
              // Any free port: the test must not take the real one.
@@ -640,6 +733,7 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
         EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
         const auto measure = [&] {
             EXPECT_EQ(cutLabels(w), QStringList());
+            EXPECT_EQ(cutChoices(w), QStringList());
             EXPECT_EQ(cutHeaders(w), QStringList());
             EXPECT_EQ(overlaps(w, c.layered), QStringList());
             EXPECT_EQ(offScreen(w, c.layered), QStringList());
@@ -650,6 +744,19 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
         measure();
         if (c.check)
             c.check(w);
+        // Every page of every stack of pages a list or buttons turn.
+        for (QStackedWidget *stack : w->findChildren<QStackedWidget *>()) {
+            if (!shown(stack, w) || qobject_cast<QTabWidget *>(stack->parentWidget()))
+                continue;
+            const int first = stack->currentIndex();
+            for (int i = 0; i < stack->count(); ++i) {
+                SCOPED_TRACE(QStringLiteral("page %1 of %2").arg(i).arg(name(stack)).toStdString());
+                stack->setCurrentIndex(i);
+                ASSERT_TRUE(waitForQueuedCalls());
+                measure();
+            }
+            stack->setCurrentIndex(first);
+        }
         // Every page of every tabbed panel, as the pilot turns to it.
         for (QTabWidget *tabs : w->findChildren<QTabWidget *>()) {
             if (!shown(tabs, w))

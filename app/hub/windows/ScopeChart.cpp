@@ -1,5 +1,7 @@
 #include "ScopeChart.h"
 
+#include <algorithm>
+
 namespace hub {
 
 namespace {
@@ -21,6 +23,33 @@ private:
 ScopeChart::ScopeChart(QWidget *parent) : QCustomPlot(parent)
 {
     SetOneOpaqueBuffer(true);
+    connect(this, &QCustomPlot::beforeReplot, this, &ScopeChart::FitAxesToFont);
+}
+
+void ScopeChart::FitAxesToFont()
+{
+    // The default five numbers an axis, fewer where they would touch: a
+    // number's height and half again between two along a value axis, its
+    // width and as much again along the time axis.
+    constexpr int kMostTicks = 5;
+    const QRect plot = axisRect()->rect();
+    for (QCPAxis *axis : axisRect()->axes()) {
+        if (!axis->visible() || !axis->tickLabels())
+            continue;
+        const QFontMetrics fm(axis->tickLabelFont());
+        const bool vertical = axis->orientation() == Qt::Vertical;
+        const int room = vertical ? plot.height() : plot.width();
+        const int each = vertical ? fm.height() * 3 / 2 : 2 * fm.horizontalAdvance(QStringLiteral("00000"));
+        if (room > 0 && each > 0)
+            axis->ticker()->setTickCount(std::clamp(room / each, 1, kMostTicks));
+    }
+    // The time axis's last number stands half past the plot's right end,
+    // where the value axis on the right starts its numbers.
+    if (xAxis && yAxis2 && yAxis2->visible()) {
+        const QFontMetrics fm(xAxis->tickLabelFont());
+        const int lastHalf = fm.horizontalAdvance(QString::number(qRound(xAxis->range().upper))) / 2;
+        yAxis2->setTickLabelPadding(std::max(5, lastHalf + 2));
+    }
 }
 
 void ScopeChart::SetOneOpaqueBuffer(bool on)

@@ -20,6 +20,9 @@ public:
     void SetOneOpaqueBuffer(bool on);
     // The colour the buffer starts with, or none (transparent).
     std::optional<QColor> OpaqueBackground() const;
+    // As many numbers along each axis as stand apart in the axes' font, and
+    // the value axis's numbers clear of the time axis's last one.
+    void FitAxesToFont();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

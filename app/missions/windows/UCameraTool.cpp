@@ -86,13 +86,17 @@ double valueOf(const QWidget *edit)
     return static_cast<const QSpinBox *>(edit)->value();
 }
 
-// The camera's geometry: a chip behind a lens, its picture on the ground.
-QPixmap geometryPicture()
+// The camera's geometry: a chip behind a lens, its picture on the ground,
+// drawn at the window's scale with its captions in the window's font. A
+// caption wider than its place moves in from the edge, never past it.
+QPixmap geometryPicture(double scale, const QFont &font, QSize size)
 {
-    QPixmap pm(120, 170);
+    QPixmap pm(size);
     pm.fill(Qt::white);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
+    p.save();
+    p.scale(scale, scale);
     p.setPen(QPen(Qt::black, 2));
     p.drawRect(45, 8, 30, 8);                    // chip
     p.drawEllipse(QPointF(60, 30), 14, 4);       // lens
@@ -101,9 +105,19 @@ QPixmap geometryPicture()
     p.drawLine(QPointF(75, 16), QPointF(112, 150));
     p.setPen(QPen(QColor(0, 120, 0), 3));
     p.drawLine(8, 152, 112, 152);                // ground
+    p.restore();
     p.setPen(Qt::black);
-    p.drawText(QRect(0, 152, 120, 16), Qt::AlignCenter, QStringLiteral("footprint"));
-    p.drawText(QRect(62, 70, 56, 16), Qt::AlignLeft, QStringLiteral("altitude"));
+    p.setFont(font);
+    const QFontMetrics fm(font);
+    const auto caption = [&](const QString &text, int left, int top, bool centred) {
+        const int width = fm.horizontalAdvance(text);
+        int x = centred ? (size.width() - width) / 2 : qRound(left * scale);
+        x = std::clamp(x, 0, std::max(0, size.width() - width - 1));
+        const int y = std::min(qRound(top * scale), size.height() - fm.height() - 1);
+        p.drawText(QRect(x, y, width + 1, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    };
+    caption(QStringLiteral("footprint"), 0, 152, true);
+    caption(QStringLiteral("altitude"), 62, 70, false);
     return pm;
 }
 
@@ -141,8 +155,9 @@ void TFCameraTool::buildWindow()
     setPalette(pal);
 
     auto *picture = new QLabel(this);
-    picture->setPixmap(geometryPicture());
+    picture->setObjectName("ImageGeometry");
     picture->setGeometry(at(8, 8, 120, 170));
+    picture->setPixmap(geometryPicture(m_scale, font(), picture->size()));
 
     label(this, Tr(QStringLiteral("Select camera model:")), at(140, 6, 220, 22));
     CBCameraList = new QComboBox(this);
