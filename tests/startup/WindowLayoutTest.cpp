@@ -10,6 +10,7 @@
 #include "../support/Named.h"
 #include "../support/WaitUntil.h"
 #include "../support/WheelTurns.h"
+#include "SimOsd.h"
 
 #include "hub/windows/UDebug.h"
 #include "hub/windows/UDebugOutput.h"
@@ -574,6 +575,25 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
              EXPECT_EQ(axesOverprint(scope), QStringList());
          },
          nullptr},
+        {"map as it opens",
+         [] {
+             // First shown here, with the WayBoard's values come before the
+             // pilot opens it.
+             const sim::SimOsd board;
+             const QByteArray record = board.FullRecord();
+             FNav->DecodeOsdData({reinterpret_cast<const std::uint8_t *>(record.constData()), int(record.size())});
+             FNav->show();
+             return FNav;
+         },
+         [screen](QWidget *map) {
+             // The readouts above the map whole, not scrolled to, where the
+             // screen has room for them.
+             const auto *readouts = Named<QScrollArea>(map, "POSDScroll");
+             if (map->frameGeometry().width() < screen.width()) {
+                 EXPECT_EQ(readouts->horizontalScrollBar()->maximum(), 0);
+             }
+         },
+         [](const QWidget *parent) { return parent == Named<QWidget>(FNav, "Panel1"); }},
         {"map with the zoom button",
          [&] {
              showMap();

@@ -373,6 +373,13 @@ void TNavOsdPanel::FirstShow()
     LWaypointName->clear();
 }
 
+int TNavOsdPanel::WidthWanted() const
+{
+    POSD->ensurePolished();
+    const int bar = m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
+    return POSD->sizeHint().expandedTo(POSD->minimumSizeHint()).width() + 2 * m_scroll->frameWidth() + bar;
+}
+
 bool TNavOsdPanel::eventFilter(QObject *o, QEvent *e)
 {
     if (o == ChartAltitude && e->type() == QEvent::Resize)
@@ -383,6 +390,8 @@ bool TNavOsdPanel::eventFilter(QObject *o, QEvent *e)
     // or less height, or the scroll bar beneath them.
     if ((o == POSD && e->type() == QEvent::LayoutRequest) || (o == m_top && e->type() == QEvent::Resize))
         fitHeight();
+    if (o == POSD && e->type() == QEvent::LayoutRequest && OnValuesRelaid)
+        OnValuesRelaid();
     return QObject::eventFilter(o, e);
 }
 

@@ -41,6 +41,8 @@ public:
     // A right-button release over the OSD labels; a click on "OUT1".
     std::function<void(Qt::MouseButton button)> OnLabelRelease;
     std::function<void()> OnOut1Click;
+    // The readouts' layout changed: they may want more width than before.
+    std::function<void()> OnValuesRelaid;
     // The map picture's width: the navigation error is centred over it.
     std::function<int()> MapWidth;
 
@@ -48,6 +50,9 @@ public:
     void AfterTranslation();
     // The window's first show.
     void FirstShow();
+    // The width the readouts need side by side, with room for the panel's
+    // own scroll bar: the map opens at least as wide where the screen allows.
+    int WidthWanted() const;
     // The record on the controls; the same record shown twice shows the same.
     void ShowOsd(const nav::OsdView &v);
     void AddChartPoint(const nav::OsdView &v);

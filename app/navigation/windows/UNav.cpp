@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSet>
 #include <QToolButton>
@@ -34,6 +35,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <qcustomplot.h>
 
@@ -403,12 +406,32 @@ void TFNav::showEvent(QShowEvent *e)
 
 void TFNav::ShowModal() { platform::ShowModal(this); }
 
+void TFNav::growToReadouts()
+{
+    // A width the pilot chose stays: only the width the window was given grows.
+    if (m_givenWidth && width() != m_givenWidth)
+        return;
+    if (const QScreen *s = screen()) {
+        const int frame = frameGeometry().width() - width();
+        const int wanted = std::min(m_osd->WidthWanted(), s->availableGeometry().width() - frame);
+        if (wanted > width())
+            resize(wanted, height());
+    }
+    m_givenWidth = width();
+}
+
 void TFNav::FormShow()
 {
     if (!FirstShow)
         return;
     FirstShow = false;
     m_osd->FirstShow();
+    // The readouts above the map whole where the screen has room for them:
+    // in a large font they need more than the classic width, and more again
+    // as the board's values fill them.
+    m_givenWidth = 0;
+    growToReadouts();
+    m_osd->OnValuesRelaid = [this] { growToReadouts(); };
     m_osd->ShowOutput(1, Showoutputstate1->isChecked());
     m_osd->ShowOutput(2, Showoutputstate2->isChecked());
     const QString map = m_pic->DefaultMapFile();

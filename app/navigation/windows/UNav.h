@@ -162,6 +162,10 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // The readouts whole where the screen allows, while the width is the one
+    // the window was given (growToReadouts).
+    void growToReadouts();
+    int m_givenWidth = 0;
     // Upper panel
     QWidget *PTop = nullptr;
     QToolButton *BClearTrack = nullptr;
