@@ -86,6 +86,36 @@ TEST(ScopeStore, KeepsEachSeriesInTheChartsOrder)
     EXPECT_EQ(store.Value(0, 0), 0);
 }
 
+// A copy shares the recording's chunks: what the recording takes afterwards
+// (samples into its last chunk, a sample whose key moves every later row, a
+// series turned to floats) never reaches the copy, a reader on another
+// thread, and the recording has all of it.
+TEST(ScopeStore, ACopyStaysAsItWasWhileTheRecordingGoesOn)
+{
+    ScopeStore store;
+    Reference ref;
+    std::array<std::int16_t, 32> v{};
+    const auto append = [&](int key) {
+        for (int s = 0; s < 32; ++s)
+            v[size_t(s)] = std::int16_t(key * 3 + s);
+        store.Append(key, v);
+        for (int s = 0; s < 32; ++s)
+            ref.add(s, key, v[size_t(s)]);
+    };
+    // Three chunks and a part of a fourth.
+    for (int key = 1; key <= 3 * ScopeStore::kChunkRows + 100; ++key)
+        append(key);
+    const ScopeStore copy = store.Copy();
+    const Reference copied = ref;
+    for (int key = 3 * ScopeStore::kChunkRows + 101; key <= 3 * ScopeStore::kChunkRows + 200; ++key)
+        append(key);
+    append(5);
+    store.AddPoint(3, 9, 0.25);
+    ref.add(3, 9, 0.25);
+    expectSame(copy, copied);
+    expectSame(store, ref);
+}
+
 TEST(ScopeStore, AViewGetsThePointsTheChartWouldDraw)
 {
     // An imported file with gaps: a series' neighbours of the view may lie

@@ -1,6 +1,7 @@
 #include "ScopeStore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -26,17 +27,7 @@ ScopeStore &ScopeStore::operator=(ScopeStore &&other) noexcept
 ScopeStore ScopeStore::Copy() const
 {
     ScopeStore out;
-    out.m_chunks.reserve(m_chunks.size());
-    for (const auto &c : m_chunks) {
-        auto copy = std::make_unique<Chunk>();
-        copy->keys = c->keys;
-        copy->present = c->present;
-        copy->raw = c->raw;
-        for (size_t s = 0; s < kSeries; ++s)
-            if (c->scaled[s])
-                copy->scaled[s] = std::make_unique<std::array<float, kChunkRows>>(*c->scaled[s]);
-        out.m_chunks.push_back(std::move(copy));
-    }
+    out.m_chunks = m_chunks;
     out.m_rows = m_rows;
     out.m_count = m_count;
     out.m_float = m_float;
@@ -52,7 +43,27 @@ void ScopeStore::Clear()
     m_float.fill(false);
 }
 
-ScopeStore::Chunk &ScopeStore::chunk(int row) const { return *m_chunks[size_t(row / kChunkRows)]; }
+const ScopeStore::Chunk &ScopeStore::chunk(int row) const { return *m_chunks[size_t(row / kChunkRows)]; }
+
+ScopeStore::Chunk &ScopeStore::writable(int row)
+{
+    std::shared_ptr<Chunk> &c = m_chunks[size_t(row / kChunkRows)];
+    if (c.use_count() == 1) {
+        // The last other holder let go on its own thread: its reads come
+        // before the writes here.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return *c;
+    }
+    auto copy = std::make_shared<Chunk>();
+    copy->keys = c->keys;
+    copy->present = c->present;
+    copy->raw = c->raw;
+    for (size_t s = 0; s < kSeries; ++s)
+        if (c->scaled[s])
+            copy->scaled[s] = std::make_unique<std::array<float, kChunkRows>>(*c->scaled[s]);
+    c = std::move(copy);
+    return *c;
+}
 
 int ScopeStore::Key(int row) const { return chunk(row).keys[size_t(row % kChunkRows)]; }
 
@@ -98,7 +109,7 @@ int ScopeStore::insertRow(int key)
 {
     const int pos = (m_rows == 0 || key >= Key(m_rows - 1)) ? m_rows : upperBound(key);
     if (m_rows == int(m_chunks.size()) * kChunkRows) {
-        auto c = std::make_unique<Chunk>();
+        auto c = std::make_shared<Chunk>();
         for (int s = 0; s < kSeries; ++s)
             if (m_float[size_t(s)])
                 c->scaled[size_t(s)] = std::make_unique<std::array<float, kChunkRows>>();
@@ -108,7 +119,7 @@ int ScopeStore::insertRow(int key)
     // A key below the last (a recording continued after its start was reset)
     // moves the rows behind it up by one.
     for (int r = m_rows - 1; r > pos; --r) {
-        Chunk &to = chunk(r);
+        Chunk &to = writable(r);
         const Chunk &from = chunk(r - 1);
         const size_t t = size_t(r % kChunkRows), f = size_t((r - 1) % kChunkRows);
         to.keys[t] = from.keys[f];
@@ -119,7 +130,7 @@ int ScopeStore::insertRow(int key)
                 (*to.scaled[s])[t] = (*from.scaled[s])[f];
         }
     }
-    Chunk &c = chunk(pos);
+    Chunk &c = writable(pos);
     c.keys[size_t(pos % kChunkRows)] = key;
     c.present[size_t(pos % kChunkRows)] = 0;
     return pos;
@@ -128,10 +139,11 @@ int ScopeStore::insertRow(int key)
 void ScopeStore::promote(int series)
 {
     const size_t s = size_t(series);
-    for (auto &c : m_chunks) {
-        c->scaled[s] = std::make_unique<std::array<float, kChunkRows>>();
+    for (size_t n = 0; n < m_chunks.size(); ++n) {
+        Chunk &c = writable(int(n) * kChunkRows);
+        c.scaled[s] = std::make_unique<std::array<float, kChunkRows>>();
         for (int i = 0; i < kChunkRows; ++i)
-            (*c->scaled[s])[size_t(i)] = float(c->raw[s][size_t(i)]);
+            (*c.scaled[s])[size_t(i)] = float(c.raw[s][size_t(i)]);
     }
     m_float[s] = true;
 }
@@ -144,7 +156,7 @@ void ScopeStore::set(int row, int series, double value)
                         && value <= std::numeric_limits<std::int16_t>::max() && !(value == 0 && std::signbit(value));
     if (!m_float[s] && !fits16)
         promote(series);
-    Chunk &c = chunk(row);
+    Chunk &c = writable(row);
     const size_t i = size_t(row % kChunkRows);
     if (m_float[s])
         (*c.scaled[s])[i] = float(value);

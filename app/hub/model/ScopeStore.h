@@ -17,6 +17,11 @@ namespace hub {
 // copied. A row holds only the series given a value there (imported files
 // may lack some).
 //
+// Copies share their chunks: a chunk held by more than one store is never
+// written again, a write to it goes to a copy of it made then. A copy of a
+// long recording thus costs a pointer per chunk, and a reader on another
+// thread reads its copy while this one goes on recording.
+//
 // The points of one series are ordered as a chart's sorted data would order
 // them: by key, a point added later after the points of the same key.
 class ScopeStore {
@@ -33,7 +38,7 @@ public:
     ScopeStore(ScopeStore &&other) noexcept;
     ScopeStore &operator=(ScopeStore &&other) noexcept;
     // A copy of the whole recording, for a reader on another thread while
-    // this one goes on recording.
+    // this one goes on recording: it shares the chunks (see above).
     ScopeStore Copy() const;
 
     void Clear();
@@ -75,7 +80,10 @@ private:
         // Only for the series that hold other than 16-bit values.
         std::array<std::unique_ptr<std::array<float, kChunkRows>>, kSeries> scaled;
     };
-    Chunk &chunk(int row) const;
+    const Chunk &chunk(int row) const;
+    // The chunk of the row to write to, copied first while another store
+    // holds it too.
+    Chunk &writable(int row);
     // A new empty row where a row of the key belongs; returns its index.
     int insertRow(int key);
     void set(int row, int series, double value);
@@ -84,7 +92,7 @@ private:
     int upperBound(double key) const;
     int lowerBound(double key) const;
 
-    std::vector<std::unique_ptr<Chunk>> m_chunks;
+    std::vector<std::shared_ptr<Chunk>> m_chunks;
     int m_rows = 0;
     std::array<int, kSeries> m_count{};
     std::array<bool, kSeries> m_float{};
