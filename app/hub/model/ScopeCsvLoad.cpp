@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace hub {
 
 ScopeCsvLoad::ScopeCsvLoad(QObject *parent)
@@ -13,21 +15,31 @@ bool ScopeCsvLoad::Start(const QString &path)
 {
     if (Running())
         return false;
-    auto result = std::make_shared<ScopeImport>();
+    auto result = std::make_shared<Loaded>();
     const bool started = start(path, QFileInfo(path).size(),
                                [path, result](const std::atomic<bool> &cancel, std::atomic<qint64> &done) {
-                                   *result = ReadScopeCsvFile(path, &cancel, &done);
+                                   result->import = ReadScopeCsvFile(path, &cancel, &done);
+                                   const ScopeStore &points = result->import.points;
+                                   for (int s = 0; s < ScopeStore::kSeries; ++s)
+                                       points.ForEachPoint(s, 0, points.Rows(), [&](int, double y) {
+                                           ScopeValueSpan &span = result->spans[size_t(s)];
+                                           span.min = span.any ? std::min(span.min, y) : y;
+                                           span.max = span.any ? std::max(span.max, y) : y;
+                                           span.any = true;
+                                       });
                                });
     if (started)
         m_result = std::move(result);
     return started;
 }
 
-ScopeImport ScopeCsvLoad::TakeResult()
+ScopeImport ScopeCsvLoad::TakeResult(ScopeValueSpans *spans)
 {
     if (Running() || !m_result)
         return {};
-    ScopeImport out = std::move(*m_result);
+    ScopeImport out = std::move(m_result->import);
+    if (spans)
+        *spans = m_result->spans;
     m_result.reset();
     // A Cancel that came after the read ended, before its result was taken,
     // leaves the recording as it was all the same.

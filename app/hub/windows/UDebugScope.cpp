@@ -404,7 +404,8 @@ void TFDebug::csvLoaded()
     // show itself again while the box's own loop runs.
     delete m_csvProgress.data();
     const QString file = m_csvLoad->Path();
-    hub::ScopeImport im = m_csvLoad->TakeResult();
+    hub::ScopeValueSpans spans;
+    hub::ScopeImport im = m_csvLoad->TakeResult(&spans);
     switch (im.status) {
     case hub::ScopeImport::Cancelled:
         return;
@@ -438,8 +439,10 @@ void TFDebug::csvLoaded()
         m_valueRange.fill({});
         const int series = std::min<int>(Chart1->graphCount(), hub::ScopeStore::kSeries);
         for (int i = 0; i < series; ++i)
-            im.points.ForEachPoint(i, 0, im.points.Rows(),
-                                   [&](int, double y) { m_valueRange[size_t(i)].Add(y); });
+            if (const hub::ScopeValueSpan &span = spans[size_t(i)]; span.any) {
+                m_valueRange[size_t(i)].Add(span.min);
+                m_valueRange[size_t(i)].Add(span.max);
+            }
         ScopeData = std::move(im.points);
         ScopeSampleIndex = 1 + im.records;
     }
