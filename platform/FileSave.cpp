@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -14,7 +15,10 @@
 
 #include <attr/error_context.h>
 #include <attr/libattr.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,6 +154,66 @@ QString tempName(QString fileName, const QString &tag)
     return whole();
 }
 
+// A new file's tag: the writer's process, then a random part.
+QString newTag()
+{
+    return QString::number(::getpid()) + QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate(), 36);
+}
+
+// The process that wrote `name` when it is the new file of a save of
+// `fileName` (".<fileName>.<pid>.<tag>"); 0 for any other name.
+pid_t tempWriter(const QString &name, const QString &fileName)
+{
+    const qsizetype tagAt = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype pidAt = tagAt > 0 ? name.lastIndexOf(QLatin1Char('.'), tagAt - 1) : -1;
+    if (pidAt <= 0)
+        return 0;
+    const QStringView pid = QStringView(name).sliced(pidAt + 1, tagAt - pidAt - 1);
+    const QStringView tag = QStringView(name).sliced(tagAt + 1);
+    const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    const auto lower = [](QChar c) { return c >= QLatin1Char('a') && c <= QLatin1Char('z'); };
+    if (pid.isEmpty() || pid.size() > 9 || !std::all_of(pid.begin(), pid.end(), digit) || tag.isEmpty()
+        || !std::all_of(tag.begin(), tag.end(), [&](QChar c) { return digit(c) || lower(c); }))
+        return 0;
+    return tempName(fileName, name.sliced(pidAt + 1)) == name ? pid_t(pid.toInt()) : 0;
+}
+
+// Removes the new files that saves to `target` left when their program was
+// killed: of its own naming, their writer gone and their lock free. Any
+// other file stays, and so does the new file of a save still running (in
+// this process or another, which holds its lock).
+void removeLeftNewFiles(const QString &target)
+{
+    const QFileInfo info(target);
+    const QByteArray folder = encoded(info.absolutePath());
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    QStringList left;
+    const QByteArray start = '.' + encoded(info.fileName()).left(1);
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith(start))
+            left << QFile::decodeName(name);
+    }
+    ::closedir(dir);
+    for (const QString &name : std::as_const(left)) {
+        const pid_t writer = tempWriter(name, info.fileName());
+        if (writer == 0 || writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH)
+            continue;
+        const QByteArray path = folder + '/' + encoded(name);
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        // Held while it is unlinked: a writer with its pid on another machine
+        // that still writes keeps its lock.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
+
 // Makes the rename itself survive a power loss. The new file is whole
 // either way; a failure here can only leave the old one in place.
 void syncFolder(const QString &path)
@@ -197,14 +261,17 @@ bool FileSave::Open()
         }
     }
     const QFileInfo target(m_path);
+    removeLeftNewFiles(m_path);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = target.absoluteDir().filePath(
-            tempName(target.fileName(), QString::number(QRandomGenerator::global()->generate(), 36)));
+        const QString name = target.absoluteDir().filePath(tempName(target.fileName(), newTag()));
         // 0666 less the umask, as any new file of the program; an old file's
         // mode is kept below.
         m_fd = ::open(encoded(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd >= 0) {
             m_tempPath = name;
+            // Held until it is closed: a later save leaves it while it is
+            // written. A file system without locks has the writer's pid.
+            ::flock(m_fd, LOCK_EX | LOCK_NB);
             if (const int error = old ? takeOwnerAndMode(m_fd, *old, encoded(m_path), encoded(name)) : 0) {
                 Cancel();
                 return fail(error);
@@ -254,13 +321,26 @@ bool FileSave::finish()
     return true;
 }
 
-bool FileSave::Commit()
+bool FileSave::Commit(const std::atomic<bool> *cancel)
 {
     const bool replace = m_mode == Replace;
+    const auto cancelled = [&] {
+        if (!cancel || !cancel->load(std::memory_order_relaxed))
+            return false;
+        m_cancelled = true;
+        Cancel();
+        return true;
+    };
+    if (cancelled())
+        return false;
     if (!finish()) {
         Cancel();
         return false;
     }
+    // The sync may take seconds on a slow card: a Cancel pressed meanwhile
+    // still keeps the old file.
+    if (cancelled())
+        return false;
     const QByteArray from = encoded(m_tempPath);
     const QByteArray to = encoded(m_path);
     int result = replace ? ::rename(from.constData(), to.constData())

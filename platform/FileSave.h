@@ -3,11 +3,17 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+
 // The one way the program writes a file. The content goes to a new file
 // beside the target; only when every byte of it has been written, synced to
 // the disk and closed without error does it take the target's place. On any
 // failure the new file is removed, the old one stays as it was, and the
 // system's own reason ("No space left on device") is kept.
+//
+// The new file is named ".<name>.<pid>.<tag>" and locked while written: a
+// save finds the new files of earlier saves to the same target whose writer
+// was killed (its process gone, the lock free) and removes them.
 //
 // QSaveFile is not used: in Qt 6.4 its commit() reports success when the
 // last buffered write fails, and then renames a cut file over the old one.
@@ -34,12 +40,16 @@ public:
     // nothing more is written and Commit() fails.
     bool Write(const QByteArray &bytes);
     bool Write(const char *data, qint64 size);
-    // Syncs, closes and puts the new file in the target's place.
-    bool Commit();
+    // Syncs, closes and puts the new file in the target's place. A `cancel`
+    // set before the new file takes the old one's place (also while the
+    // sync runs) removes it instead: false, and Cancelled() says so.
+    bool Commit(const std::atomic<bool> *cancel = nullptr);
     // Removes the new file; the target stays as it was.
     void Cancel();
 
     bool NameTaken() const { return m_nameTaken; }
+    // Commit() ended on its cancel: the old file stays, no failure is kept.
+    bool Cancelled() const { return m_cancelled; }
     // The system's reason for the first failure; empty while none.
     const QString &ErrorString() const { return m_error; }
     const QString &FileName() const { return m_path; }
@@ -54,6 +64,7 @@ private:
     int m_fd = -1;
     bool m_failed = false;
     bool m_nameTaken = false;
+    bool m_cancelled = false;
     QString m_error;
 };
 

@@ -14,6 +14,7 @@
 #include "../support/WriteFaultInjection.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -30,8 +31,16 @@
 #include <string>
 #include <vector>
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 
@@ -192,6 +201,138 @@ TEST(FileSave, QtsSaveFileCommitsACutFileOnAFullDisk)
     EXPECT_TRUE(committed);
     EXPECT_EQ(f.error(), QFileDevice::WriteError);
     EXPECT_EQ(readAll(path).size(), 4096);
+}
+
+// A Cancel that comes before the new file takes the old one's place, also
+// while the sync runs (seconds on a slow card), keeps the old file byte for
+// byte, leaves no new file and is reported as a cancel, not a failure.
+TEST(FileSave, ACancelBeforeTheNewFileTakesItsPlaceKeepsTheOldFile)
+{
+    for (const bool duringSync : {false, true}) {
+        SCOPED_TRACE(duringSync ? "during the sync" : "before the commit");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.file"));
+        writeAll(path, "old");
+        platform::FileSave save(path);
+        ASSERT_TRUE(save.Open() && save.Write(QByteArray(100000, 'n')));
+        std::atomic<bool> cancel{!duringSync};
+        arm(dir, WriteFaultSlowFsync, 0);
+        std::thread pilot([&] {
+            // Pressed while the sync waits on the card.
+            const QDeadlineTimer deadline(10000);
+            while (duringSync && SlowFsyncsWaiting() == 0 && !deadline.hasExpired())
+                std::this_thread::yield();
+            cancel = true;
+            ReleaseSlowFsync();
+        });
+        const bool committed = save.Commit(&cancel);
+        pilot.join();
+        DisarmWriteFault();
+        EXPECT_FALSE(committed);
+        EXPECT_TRUE(save.Cancelled());
+        EXPECT_TRUE(save.ErrorString().isEmpty()) << save.ErrorString().toStdString();
+        EXPECT_EQ(readAll(path), "old");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("old.file")});
+    }
+}
+
+namespace {
+
+// A save in a process of its own: its new file beside `target` opened and
+// partly written, then the process waits to be killed. -1 when it failed.
+pid_t startWriter(const QString &target)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        platform::FileSave save(target);
+        const char ok = save.Open() && save.Write(QByteArray(5000, 'h')) ? '1' : '0';
+        if (::write(fds[1], &ok, 1) != 1)
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    ::close(fds[1]);
+    char ok = '0';
+    const bool heard = child > 0 && ::read(fds[0], &ok, 1) == 1;
+    ::close(fds[0]);
+    if (child > 0 && (!heard || ok != '1')) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        return -1;
+    }
+    return child;
+}
+
+void killWriter(pid_t writer)
+{
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+}
+
+QStringList filesOf(const QTemporaryDir &dir)
+{
+    QStringList files = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    files.sort();
+    return files;
+}
+
+// The new file a writer left beside the target, by the pid in its name.
+QString newFileOf(const QTemporaryDir &dir, pid_t writer)
+{
+    const QStringList files = filesOf(dir).filter(QStringLiteral(".scope.csv.%1.").arg(writer));
+    return files.size() == 1 ? files[0] : QString();
+}
+
+} // namespace
+
+// The new file of a save whose program was killed is removed at the next
+// save to the same target; the new file of a writer still running, another
+// target's, a file its writer's lock still holds and files of other names
+// stay.
+TEST(FileSave, ANewFileLeftByAKilledWriterGoesAtTheNextSave)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("scope.csv"));
+    writeAll(target, "old");
+    const pid_t killed = startWriter(target);
+    ASSERT_GT(killed, 0);
+    killWriter(killed);
+    const QString left = newFileOf(dir, killed);
+    ASSERT_FALSE(left.isEmpty()) << filesOf(dir).join(' ').toStdString();
+    const pid_t running = startWriter(target);
+    ASSERT_GT(running, 0);
+    const QString stillWritten = newFileOf(dir, running);
+    ASSERT_FALSE(stillWritten.isEmpty());
+    // Of the same dead writer, but locked (a writer of that pid elsewhere);
+    // of another target; of no writer's pid.
+    const QString held = QStringLiteral(".scope.csv.%1.held").arg(killed);
+    const QStringList others = {held, QStringLiteral(".other.csv.%1.abc").arg(killed), QStringLiteral(".scope.csv.abc"),
+                                QStringLiteral("scope.csv.%1.abc").arg(killed)};
+    for (const QString &name : others)
+        writeAll(dir.filePath(name), "not ours");
+    const int lock = ::open(QFile::encodeName(dir.filePath(held)).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+
+    QString why;
+    EXPECT_TRUE(platform::SaveFileWhole(target, "new", &why)) << why.toStdString();
+    QStringList expected = others + QStringList{QStringLiteral("scope.csv"), stillWritten};
+    expected.sort();
+    EXPECT_EQ(filesOf(dir), expected);
+    EXPECT_EQ(readAll(target), "new");
+
+    // Killed in turn: its file goes at the save after.
+    killWriter(running);
+    ::close(lock);
+    EXPECT_TRUE(platform::SaveFileWhole(target, "newer", &why)) << why.toStdString();
+    expected.removeOne(stillWritten);
+    expected.removeOne(held);
+    EXPECT_EQ(filesOf(dir), expected);
 }
 
 // Two plans kept in the same second, as two instances ending together

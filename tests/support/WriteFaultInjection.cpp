@@ -2,6 +2,8 @@
 #include "WriteFaultInjection.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,10 @@ std::string g_folder;
 std::atomic<int> g_fault{WriteFaultNone};
 long long g_freeBytes = 0;
 std::atomic<long long> g_injected{0};
+// The syncs held by WriteFaultSlowFsync.
+std::condition_variable g_syncGo;
+long long g_syncsWaiting = 0;
+bool g_syncReleased = false;
 
 template <typename F>
 F next(const char *name)
@@ -110,6 +116,23 @@ ssize_t allowance(int fd, size_t wanted, off_t offset)
     return ssize_t(taken);
 }
 
+// A sync of a file under the folder waits first, as on a slow card.
+void slowSync(int fd)
+{
+    if (!fdHit(fd, WriteFaultSlowFsync))
+        return;
+    ++g_injected;
+    std::unique_lock<std::mutex> hold(g_lock);
+    const long long ms = g_freeBytes;
+    ++g_syncsWaiting;
+    const auto released = [] { return g_syncReleased || g_fault.load() != WriteFaultSlowFsync; };
+    if (ms > 0)
+        g_syncGo.wait_for(hold, std::chrono::milliseconds(ms), released);
+    else
+        g_syncGo.wait(hold, released);
+    --g_syncsWaiting;
+}
+
 // A file under the "full disk" cut back gives its bytes back.
 template <typename Truncate>
 int cutBack(int fd, long long length, Truncate real)
@@ -124,7 +147,8 @@ int cutBack(int fd, long long length, Truncate real)
 }
 
 // Armed from the start through WRITE_FAULT="<folder>:<fault>[:<free bytes>]"
-// (fault: diskfull, write, fsync, close, rename), for trying a whole program.
+// (fault: diskfull, write, fsync, close, rename, slowfsync), for trying a
+// whole program.
 // An object after the state above: it is made after that state is.
 struct ArmFromEnvironment {
     ArmFromEnvironment();
@@ -146,7 +170,7 @@ ArmFromEnvironment::ArmFromEnvironment()
         const char *name;
         WriteFault fault;
     } kinds[] = {{"diskfull", WriteFaultDiskFull}, {"write", WriteFaultWrite}, {"fsync", WriteFaultFsync},
-                 {"close", WriteFaultClose}, {"rename", WriteFaultRename}};
+                 {"close", WriteFaultClose}, {"rename", WriteFaultRename}, {"slowfsync", WriteFaultSlowFsync}};
     for (const auto &k : kinds)
         if (kind == k.name)
             ArmWriteFault(text.substr(0, first).c_str(), k.fault, freeBytes);
@@ -164,6 +188,7 @@ void ArmWriteFault(const char *folder, enum WriteFault fault, long long freeByte
         while (g_folder.size() > 1 && g_folder.back() == '/')
             g_folder.pop_back();
         g_freeBytes = freeBytes;
+        g_syncReleased = false;
     }
     g_injected = 0;
     g_fault = fault;
@@ -171,12 +196,30 @@ void ArmWriteFault(const char *folder, enum WriteFault fault, long long freeByte
 
 void DisarmWriteFault(void)
 {
-    g_fault = WriteFaultNone;
-    std::lock_guard<std::mutex> hold(g_lock);
-    g_folder.clear();
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        g_fault = WriteFaultNone;
+        g_folder.clear();
+    }
+    g_syncGo.notify_all();
 }
 
 long long WriteFaultsInjected(void) { return g_injected.load(); }
+
+long long SlowFsyncsWaiting(void)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_syncsWaiting;
+}
+
+void ReleaseSlowFsync(void)
+{
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        g_syncReleased = true;
+    }
+    g_syncGo.notify_all();
+}
 
 ssize_t write(int fd, const void *data, size_t size)
 {
@@ -215,6 +258,7 @@ int fsync(int fd)
     static const auto real = next<int (*)(int)>("fsync");
     if (fdHit(fd, WriteFaultFsync))
         return failWith(EIO);
+    slowSync(fd);
     return real(fd);
 }
 
@@ -223,6 +267,7 @@ int fdatasync(int fd)
     static const auto real = next<int (*)(int)>("fdatasync");
     if (fdHit(fd, WriteFaultFsync))
         return failWith(EIO);
+    slowSync(fd);
     return real(fd);
 }
 

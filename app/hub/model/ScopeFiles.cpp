@@ -208,12 +208,14 @@ ScopeExport SaveScopeCsvFile(const QString &path, const ScopeStore &store, const
                 linesWritten->store(r + 1, std::memory_order_relaxed);
         }
     }
-    if (cancel && cancel->load(std::memory_order_relaxed)) {
+    // A cancel up to the moment the new file takes the old one's place,
+    // the sync included, keeps the old file.
+    if (!file.Commit(cancel)) {
+        if (!file.Cancelled())
+            return failed();
         result.status = ScopeExport::Cancelled;
         return result;
     }
-    if (!file.Commit())
-        return failed();
     result.status = ScopeExport::Ok;
     return result;
 }
