@@ -389,7 +389,9 @@ TEST_F(HubFixture, ClosingTheHubEndsALoadStillRunning)
 }
 
 // An export over an old file on a disk that fails: the old file stays byte
-// for byte, nothing else is left, and the box says the system's reason.
+// for byte, nothing else is left, and the box says the system's reason. So
+// it does for Cancel pressed while the new file is synced (seconds on a slow
+// card, the bar full), with no box.
 TEST_F(HubFixture, AFailedExportKeepsTheOldFileAndSaysWhy)
 {
     TFDebug &h = makeHub();
@@ -405,22 +407,37 @@ TEST_F(HubFixture, AFailedExportKeepsTheOldFileAndSaysWhy)
         const char *reason;
     } rows[] = {{WriteFaultDiskFull, "No space left on device"}, {WriteFaultWrite, "Input/output error"},
                 {WriteFaultFsync, "Input/output error"}, {WriteFaultClose, "Input/output error"},
-                {WriteFaultRename, "Input/output error"}};
+                {WriteFaultRename, "Input/output error"}, {WriteFaultSlowFsync, nullptr}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.fault);
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(old);
         f.close();
+        dialogs.messages.clear();
         dialogs.saveNames.push_back(file);
         dialogs.answers.push_back(platform::IDNO);
         ArmWriteFault(QFile::encodeName(QFileInfo(out.path()).canonicalFilePath()).constData(), row.fault, 0);
         h.BExportCSVClick();
+        if (!row.reason) {
+            QProgressDialog *box = h.findChild<QProgressDialog *>();
+            ASSERT_TRUE(box);
+            ASSERT_TRUE(waitUntil([] { return SlowFsyncsWaiting() > 0; }));
+            QPushButton *cancel = box->findChild<QPushButton *>();
+            ASSERT_TRUE(cancel);
+            cancel->click();
+            ReleaseSlowFsync();
+        }
         ASSERT_TRUE(waitUntil([&] { return !h.ScopeFileSaving(); }));
         DisarmWriteFault();
+        EXPECT_TRUE(waitForQueuedCalls());
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), old);
         EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"scope.csv"});
+        if (!row.reason) {
+            EXPECT_EQ(dialogs.messages.size(), 1u);   // the question alone
+            continue;
+        }
         ASSERT_TRUE(dialogs.last());
         EXPECT_TRUE(dialogs.last()->text.contains(QLatin1String(row.reason))) << dialogs.last()->text.toStdString();
         EXPECT_TRUE(dialogs.last()->text.contains(file)) << dialogs.last()->text.toStdString();
@@ -787,8 +804,8 @@ TEST_F(HubFixture, ARecordingStaysUntilAFileTakesItsPlace)
 }
 
 // Closing the hub and switching to the terminal end a load and an export
-// still running: nothing is shown after, the recording stays, and no file
-// is left of the export.
+// still running: the recording stays, no file is left of the export, and
+// nothing is shown after but the word that the export was not written.
 TEST_F(HubFixture, TheHubGoingEndsItsFileJobs)
 {
     const QString slow = dir.filePath("slow.csv");
@@ -822,7 +839,14 @@ TEST_F(HubFixture, TheHubGoingEndsItsFileJobs)
         EXPECT_FALSE(h.ScopeFileLoading() || h.ScopeFileSaving());
         EXPECT_TRUE(h.findChildren<QProgressDialog *>().isEmpty());
         EXPECT_TRUE(waitForQueuedCalls());
-        EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
+        if (row.load) {
+            EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
+        } else {
+            // The export's box may not have shown yet: the end is said.
+            ASSERT_EQ(dialogs.messages.size(), 1u);
+            EXPECT_TRUE(dialogs.messages[0].text.contains(out.filePath("scope.csv")))
+                << dialogs.messages[0].text.toStdString();
+        }
         EXPECT_EQ(h.ScopeSampleIndex, 1000001);
         EXPECT_TRUE(QDir(out.path()).isEmpty());
         hubWindow.reset();

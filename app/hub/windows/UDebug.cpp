@@ -13,6 +13,7 @@
 #include "common/translation/MultiLang.h"
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "platform/TextFormat.h"
 #include "platform/ProgramFolder.h"
 #include "platform/widgets/SetFromCode.h"
 
@@ -401,8 +402,15 @@ void TFDebug::closeEvent(QCloseEvent *e)
     }
     m_closing = true;
     // Before the close's waits: a file job that ends in them would report
-    // to a hub on its way out.
+    // to a hub on its way out. An export it ends leaves no file, which the
+    // pilot may not know: its box may not have shown yet.
+    const QString unwritten = m_csvSave->Running() ? m_csvSave->Path() : QString();
     endFileJobs();
+    if (!unwritten.isEmpty())
+        platform::ShowMessage(this,
+                              platform::FormatText(tr_("The export to %s ended with the hub: the file was not written."),
+                                                   {unwritten}),
+                              tr_("ERROR"), platform::MsgIcon::Warning);
     FormCloseQuery();
     FormClose();
     e->accept();
