@@ -45,6 +45,7 @@ inline constexpr FileOpener kFileOpeners[] = {
     {"platform/FileSave.cpp", "syncFolder", Opens::Write, "the folder of a save, synced"},
     {"platform/FileSave.cpp", "ReplaceFileWith", Opens::Write, "a file written elsewhere, copied beside its target"},
     {"platform/FileSave.cpp", "takeAttributes", Opens::Write, "the old file of a save, its attributes kept"},
+    {"platform/FileSave.cpp", "removeLeftNewFiles", Opens::Write, "a new file a killed save left beside its target, locked to be removed"},
     {"platform/SettingsFormat.cpp", "parse", Opens::Scratch, "the settings text, handed to Qt's INI reader"},
     {"platform/SettingsFormat.cpp", "writeSettings", Opens::Scratch, "the settings text, made by Qt's INI writer"},
     {"platform/SettingsFormat.cpp", "whyNotWritable", Opens::ReadWrite, "settings"},
