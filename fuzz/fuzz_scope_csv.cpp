@@ -12,15 +12,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const hub::ScopeImport im = hub::ImportScopeCsv(file);
     FUZZ_CHECK(im.titles.size() <= 32);
     FUZZ_CHECK(im.records >= 0 && im.skipped >= 0);
-    // Only a line longer than any export is refused at this size, and a file
-    // with a CR inside a line (its lines end in CR alone).
+    // Only a line longer than any export is refused at this size, a file
+    // with a CR inside a line (its lines end in CR alone), and one that gives
+    // no value, saying what it holds.
     bool crInLine = false;
     for (qsizetype i = 0; i + 1 < file.size() && !crInLine; ++i)
         crInLine = file[i] == '\r' && file[i + 1] != '\n';
     FUZZ_CHECK(im.status == hub::ScopeImport::Ok || im.status == hub::ScopeImport::TooFewLines
                || (im.status == hub::ScopeImport::TooLarge && qint64(size) > hub::kMaxScopeLineBytes)
-               || (im.status == hub::ScopeImport::Unreadable && crInLine));
+               || (im.status == hub::ScopeImport::Unreadable && crInLine)
+               || (im.status == hub::ScopeImport::NoRecording && !im.error.isEmpty()));
     FUZZ_CHECK(im.enoughLines() || (im.records == 0 && im.points.Rows() == 0));
+    // Every line read is a row, with or without values; a file loaded gave one.
+    FUZZ_CHECK(!im.enoughLines() || im.points.Rows() == im.records);
     // Every point sits in a series taken, at the number of its line, and is finite.
     std::int64_t points = 0;
     for (int s = 0; s < hub::ScopeStore::kSeries; ++s) {

@@ -696,17 +696,30 @@ QByteArray exported(TFDebug &h, platform::ScriptedDialogs &d, const QString &pat
 }
 
 // A file that takes long to read and little disk: just under the size limit,
-// sparse, with a line end every 250,000 bytes.
+// sparse, with a line end every 250,000 bytes; text where the import looks
+// for binary data.
 bool writeSlowFile(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write("Index;A\n") != 8)
+    const QByteArray text = "Index;A\n" + QByteArray("0;1\n").repeated(25000);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
         return false;
     const qint64 size = hub::kMaxScopeCsvBytes - 1000;
     for (qint64 at = 250000; at < size; at += 250000)
         if (!f.seek(at) || f.write("\n") != 1)
             return false;
     return f.resize(size);
+}
+
+// Three samples of the board's 32 values, recorded as the scope runs.
+void recordThree(TFDebug &h)
+{
+    h.BStartClick();
+    for (int i = 0; i < 3; ++i) {
+        h.UpdateScopeAxis();
+        h.ShowDebugData(payload(debugRecord(std::int16_t(10 * i))));
+    }
+    h.BStopClick();
 }
 
 // A recording of a million samples, as long as an export gets.
@@ -740,17 +753,12 @@ private:
 
 // The recording stays until a file has taken its place: a cancelled dialog, a
 // Cancel in the progress box (also one that comes in as the read ends, before
-// its result is taken), a refused or unreadable file and a file of one line
-// leave it to export as before.
+// its result is taken), a refused or unreadable file, a file of one line and
+// files that give no value leave it to export as before, byte for byte.
 TEST_F(HubFixture, ARecordingStaysUntilAFileTakesItsPlace)
 {
     TFDebug &h = makeHub();
-    h.BStartClick();
-    for (int i = 0; i < 3; ++i) {
-        h.UpdateScopeAxis();
-        h.ShowDebugData(payload(debugRecord(std::int16_t(10 * i))));
-    }
-    h.BStopClick();
+    recordThree(h);
     const QByteArray before = exported(h, dialogs, dir.filePath("before.csv"));
     ASSERT_TRUE(before.startsWith("\"Index\";\"Analog0\""));
     const QString huge = dir.filePath("huge.csv"), one = dir.filePath("one.csv"), slow = dir.filePath("slow.csv");
@@ -759,6 +767,17 @@ TEST_F(HubFixture, ARecordingStaysUntilAFileTakesItsPlace)
     ASSERT_TRUE(writeSlowFile(slow));
     const QString two = dir.filePath("two.csv");
     ASSERT_TRUE(writeFile(two, "Index;A\n1;2\n2;3\n"));
+    // Files that are no recording (each once loaded as an empty one).
+    const QString hex = dir.filePath("firmware.hex"), gpx = dir.filePath("track.gpx"), note = dir.filePath("note.txt"),
+                  blank = dir.filePath("blank.csv"), binary = dir.filePath("picture.bin");
+    ASSERT_TRUE(writeFile(hex, ":100000000C9434000C9446000C9446000C944600A6\r\n:00000001FF\r\n"));
+    ASSERT_TRUE(writeFile(gpx, "<?xml version=\"1.0\"?>\n<gpx>\n<trkpt lat=\"52.5\" lon=\"13.4\"/>\n</gpx>\n"));
+    ASSERT_TRUE(writeFile(note, "Remember, Tuesday:\ncharge the batteries, 4 packs\nprops 10x4.5\n"));
+    ASSERT_TRUE(writeFile(blank, "\"Index\";\"A\"\r\n\r\n"));
+    QByteArray bytes(4096, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 97) % 256 == '\r' ? 0 : (i * 97) % 256);
+    ASSERT_TRUE(writeFile(binary, bytes));
     enum Cancel { Never, AtOnce, AtTheEnd };   // Cancel in the progress box
     const struct {
         const char *name;
@@ -772,6 +791,11 @@ TEST_F(HubFixture, ARecordingStaysUntilAFileTakesItsPlace)
         {"refused", huge, Never, "is larger than a scope export can be"},
         {"unreadable", dir.path(), Never, "Cannot read"},
         {"one line", one, Never, "0 records loaded."},
+        {"firmware HEX", hex, Never, "is not loaded: its first line \":100000000C9434000C9446000C9446000C944600A6\" names no series"},
+        {"GPX track", gpx, Never, "names no series"},
+        {"a note", note, Never, "is not loaded: none of its 2 lines after the first gives a value"},
+        {"a header and a blank line", blank, Never, "none of its 1 lines after the first gives a value"},
+        {"binary without a CR", binary, Never, "is not loaded: it holds binary data (byte 0x00 at offset 0)"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -801,6 +825,58 @@ TEST_F(HubFixture, ARecordingStaysUntilAFileTakesItsPlace)
         EXPECT_EQ(h.ScopeSampleIndex, 4);
         EXPECT_EQ(exported(h, dialogs, dir.filePath("after.csv")), before);
     }
+}
+
+// A file with gaps loaded over a recording of 32 series exports byte for
+// byte: no value moves to another line, no column of the recording before
+// stays. Nothing shown and "only visible" chosen: nothing is written.
+TEST_F(HubFixture, ALoadedFileExportsAsItWasAndNothingToWriteWritesNothing)
+{
+    TFDebug &h = makeHub();
+    recordThree(h);
+    const QByteArray file = "\"Index\";\"A\";\"B\"\r\n0;1;10\r\n1;;11\r\n2;3;12\r\n3;4;\r\n4;;\r\n5;6.25;-3\r\n";
+    const QString gaps = dir.filePath("gaps.csv");
+    ASSERT_TRUE(writeFile(gaps, file));
+    dialogs.openNames.push_back(gaps);
+    h.BLoadCSVClick();
+    ASSERT_TRUE(waitUntil([&] { return !h.ScopeFileLoading(); }));
+    ASSERT_TRUE(dialogs.last());
+    EXPECT_EQ(dialogs.last()->text, "6 records loaded.\n4 values skipped.");
+    EXPECT_EQ(exported(h, dialogs, dir.filePath("again.csv")), file);
+    EXPECT_EQ(h.SeriesTitle(2), "Analog2");
+
+    for (int i = 0; i < 32; ++i)
+        h.SetSeriesActive(i, false);
+    const QString none = dir.filePath("none.csv");
+    dialogs.messages.clear();
+    dialogs.saveNames.push_back(none);
+    dialogs.answers.push_back(platform::IDYES);
+    h.BExportCSVClick();
+    EXPECT_FALSE(h.ScopeFileSaving());
+    ASSERT_EQ(dialogs.messages.size(), 2u);   // the question, then the answer
+    EXPECT_EQ(dialogs.messages[1].text, "No series is shown.\nNo data to export.");
+    EXPECT_FALSE(QFile::exists(none));
+}
+
+// The scope stops at the longest recording a file of it can load, and says
+// so; what it recorded exports and loads again.
+TEST_F(HubFixture, TheScopeStopsAtTheLongestRecordingItCanLoad)
+{
+    TFDebug &h = makeHub();
+    h.BStartClick();
+    std::array<std::int16_t, hub::ScopeStore::kSeries> v{};
+    for (int i = 1; i <= hub::kMaxScopeRows; ++i)
+        h.ScopeData.Append(i, v, 1);
+    h.ScopeSampleIndex = hub::kMaxScopeRows + 1;
+    h.UpdateScopeAxis();
+    h.ShowDebugData(payload(debugRecord(7)));
+    EXPECT_EQ(h.ScopeData.Rows(), hub::kMaxScopeRows);
+    EXPECT_FALSE(h.ScopeRunning);
+    EXPECT_EQ(h.BStart->text(), "START");
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.messages.empty(); }));
+    EXPECT_TRUE(dialogs.last()->text.startsWith(QStringLiteral("The scope holds %1 samples").arg(hub::kMaxScopeRows)))
+        << dialogs.last()->text.toStdString();
+    static_assert(hub::kMaxScopeCsvRecords >= hub::kMaxScopeRows);
 }
 
 // Closing the hub and switching to the terminal end a load and an export

@@ -162,24 +162,24 @@ TEST(ScopeFiles, HugeFilesCountSkippedValuesWithoutOverflow)
 TEST(ScopeFiles, FilesOverTheLimitsAreRefused)
 {
     const QByteArray sized = "Index;A\n" + QByteArray("1;2\n").repeated(1000);
-    const QByteArray lines = "Index;A\n" + QByteArray("\n").repeated(kMaxScopeCsvRecords);
     struct Case {
         const char *name;
         QByteArray file;
         qint64 limit;
+        int lines;
         ScopeImport::Status status;
     } cases[] = {
-        {"at the size limit", sized, sized.size(), ScopeImport::Ok},
-        {"a byte over it", sized, sized.size() - 1, ScopeImport::TooLarge},
-        {"at the line limit", lines, kMaxScopeCsvBytes, ScopeImport::Ok},
-        {"a line over it", lines + "\n", kMaxScopeCsvBytes, ScopeImport::TooLarge},
+        {"at the size limit", sized, sized.size(), kMaxScopeCsvRecords, ScopeImport::Ok},
+        {"a byte over it", sized, sized.size() - 1, kMaxScopeCsvRecords, ScopeImport::TooLarge},
+        {"at the line limit", sized, kMaxScopeCsvBytes, 1000, ScopeImport::Ok},
+        {"a line over it", sized + "\n", kMaxScopeCsvBytes, 1000, ScopeImport::TooLarge},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QBuffer buffer;
         buffer.setData(c.file);
         ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
-        const ScopeImport im = ReadScopeCsv(buffer, c.limit);
+        const ScopeImport im = ReadScopeCsv(buffer, c.limit, nullptr, nullptr, c.lines);
         EXPECT_EQ(im.status, c.status);
         if (c.status != ScopeImport::Ok) {
             EXPECT_EQ(im.points.Rows(), 0);
@@ -243,10 +243,12 @@ TEST(ScopeFiles, ALineLongerThanAnyExportIsRefusedAsItIsRead)
     ASSERT_EQ(im.status, ScopeImport::Ok);
     EXPECT_EQ(im.titles.size(), ScopeStore::kSeries);
     EXPECT_EQ(im.titles[31], widest[31].title);
-    // A sparse file of one 300 MB line, under the size limit, costs no disk.
+    // A sparse file of one 300 MB line, under the size limit, costs no disk;
+    // text where the import looks for binary data.
     QTemporaryDir dir;
     QFile sparse(dir.filePath("line.csv"));
-    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.write("Index;") == 6 && sparse.resize(size));
+    const QByteArray text = "Index;" + QByteArray(100000, 'A');
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.write(text) == text.size() && sparse.resize(size));
     sparse.close();
     std::atomic<qint64> read{0};
     EXPECT_EQ(ReadScopeCsvFile(sparse.fileName(), nullptr, &read).status, ScopeImport::TooLarge);
@@ -290,11 +292,16 @@ TEST(ScopeFiles, TitlesReadBackInTheirEncoding)
 // and the file reads back with its titles and records in place.
 TEST(ScopeFiles, ATitleWithALineFeedKeepsTheHeaderOneLine)
 {
+    // Nor does another control character make the file read as binary.
     for (const QString &title : {QStringLiteral("Alt\nitude"), u"\u03b1\nrate"_qs, QStringLiteral("Alt\ritude"),
-                                 QStringLiteral("Alt\r\nitude")}) {
+                                 QStringLiteral("Alt\r\nitude"), QStringLiteral("Alt\x04it\x1bude")}) {
         SCOPED_TRACE(title.toStdString());
         const ScopeImport im = ImportScopeCsv(ExportScopeCsv({{title, {1, 2}}, {"B", {3, 4}}}));
-        EXPECT_EQ(im.titles, (QStringList{QString(title).replace(u'\n', u' ').replace(u'\r', u' '), "B"}));
+        QString blanks = title;
+        for (QChar &c : blanks)
+            if (c.unicode() < 0x20)
+                c = u' ';
+        EXPECT_EQ(im.titles, (QStringList{blanks, "B"}));
         EXPECT_EQ(im.records, 2);
         EXPECT_EQ(im.skipped, 0);
     }
@@ -308,39 +315,106 @@ QByteArray fileBytes(const QString &path)
 }
 } // namespace
 
-// The recording written to a file a block at a time is the export of its
-// values byte for byte: board values, fractions, gaps, series of different
-// lengths, an empty column. A cancelled write leaves the old file whole.
+// The recording written to a file a block at a time: a line per row, board
+// values, fractions, gaps left empty in their own line, an empty column. A
+// cancelled write leaves the old file whole.
 TEST(ScopeFiles, TheRecordingSavedIsTheExportOfItsValues)
 {
     ScopeStore store;
     const int rows = 3 * ScopeStore::kChunkRows + 17;
+    const std::vector<ScopeExportColumn> columns = {{"first", 0}, {"gaps", 30}, {"", -1}, {"one", 31}, {"last", 29}};
+    QByteArray expected = ScopeCsvHeader({"first", "gaps", "", "one", "last"});
     for (int r = 0; r < rows; ++r) {
         std::array<std::int16_t, ScopeStore::kSeries> v{};
         for (int s = 0; s < ScopeStore::kSeries; ++s)
             v[size_t(s)] = std::int16_t((r * (s + 3) * 7919) % 65536 - 32768);
         store.Append(r + 1, v, 30);
+        // Fractions with gaps, and a single point: each in its own line,
+        // the gaps empty fields.
+        const double fraction = double(float(r) / 8.0f) - 1e6;
+        if (r % 3 == 0)
+            store.AddPoint(30, r + 1, fraction);
+        if (r == 4)
+            store.AddPoint(31, r + 1, 1e20);
+        expected += QByteArray::number(r) + ';' + QByteArray::number(v[0]) + ';'
+                    + (r % 3 == 0 ? ScopeNumber(fraction).toLatin1() : QByteArray()) + ";;"
+                    + (r == 4 ? QByteArray("1e+20") : QByteArray()) + ';' + QByteArray::number(v[29]) + "\r\n";
     }
-    for (int r = 0; r < rows; r += 3)
-        store.AddPoint(30, r + 1, double(float(r) / 8.0f) - 1e6);   // fractions with gaps
-    store.AddPoint(31, 5, 1e20);
-    std::vector<ScopeExportColumn> columns = {{"first", 0}, {"gaps", 30}, {"", -1}, {"one", 31}, {"last", 29}};
-    std::vector<ScopeSeriesData> values;
-    for (const ScopeExportColumn &c : columns)
-        values.push_back({c.title, c.series >= 0 ? store.Values(c.series) : std::vector<double>{}});
     QTemporaryDir dir;
     const QString path = dir.filePath("scope.csv");
     std::atomic<qint64> lines{0};
     ASSERT_EQ(SaveScopeCsvFile(path, store, columns, nullptr, &lines).status, ScopeExport::Ok);
-    EXPECT_EQ(fileBytes(path), ExportScopeCsv(values));
+    EXPECT_EQ(fileBytes(path), expected);
     EXPECT_EQ(lines.load(), rows);
     EXPECT_EQ(ScopeExportLines(store, columns), rows);
+    // No column, or none with a point: nothing to write.
+    EXPECT_EQ(ScopeExportLines(store, {}), 0);
+    EXPECT_EQ(ScopeExportLines(store, {{"none", -1}}), 0);
+    EXPECT_EQ(ScopeExportLines(ScopeStore(), {{"first", 0}}), 0);
 
     const std::atomic<bool> cancel{true};
     EXPECT_EQ(SaveScopeCsvFile(path, store, {{"other", 1}}, &cancel).status, ScopeExport::Cancelled);
-    EXPECT_EQ(fileBytes(path), ExportScopeCsv(values));
+    EXPECT_EQ(fileBytes(path), expected);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"scope.csv"});
     const ScopeExport failed = SaveScopeCsvFile(dir.filePath("none/scope.csv"), store, columns);
     EXPECT_EQ(failed.status, ScopeExport::Failed);
     EXPECT_FALSE(failed.error.isEmpty());
+}
+
+// Files that give no value are refused, saying what they hold, with nothing
+// read kept.
+TEST(ScopeFiles, AFileThatGivesNoValueIsNoRecording)
+{
+    QByteArray binary(3000, '\0');
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = char((i * 131 + 7) % 256 == '\r' ? 0 : (i * 131 + 7) % 256);
+    binary.replace('\r', '\0');
+    const struct {
+        const char *name;
+        QByteArray file;
+        const char *says;
+    } rows[] = {
+        {"firmware HEX", ":100000000C9434000C9446000C9446000C944600A6\n:100010000C9446000C9446000C9446000C94460084\n"
+                         ":00000001FF\n",
+         "names no series"},
+        {"GPX track", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\">\n<trk><trkseg>\n"
+                      "<trkpt lat=\"52.5\" lon=\"13.4\"><ele>34</ele></trkpt>\n</trkseg></trk>\n</gpx>\n",
+         "names no series"},
+        {"a note", "Shopping, to do\nbread, milk\ncall Anna\n", "none of its 2 lines after the first gives a value"},
+        {"a header and a blank line", "\"Index\";\"A\";\"B\"\r\n\r\n", "none of its 1 lines"},
+        {"binary without a CR", binary, "binary data (byte 0x"},
+        {"binary with a CR", "\x7f" "ELF\x02\x01\r\x01\0\0\0", "binary data (byte 0x02 at offset 4)"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const ScopeImport im = ImportScopeCsv(row.file);
+        EXPECT_EQ(im.status, ScopeImport::NoRecording);
+        EXPECT_TRUE(im.error.contains(QLatin1String(row.says))) << im.error.toStdString();
+        EXPECT_EQ(im.points.Rows(), 0);
+        EXPECT_TRUE(im.titles.isEmpty());
+    }
+    // One value anywhere is a recording.
+    EXPECT_EQ(ImportScopeCsv("Index;A;B\n0;;\n1;;2\n").status, ScopeImport::Ok);
+}
+
+// A loaded file with gaps, an empty line and a blank title writes back byte
+// for byte: each gap stays in its line and column.
+TEST(ScopeFiles, ALoadedFileWithGapsExportsByteForByte)
+{
+    const QByteArray file = "\"Index\";\"A\";\"B\";\" \"\r\n"
+                            "0;1;10;\r\n"
+                            "1;;11;0.5\r\n"
+                            "2;3;;\r\n"
+                            "3;;;\r\n"
+                            "4;4;13;-2\r\n";
+    ScopeImport im = ImportScopeCsv(file);
+    ASSERT_EQ(im.status, ScopeImport::Ok);
+    EXPECT_EQ(im.records, 5);
+    std::vector<ScopeExportColumn> columns;
+    for (int i = 0; i < im.titles.size(); ++i)
+        columns.push_back({im.titles[i], i});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("again.csv");
+    ASSERT_EQ(SaveScopeCsvFile(path, im.points, columns).status, ScopeExport::Ok);
+    EXPECT_EQ(fileBytes(path), file);
 }

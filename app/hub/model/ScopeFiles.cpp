@@ -108,8 +108,12 @@ QByteArray ScopeCsvHeader(const QStringList &titles)
             QByteArray kept = utf8 ? wholeUtf8(t.toUtf8(), kMaxScopeTitleBytes).toByteArray()
                                    : platform::ToCp1252(QStringView(t).left(kMaxScopeTitleBytes));
             // A line end (a board's name may hold one) would end or break the
-            // header inside the title: it is written as a blank.
-            out += kept.isEmpty() ? QByteArray(" ") : kept.replace('"', "\"\"").replace('\n', ' ').replace('\r', ' ');
+            // header inside the title, another control character make the
+            // file read as binary: each is written as a blank.
+            for (char &c : kept)
+                if (uchar(c) < 0x20 && c != '\t')
+                    c = ' ';
+            out += kept.isEmpty() ? QByteArray(" ") : kept.replace('"', "\"\"");
             out += '"';
         }
         return out + "\r\n";
@@ -156,11 +160,10 @@ QByteArray ExportScopeCsv(const std::vector<ScopeSeriesData> &series)
 
 qint64 ScopeExportLines(const ScopeStore &store, const std::vector<ScopeExportColumn> &columns)
 {
-    int lines = 0;
     for (const ScopeExportColumn &c : columns)
-        if (c.series >= 0 && c.series < ScopeStore::kSeries)
-            lines = std::max(lines, store.PointCount(c.series));
-    return lines;
+        if (c.series >= 0 && c.series < ScopeStore::kSeries && store.PointCount(c.series) > 0)
+            return store.Rows();
+    return 0;
 }
 
 ScopeExport SaveScopeCsvFile(const QString &path, const ScopeStore &store, const std::vector<ScopeExportColumn> &columns,
@@ -184,16 +187,24 @@ ScopeExport SaveScopeCsvFile(const QString &path, const ScopeStore &store, const
         return failed();
     const qint64 rows = ScopeExportLines(store, columns);
     CsvLines lines(qsizetype(columns.size()));
+    // Each column's walk stands at its next point.
+    for (std::optional<ScopeStore::Points> &p : points)
+        if (p)
+            p->Next();
     for (qint64 r = 0; r < rows; ++r) {
         lines.Begin(r);
         for (std::optional<ScopeStore::Points> &p : points) {
-            // A shorter series leaves the field empty.
-            if (!p || !p->Next())
+            // A row without a point of the column (a gap of a loaded file)
+            // leaves its field empty: no value moves to another line.
+            if (!p || p->Row() != r) {
                 lines.Missing();
-            else if (p->Floats())
+                continue;
+            }
+            if (p->Floats())
                 lines.Value(double(p->Scaled()));
             else
                 lines.Value(p->Raw());
+            p->Next();
         }
         lines.End();
         if (lines.Full() || r + 1 == rows) {
@@ -276,6 +287,29 @@ private:
 // it does not parse).
 constexpr qsizetype kMaxValueBytes = 512;
 
+// The place of the first control character but TAB and the line ends, -1
+// for none: no text holds one.
+qsizetype controlCharacter(QByteArrayView bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar c = uchar(bytes[i]);
+        if (c < 0x20 && c != '\t' && c != '\r' && c != '\n')
+            return i;
+    }
+    return -1;
+}
+
+QString binaryReason(char byte, qint64 offset)
+{
+    return QStringLiteral("it holds binary data (byte 0x%1 at offset %2), not text")
+        .arg(uint(uchar(byte)), 2, 16, QLatin1Char('0'))
+        .arg(offset);
+}
+
+// The start of a file looked at for binary data, as tools that tell text
+// from binary look: every binary format has control bytes early on.
+constexpr qint64 kBinarySniffBytes = 64 * 1024;
+
 // ";" when the header has one outside quotes, else ",".
 char headerSeparator(QByteArrayView header)
 {
@@ -305,9 +339,10 @@ bool scopeValue(QByteArrayView field, double &v)
 
 } // namespace
 
-ScopeCsvReader::ScopeCsvReader(ScopeImport &into, int maxSeries)
+ScopeCsvReader::ScopeCsvReader(ScopeImport &into, int maxSeries, int maxRecords)
     : m_im(into)
     , m_maxSeries(std::clamp(maxSeries, 0, int(ScopeStore::kSeries)))
+    , m_maxRecords(std::max(0, maxRecords))
 {
 }
 
@@ -325,6 +360,15 @@ bool ScopeCsvReader::AddLine(QByteArrayView line)
     QByteArray buffer;
     if (m_header) {
         m_header = false;
+        // Titles hold no control character, however long the header.
+        if (const qsizetype at = controlCharacter(line); at >= 0) {
+            m_im.status = ScopeImport::NoRecording;
+            m_im.error = binaryReason(line[at], at);
+            return false;
+        }
+        m_firstLine = line.first(std::min<qsizetype>(line.size(), 60)).toByteArray();
+        if (m_firstLine.size() < line.size())
+            m_firstLine += "...";
         m_separator = headerSeparator(line);
         // The export writes UTF-8 where Windows-1252 cannot hold a title, and
         // other programs write UTF-8: a header that is valid UTF-8 is that.
@@ -339,11 +383,14 @@ bool ScopeCsvReader::AddLine(QByteArrayView line)
         }
         return true;
     }
-    if (m_im.records >= kMaxScopeCsvRecords) {
+    if (m_im.records >= m_maxRecords) {
         m_im.status = ScopeImport::TooLarge;
         return false;
     }
     const int x = ++m_im.records;
+    // The line is a row whether it gives values or not: exported again, its
+    // gaps stay in their line.
+    m_im.points.AddRow(x);
     // Only the columns taken are read; the others count as skipped without a
     // look, so a wide file costs its size, not its columns times its lines.
     const int taken = int(m_im.titles.size());
@@ -360,6 +407,7 @@ bool ScopeCsvReader::AddLine(QByteArrayView line)
         m_im.points.AddPoint(i, x, double(float(v)));
         ++read;
     }
+    m_values += read;
     m_skipped += m_columns - read;
     m_im.skipped = int(std::min<qint64>(m_skipped, std::numeric_limits<int>::max()));
     return true;
@@ -367,13 +415,25 @@ bool ScopeCsvReader::AddLine(QByteArrayView line)
 
 void ScopeCsvReader::Finish()
 {
-    if (m_im.status == ScopeImport::TooFewLines && m_im.records > 0)
+    if (m_im.status != ScopeImport::TooFewLines || m_im.records == 0)
+        return;
+    if (m_values > 0) {
         m_im.status = ScopeImport::Ok;
+        return;
+    }
+    // Nothing to load: say what the file holds instead.
+    m_im.status = ScopeImport::NoRecording;
+    const QString first = (m_firstLine.isValidUtf8() ? QString::fromUtf8(m_firstLine) : platform::FromCp1252(m_firstLine))
+                              .simplified();
+    if (m_im.titles.isEmpty())
+        m_im.error = QStringLiteral("its first line \"%1\" names no series, as a scope export does").arg(first);
+    else
+        m_im.error = QStringLiteral("none of its %1 lines after the first gives a value").arg(m_im.records);
 }
 
 namespace {
 
-ScopeImport readCsv(QIODevice &device, qint64 maxBytes, int maxSeries, const std::atomic<bool> *cancel,
+ScopeImport readCsv(QIODevice &device, qint64 maxBytes, int maxSeries, int maxRecords, const std::atomic<bool> *cancel,
                     std::atomic<qint64> *bytesRead)
 {
     // A refused file leaves nothing of what was read.
@@ -386,7 +446,12 @@ ScopeImport readCsv(QIODevice &device, qint64 maxBytes, int maxSeries, const std
     if (!device.isSequential() && device.size() > maxBytes)
         return refuse(ScopeImport::TooLarge);
     ScopeImport im;
-    ScopeCsvReader reader(im, maxSeries);
+    ScopeCsvReader reader(im, maxSeries, maxRecords);
+    // A line the reader refused: why, or too large.
+    const auto refused = [&] {
+        const bool said = im.status == ScopeImport::Unreadable || im.status == ScopeImport::NoRecording;
+        return refuse(said ? im.status : ScopeImport::TooLarge, im.error);
+    };
     constexpr qint64 kBlock = 1 << 20;
     QByteArray block(kBlock, Qt::Uninitialized);
     QByteArray pending;   // the start of a line that runs on into the next block
@@ -406,6 +471,11 @@ ScopeImport readCsv(QIODevice &device, qint64 maxBytes, int maxSeries, const std
         if (total > maxBytes)
             return refuse(ScopeImport::TooLarge);
         const QByteArrayView data(block.constData(), got);
+        if (const qint64 sniffed = total - got; sniffed < kBinarySniffBytes) {
+            const qsizetype at = controlCharacter(data.first(std::min(got, kBinarySniffBytes - sniffed)));
+            if (at >= 0)
+                return refuse(ScopeImport::NoRecording, binaryReason(data[at], sniffed + at));
+        }
         qsizetype start = 0;
         for (qsizetype nl; (nl = data.indexOf('\n', start)) >= 0; start = nl + 1) {
             if (pending.size() + (nl - start) > kMaxScopeLineBytes)
@@ -419,7 +489,7 @@ ScopeImport readCsv(QIODevice &device, qint64 maxBytes, int maxSeries, const std
                 pending.clear();
             }
             if (!more)
-                return refuse(im.status == ScopeImport::Unreadable ? im.status : ScopeImport::TooLarge, im.error);
+                return refused();
         }
         // A line longer than any the export writes is refused before it is held.
         if (pending.size() + (got - start) > kMaxScopeLineBytes)
@@ -428,17 +498,19 @@ ScopeImport readCsv(QIODevice &device, qint64 maxBytes, int maxSeries, const std
     }
     // A last line without its end, unless it is blank.
     if (!pending.trimmed().isEmpty() && !reader.AddLine(pending))
-        return refuse(im.status == ScopeImport::Unreadable ? im.status : ScopeImport::TooLarge, im.error);
+        return refused();
     reader.Finish();
+    if (im.status == ScopeImport::NoRecording)
+        return refuse(im.status, im.error);
     return im;
 }
 
 } // namespace
 
 ScopeImport ReadScopeCsv(QIODevice &device, qint64 maxBytes, const std::atomic<bool> *cancel,
-                         std::atomic<qint64> *bytesRead)
+                         std::atomic<qint64> *bytesRead, int maxRecords)
 {
-    return readCsv(device, maxBytes, ScopeStore::kSeries, cancel, bytesRead);
+    return readCsv(device, maxBytes, ScopeStore::kSeries, maxRecords, cancel, bytesRead);
 }
 
 ScopeImport ReadScopeCsvFile(const QString &path, const std::atomic<bool> *cancel, std::atomic<qint64> *bytesRead)
@@ -472,7 +544,7 @@ ScopeImport ImportScopeCsv(const QByteArray &file, int maxSeries)
     QBuffer buffer;
     buffer.setData(file);   // shared, not copied
     buffer.open(QIODevice::ReadOnly);
-    return readCsv(buffer, kMaxScopeCsvBytes, maxSeries, nullptr, nullptr);
+    return readCsv(buffer, kMaxScopeCsvBytes, maxSeries, kMaxScopeCsvRecords, nullptr, nullptr);
 }
 
 } // namespace hub

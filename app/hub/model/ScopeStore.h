@@ -9,6 +9,11 @@
 
 namespace hub {
 
+// The most samples a recording holds (69 hours at the 50 ms interval, some
+// 360 MB): the scope stops recording there, and the import reads as many
+// lines, so every recording can be loaded again.
+inline constexpr int kMaxScopeRows = 5000000;
+
 // The scope's recording, without widgets: one row per sample, its key (the
 // sample index) and a value of each of the 32 series. Values are kept as the
 // 16-bit numbers the board sends; a series that is given any other value (an
@@ -46,6 +51,9 @@ public:
     void Append(int key, const std::array<std::int16_t, kSeries> &values, int series = kSeries);
     // One value of one series (a point read from a file).
     void AddPoint(int series, int key, double value);
+    // A row of the key without values (a line of a file that gives none);
+    // the points of the key added next share it.
+    void AddRow(int key) { insertRow(key); }
 
     int Rows() const { return m_rows; }
     int PointCount(int series) const { return m_count[size_t(series)]; }
@@ -116,6 +124,8 @@ public:
         }
         return false;
     }
+    // The row of the point; Rows() past the last.
+    int Row() const { return m_row; }
     // The series holds other than the board's 16-bit values: Scaled(), else Raw().
     bool Floats() const { return m_float; }
     std::int16_t Raw() const { return m_chunk->raw[m_series][std::size_t(m_row % kChunkRows)]; }

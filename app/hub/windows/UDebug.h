@@ -334,6 +334,10 @@ private:
     QString mainCaption() const;
     std::uint8_t lastFrameAddress() const;
     void refreshSeriesList();
+    // The series is one of the recording (all but those a loaded file lacks).
+    bool seriesRecorded(int i) const;
+    // STOP at the longest recording, with a word to the user.
+    void stopFullRecording();
     void applyNewestCheck(hub::NewestCheck which, const hub::BoardVersionInfo &v);
     void askUpdate();
     void setAxis(double min, double max);

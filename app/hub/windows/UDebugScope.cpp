@@ -40,6 +40,10 @@ void TFDebug::UpdateScopeAxis()
 {
     if (!ScopeReady)
         return;
+    if (ScopeRecording && ScopeData.Rows() >= hub::kMaxScopeRows) {
+        stopFullRecording();
+        return;
+    }
     if (ScopeRecording)
         ++ScopeSampleIndex;
     const QCPRange r = Chart1->xAxis->range();
@@ -48,6 +52,20 @@ void TFDebug::UpdateScopeAxis()
         const int shown = SEAnzahlPunkte->value();
         setAxis(shown < max ? max - shown : r.lower, max);
     }
+}
+
+void TFDebug::stopFullRecording()
+{
+    // A longer recording could not be loaded again, and would take the
+    // memory without end. Said after the frame's handler has returned.
+    BStopClick();
+    QMetaObject::invokeMethod(this, [this] {
+        platform::ShowMessage(this,
+                              platform::FormatText(tr_("The scope holds %d samples, as many as a file of it can load.\n"
+                                                       "The recording stopped: export it, then START a new one."),
+                                                   {(long long)hub::kMaxScopeRows}),
+                              tr_("INFORMATION"), platform::MsgIcon::Information);
+    }, Qt::QueuedConnection);
 }
 
 void TFDebug::setAxis(double min, double max)
@@ -151,6 +169,13 @@ quint32 TFDebug::ActiveSeriesMask() const
     return mask;
 }
 
+bool TFDebug::seriesRecorded(int i) const
+{
+    // Out of the legend only after a load, for the series the file lacks.
+    const QVariant inLegend = Chart1->graph(i)->property("inLegend");
+    return !inLegend.isValid() || inLegend.toBool();
+}
+
 void TFDebug::refreshSeriesList()
 {
     m_fillingList = true;
@@ -158,7 +183,7 @@ void TFDebug::refreshSeriesList()
         QListWidgetItem *item = ChartListBox1->item(i);
         item->setText(Chart1->graph(i)->name());
         item->setCheckState(Chart1->graph(i)->visible() ? Qt::Checked : Qt::Unchecked);
-        item->setHidden(!Chart1->graph(i)->property("inLegend").value<bool>() && Chart1->graph(i)->property("inLegend").isValid());
+        item->setHidden(!seriesRecorded(i));
     }
     m_fillingList = false;
 }
@@ -324,11 +349,18 @@ void TFDebug::BExportCSVClick()
     // them, or the hub gone.
     if (m_csvLoad->Running() || m_csvSave->Running() || m_hidden != shown)
         return;
+    // All data is the series of the recording: after a load, those of the
+    // file, none of an earlier one.
     std::vector<hub::ScopeExportColumn> columns;
     for (int i = 0; i < Chart1->graphCount(); ++i) {
-        if (onlyActive && !SeriesActive(i))
+        if (onlyActive ? !SeriesActive(i) : !seriesRecorded(i))
             continue;
         columns.push_back({SeriesTitle(i), i < hub::ScopeStore::kSeries ? i : -1});
+    }
+    if (hub::ScopeExportLines(ScopeData, columns) == 0) {
+        platform::ShowMessage(this, onlyActive ? tr_("No series is shown.\nNo data to export.") : tr_("No data to export."),
+                              tr_("ERROR"), platform::MsgIcon::Error);
+        return;
     }
     // Written from a copy while the scope goes on; the new file takes the
     // old one's place only once it is whole.
@@ -420,6 +452,12 @@ void TFDebug::csvLoaded()
         platform::ShowMessage(this, platform::FormatText(tr_("Cannot read %s: %s"), {file, im.error}), tr_("ERROR"),
                               platform::MsgIcon::Error);
         return;
+    case hub::ScopeImport::NoRecording:
+        platform::ShowMessage(this,
+                              platform::FormatText(tr_("%s is not loaded: %s.\nThe scope keeps its recording."),
+                                                   {file, im.error}),
+                              tr_("ERROR"), platform::MsgIcon::Error);
+        return;
     case hub::ScopeImport::TooFewLines:
     case hub::ScopeImport::Ok:
         break;
@@ -432,8 +470,8 @@ void TFDebug::csvLoaded()
             const bool taken = i < im.titles.size();
             g->setProperty("inLegend", taken);
             g->setVisible(taken);
-            if (taken)
-                SetSeriesTitle(i, im.titles[i]);
+            // A series the file does not hold keeps no title of an earlier one.
+            SetSeriesTitle(i, taken ? im.titles[i] : QStringLiteral("Analog%1").arg(i));
         }
         UpdateAnalogNameLabels();
         m_valueRange.fill({});
