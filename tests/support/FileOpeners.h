@@ -7,8 +7,8 @@
 // opens none), and the read fault table (tests/files) runs every reader named
 // here against every way a read can fail or a file can look.
 //
-// One row a line, as {"file", "function", Opens::..., "reader"}: the check
-// reads the first two fields of each such line.
+// One row a line, as {"file", "function", Opens::..., "reader"} and the
+// number of opens there when more than one: the check reads each such line.
 
 namespace fileopeners {
 
@@ -20,6 +20,7 @@ enum class Opens {
     Decoder,   // decodes bytes already read; opens no file itself
     QtLoads,   // hands one of the program's own files to a Qt loader
     Library,   // loads a library: one beside the program, or the system's
+    Runs,      // runs a program: one beside the program, or the system's
 };
 
 struct FileOpener {
@@ -29,11 +30,13 @@ struct FileOpener {
     // Read and ReadWrite: the read fault table's entry that runs the place;
     // others: what the place is.
     const char *reader;
+    // The opens the place makes (a second one unlisted fails the check).
+    int count = 1;
 };
 
 inline constexpr FileOpener kFileOpeners[] = {
     // platform/: the opens everything else goes through.
-    {"platform/RegularFile.cpp", "OpenRegularFile", Opens::Read, "whole file"},
+    {"platform/RegularFile.cpp", "OpenRegularFile", Opens::Read, "whole file", 2},
     {"platform/RegularFile.cpp", "ReadFileWhole", Opens::Read, "whole file"},
     {"platform/RegularFile.cpp", "ReadTextFileWhole", Opens::Read, "whole file"},
     {"platform/IniFile.cpp", "TIniFile::TIniFile", Opens::ReadWrite, "INI file"},
@@ -43,15 +46,16 @@ inline constexpr FileOpener kFileOpeners[] = {
     {"platform/FileSave.cpp", "SaveFileWhole", Opens::Write, "every save"},
     {"platform/FileSave.cpp", "SaveNewFile", Opens::Write, "a save that makes a new file"},
     {"platform/FileSave.cpp", "syncFolder", Opens::Write, "the folder of a save, synced"},
-    {"platform/FileSave.cpp", "ReplaceFileWith", Opens::Write, "a file written elsewhere, copied beside its target"},
+    {"platform/FileSave.cpp", "ReplaceFileWith", Opens::Write, "a file written elsewhere, copied beside its target", 2},
     {"platform/FileSave.cpp", "takeAttributes", Opens::Write, "the old file of a save, its attributes kept"},
     {"platform/FileSave.cpp", "removeLeftNewFiles", Opens::Write, "a new file a killed save left beside its target, locked to be removed"},
-    {"platform/SettingsFormat.cpp", "parse", Opens::Scratch, "the settings text, handed to Qt's INI reader"},
-    {"platform/SettingsFormat.cpp", "writeSettings", Opens::Scratch, "the settings text, made by Qt's INI writer"},
+    {"platform/SettingsFormat.cpp", "parse", Opens::Scratch, "the settings text, handed to Qt's INI reader", 2},
+    {"platform/SettingsFormat.cpp", "writeSettings", Opens::Scratch, "the settings text, made by Qt's INI writer", 2},
     {"platform/SettingsFormat.cpp", "whyNotWritable", Opens::ReadWrite, "settings"},
     {"platform/SettingsFormat.cpp", "probeReason", Opens::Write, "a probe beside the settings file"},
     {"platform/widgets/FormStorage.cpp", "openStore", Opens::ReadWrite, "settings"},
-    {"platform/widgets/StandardIcons.cpp", "icon", Opens::QtLoads, "the program's own icon pictures"},
+    {"platform/widgets/ProgramControl.cpp", "Relaunch", Opens::Runs, "the program itself, started again"},
+    {"platform/widgets/StandardIcons.cpp", "PicturesIconEngine::icon", Opens::QtLoads, "the program's own icon pictures"},
 
     // common/
     {"common/translation/LanguageText.cpp", "ReadLanguageFile", Opens::Read, "language file"},
@@ -79,10 +83,11 @@ inline constexpr FileOpener kFileOpeners[] = {
     {"app/link/flash/HexFile.cpp", "ReadHexFile", Opens::Read, "firmware"},
     {"app/link/flash/Bootloader.cpp", "Bootloader::ReadFlashToFile", Opens::Write, "a flash image read from a board"},
     {"app/link/flash/IspCommand.cpp", "ReadIspSettings", Opens::Read, "ISP settings"},
-    {"app/link/flash/IspCommand.cpp", "sameBytes", Opens::Read, "whole file"},
+    {"app/link/flash/IspCommand.cpp", "sameBytes", Opens::Read, "whole file", 2},
     {"app/link/flash/IspCommand.cpp", "PlaceIspCopy", Opens::Write, "a copy of the firmware for the programmer"},
     {"app/link/flash/LensBoardData.cpp", "ReadLensBoardFile", Opens::Read, "Lens-Board data"},
     {"app/link/windows/FirstShowSequence.cpp", "FirstShowSequence::acceptTermsOfUse", Opens::Read, "whole file"},
+    {"app/link/windows/UMainIsp.cpp", "TFMain::RunConsoleTool", Opens::Runs, "the programmer's console tool"},
     {"app/link/windows/UUpdate.cpp", "ReadLines", Opens::Read, "whole file"},
     {"app/link/windows/UUpdate.cpp", "TFUpdate::keepDocument", Opens::Read, "whole file"},
     {"app/link/windows/UUpdate.cpp", "TFUpdate::openReceiveFile", Opens::Write, "a download"},
@@ -92,8 +97,9 @@ inline constexpr FileOpener kFileOpeners[] = {
     {"app/hub/model/LiveData.cpp", "SaveLabelFile", Opens::Write, "the label cache"},
     {"app/hub/model/ScopeFiles.cpp", "ReadScopeCsvFile", Opens::Read, "scope CSV"},
     {"app/hub/model/ScopeFiles.cpp", "SaveScopeCsvFile", Opens::Write, "the scope's CSV"},
+    {"app/hub/windows/USerChannel.cpp", "TFSerChannel::Calibrate1Click", Opens::Runs, "the system's joystick calibration"},
     {"app/hub/sound/QtSoundPlayer.cpp", "QtSoundPlayer::Play", Opens::QtLoads, "the program's own sounds"},
-    {"app/hub/model/ProgramModules.cpp", "ModuleEntry", Opens::Library, "a module beside the program"},
+    {"app/hub/model/ProgramModules.cpp", "ModuleEntry", Opens::Library, "a module beside the program", 2},
     {"app/hub/view3d/View3DBinding.cpp", "loadBesideProgram", Opens::Library, "the 3D view's library"},
 
     // settings
@@ -118,7 +124,7 @@ inline constexpr FileOpener kFileOpeners[] = {
     {"app/missions/model/MissionFiles.cpp", "WriteWpl", Opens::Write, "a mission"},
     {"app/missions/model/MissionFiles.cpp", "WriteCsv", Opens::Write, "a mission as CSV"},
     {"app/missions/model/CameraFootprint.cpp", "ReadCameraList", Opens::Read, "camera list"},
-    {"app/missions/model/FtpBrowserClient.cpp", "FtpBrowserClient::transfer", Opens::Read, "whole file"},
+    {"app/missions/model/FtpBrowserClient.cpp", "FtpBrowserClient::transfer", Opens::Read, "whole file", 2},
     {"app/missions/windows/FtpBrowserPanel.cpp", "TFFTPServer::ParseListing", Opens::Read, "whole file"},
     {"app/missions/windows/FtpEditWindow.cpp", "TFFTPServer::EditTextFile", Opens::Read, "whole file"},
     {"app/missions/windows/FtpEditWindow.cpp", "TFFTPServer::EditWindowCloseQuery", Opens::Write, "a card file edited"},
