@@ -426,7 +426,10 @@ void ScopeCsvReader::Finish()
     const QString first = (m_firstLine.isValidUtf8() ? QString::fromUtf8(m_firstLine) : platform::FromCp1252(m_firstLine))
                               .simplified();
     if (m_im.titles.isEmpty())
-        m_im.error = QStringLiteral("its first line \"%1\" names no series, as a scope export does").arg(first);
+        m_im.error =
+            QStringLiteral("its first line \"%1\" names no series (a scope export's names one in each column after the "
+                           "first)")
+                .arg(first);
     else
         m_im.error = QStringLiteral("none of its %1 lines after the first gives a value").arg(m_im.records);
 }
