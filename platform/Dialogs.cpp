@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 #include <cstdio>
@@ -22,7 +23,10 @@ public:
         }
     }
     QString OpenFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    QString SaveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString SaveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
     bool OpenUrl(const QString &) override { return false; }
 };
 
@@ -31,6 +35,14 @@ DialogProvider *g_default = &g_unattended;
 DialogProvider *g_provider = nullptr;
 
 } // namespace
+
+QString WithDefaultSuffix(const QString &name, const QString &defaultSuffix)
+{
+    const QFileInfo info(name);
+    if (name.isEmpty() || defaultSuffix.isEmpty() || info.fileName().contains(QLatin1Char('.')) || info.isDir())
+        return name;
+    return name + QLatin1Char('.') + defaultSuffix;
+}
 
 QString QtFileFilter(const QString &classic)
 {

@@ -36,7 +36,12 @@ public:
     virtual int MessageBox(QWidget *owner, const ShownMessage &msg) = 0;
     // Empty result: cancelled.
     virtual QString OpenFileName(QWidget *owner, const QString &caption, const QString &dir, const QString &filter) = 0;
-    virtual QString SaveFileName(QWidget *owner, const QString &caption, const QString &dir, const QString &filter) = 0;
+    // The one save dialog of the program. A name typed without an extension
+    // gets `defaultSuffix` ("wpl", no dot) before the dialog asks whether to
+    // replace an existing file, so the question names the file that the save
+    // replaces; the result is that name, to be used as it stands.
+    virtual QString SaveFileName(QWidget *owner, const QString &caption, const QString &dir, const QString &filter,
+                                 const QString &defaultSuffix) = 0;
     virtual bool OpenUrl(const QString &url) = 0;
 };
 
@@ -46,6 +51,10 @@ void SetDialogProvider(DialogProvider *provider);
 // The provider used while none is set: the windowed dialogs once installed
 // (InstallQtDialogs), before that one that answers nothing.
 void SetDefaultDialogProvider(DialogProvider *provider);
+
+// The name a save dialog settles on: `name` with `.defaultSuffix` added when
+// its file name holds no dot (a folder or an empty name stays as it is).
+QString WithDefaultSuffix(const QString &name, const QString &defaultSuffix);
 
 // A classic filter "Text (*.x)|*.x;*.y|..." as Qt writes it: "Text (*.x *.y);;...".
 QString QtFileFilter(const QString &classic);

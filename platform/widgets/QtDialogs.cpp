@@ -84,9 +84,20 @@ public:
     {
         return QFileDialog::getOpenFileName(BoxParent(owner), caption, dir, filter);
     }
-    QString SaveFileName(QWidget *owner, const QString &caption, const QString &dir, const QString &filter) override
+    QString SaveFileName(QWidget *owner, const QString &caption, const QString &dir, const QString &filter,
+                         const QString &defaultSuffix) override
     {
-        return QFileDialog::getSaveFileName(BoxParent(owner), caption, dir, filter);
+        // Qt's own dialog: it adds the suffix before it asks about replacing
+        // a file. A desktop's dialog asks about the name as typed, and the
+        // file replaced would be another one.
+        QFileDialog d(BoxParent(owner), caption, dir, filter);
+        d.setOption(QFileDialog::DontUseNativeDialog);
+        d.setAcceptMode(QFileDialog::AcceptSave);
+        d.setFileMode(QFileDialog::AnyFile);
+        d.setDefaultSuffix(defaultSuffix);
+        if (d.exec() != QDialog::Accepted)
+            return QString();
+        return d.selectedFiles().value(0);
     }
     bool OpenUrl(const QString &url) override
     {

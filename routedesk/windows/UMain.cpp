@@ -596,7 +596,8 @@ void TFRoutedesk::downloadArrived(const QString &title, const QString &reply)
         const QFileInfo start(FCaptionText);
         const QString folder = start.isDir() ? start.absoluteFilePath() : QDir::homePath();
         const QString path = platform::Dialogs().SaveFileName(this, QString(),
-            QDir(folder).filePath(ProposedFileName(title)), platform::QtFileFilter(QLatin1String(kWplFilter)));
+            QDir(folder).filePath(ProposedFileName(title)), platform::QtFileFilter(QLatin1String(kWplFilter)),
+            QStringLiteral("wpl"));
         if (!path.isEmpty()) {
             QString why;
             const QByteArray bytes = DownloadFileBytes(download.lines, &why);

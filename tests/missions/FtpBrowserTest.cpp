@@ -363,7 +363,10 @@ TEST_F(FtpBrowser, ARefusedRequestLeavesTheRunningActionAlone)
 {
     struct ReconnectingDialogs : platform::ScriptedDialogs {
         std::function<QString()> onSave;
-        QString SaveFileName(QWidget *, const QString &, const QString &, const QString &) override { return onSave(); }
+        QString SaveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+        {
+            return onSave();
+        }
     } reconnecting;
     reconnecting.onSave = [&] {
         window->TBReconnect->trigger();

@@ -116,6 +116,6 @@ TEST(FileDialog, EnterKeepsTheProposedName)
     ASSERT_TRUE(dir.isValid());
     const QString proposed = dir.filePath("Lake _North_ loop.wpl");
     const testsupport::FileDialogAnswer keep(std::nullopt);
-    EXPECT_EQ(platform::Dialogs().SaveFileName(nullptr, QString(), proposed, "Waypoint files (*.wpl)"), proposed);
+    EXPECT_EQ(platform::Dialogs().SaveFileName(nullptr, QString(), proposed, "Waypoint files (*.wpl)", "wpl"), proposed);
     EXPECT_TRUE(keep.Answered());
 }

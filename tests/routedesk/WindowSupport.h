@@ -55,10 +55,10 @@ public:
         }
         return ScriptedDialogs::MessageBox(w, msg);
     }
-    QString SaveFileName(QWidget *w, const QString &c, const QString &dir, const QString &f) override
+    QString SaveFileName(QWidget *w, const QString &c, const QString &dir, const QString &f, const QString &suffix) override
     {
         proposedSaves.append(dir);
-        return ScriptedDialogs::SaveFileName(w, c, dir, f);
+        return ScriptedDialogs::SaveFileName(w, c, dir, f, suffix);
     }
 };
 

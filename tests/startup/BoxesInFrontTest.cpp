@@ -185,7 +185,7 @@ TEST_F(BoxesInFront, ABoxFromTheHubComesAboveTheWindowsThatStayOnTopAndTakesTheK
          kEscape},
         {"file dialog",
          [folder] {
-             return platform::Dialogs().SaveFileName(FDebug, "Export (.csv)", folder, "*.csv").isEmpty();
+             return platform::Dialogs().SaveFileName(FDebug, "Export (.csv)", folder, "*.csv", "csv").isEmpty();
          },
          kEscape},
     };

@@ -33,10 +33,11 @@ inline QFileDialog *ShownFileDialog()
     return nullptr;
 }
 
-// Answers a dialog that is on screen, whether it is the active window yet or
-// not; returns with the dialog closed: true when it closed on Enter after
-// its field read `name` (none: the proposed name kept).
-inline bool AnswerShownFileDialog(QFileDialog *shown, const std::optional<QString> &name)
+// Types into a dialog that is on screen, whether it is the active window yet
+// or not, as its user does: `name` into its name field (none: the proposed
+// name kept), then Enter. True when the field read `name`; the dialog may
+// still be open (it asks whether to replace a file).
+inline bool TypeIntoShownFileDialog(QFileDialog *shown, const std::optional<QString> &name)
 {
     QPointer<QFileDialog> d(shown);
     auto *field = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
@@ -69,8 +70,23 @@ inline bool AnswerShownFileDialog(QFileDialog *shown, const std::optional<QStrin
                         + name->toStdString() + '"');
     }
     QTest::keyClick(field, Qt::Key_Return);
-    if (!waitUntil([&] { return !d || !d->isVisible(); }, 30000))
-        return fail("still open after Enter");
+    return true;
+}
+
+// Answers a dialog that is on screen; returns with the dialog closed: true
+// when it closed on Enter after its field read `name` (none: the proposed
+// name kept).
+inline bool AnswerShownFileDialog(QFileDialog *shown, const std::optional<QString> &name)
+{
+    QPointer<QFileDialog> d(shown);
+    if (!TypeIntoShownFileDialog(shown, name))
+        return false;
+    if (!waitUntil([&] { return !d || !d->isVisible(); }, 30000)) {
+        ADD_FAILURE() << "file dialog: still open after Enter";
+        if (d)
+            d->reject();
+        return false;
+    }
     return true;
 }
 

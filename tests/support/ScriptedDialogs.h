@@ -32,7 +32,11 @@ public:
         return a;
     }
     QString OpenFileName(QWidget *, const QString &, const QString &, const QString &) override { return take(openNames); }
-    QString SaveFileName(QWidget *, const QString &, const QString &, const QString &) override { return take(saveNames); }
+    // As the dialog answers: a name without an extension gets the default one.
+    QString SaveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &suffix) override
+    {
+        return WithDefaultSuffix(take(saveNames), suffix);
+    }
     bool OpenUrl(const QString &url) override
     {
         openedUrls << url;

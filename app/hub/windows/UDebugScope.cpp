@@ -339,8 +339,9 @@ void TFDebug::BExportCSVClick()
         return;
     }
     const quint64 shown = m_hidden;
-    const QString file = platform::Dialogs().SaveFileName(this, QString(), QString(), QStringLiteral("*.csv;;*.*"));
-    if (file.isEmpty())
+    const QString name = platform::Dialogs().SaveFileName(this, QString(), QString(), QStringLiteral("*.csv;;*.*"),
+                                                          QStringLiteral("csv"));
+    if (name.isEmpty())
         return;
     const bool onlyActive = platform::ShowMessage(this, tr_("Save only active/visible data ? \nYES: only visible\nNO: all data"),
                                                   tr_("Export CSV..."), platform::MsgIcon::Question, platform::MB_YESNO)
@@ -364,7 +365,6 @@ void TFDebug::BExportCSVClick()
     }
     // Written from a copy while the scope goes on; the new file takes the
     // old one's place only once it is whole.
-    const QString name = QFileInfo(file).suffix().isEmpty() ? file + QStringLiteral(".csv") : file;
     m_csvSave->Start(name, ScopeData.Copy(), std::move(columns));
     showFileProgress(m_csvSave, platform::FormatText(tr_("Saving %s ..."), {QFileInfo(name).fileName()}),
                      tr_("Export (.csv)"));

@@ -43,7 +43,8 @@ QString FlashEnvironment::ChooseFirmwareFile(const QString &initialDir)
 QString FlashEnvironment::ChooseLensBoardFile()
 {
     return platform::Dialogs().SaveFileName(nullptr, QStringLiteral("Save Lens Board data file..."), QString(),
-                                            platform::QtFileFilter(QStringLiteral("Lens Board data file (*.cid)|*.cid")));
+                                            platform::QtFileFilter(QStringLiteral("Lens Board data file (*.cid)|*.cid")),
+                                            QStringLiteral("cid"));
 }
 
 Bootloader::Bootloader(FrameLink &link, FlashEnvironment *env, QObject *parent)

@@ -72,13 +72,12 @@ QAction *Separator(QMenu *menu, const char *name)
 
 } // namespace
 
-// Shows one of the provider's file dialogs with the settings of `d`; a chosen
-// file becomes its FileName.
-template <typename Ask>
-static bool ExecuteFileDialog(TFileDialog &d, QWidget *owner, Ask ask)
+// The dialog's start: its file when it has one, else its folder.
+static QString DialogStart(const TFileDialog &d) { return d.FileName.isEmpty() ? d.InitialDir : d.FileName; }
+
+// A chosen file becomes the dialog's FileName.
+static bool Chosen(TFileDialog &d, const QString &name)
 {
-    const QString name = (platform::Dialogs().*ask)(owner, d.Title, d.FileName.isEmpty() ? d.InitialDir : d.FileName,
-                                                    platform::QtFileFilter(d.Filter));
     if (name.isEmpty())
         return false;
     d.FileName = name;
@@ -87,19 +86,15 @@ static bool ExecuteFileDialog(TFileDialog &d, QWidget *owner, Ask ask)
 
 bool TFileDialog::ExecuteOpen(QWidget *owner)
 {
-    return ExecuteFileDialog(*this, owner, &platform::DialogProvider::OpenFileName);
+    return Chosen(*this, platform::Dialogs().OpenFileName(owner, Title, DialogStart(*this), platform::QtFileFilter(Filter)));
 }
 
 bool TFileDialog::ExecuteSave(QWidget *owner)
 {
-    if (!ExecuteFileDialog(*this, owner, &platform::DialogProvider::SaveFileName))
-        return false;
     // A name typed without an extension gets the dialog's default one.
     QString ext = DefaultExt;
     ext.remove(QLatin1String("*")).remove(QLatin1Char('.'));
-    if (!ext.isEmpty() && QFileInfo(FileName).suffix().isEmpty())
-        FileName += QLatin1Char('.') + ext;
-    return true;
+    return Chosen(*this, platform::Dialogs().SaveFileName(owner, Title, DialogStart(*this), platform::QtFileFilter(Filter), ext));
 }
 
 bool DailyCheckDue(const QString &checkKeyTranslation, bool checkBoxTicked, double nowDays, double lastCheckDays)

@@ -456,7 +456,9 @@ void TFFTPServer::DirectoryListDblClick()
 // the dialog is open.
 void TFFTPServer::saveRow(const QString &name)
 {
-    const QString target = platform::Dialogs().SaveFileName(this, QStringLiteral("Save file..."), LocalNameFor(name), QString());
+    // A name typed without an extension keeps the card file's.
+    const QString target = platform::Dialogs().SaveFileName(this, QStringLiteral("Save file..."), LocalNameFor(name),
+                                                            QString(), QFileInfo(name).suffix());
     if (target.isEmpty())
         return;
     FtpClient1.HostFileName = name;

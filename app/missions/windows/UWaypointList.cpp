@@ -1034,14 +1034,12 @@ QString TFWaypointList::chooseFile(bool save, const QString &caption, const QStr
     hide();
     const QString qtFilter = platform::QtFileFilter(filter);
     const QString folder = State().StartFolder();
-    QString name = save ? platform::Dialogs().SaveFileName(this, caption, folder, qtFilter)
-                        : platform::Dialogs().OpenFileName(this, caption, folder, qtFilter);
+    const QString name = save ? platform::Dialogs().SaveFileName(this, caption, folder, qtFilter, suffix)
+                              : platform::Dialogs().OpenFileName(this, caption, folder, qtFilter);
     if (m_showAfterDialog)
         show();
     if (name.isEmpty())
         return name;
-    if (save && QFileInfo(name).suffix().isEmpty())
-        name += suffix;
     State().SetStartFolder(QFileInfo(name).absolutePath());
     return name;
 }
@@ -1055,7 +1053,7 @@ void TFWaypointList::SaveToFile1Click()
 
 bool TFWaypointList::SaveMission()
 {
-    const QString name = chooseFile(true, QString(), wplFilter(), QStringLiteral(".wpl"));
+    const QString name = chooseFile(true, QString(), wplFilter(), QStringLiteral("wpl"));
     if (name.isEmpty())
         return false;
     // The old file is replaced only once the new one is whole on the disk;
@@ -1108,7 +1106,7 @@ bool TFWaypointList::MayEndProgram()
 void TFWaypointList::Export1Click()
 {
     const QString name = chooseFile(true, Tr(QStringLiteral("CSV Export")), QStringLiteral("CSV (*.csv)|*.csv"),
-                                    QStringLiteral(".csv"));
+                                    QStringLiteral("csv"));
     if (name.isEmpty())
         return;
     QString why;

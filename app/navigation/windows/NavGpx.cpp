@@ -241,12 +241,11 @@ void TNavGpx::startOrStopRawLog()
         rawLogClosed();
         return;
     }
-    QString file = platform::Dialogs().SaveFileName(m_window, nav::Tr(QStringLiteral("Choose filename for logging")),
-                                                    QString(), QStringLiteral("Log files (*.log)"));
+    const QString file = platform::Dialogs().SaveFileName(
+        m_window, nav::Tr(QStringLiteral("Choose filename for logging")), QString(), QStringLiteral("Log files (*.log)"),
+        QStringLiteral("log"));
     if (file.isEmpty())
         return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".log");
     if (!m_rawLog.Open(file)) {
         platform::ShowMessage(m_window,
                               nav::Tr(QStringLiteral("Could not create %1\n%2")).arg(file, m_rawLog.ErrorText()),

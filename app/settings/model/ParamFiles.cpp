@@ -20,12 +20,6 @@ namespace {
 
 const char *const kMixerColumns[mixbyte::Columns] = {"Gas", "Nick", "Roll", "Yaw"};
 
-// The dialogs' default extension: added when the user typed a name without one.
-QString withExtension(const QString &path, const QString &extension)
-{
-    return QFileInfo(path).suffix().isEmpty() ? path + '.' + extension : path;
-}
-
 QString motorKey(int motor) { return QStringLiteral("Motor") + QString::number(motor); }
 
 bool holdsParamSection(const platform::TIniFile &ini)
@@ -158,11 +152,10 @@ void ParamEditorModel::BParamSaveClick()
     // A control without a number is not saved as some other value.
     if (!StoreParamsFromControls())
         return;
-    const QString file = platform::Dialogs().SaveFileName(messageOwner(), Tr("Write parameters..."), QString(),
-                                                          Tr("Parameterfile") + " (*.svp)");
-    if (file.isEmpty())
+    const QString path = platform::Dialogs().SaveFileName(messageOwner(), Tr("Write parameters..."), QString(),
+                                                          Tr("Parameterfile") + " (*.svp)", QStringLiteral("svp"));
+    if (path.isEmpty())
         return;
-    const QString path = withExtension(file, "svp");
     QString why;
     if (!SaveParamFile(path, &why))
         errorMessage(platform::FormatText(Tr("Unable to write to %s"), {path}) + (why.isEmpty() ? QString() : QLatin1Char('\n') + why));
@@ -224,12 +217,11 @@ void ParamEditorModel::BloadMixerClick()
 
 void ParamEditorModel::BsaveMixerClick()
 {
-    const QString file = platform::Dialogs().SaveFileName(messageOwner(), Tr("Save Motorsetup..."),
+    const QString path = platform::Dialogs().SaveFileName(messageOwner(), Tr("Save Motorsetup..."),
                                                           platform::WritableProgramFolder(),
-                                                          Tr("Motorsetup") + " (*.svm)");
-    if (file.isEmpty())
+                                                          Tr("Motorsetup") + " (*.svm)", QStringLiteral("svm"));
+    if (path.isEmpty())
         return;
-    const QString path = withExtension(file, "svm");
     QString why;
     if (!SaveMixerFile(path, &why))
         errorMessage(platform::FormatText(Tr("Unable to write to %s"), {path}) + (why.isEmpty() ? QString() : QLatin1Char('\n') + why));
