@@ -773,7 +773,8 @@ TEST_F(MissionFile, TheMapNameReadsBackAsItWas)
 {
     const QStringList names = {"area\n[Point1]\nLatitude=-33.9\nLongitude=151.2\n.jpg",
                                QString("a\rb") + QChar(0) + "c.jpg", "50%25 %0A.jpg", " quoted .jpg", "\"x.jpg\"",
-                               "plain.jpg"};
+                               "plain.jpg", QString::fromUtf8("Łódź.jpg"), QString::fromUtf8("%C5%81 Zürich 🗺.jpg"),
+                               QString::fromUtf8("€uro Kraków.jpg")};
     for (const QString &map : names) {
         SCOPED_TRACE(map.toStdString());
         ASSERT_TRUE(WriteWpl(path("m.wpl"), twoPoints(), map));
@@ -789,34 +790,60 @@ TEST_F(MissionFile, TheMapNameReadsBackAsItWas)
     }
 }
 
-// The files are Windows-1252: a map name or cell with a character the code
-// page has no code for is refused with that character named, and nothing is
-// written; never a '?' in its place behind a success. What the code page
-// holds ("€", "ó") is written and reads back.
-TEST_F(MissionFile, ATextTheFileCannotHoldIsRefusedNamingTheCharacter)
+// The map's name is only a hint for loading the picture again: one with a
+// character Windows-1252 has no code for is written as that character's
+// UTF-8 bytes, each as %XX, on a line of plain text that Python's
+// configparser reads; "%XX" a file from elsewhere holds stands as it is
+// unless it spells such a character.
+TEST_F(MissionFile, AMapNameOfAnyCharactersIsWrittenAsPlainText)
+{
+    ASSERT_TRUE(WriteWpl(path("m.wpl"), twoPoints(), QString::fromUtf8("maps/Łódź.jpg")));
+    EXPECT_TRUE(bytes(path("m.wpl")).contains("\r\nMapfile=%C5%81\xF3" "d%C5%BA.jpg\r\n"));
+    const QByteArray read = python(QStringLiteral("import configparser, sys\n"
+                                                  "c = configparser.ConfigParser(interpolation=None)\n"
+                                                  "c.read(sys.argv[1], encoding='cp1252')\n"
+                                                  "print(c['General']['Mapfile'])\n"),
+                                   {path("m.wpl")});
+    EXPECT_EQ(QString::fromUtf8(read).trimmed(), QString::fromUtf8("%C5%81ód%C5%BA.jpg"));
+    const struct {
+        QByteArray value;
+        QString name;
+    } fromElsewhere[] = {
+        {"100%AB.jpg", "100%AB.jpg"},               // no UTF-8 lead byte
+        {"%C3%B3.jpg", "%C3%B3.jpg"},               // "ó": the file holds it as it stands
+        {"%C5%.jpg", "%C5%.jpg"},                   // cut short
+        {"%c5%81.jpg", QString::fromUtf8("Ł.jpg")}, // either case
+    };
+    for (const auto &c : fromElsewhere) {
+        SCOPED_TRACE(c.value.toStdString());
+        put(path("e.wpl"), "[General]\r\nFileVersion=4\r\nNumberOfWaypoints=0\r\nMapfile=" + c.value + "\r\n");
+        EXPECT_EQ(ReadWpl(path("e.wpl")).mapFile, c.name);
+    }
+}
+
+// A cell with a character the code page has no code for is refused with
+// that character and its point named, and nothing is written; never a '?'
+// in its place behind a success.
+TEST_F(MissionFile, ACellTheFileCannotHoldIsRefusedNamingTheCharacter)
 {
     MissionPoints red = twoPoints();
     red[1].cells[ColLatitude] = QString::fromUtf8("север");
-    const QString lodz = QString::fromUtf8("Łódź.jpg");
     struct Case {
         const char *name;
         std::function<bool(QString &why)> write;
         QString reason;
     };
     const std::vector<Case> cases = {
-        {"the map name", [&](QString &why) { return WriteWpl(path("m.wpl"), twoPoints(), "maps/" + lodz, &why); },
-         QString::fromUtf8("The character \"Ł\" (U+0141) in Mapfile=Łódź.jpg has no code in Windows-1252, the file's "
-                           "character set.")},
-        {"a cell", [&](QString &why) { return WriteWpl(path("m.wpl"), red, QString(), &why); },
-         QString::fromUtf8("The character \"с\" (U+0441) in Latitude=север has no code in Windows-1252, the file's "
-                           "character set.")},
+        {"a mission", [&](QString &why) { return WriteWpl(path("m.wpl"), red, QString(), &why); },
+         QString::fromUtf8("The character \"с\" (U+0441) in point 2, Latitude=север has no code in Windows-1252, the "
+                           "file's character set.")},
         {"a kept plan",
          [&](QString &why) {
              QString kept = path("kept.wpl");
-             return WriteKeptPlan(kept, twoPoints(), lodz, &why);
+             return WriteKeptPlan(kept, red, QString::fromUtf8("Łódź.jpg"), &why);
          },
-         QString::fromUtf8("The character \"Ł\" (U+0141) in Mapfile=Łódź.jpg has no code in Windows-1252, the file's "
-                           "character set.")},
+         QString::fromUtf8("The character \"с\" (U+0441) in point 2, Latitude=север has no code in Windows-1252, the "
+                           "file's character set.")},
         {"the CSV export", [&](QString &why) { return WriteCsv(path("m.wpl"), red, &why); },
          QString::fromUtf8("The character \"с\" (U+0441) in point 2 has no code in Windows-1252, the file's "
                            "character set.")},
@@ -830,9 +857,10 @@ TEST_F(MissionFile, ATextTheFileCannotHoldIsRefusedNamingTheCharacter)
         EXPECT_EQ(bytes(path("m.wpl")), "old");
         EXPECT_FALSE(QFileInfo::exists(path("kept.wpl")));
     }
-    const QString held = QString::fromUtf8("€uro Kraków.jpg");
-    ASSERT_TRUE(WriteWpl(path("m.wpl"), twoPoints(), held));
-    EXPECT_EQ(ReadWpl(path("m.wpl")).mapFile, held);
+    const std::optional<CellPlace> cell = FirstCellOutsideCp1252(red);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->point, 1);
+    EXPECT_EQ(cell->column, ColLatitude);
 }
 
 // A template moves every point by the same offset; the first lands on the

@@ -712,6 +712,81 @@ TEST_F(WaypointList, APlanSavedOrKeptLoadsAgainWithEveryCell)
     }
 }
 
+// The map's name is only a hint: whatever characters it holds, the mission
+// is saved, loads again with its map, and Exit keeps unsaved points in one
+// box. A cell the file cannot hold is named and shown at Exit, in one
+// question; a save refused there leaves the program running with the points.
+TEST_F(WaypointList, AMapOfAnyNameNeverKeepsAMissionFromBeingSaved)
+{
+    const QString lodz = QString::fromUtf8("Łódź.jpg");
+    {
+        QFile map(dir.filePath(lodz));
+        ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+    }
+    addAt(52.51);
+    addAt(52.52, 2);
+    window->State().SetMapFileName(lodz);
+    dialogs.saveNames = {dir.filePath("lodz.wpl")};
+    EXPECT_TRUE(window->SaveMission());
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    window->ClearList();
+    window->LoadFromFile(dir.filePath("lodz.wpl"));
+    EXPECT_EQ(openedMaps, QStringList{dir.filePath(lodz)});
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "2 waypoints read from file.");
+
+    // Exit with points no file has: kept, in one box, with the map's name.
+    window->SetCell(2, ColTime, "7");
+    dialogs.messages.clear();
+    ASSERT_TRUE(window->MayEndProgram());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    const QString prefix = "Unsaved points kept in ";
+    ASSERT_TRUE(dialogs.messages[0].text.startsWith(prefix)) << dialogs.messages[0].text.toStdString();
+    const WplContent kept = ReadWpl(QDir::fromNativeSeparators(dialogs.messages[0].text.mid(prefix.size())));
+    EXPECT_EQ(kept.mapFile, lodz);
+    EXPECT_EQ(kept.points.size(), 2u);
+}
+
+TEST_F(WaypointList, ACellTheFileCannotHoldIsShownAndExitAsksOnce)
+{
+    addAt(52.51);
+    addAt(52.52);
+    window->SetCell(2, ColLatitude, QString::fromUtf8("север"));
+    window->WPList->setCurrentIndex(window->WPList->model()->index(0, ColNr));
+    const QString why = QString::fromUtf8("The character \"с\" (U+0441) in point 2, Latitude=север has no code in "
+                                          "Windows-1252, the file's character set.");
+    struct Case {
+        const char *name;
+        int answer;
+        bool ends;
+        std::size_t boxes;
+    };
+    const Case cases[] = {
+        {"Save, refused: the program goes on", platform::IDYES, false, 2u},
+        {"Cancel", platform::IDCANCEL, false, 1u},
+        {"Discard", platform::IDNO, true, 1u},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        dialogs.answers = {c.answer};
+        dialogs.saveNames = {dir.filePath("m.wpl")};
+        EXPECT_EQ(window->MayEndProgram(), c.ends);
+        ASSERT_EQ(dialogs.messages.size(), c.boxes);
+        const QString &question = dialogs.messages[0].text;
+        EXPECT_TRUE(question.contains(why)) << question.toStdString();
+        EXPECT_TRUE(question.endsWith("Exit empties the mission list, whose points are not saved.\n\nSave them first?"));
+        EXPECT_EQ(dialogs.messages[0].buttons, platform::MB_SAVEDISCARDCANCEL);
+        if (c.boxes > 1) {
+            EXPECT_TRUE(dialogs.messages[1].text.endsWith(why)) << dialogs.messages[1].text.toStdString();
+            EXPECT_EQ(window->WPList->currentIndex(), window->WPList->model()->index(1, ColLatitude));
+        }
+        EXPECT_FALSE(QFile::exists(dir.filePath("m.wpl")));
+        EXPECT_EQ(rows(), 2);
+    }
+}
+
 // Each preset edit shows its widest value whole, in the panel's bold font.
 TEST_F(WaypointList, PresetEditsShowTheirWidestValuesWhole)
 {

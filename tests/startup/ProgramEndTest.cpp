@@ -123,6 +123,32 @@ TEST_F(ProgramEnd, ExitKeepsUnsavedPointsInAFileAndSaysWhere)
     }
 }
 
+// The map's name is only a hint: a map named in characters the mission
+// file's code page has no code for keeps no point from being kept at Exit,
+// and the kept plan names the map as it was.
+TEST_F(ProgramEnd, AMapOfAnyNameKeepsUnsavedPointsInOneBox)
+{
+    const QString lodz = QString::fromUtf8("Łódź.jpg");
+    for (const Ending &e : kEndings) {
+        SCOPED_TRACE(e.what);
+        QDir(QDir(folder).filePath("Missions")).removeRecursively();
+        ASSERT_NO_FATAL_FAILURE(StartWithTwoPoints());
+        FWaypointList->State().SetMapFileName(lodz);
+        ShowWhereTheProgramEnds(e.fromHub);
+        AnsweredBoxes boxes;
+        e.end();
+        ASSERT_TRUE(waitUntil([] { return FMain->ClosedForGood; }));
+        const QStringList kept = KeptPlans();
+        ASSERT_EQ(kept.size(), 1);
+        ExpectTwoPoints(kept[0]);
+        EXPECT_EQ(missions::ReadWpl(kept[0]).mapFile, lodz);
+        ASSERT_EQ(boxes.messages.size(), 1u);
+        EXPECT_EQ(boxes.messages[0].text, "Unsaved points kept in " + QDir::toNativeSeparators(kept[0]));
+        startup::DestroyWindows();
+        platform::SetTerminating(false);
+    }
+}
+
 // Where no file can hold them, Exit asks as a replacement does: Cancel keeps
 // the program running with the points.
 TEST_F(ProgramEnd, PointsNoFileCanHoldAreSavedDiscardedOrKeptRunning)
@@ -150,7 +176,11 @@ TEST_F(ProgramEnd, PointsNoFileCanHoldAreSavedDiscardedOrKeptRunning)
             ASSERT_TRUE(waitUntil([&] { return boxes.answered == 1; }));
             platform::ProcessMessages();
             ASSERT_EQ(boxes.messages.size(), 1u);
-            EXPECT_EQ(boxes.messages[0].text, "Exit empties the mission list, whose points are not saved.\n\nSave them first?");
+            // Why they could not be kept, then the question.
+            EXPECT_TRUE(boxes.messages[0].text.startsWith("The points could not be kept in /proc/Plan_"))
+                << boxes.messages[0].text.toStdString();
+            EXPECT_TRUE(boxes.messages[0].text.endsWith(
+                "\n\nExit empties the mission list, whose points are not saved.\n\nSave them first?"));
             if (a.ends) {
                 ASSERT_TRUE(waitUntil([] { return FMain->ClosedForGood; }));
             }

@@ -10,9 +10,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <utility>
 #include <cmath>
 
@@ -36,6 +38,14 @@ constexpr Key kKeys[] = {
     {"AutoTrigger", ColAutoTrigger},
 };
 
+const char *cellKey(int column)
+{
+    for (const Key &k : kKeys)
+        if (k.column == column)
+            return k.name;
+    return "";
+}
+
 bool decimalColumn(int column) { return column == ColLatitude || column == ColLongitude || column == ColAltitude; }
 
 // A cell as the file holds it. A decimal is written as a plain decimal of up
@@ -52,10 +62,14 @@ QString pointValue(const MissionPoint &p, const Key &k)
     return platform::QuotedIniValue(cell);
 }
 
-// The map picture's name as "Mapfile" holds it. A file name may hold a line
-// end, which would end the value and start lines of its own: a CR, LF or NUL
-// is written as %0D, %0A or %00, and a '%' as %25, so the name reads back as
-// it was. Any other name is written as it stands, as other programs write it.
+// The map picture's name as "Mapfile" holds it. The name is only a hint for
+// loading the picture again, and never keeps a mission from being saved. A
+// file name may hold a line end, which would end the value and start lines of
+// its own: a CR, LF or NUL is written as %0D, %0A or %00, and a '%' as %25.
+// A character Windows-1252 has no code for ("Ł") is written as its UTF-8
+// bytes, each as %XX ("%C5%81"). So the name reads back as it was, and the
+// line stays plain text for every reader of the file. Any other name is
+// written as it stands, as other programs write it.
 const std::pair<QChar, QLatin1String> kMapNameEscapes[] = {
     {QLatin1Char('%'), QLatin1String("%25")},
     {QLatin1Char('\r'), QLatin1String("%0D")},
@@ -66,15 +80,60 @@ const std::pair<QChar, QLatin1String> kMapNameEscapes[] = {
 QString mapFileValue(const QString &name)
 {
     QString value;
-    for (const QChar c : name) {
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
         const auto *e = std::find_if(std::begin(kMapNameEscapes), std::end(kMapNameEscapes),
                                      [c](const auto &escape) { return escape.first == c; });
-        if (e != std::end(kMapNameEscapes))
+        if (e != std::end(kMapNameEscapes)) {
             value += e->second;
-        else
-            value += c;
+            continue;
+        }
+        const bool pair = c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate();
+        const QStringView ch = QStringView(name).sliced(i, pair ? 2 : 1);
+        i += pair ? 1 : 0;
+        if (platform::FirstOutsideCp1252(ch) < 0) {
+            value += ch;
+            continue;
+        }
+        for (const char byte : ch.toUtf8())
+            value += QStringLiteral("%%1").arg(uint(static_cast<unsigned char>(byte)), 2, 16, QLatin1Char('0')).toUpper();
     }
     return platform::QuotedIniValue(value);
+}
+
+// The byte of "%XX" at `at` in `value`, if there is one.
+std::optional<unsigned char> escapedByte(QStringView value, qsizetype at)
+{
+    if (at + 3 > value.size() || value[at] != QLatin1Char('%'))
+        return std::nullopt;
+    bool ok = false;
+    const uint byte = value.sliced(at + 1, 2).toUInt(&ok, 16);
+    if (!ok || value[at + 1] == QLatin1Char('+') || value[at + 1] == QLatin1Char('-'))
+        return std::nullopt;
+    return static_cast<unsigned char>(byte);
+}
+
+// A character written as its UTF-8 bytes at `at`: the character and the
+// length of its escapes. Only a character Windows-1252 cannot hold is
+// written so; any other "%.." stands as it is.
+std::optional<std::pair<QString, qsizetype>> escapedCharacter(QStringView value, qsizetype at)
+{
+    const std::optional<unsigned char> lead = escapedByte(value, at);
+    if (!lead || *lead < 0xC2 || *lead > 0xF4)
+        return std::nullopt;
+    const int length = *lead >= 0xF0 ? 4 : *lead >= 0xE0 ? 3 : 2;
+    QByteArray bytes(1, char(*lead));
+    for (int k = 1; k < length; ++k) {
+        const std::optional<unsigned char> next = escapedByte(value, at + 3 * k);
+        if (!next || (*next & 0xC0) != 0x80)
+            return std::nullopt;
+        bytes += char(*next);
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString ch = utf8(bytes);
+    if (utf8.hasError() || ch.isEmpty() || platform::FirstOutsideCp1252(ch) < 0)
+        return std::nullopt;
+    return std::pair{ch, qsizetype(3 * length)};
 }
 
 QString mapFileName(const QString &value)
@@ -88,6 +147,9 @@ QString mapFileName(const QString &value)
         if (e != std::end(kMapNameEscapes)) {
             name += e->first;
             i += e->second.size() - 1;
+        } else if (const auto ch = escapedCharacter(value, i)) {
+            name += ch->first;
+            i += ch->second - 1;
         } else {
             name += value[i];
         }
@@ -257,9 +319,25 @@ QByteArray WplText(const MissionPoints &mission, const QString &mapFile, QString
     for (int i = 0; i < int(mission.size()); ++i)
         for (const Key &k : kKeys)
             ini.WriteString(pointSection(i + 1), QLatin1String(k.name), pointValue(mission[i], k));
-    if (refused)
-        *refused = ini.WriteRefusal();
+    if (refused) {
+        // Named by its point, where the list shows it.
+        const std::optional<CellPlace> cell = FirstCellOutsideCp1252(mission);
+        *refused = cell ? platform::Cp1252FileProblem(mission[std::size_t(cell->point)].cells[cell->column],
+                                                      Tr(QStringLiteral("point %1")).arg(cell->point + 1) + QStringLiteral(", ")
+                                                          + QLatin1String(cellKey(cell->column)) + QLatin1Char('=')
+                                                          + mission[std::size_t(cell->point)].cells[cell->column])
+                        : ini.WriteRefusal();
+    }
     return ini.Text();
+}
+
+std::optional<CellPlace> FirstCellOutsideCp1252(const MissionPoints &mission)
+{
+    for (int i = 0; i < int(mission.size()); ++i)
+        for (const Key &k : kKeys)
+            if (k.column >= 0 && platform::FirstOutsideCp1252(mission[std::size_t(i)].cells[k.column]) >= 0)
+                return CellPlace{i, k.column};
+    return std::nullopt;
 }
 
 namespace {

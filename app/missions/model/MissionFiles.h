@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <optional>
+
 class QDateTime;
 
 // Mission files: the WPL file (an INI text file, the format the WayBoard's
@@ -51,10 +53,18 @@ WplContent ReadWpl(const QString &path);
 QString WplFaultText(const WplContent &content);
 QString WplReadText(const WplContent &content);
 
-// A WPL file's text. `mapFile` is stored without its folder. The file is
-// Windows-1252: a value with a character it has no code for is left out and
-// `refused` names the first such character (empty when none).
+// A WPL file's text. `mapFile` is stored without its folder, whatever
+// characters it holds (it reads back as it was). The file is Windows-1252: a
+// cell with a character it has no code for is left out and `refused` names
+// the first such character and its point (empty when none).
 QByteArray WplText(const MissionPoints &mission, const QString &mapFile, QString *refused = nullptr);
+// Where the first cell a file cannot hold lies: the point (from 0) and its
+// column.
+struct CellPlace {
+    int point = 0;
+    int column = 0;
+};
+std::optional<CellPlace> FirstCellOutsideCp1252(const MissionPoints &mission);
 // Writes a WPL file in place of any file of that name; the old file stays
 // whole when the write fails, and `error` gets the system's reason. A text
 // the file cannot hold (see WplText) is not written, and `error` says why;

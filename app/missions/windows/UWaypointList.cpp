@@ -1060,6 +1060,7 @@ bool TFWaypointList::SaveMission()
     // only then is the mission saved.
     QString why;
     if (!mp::WriteWpl(name, Points(), State().MapFileName(), &why)) {
+        showCellOutsideCp1252();
         showError(this, platform::FormatText(Tr(QStringLiteral("Could not write file (%s)")), {name}) + QLatin1Char('\n') + why);
         return false;
     }
@@ -1067,7 +1068,7 @@ bool TFWaypointList::SaveMission()
     return true;
 }
 
-bool TFWaypointList::MayReplacePoints(Replacement by)
+bool TFWaypointList::MayReplacePoints(Replacement by, const QString &why)
 {
     if (!m_mission->WouldLoseChanges())
         return true;
@@ -1079,9 +1080,10 @@ bool TFWaypointList::MayReplacePoints(Replacement by)
     case Replacement::Pattern: what = "The generated points replace"; break;
     case Replacement::ProgramEnd: what = "Exit empties"; break;
     }
-    const int answer = platform::ShowMessage(
-        this, Tr(QLatin1String(what) + QStringLiteral(" the mission list, whose points are not saved.\n\nSave them first?")),
-        Tr(QStringLiteral("Mission Plan")), platform::MsgIcon::Question, platform::MB_SAVEDISCARDCANCEL);
+    const QString question = Tr(QLatin1String(what) + QStringLiteral(" the mission list, whose points are not saved.\n\nSave them first?"));
+    const int answer = platform::ShowMessage(this, why.isEmpty() ? question : why + QStringLiteral("\n\n") + question,
+                                             Tr(QStringLiteral("Mission Plan")), platform::MsgIcon::Question,
+                                             platform::MB_SAVEDISCARDCANCEL);
     if (answer != platform::IDYES)
         return answer == platform::IDNO;
     // A list closed meanwhile (a new map, a download) stays so.
@@ -1093,13 +1095,20 @@ bool TFWaypointList::MayEndProgram()
 {
     if (m_endAgreed || !m_mission->WouldLoseChanges())
         return true;
-    QString path;
-    const bool kept = writeKeptPlan(path);
-    if (kept)
+    QString path, why;
+    if (writeKeptPlan(path, &why)) {
         platform::ShowMessage(isVisible() ? this : nullptr,
                               platform::FormatText(Tr(QStringLiteral("Unsaved points kept in %s")), {QDir::toNativeSeparators(path)}),
                               Tr(QStringLiteral("Mission Plan")), platform::MsgIcon::Information);
-    m_endAgreed = kept || MayReplacePoints(Replacement::ProgramEnd);
+        m_endAgreed = true;
+        return true;
+    }
+    // One question, saying why: a save refused in it leaves the program
+    // running with the points, never asking again in the same Exit.
+    m_endAgreed = MayReplacePoints(
+        Replacement::ProgramEnd,
+        platform::FormatText(Tr(QStringLiteral("The points could not be kept in %s:")), {QDir::toNativeSeparators(path)})
+            + QLatin1Char('\n') + why);
     return m_endAgreed;
 }
 
@@ -1110,8 +1119,16 @@ void TFWaypointList::Export1Click()
     if (name.isEmpty())
         return;
     QString why;
-    if (!mp::WriteCsv(name, Points(), &why))
+    if (!mp::WriteCsv(name, Points(), &why)) {
+        showCellOutsideCp1252();
         showError(this, platform::FormatText(Tr(QStringLiteral("Could not write file (%s)")), {name}) + QLatin1Char('\n') + why);
+    }
+}
+
+void TFWaypointList::showCellOutsideCp1252()
+{
+    if (const std::optional<mp::CellPlace> cell = mp::FirstCellOutsideCp1252(Points()))
+        selectCell(cell->point + 1, cell->column);
 }
 
 void TFWaypointList::LoadfromFile1Click()

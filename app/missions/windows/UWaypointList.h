@@ -111,14 +111,15 @@ public:
     // Before the points are replaced at the pilot's word: when the list holds
     // points no file has, asks to save them first (Save / Discard / Cancel).
     // False when the list is to stay as it is (Cancel, or a save not made).
-    bool MayReplacePoints(Replacement by);
+    // `why`, when given, stands before the question.
+    bool MayReplacePoints(Replacement by, const QString &why = QString());
     // Writes the list to a file chosen in the save dialog; false when none
     // was chosen or the file could not be written.
     bool SaveMission();
     // Before the program ends: points no file has are kept in a time-named
     // file of the missions folder, and the box names it. Where that cannot be
-    // written, asks as MayReplacePoints does. False when the program is to go
-    // on with the points (Cancel, or a save not made).
+    // written, asks once as MayReplacePoints does, saying why. False when the
+    // program is to go on with the points (Cancel, or a save not made).
     bool MayEndProgram();
     void LoadAsTemplate();
     // Reveals the memory-card items (WayBoard software 2.03 or later).
@@ -231,6 +232,9 @@ private:
     // over another file, whose path goes to `path`. False with the reason in
     // `why` when it could not be written whole.
     bool writeKeptPlan(QString &path, QString *why = nullptr);
+    // After a refused save: the cell no file can hold is selected, to be
+    // mended; the points stay as they are.
+    void showCellOutsideCp1252();
     // Where kept points go: the folder the file dialogs start in, else
     // "Missions" beside the program.
     QString missionsFolder();
