@@ -477,6 +477,28 @@ TEST_F(MapPictures, OnlyAPictureOverTheBudgetIsRefusedAsTooLargeWithItsSizeAndTh
     }
 }
 
+// The map on show under another name (a copy, a renamed file) has the same
+// corners: the points still lie where they were planned, and the list stays.
+// Another map empties it, as does a new map of the same corners made anew.
+TEST_F(MapPictures, TheSameMapUnderAnotherNameKeepsTheList)
+{
+    const QByteArray lodz = jpeg(800, 400, nav::GeoText(51.8, 51.7, 19.4, 19.5));
+    ASSERT_TRUE(loadFromMenu(writeFile(dir.filePath(QString::fromUtf8("Łódź.jpg")), lodz)));
+    EXPECT_EQ(cleared, 1);
+    ASSERT_TRUE(loadFromMenu(writeFile(dir.filePath("Lodz.jpg"), lodz)));
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(mapFileName, "Lodz.jpg");
+    ASSERT_TRUE(loadFromMenu(writeFile(dir.filePath("other.jpg"), jpeg(800, 400, nav::GeoText(50.5, 49.5, 10.0, 12.0)))));
+    EXPECT_EQ(cleared, 2);
+    ASSERT_TRUE(loadFromMenu(dir.filePath("Lodz.jpg")));
+    EXPECT_EQ(cleared, 3);
+    ASSERT_TRUE(w->CreateMap(51.75, 19.45, 500, 300));
+    EXPECT_EQ(cleared, 4);
+    ASSERT_TRUE(loadFromMenu(dir.filePath("Lodz.jpg")));
+    EXPECT_EQ(cleared, 5);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST_F(MapPictures, CreateMapMakesABlackMapAroundTheCentre)
 {
     ASSERT_TRUE(w->CreateMap(60, 10, 500, 300));

@@ -227,8 +227,13 @@ bool TNavPicture::LoadMapPicture(const QString &file, bool clearList)
         aspect = nav::PictureAspect(jpeg->image);
         picture = QPixmap::fromImage(std::move(jpeg->image));
     }
+    // The map on show under another name (a copy, a renamed file): the same
+    // corners, so the points still lie where they were planned. The list
+    // stays; only the map's name changes.
+    const bool sameMap = clearList && !m_shownCorners.isEmpty() && comment == m_shownCorners;
     // A new map empties the list: points no file has are not lost without a word.
-    if (clearList && !needs.MayClearList())
+    const bool emptiesList = clearList && !sameMap;
+    if (emptiesList && !needs.MayClearList())
         return false;
     if (unpacked)
         m_packed = std::move(*unpacked);
@@ -236,9 +241,10 @@ bool TNavPicture::LoadMapPicture(const QString &file, bool clearList)
     zoomButton = packed;
     needs.SetMapFileName(QFileInfo(file).fileName());
     OpenPictureDialog.FileName = file;
-    if (clearList)
+    if (emptiesList)
         needs.ClearList();
     showPicture(picture, aspect);
+    m_shownCorners.clear();
 
     if (comment == QLatin1String(nav::kNoComment)) {
         const int answer = platform::ShowMessage(
@@ -273,6 +279,7 @@ bool TNavPicture::LoadMapPicture(const QString &file, bool clearList)
         break;
     }
     Map.MapCorners = geo.corners;
+    m_shownCorners = comment;
     showGeoTagEdges();
     Map.UpdateMapScale(Image1->width(), Image1->height());
     m_host.scaleChanged();
@@ -356,6 +363,7 @@ bool TNavPicture::CreateMap(double lat, double lon, double widthM, double height
         return false;
     }
     nav::Needs().ClearList();
+    m_shownCorners.clear();
     Map.MapCorners = *corners;
     showGeoTagEdges();
     Map.UpdateMapScale(Image1->width(), Image1->height());

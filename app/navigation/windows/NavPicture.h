@@ -124,6 +124,7 @@ private:
     } m_packed;
     bool m_packedShown = false;
     bool m_geoTagEdgesKnown = false;   // a map has named its corners
+    QString m_shownCorners;            // the geo text of the map on show; empty: none read
     QPixmap m_picture;
     // The fitted copies of the last pictures: a zoom between a packed map's
     // two pictures scales nothing.
