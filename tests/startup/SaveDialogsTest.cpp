@@ -10,7 +10,7 @@
 
 #include "../support/FileDialogs.h"
 #include "../support/Named.h"
-#include "../settings/SettingsFixture.h"
+#include "../support/SaveRefusals.h"
 #include "../support/WaitUntil.h"
 
 #include <QAction>
@@ -20,23 +20,6 @@
 #include <functional>
 
 namespace {
-
-// The parameter editor's model holding a set, as after a read: the files
-// are its (the window, built, reads a set from the board first).
-settings::ParamEditorModel &Editor()
-{
-    static settings::ParamEditorModel model;
-    static const bool ready = [] {
-        // Its lists as the editor's first showing builds them.
-        model.FillShowLists();
-        model.BuildFirstShowLists();
-        model.ParamSetBuffer = settingstest::validSet(model, 7);
-        model.ShowParamsInControls();
-        return true;
-    }();
-    (void)ready;
-    return model;
-}
 
 // The program's save dialogs and how the pilot opens each.
 struct SaveDialog {
@@ -48,8 +31,8 @@ struct SaveDialog {
 const SaveDialog kSaveDialogs[] = {
     {"mission list, Save To File", "wpl", [] { startup::Built(FWaypointList)->SaveToFile1->trigger(); }},
     {"mission list, Export to CSV", "csv", [] { startup::Built(FWaypointList)->Export1->trigger(); }},
-    {"parameter editor, parameters", "svp", [] { Editor().BParamSaveClick(); }},
-    {"parameter editor, mixer", "svm", [] { Editor().BsaveMixerClick(); }},
+    {"parameter editor, parameters", "svp", [] { testsupport::Editor().BParamSaveClick(); }},
+    {"parameter editor, mixer", "svm", [] { testsupport::Editor().BsaveMixerClick(); }},
     {"hub, scope export", "csv",
      [] {
          FDebug->ScopeSampleIndex = 3;
