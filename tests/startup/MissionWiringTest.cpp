@@ -214,7 +214,9 @@ TEST_F(MissionWiring, ANewMapAsksBeforeItEmptiesAPlanNoFileHolds)
             FWaypointList->LoadFromFile(planFile);
         QFile::remove(planFile);
         const QString before = FNav->Picture().OpenPictureDialog.FileName;
-        const QString map = maps[n++ % 2];
+        // Another map than the one on show (that one, opened again, keeps the list).
+        const QString map = before == maps[0] ? maps[1] : maps[0];
+        ++n;
         dialogs.messages.clear();
         dialogs.answers = {c.answer == Answer::Discard ? platform::IDNO
                            : c.answer == Answer::Cancel ? platform::IDCANCEL
