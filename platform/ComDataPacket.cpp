@@ -1,5 +1,7 @@
 #include "ComDataPacket.h"
 
+#include "DataPath.h"
+
 #include <QLoggingCategory>
 #include <QMetaObject>
 
@@ -206,8 +208,10 @@ void TComDataPacket::run(const QByteArray &packet)
         m_draining = true;
     // The next packet may arrive while this handler waits.
     schedule();
-    if (OnPacket)
+    if (OnPacket) {
+        const DataPathHandler inHandler("the packet handler (TComDataPacket::OnPacket)");
         OnPacket(packet);
+    }
     if (--m_depth == 0)
         m_draining = false;
 }

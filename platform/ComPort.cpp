@@ -1,5 +1,7 @@
 #include "ComPort.h"
 
+#include "DataPath.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QPointer>
@@ -350,6 +352,7 @@ int TComPort::readDevice(char *buffer, int size)
 
 void TComPort::onReadable()
 {
+    const DataPathHandler inHandler("the port's read (TComPort::onReadable)");
     if (!m_serial->isOpen() || m_lineLostPending)
         return;
     if (m_links.empty()) {
@@ -364,6 +367,7 @@ void TComPort::onReadable()
 
 void TComPort::onReadyRead()
 {
+    const DataPathHandler inHandler("the port's read (TComPort::onReadyRead)");
     // Only where QSerialPort's own notifier could not be quieted.
     if (m_links.empty()) {
         if (m_serial->bytesAvailable() > 0)

@@ -1,5 +1,7 @@
 #include "Delay.h"
 
+#include "DataPath.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -20,6 +22,8 @@ bool waitFor(int ms, const std::function<bool()> *done)
 {
     if (g_terminating)
         return done && (*done)();
+    // The events that run meanwhile are not the waiting handler's own.
+    const OutsideDataPath otherEvents;
     const qint64 scaled = ms <= 0 ? 0 : qint64(ms * g_scale + 0.5);
     QDeadlineTimer deadline(scaled);
     // The wake-up timer guarantees that the blocking processEvents() below
@@ -58,12 +62,14 @@ bool DelayUntil(int ms, const std::function<bool()> &done)
 
 void ProcessMessages()
 {
+    const OutsideDataPath otherEvents;
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void WaitUntil(const std::function<bool()> &done)
 {
+    const OutsideDataPath otherEvents;
     QTimer wake;
     wake.start(kConditionCheckMs);
     ProcessMessages();

@@ -1,6 +1,11 @@
 #include "Dialogs.h"
 
+#include "DataPath.h"
+
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <cstdio>
@@ -31,6 +36,8 @@ public:
 };
 
 UnattendedDialogs g_unattended;
+// The causes whose box waits for its queued call or is shown.
+QSet<QString> g_causesShown;
 DialogProvider *g_default = &g_unattended;
 DialogProvider *g_provider = nullptr;
 
@@ -59,6 +66,7 @@ void SetDialogProvider(DialogProvider *provider) { g_provider = provider; }
 
 int ShowMessage(QWidget *owner, const QString &text, const QString &caption, MsgIcon icon, int buttons)
 {
+    ModalLoopStarting("a message box");
     ShownMessage m;
     m.text = text;
     m.caption = caption;
@@ -69,12 +77,36 @@ int ShowMessage(QWidget *owner, const QString &text, const QString &caption, Msg
 
 void ShowTimedMessage(QWidget *owner, const QString &text, const QString &caption, int ms)
 {
+    ModalLoopStarting("a message box");
     ShownMessage m;
     m.text = text;
     m.caption = caption;
     m.icon = MsgIcon::Information;
     m.autoCloseMs = ms > 0 ? ms : 0;
     Dialogs().MessageBox(owner, m);
+}
+
+bool ShowLater(QObject *context, const QString &cause, std::function<void()> show)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || g_causesShown.contains(cause))
+        return false;
+    g_causesShown.insert(cause);
+    QMetaObject::invokeMethod(
+        app,
+        [alive = QPointer<QObject>(context), bound = context != nullptr, cause, show = std::move(show)] {
+            if (alive || !bound)
+                show();
+            g_causesShown.remove(cause);
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void ShowMessageLater(QObject *context, QWidget *owner, const QString &cause, const QString &text,
+                      const QString &caption, MsgIcon icon)
+{
+    ShowLater(context, cause, [owner, text, caption, icon] { ShowMessage(owner, text, caption, icon); });
 }
 
 } // namespace platform

@@ -3,8 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
+class QObject;
 class QWidget;
 
 // Message boxes and file dialogs behind one small interface, so tests can
@@ -63,5 +65,16 @@ QString QtFileFilter(const QString &classic);
 int ShowMessage(QWidget *owner, const QString &text, const QString &caption, MsgIcon icon, int buttons = MB_OK);
 // A short information that closes itself after `ms` milliseconds.
 void ShowTimedMessage(QWidget *owner, const QString &text, const QString &caption, int ms);
+
+// A box asked for inside a handler on a data path (DataPath.h), shown once
+// that handler has returned: `show` runs from a queued call and opens the box
+// (and does what its answer asks). `cause` names it: while a box of the same
+// cause waits or is shown, a further one adds none. Nothing runs once
+// `context` is gone (the window that shows it, or an object that lives no
+// longer than that window); without a context it always runs. False when a box of the cause waits or is shown.
+bool ShowLater(QObject *context, const QString &cause, std::function<void()> show);
+// The same for a message box over `owner`.
+void ShowMessageLater(QObject *context, QWidget *owner, const QString &cause, const QString &text,
+                      const QString &caption, MsgIcon icon);
 
 } // namespace platform

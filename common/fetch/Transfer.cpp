@@ -2,6 +2,8 @@
 
 #include "HeadReader.h"
 
+#include "platform/DataPath.h"
+
 #include <QFile>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -733,6 +735,7 @@ struct Session::Loop {
                 core->events.pop_front();
                 const QPointer<Transfer> owner(core->owner);
                 core->delivering = true;
+                const platform::DataPathHandler inHandler("a fetch's callback (fetch::Transfer)");
                 switch (event.kind) {
                 case TransferCore::Kind::Head: emit owner->HeadReceived(event.head); break;
                 case TransferCore::Kind::Data: {

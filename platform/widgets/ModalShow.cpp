@@ -1,5 +1,6 @@
 #include "ModalShow.h"
 
+#include "platform/DataPath.h"
 #include "platform/Delay.h"
 
 #include <QApplication>
@@ -146,6 +147,7 @@ int ShowModal(QWidget *window)
 {
     if (!window)
         return 0;
+    ModalLoopStarting("a window shown modally");
     auto *dialog = qobject_cast<QDialog *>(window);
     if (std::any_of(g_levels.begin(), g_levels.end(), [window](const ModalLevel *l) { return l->window == window; }))
         return dialog ? dialog->result() : 0;

@@ -1,7 +1,11 @@
 // Message boxes: the self-closing information keeps to its time, in the
 // windowed boxes and in the script that tests read back. File dialogs: the
 // name a user types is the answer, however soon the dialog took the keyboard.
+#include "platform/ComDataPacket.h"
+#include "platform/DataPath.h"
+#include "platform/Delay.h"
 #include "platform/Dialogs.h"
+#include "platform/widgets/ModalShow.h"
 #include "../support/FileDialogs.h"
 #include "../support/PrintQString.h"
 #include "../support/ScriptedDialogs.h"
@@ -16,6 +20,7 @@
 
 #include <functional>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 TEST(TimedMessage, TheScriptRecordsItsTime)
@@ -118,4 +123,62 @@ TEST(FileDialog, EnterKeepsTheProposedName)
     const testsupport::FileDialogAnswer keep(std::nullopt);
     EXPECT_EQ(platform::Dialogs().SaveFileName(nullptr, QString(), proposed, "Waypoint files (*.wpl)", "wpl"), proposed);
     EXPECT_TRUE(keep.Answered());
+}
+
+// A handler on a data path never runs a modal loop: in the tests a box, a
+// file dialog or a modal window asked for inside one fails the test with the
+// handler's name. What runs inside a wait of such a handler is no part of
+// it; a box said later comes after the handler returned, once per cause.
+TEST(DataPathRule, ABoxAskedInsideAPacketHandlerFailsTheTestByName)
+{
+    platform::ScopedScriptedDialogs dialogs;
+    platform::TComDataPacket packets;
+    std::function<void()> inHandler;
+    packets.OnPacket = [&](const QByteArray &) { inHandler(); };
+    const auto packet = [&] { packets.RxBuf("#p\r", 3); };
+
+    const std::pair<const char *, std::function<void()>> asked[] = {
+        {"a message box", [] { platform::ShowMessage(nullptr, "held", "ERROR", platform::MsgIcon::Error); }},
+        {"a message box", [] { platform::ShowTimedMessage(nullptr, "held", "INFO", 100); }},
+        {"a window shown modally", [] {
+             QWidget window;
+             QTimer::singleShot(0, &window, [&window] { window.hide(); });
+             platform::ShowModal(&window);
+         }},
+    };
+    for (const auto &[what, ask] : asked) {
+        SCOPED_TRACE(what);
+        inHandler = ask;
+        EXPECT_NONFATAL_FAILURE(packet(), std::string(what) + " was asked for inside the packet handler (TComDataPacket::OnPacket)");
+    }
+    EXPECT_EQ(platform::RunningDataPathHandler(), nullptr);
+
+    // A box of another event that runs while the handler waits is that event's own.
+    inHandler = [] {
+        QTimer::singleShot(0, [] { platform::ShowMessage(nullptr, "a click's box", "INFO", platform::MsgIcon::None); });
+        platform::Delay(50);
+        EXPECT_STREQ(platform::RunningDataPathHandler(), "the packet handler (TComDataPacket::OnPacket)");
+    };
+    const size_t before = dialogs.messages.size();
+    packet();
+    EXPECT_EQ(dialogs.messages.size(), before + 1);
+
+    // Said later: after the handler, and a second failure of the cause while
+    // the first waits adds none.
+    inHandler = [&] {
+        platform::ShowMessageLater(&packets, nullptr, "log", "first", "ERROR", platform::MsgIcon::Error);
+        platform::ShowMessageLater(&packets, nullptr, "log", "second", "ERROR", platform::MsgIcon::Error);
+        platform::ShowMessageLater(&packets, nullptr, "other", "other", "ERROR", platform::MsgIcon::Error);
+    };
+    dialogs.messages.clear();
+    packet();
+    EXPECT_TRUE(dialogs.messages.empty());
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[0].text, "first");
+    EXPECT_EQ(dialogs.messages[1].text, "other");
+    // Once shown, the cause may be said again.
+    packet();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(dialogs.messages.size(), 4u);
 }

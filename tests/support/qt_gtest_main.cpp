@@ -3,6 +3,7 @@
 #include "SharedTables.h"
 #include "TestWatchdog.h"
 
+#include "platform/DataPath.h"
 #include "platform/widgets/QtDialogs.h"
 #include "platform/widgets/WindowRules.h"
 
@@ -31,6 +32,12 @@ int main(int argc, char **argv)
     // The windows under test follow the program's rules.
     platform::InstallWindowRules();
     ::testing::InitGoogleTest(&argc, argv);
+    // A box, file dialog or modal window asked for inside a handler on a
+    // data path fails the test: it would hold the data behind it.
+    platform::SetModalInDataPathHook([](const char *handler, const char *what) {
+        ADD_FAILURE() << what << " was asked for inside " << handler
+                      << "; a handler on a data path says a failure after it has returned";
+    });
     // A test stuck in a box nobody answers fails and ends.
     testsupport::TestWatchdog watchdog;
     testsupport::UndoSharedTablesAroundEveryTest();

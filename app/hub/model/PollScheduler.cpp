@@ -1,5 +1,7 @@
 #include "PollScheduler.h"
 
+#include "platform/DataPath.h"
+
 #include <algorithm>
 
 namespace hub {
@@ -123,6 +125,7 @@ void PollScheduler::Tick()
     if (!MayTick())
         return;
     const int floor = m_floor;
+    const platform::DataPathHandler inHandler("the poll's tick (PollScheduler::Tick)");
     ++m_depth;
     runTick();
     --m_depth;

@@ -6,6 +6,7 @@
 #include "platform/widgets/ProgramControl.h"
 
 #include "common/translation/MultiLang.h"
+#include "platform/DataPath.h"
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
@@ -416,6 +417,7 @@ void TFDebug::showFileProgress(hub::ScopeFileJob *job, const QString &text, cons
     auto *tick = new QTimer(progress);
     tick->setObjectName(QStringLiteral("progressTick"));
     connect(tick, &QTimer::timeout, bar, [job, bar] {
+        const platform::DataPathHandler inHandler("a file job's progress (TFDebug::showFileProgress)");
         if (const qint64 total = job->Total(); total > 0)
             bar->setValue(int(std::min<qint64>(1000, job->Done() * 1000 / total)));
     });

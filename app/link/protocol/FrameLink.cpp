@@ -2,6 +2,7 @@
 
 #include "link/model/LinkNeeds.h"
 
+#include "platform/DataPath.h"
 #include "platform/Delay.h"
 #include "platform/PortList.h"
 
@@ -239,6 +240,7 @@ void FrameLink::resetCounter(std::uint8_t address)
 
 void FrameLink::ComDataPacket1Packet(const QByteArray &packet)
 {
+    const platform::DataPathHandler inHandler("the frame dispatcher (FrameLink::ComDataPacket1Packet)");
     const char *text = packet.constData();
     const int length = int(packet.size());
     deliver(kEveryPacketText, {reinterpret_cast<const std::uint8_t *>(text), length}, 0);
