@@ -3,12 +3,14 @@
 // the stop timer work on them, failures show once; the raw log keeps every
 // packet text and plays a log back through the receiver. Last, the simulated
 // WayBoard on a pseudo-terminal raises and clears its start flag.
+#include "../support/AnsweredBoxes.h"
 #include "../support/FifoReads.h"
 #include "../support/Named.h"
 #include "../support/PrintQString.h"
 #include "../support/PrivateUserFolders.h"
 #include "../support/SimBoardsPty.h"
 #include "../support/WaitUntil.h"
+#include "../support/WriteFaultInjection.h"
 
 #include "navigation/model/NavNeeds.h"
 #include "navigation/windows/NavGpx.h"
@@ -112,6 +114,16 @@ protected:
         QCoreApplication::sendPostedEvents();
     }
     bool closedFile(const QString &path) const { return !recording(path) && wholeFile(path); }
+    // The map on the simulated boards, the aircraft in flight, on the clock.
+    void flyOnSimBoards(FakeLinkEnvironment &env)
+    {
+        link = std::make_unique<boardlink::FrameLink>(&env);
+        ASSERT_TRUE(OpenOnSimBoards(dir, sim, *link, env.port, [](sim::SimBoards &b) { b.Osd.SetStartFlag(true); }));
+        makeWindow(link.get());
+        w->GpxLog().Logger().Clock = [] { return QDateTime::currentDateTime(); };
+    }
+    // What the hub's poll scheduler asks for while the map is shown.
+    void requestOsd() { link->SendFrame('o', boardlink::WayBoard, QByteArray::fromHex("0a040001000000000000")); }
     QString logFolder() const { return dir.filePath("GPX_LOG"); }
     QString fileAt(const QString &time) const
     {
@@ -178,11 +190,14 @@ TEST_F(GpxWindow, ALogFolderThatCannotBeMadeIsReportedAtCreation)
     EXPECT_EQ(dialogs.messages[0].caption, "ERROR");
     EXPECT_EQ(dialogs.messages[0].icon, platform::MsgIcon::Error);
 
-    // Recording there fails once per flight, with "ERROR" on the label.
+    // Recording there fails once per flight, with "ERROR" on the label; the
+    // box comes once the record's handler has returned.
     record(true);
     record(true);
     record(true);
     EXPECT_EQ(status(), "ERROR");
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return dialogs.messages.size() >= 2; }, 20000));
     ASSERT_EQ(dialogs.messages.size(), 2u);
     // The file and the system's reason, under no internal name.
     EXPECT_EQ(dialogs.messages[1].caption, "ERROR");
@@ -363,12 +378,7 @@ TEST_F(GpxWindow, PlaybackRefusesWhatIsNoRegularFileAtOnce)
 TEST_F(GpxWindow, SimulatedFlightOnAPseudoTerminalBecomesAClosedFile)
 {
     FakeLinkEnvironment env;
-    link = std::make_unique<boardlink::FrameLink>(&env);
-    ASSERT_TRUE(OpenOnSimBoards(dir, sim, *link, env.port, [](sim::SimBoards &b) { b.Osd.SetStartFlag(true); }));
-    makeWindow(link.get());
-    w->GpxLog().Logger().Clock = [] { return QDateTime::currentDateTime(); };
-    // What the hub's poll scheduler asks for while the map is shown.
-    auto requestOsd = [&] { link->SendFrame('o', boardlink::WayBoard, QByteArray::fromHex("0a040001000000000000")); };
+    ASSERT_NO_FATAL_FAILURE(flyOnSimBoards(env));
     requestOsd();
     ASSERT_TRUE(waitUntil([&] { return w->GpxLog().Logger().GpxPointCounter >= 3; }, 20000));
     const QStringList files = gpxFiles();
@@ -405,6 +415,70 @@ TEST_F(GpxWindow, SimulatedFlightOnAPseudoTerminalBecomesAClosedFile)
     ASSERT_TRUE(babel.waitForFinished(60000));
     EXPECT_EQ(babel.exitCode(), 0) << babel.readAllStandardError().toStdString();
     EXPECT_GE(babel.readAllStandardOutput().trimmed().split('\n').size(), 4);
+}
+
+TEST_F(GpxWindow, AFailingLogInFlightKeepsTheMapLiveWhileItsBoxIsOpenAndTheNextFlightAddsNoBox)
+{
+    FakeLinkEnvironment env;
+    ASSERT_NO_FATAL_FAILURE(flyOnSimBoards(env));
+    QElapsedTimer sinceRequest;
+    sinceRequest.start();
+    // The board streams for a few seconds per request, as the hub asks on.
+    auto keepStreaming = [&] {
+        if (sinceRequest.elapsed() > 1000) {
+            requestOsd();
+            sinceRequest.restart();
+        }
+    };
+    requestOsd();
+    ASSERT_TRUE(waitUntil([&] { keepStreaming(); return w->GpxLog().Logger().GpxPointCounter >= 2; }, 20000));
+    ASSERT_EQ(gpxFiles().size(), 1);
+
+    // The log's folder takes no more writes, in flight.
+    const QString folder = QFileInfo(logFolder()).canonicalFilePath();
+    ArmWriteFault(QFile::encodeName(folder).constData(), WriteFaultWrite, 0);
+    struct Disarm {
+        ~Disarm() { DisarmWriteFault(); }
+    } disarm;
+    auto *capacity = Named<QLabel>(w.get(), "LCapacity");
+
+    QStringList seenWhileOpen;
+    bool secondFailed = false;
+    AnsweredBoxes boxes;
+    QElapsedTimer open;
+    QString firstFlight;
+    boxes.whileOpen = [&] {
+        open.start();
+        firstFlight = w->GpxLog().Logger().Writer.Path();
+        // The next flight: the flag drops and rises while the box is open.
+        sim->Osd.SetStartFlag(false);
+    };
+    boxes.clickWhen = [&] {
+        keepStreaming();
+        if (!seenWhileOpen.contains(capacity->text()))
+            seenWhileOpen << capacity->text();
+        // Records without the flag have come (those sent before the drop
+        // among them): the aircraft takes off again.
+        if (!sim->Osd.StartFlag() && seenWhileOpen.size() >= 4)
+            sim->Osd.SetStartFlag(true);
+        // The next flight's recording has begun and failed.
+        secondFailed = secondFailed
+            || (w->GpxLog().Logger().Writer.Path() != firstFlight && !w->GpxLog().Logger().GpxLogging
+                && status() == "ERROR");
+        // A map that stands still never gets there: then the box closes
+        // after a while for the test to say so.
+        return (secondFailed && seenWhileOpen.size() >= 6) || open.elapsed() > 20000;
+    };
+    ASSERT_TRUE(waitUntil([&] { keepStreaming(); return boxes.answered >= 1; }, 60000));
+    // The used capacity went on counting while the box was open.
+    EXPECT_GE(seenWhileOpen.size(), 6) << seenWhileOpen.join(", ").toStdString();
+    EXPECT_TRUE(secondFailed);
+    // The second failure came while the first one's box was open: no box of its own.
+    ASSERT_TRUE(waitForQueuedCalls(5000));
+    EXPECT_EQ(boxes.messages.size(), 1u);
+    EXPECT_EQ(boxes.answered, 1);
+    ASSERT_FALSE(boxes.messages.empty());
+    EXPECT_TRUE(boxes.messages[0].text.startsWith("The GPX log could not be written"));
 }
 
 } // namespace

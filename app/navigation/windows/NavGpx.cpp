@@ -143,10 +143,13 @@ void TNavGpx::reportFailure()
     const std::optional<nav::GpxLogger::Failure> f = m_gpx.TakeFailure();
     if (!f)
         return;
-    platform::ShowMessage(m_window,
-                          nav::Tr(QStringLiteral("The GPX log could not be written; the recording has ended.\n%1\n%2"))
-                              .arg(QDir::toNativeSeparators(f->path), f->reason),
-                          nav::Tr(QStringLiteral("ERROR")), platform::MsgIcon::Error);
+    // Said once the OSD record's handler has returned: the map's live values
+    // go on while the box is open, and a further flight that fails meanwhile
+    // adds no box.
+    platform::ShowMessageLater(this, m_window, QStringLiteral("GPX log"),
+                               nav::Tr(QStringLiteral("The GPX log could not be written; the recording has ended.\n%1\n%2"))
+                                   .arg(QDir::toNativeSeparators(f->path), f->reason),
+                               nav::Tr(QStringLiteral("ERROR")), platform::MsgIcon::Error);
 }
 
 bool TNavGpx::Wanted() const
@@ -216,15 +219,10 @@ void TNavGpx::WriteRawLog(const QByteArray &text)
         return;
     rawLogClosed();
     // Said once the receiver has handed the packet on, not inside it.
-    QMetaObject::invokeMethod(
-        this,
-        [this, path = m_rawLog.Path(), reason = m_rawLog.ErrorText()] {
-            platform::ShowMessage(m_window,
-                                  nav::Tr(QStringLiteral("The raw log could not be written; logging has stopped.\n%1\n%2"))
-                                      .arg(QDir::toNativeSeparators(path), reason),
-                                  nav::Tr(QStringLiteral("ERROR")), platform::MsgIcon::Error);
-        },
-        Qt::QueuedConnection);
+    platform::ShowMessageLater(this, m_window, QStringLiteral("raw log"),
+                               nav::Tr(QStringLiteral("The raw log could not be written; logging has stopped.\n%1\n%2"))
+                                   .arg(QDir::toNativeSeparators(m_rawLog.Path()), m_rawLog.ErrorText()),
+                               nav::Tr(QStringLiteral("ERROR")), platform::MsgIcon::Error);
 }
 
 void TNavGpx::rawLogClosed()
