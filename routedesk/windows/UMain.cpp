@@ -434,9 +434,11 @@ void TFRoutedesk::HttpGet(const QUrl &url, qint64 replyLimit, ReplyHandler then)
     }
     beginRequest();
     routedesk::HttpGet(this, url, replyLimit, [this, then](const QString &reply) {
-        endRequest();
-        log(shown(reply));
-        then(reply);
+        afterFetch([this, then, reply] {
+            endRequest();
+            log(shown(reply));
+            then(reply);
+        });
     });
 }
 
@@ -464,9 +466,18 @@ void TFRoutedesk::HttpPostFile(const QUrl &url, const QString &filePath, ReplyHa
         return then(notSentReply());
     beginRequest();
     HttpPostForm(this, url, body, kListReplyLimit, [this, then](const QString &reply) {
-        endRequest();
-        then(reply);
+        afterFetch([this, then, reply] {
+            endRequest();
+            then(reply);
+        });
     });
+}
+
+void TFRoutedesk::afterFetch(std::function<void()> step)
+{
+    // A reply's boxes and its save dialog come once the fetch's callback has
+    // returned, never inside it.
+    QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
 }
 
 void TFRoutedesk::showRows(const QList<FileRow> &rows)

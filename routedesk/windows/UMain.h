@@ -76,6 +76,8 @@ public:
     using ReplyHandler = routedesk::ReplyHandler;
     void HttpGet(const QUrl &url, qint64 replyLimit, ReplyHandler then);
     void HttpPostFile(const QUrl &url, const QString &filePath, ReplyHandler then);
+    // Runs `step` once the fetch's callback that asks for it has returned.
+    void afterFetch(std::function<void()> step);
 
     // A request is running.
     bool Busy() const { return m_busy > 0; }

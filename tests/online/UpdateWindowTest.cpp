@@ -359,6 +359,10 @@ TEST_F(UpdateWindow, SavedListsLoadAtStartAndAnswerTheBoards)
     // 2.22a has a notice: shown, and the check is true although 2.23a exists.
     dialogs.answers.push_back(platform::IDYES);
     EXPECT_TRUE(w.CheckNewestVersion("HelmBoard", 2, 22, 0));
+    // Asked by a frame's handler: the box comes once it has returned.
+    EXPECT_TRUE(dialogs.messages.empty());
+    QCoreApplication::sendPostedEvents();
+    ASSERT_NE(dialogs.last(), nullptr);
     EXPECT_EQ(dialogs.last()->caption, "WARNING");
     EXPECT_EQ(dialogs.openedUrls, QStringList{"http://en.example/"});
     EXPECT_TRUE(w.CheckNewestVersion("DO-Ruzi", 2, 22, 0));

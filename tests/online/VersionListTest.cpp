@@ -139,8 +139,11 @@ struct NoticeRecorder {
     NoticeUi ui()
     {
         return {[this](const QString &l) { raw << l; },
-                [this](const QString &t) { asked << t; return answerYes; },
-                [this](const QString &a) { opened << a; }};
+                [this](const QString &t, const QString &a) {
+                    asked << t;
+                    if (answerYes)
+                        opened << a;
+                }};
     }
 };
 

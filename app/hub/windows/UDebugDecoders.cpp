@@ -40,31 +40,9 @@
 
 namespace {
 
-// A box opened by a frame: one of a kind at a time. A modal box runs its own
-// event loop, and every further frame of the kind would open another inside.
-class OneBoxOfAKind {
-public:
-    explicit OneBoxOfAKind(bool &open) : m_open(open), m_mine(!open) { m_open = true; }
-    ~OneBoxOfAKind()
-    {
-        if (m_mine)
-            m_open = false;
-    }
-    OneBoxOfAKind(const OneBoxOfAKind &) = delete;
-    OneBoxOfAKind &operator=(const OneBoxOfAKind &) = delete;
-    // False while another box of the kind is open: show none.
-    bool Mine() const { return m_mine; }
-
-private:
-    bool &m_open;
-    bool m_mine;
-};
-
 // The pause before a board is asked for the version of the board behind it.
 constexpr int kVersionFollowUpMs = 5000;
 
-bool g_incompatibleBoxOpen = false;
-bool g_firmwareNoticeOpen = false;
 
 } // namespace
 
@@ -139,8 +117,9 @@ void TFDebug::ShowAnalogLabel(std::uint8_t index, boardlink::FramePayload namePa
         if (!NamesMismatchReported) {
             NamesMismatchReported = true;
             if (index == 'I' || index == 'W')
-                platform::ShowMessage(this, tr_("Hardware is NOT compatible with Hovra-Tool  - please update..."),
-                                      tr_("INFORMATION"), platform::MsgIcon::Information);
+                platform::ShowMessageLater(this, this, QStringLiteral("analog names mismatch"),
+                                           tr_("Hardware is NOT compatible with Hovra-Tool  - please update..."),
+                                           tr_("INFORMATION"), platform::MsgIcon::Information);
         }
         return;
     }
@@ -198,12 +177,13 @@ void TFDebug::SaveLabelCache()
         return;
     const QString path = LabelCachePath(a, VersionKey, true);
     QString why;
-    // Said once a run: the names are read from the board again next time.
+    // Said once a run, after the last name's frame was handled: the names
+    // are read from the board again next time.
     if (!hub::SaveLabelFile(path, AnalogNames, &why) && !std::exchange(LabelCacheFailureSaid, true))
-        platform::ShowMessage(this,
-                              tr_("The analog names could not be kept in %1\n%2\nThey are read from the board again at the next start.")
-                                  .arg(QDir::toNativeSeparators(path), why),
-                              tr_("ERROR"), platform::MsgIcon::Warning);
+        platform::ShowMessageLater(this, this, QStringLiteral("label cache"),
+                                   tr_("The analog names could not be kept in %1\n%2\nThey are read from the board again at the next start.")
+                                       .arg(QDir::toNativeSeparators(path), why),
+                                   tr_("ERROR"), platform::MsgIcon::Warning);
 }
 
 bool TFDebug::LoadLabelCache()
@@ -241,11 +221,6 @@ void TFDebug::ShowVersionInfo(boardlink::FramePayload p)
     const std::uint8_t a = lastFrameAddress();
     const hub::HubNeeds &needs = hub::Needs();
     const auto showInfoTicked = [&] { return needs.ShowUpdateInfoTicked(); };
-    // The warning of an incompatible board is claimed from the start: frames
-    // handled while this one processes events show none of their own.
-    std::optional<OneBoxOfAKind> incompatibleBox;
-    if (hub::PlanVersion(a, v, GsmLinkMode()).incompatible)
-        incompatibleBox.emplace(g_incompatibleBoxOpen);
     LastVersionInfo = v.bytes;
     if (!showInfoTicked())
         ShowUpdateInfoPending = false;
@@ -259,9 +234,12 @@ void TFDebug::ShowVersionInfo(boardlink::FramePayload p)
         if (ShowUpdateInfoPending && showInfoTicked()) {
             // Cleared before the box: frames handled while it is open ask nothing more.
             ShowUpdateInfoPending = false;
-            if (platform::ShowMessage(this, tr_("There is a DO-Ruzi update available !\n\nOpen version list ?"),
-                                      tr_("INFORMATION"), platform::MsgIcon::Information, platform::MB_YESNO) == platform::IDYES)
-                needs.ShowUpdateList();
+            platform::ShowLater(this, QStringLiteral("update question"), [this] {
+                if (platform::ShowMessage(this, tr_("There is a DO-Ruzi update available !\n\nOpen version list ?"),
+                                          tr_("INFORMATION"), platform::MsgIcon::Information, platform::MB_YESNO)
+                    == platform::IDYES)
+                    hub::Needs().ShowUpdateList();
+            });
         }
     }
 
@@ -270,9 +248,11 @@ void TFDebug::ShowVersionInfo(boardlink::FramePayload p)
         Poll->Stop();
         SetDisplayLines(QStringLiteral("--=  Hovra Tool  =--"), QString(20, ' '), QStringLiteral("   INCOMPATIBLE     "), QString(20, ' '));
         SV_WriteParam->setEnabled(false);
-        if (incompatibleBox && incompatibleBox->Mine())
-            platform::ShowMessage(this, tr_("Hardware is NOT compatible to Hovra-Tool !\n\n\rPlease update to the lastest Hovra-Tool AND firmware versions.\n\rUpdate functions are still active... !"),
-                                  tr_("WARNING"), platform::MsgIcon::Error);
+        // Said once the frame's handler has returned; further frames of an
+        // incompatible board meanwhile add no box.
+        platform::ShowMessageLater(this, this, QStringLiteral("incompatible board"),
+                                   tr_("Hardware is NOT compatible to Hovra-Tool !\n\n\rPlease update to the lastest Hovra-Tool AND firmware versions.\n\rUpdate functions are still active... !"),
+                                   tr_("WARNING"), platform::MsgIcon::Error);
     }
     if (plan.settingsEnabled)
         SV_WriteParam->setEnabled(*plan.settingsEnabled);
@@ -299,8 +279,8 @@ void TFDebug::ShowVersionInfo(boardlink::FramePayload p)
     }
     const int flag = plan.spinNoticeDirect ? 4 : 5;
     if ((plan.spinNoticeDirect || plan.spinNoticeRelayed) && UpdateOnceFlags[size_t(flag)]) {
-        const OneBoxOfAKind notice(g_firmwareNoticeOpen);
-        if (notice.Mine() && hub::Needs().ShowFirmwareNotice(QStringLiteral("SB"), v.SpinBoard() / 100, v.SpinBoard() % 100, 0))
+        // The notice's box comes once this handler has returned.
+        if (hub::Needs().ShowFirmwareNotice(QStringLiteral("SB"), v.SpinBoard() / 100, v.SpinBoard() % 100, 0))
             UpdateOnceFlags[size_t(flag)] = false;
     }
     applyNewestCheck(plan.newest, v);
@@ -351,7 +331,11 @@ void TFDebug::askUpdate()
     // Cleared before the box: at most one question per run, also when frames
     // are handled while it is open.
     ShowUpdateInfoPending = false;
-    if (platform::ShowMessage(this, tr_("Your Hovra is using an old firmware.\nThere is an update available !\n\nOpen version list ?"),
-                              tr_("INFORMATION"), platform::MsgIcon::Information, platform::MB_YESNO) == platform::IDYES)
-        hub::Needs().ShowUpdateList();
+    // Asked by a version frame: said once its handler has returned.
+    platform::ShowLater(this, QStringLiteral("update question"), [this] {
+        if (platform::ShowMessage(this, tr_("Your Hovra is using an old firmware.\nThere is an update available !\n\nOpen version list ?"),
+                                  tr_("INFORMATION"), platform::MsgIcon::Information, platform::MB_YESNO)
+            == platform::IDYES)
+            hub::Needs().ShowUpdateList();
+    });
 }

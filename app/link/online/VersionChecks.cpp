@@ -69,8 +69,8 @@ bool ShowFirmwareNotice(const QStringList &notices, const CheckContext &ctx, con
         if (n.version.major != major || n.version.minor != minor || n.version.patch != patch)
             continue;
         const NoticeBox box = LayOutNotice(n, ctx.english, ctx.questionTranslation);
-        if (ui.askWarning && ui.askWarning(box.text) && ui.open)
-            ui.open(box.address);
+        if (ui.warn)
+            ui.warn(box.text, box.address);
         return true;
     }
     return false;

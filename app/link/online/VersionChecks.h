@@ -37,9 +37,8 @@ NoticeBox LayOutNotice(const NoticeLine &n, bool english, const QString &questio
 struct NoticeUi {
     // The plain box with a line whose version does not read.
     std::function<void(const QString &rawLine)> showRaw;
-    // The warning with Yes and No; true for Yes.
-    std::function<bool(const QString &text)> askWarning;
-    std::function<void(const QString &address)> open;
+    // The warning with Yes and No; Yes opens `address`.
+    std::function<void(const QString &text, const QString &address)> warn;
 };
 
 struct CheckContext {

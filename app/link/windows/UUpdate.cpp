@@ -815,19 +815,23 @@ online::CheckContext TFUpdate::checkContext()
 
 online::NoticeUi TFUpdate::noticeUi(const std::function<QWidget *()> &owner)
 {
+    // Asked by a board's version frame: the boxes come once its handler has
+    // returned, and the page opens from the answer then.
     online::NoticeUi ui;
     ui.showRaw = [owner](const QString &line) {
-        platform::ShowMessage(owner(), line, QString(), platform::MsgIcon::None);
+        platform::ShowLater(nullptr, "firmware notice line " + line, [owner, line] {
+            platform::ShowMessage(owner(), line, QString(), platform::MsgIcon::None);
+        });
     };
-    ui.askWarning = [owner](const QString &t) {
-        return platform::ShowMessage(owner(), t, QStringLiteral("WARNING"), platform::MsgIcon::Warning,
-                                     platform::MB_YESNO)
-               == platform::IDYES;
-    };
-    // The address comes from a downloaded file: only web pages are opened.
-    ui.open = [](const QString &address) {
-        if (online::IsOpenableAddress(address))
-            platform::Dialogs().OpenUrl(address.trimmed());
+    ui.warn = [owner](const QString &text, const QString &address) {
+        platform::ShowLater(nullptr, "firmware notice " + text, [owner, text, address] {
+            if (platform::ShowMessage(owner(), text, QStringLiteral("WARNING"), platform::MsgIcon::Warning,
+                                      platform::MB_YESNO)
+                    == platform::IDYES
+                // The address comes from a downloaded file: only web pages are opened.
+                && online::IsOpenableAddress(address))
+                platform::Dialogs().OpenUrl(address.trimmed());
+        });
     };
     return ui;
 }

@@ -401,11 +401,16 @@ void ParamEditorModel::errorMessage(const QString &text)
 
 void ParamEditorModel::handlerErrorMessage(const QString &text)
 {
-    if (m_handlerBoxOpen)
-        return;
-    m_handlerBoxOpen = true;
-    errorMessage(text);
-    m_handlerBoxOpen = false;
+    // From a frame's handler: said once it has returned, one at a time; a
+    // write's second error is dropped here, as errorMessage drops it.
+    if (m_writing) {
+        if (m_writeMessageShown)
+            return;
+        m_writeMessageShown = true;
+    }
+    platform::ShowLater(&m_boxContext, QStringLiteral("parameter exchange"), [this, text] {
+        platform::ShowMessage(messageOwner(), text, Tr("ERROR"), platform::MsgIcon::Error);
+    });
 }
 
 } // namespace settings

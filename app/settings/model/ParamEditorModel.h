@@ -6,6 +6,7 @@
 #include "link/protocol/FrameSubscriptions.h"
 
 #include <QImage>
+#include <QObject>
 #include <QString>
 
 #include <array>
@@ -212,7 +213,8 @@ private:
     void buildMixerFromControls();
 
     boardlink::FrameSubscriptions m_handlers;
-    bool m_handlerBoxOpen = false;
+    // The boxes a frame's handler asked for are shown while this lives.
+    QObject m_boxContext;
     // During a write: whether its one error message was shown already.
     bool m_writing = false;
     bool m_writeMessageShown = false;

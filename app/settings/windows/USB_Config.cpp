@@ -369,11 +369,8 @@ void TFSB_Config::timeoutMessage()
 
 void TFSB_Config::handlerMessage(const QString &text, const QString &caption, platform::MsgIcon icon)
 {
-    if (m_handlerBoxOpen)
-        return;
-    m_handlerBoxOpen = true;
-    platform::ShowMessage(this, text, caption, icon);
-    m_handlerBoxOpen = false;
+    // From a frame's handler: said once it has returned, one at a time.
+    platform::ShowMessageLater(this, this, QStringLiteral("Spin-Board settings exchange"), text, caption, icon);
 }
 
 settings::SBSettings TFSB_Config::ControlSettings() const

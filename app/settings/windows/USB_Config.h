@@ -99,7 +99,6 @@ private:
     void handlerMessage(const QString &text, const QString &caption, platform::MsgIcon icon);
 
     boardlink::FrameSubscriptions m_handlers;
-    bool m_handlerBoxOpen = false;
 };
 
 extern TFSB_Config *FSB_Config;
