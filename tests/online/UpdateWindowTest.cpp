@@ -167,17 +167,28 @@ protected:
         QStringList list;
         QByteArray file;
         double stamp = 0;
+        QStringList rows;   // shown
     };
+    static QStringList rows(TFUpdate &w)
+    {
+        QStringList out;
+        for (int i = 0; i < w.LBVersions->count(); ++i)
+            out << w.LBVersions->item(i)->text();
+        return out;
+    }
     Kept checkedOnce(TFUpdate &w)
     {
         check(w);
         EXPECT_EQ(w.Tabs->count(), 3);
-        return {w.Versions().VersionList, read(downloads() + "SV-Versions.txt"), lastCheck()};
+        return {w.Versions().VersionList, read(downloads() + "SV-Versions.txt"), lastCheck(), rows(w)};
     }
-    // A failed check kept all of it, and left no part file.
+    // A failed check kept all of it, shown and on disk, "Download" ready for
+    // the row chosen, and left no part file.
     void expectKept(TFUpdate &w, const Kept &kept)
     {
         EXPECT_EQ(w.Versions().VersionList, kept.list);
+        EXPECT_EQ(rows(w), kept.rows);
+        EXPECT_EQ(w.BDownload->isEnabled(), w.LBVersions->currentRow() >= 0);
         EXPECT_EQ(w.Tabs->count(), 3);
         EXPECT_EQ(read(downloads() + "SV-Versions.txt"), kept.file);
         EXPECT_EQ(lastCheck(), kept.stamp);
@@ -384,13 +395,60 @@ TEST_F(UpdateWindow, ADownloadIsSyncedBeforeItTakesTheOldOnesPlace)
     ArmWriteFault(QFile::encodeName(QDir(downloads()).canonicalPath()).constData(), WriteFaultFsync, 0);
     download(w);
     DisarmWriteFault();
-    EXPECT_TRUE(text(w).contains("Error 200: cannot save kept.hex.part: Input/output error")) << text(w).join('|').toStdString();
+    EXPECT_TRUE(text(w).contains("Error: cannot save kept.hex.part: Input/output error")) << text(w).join('|').toStdString();
     EXPECT_EQ(read(downloads() + "kept.hex"), "old");
     EXPECT_TRUE(partFiles().isEmpty());
     dialogs.answers.assign({platform::IDYES});
     download(w);
     EXPECT_EQ(read(downloads() + "kept.hex"), "new");
     EXPECT_TRUE(partFiles().isEmpty());
+}
+
+// A list update that fails keeps the list shown, also once the window is
+// opened again, and the one on disk; after a failed download "Download"
+// follows the row chosen, the title no longer says it downloads, and no
+// failure's line carries a status of success.
+TEST_F(UpdateWindow, AfterAFailureTheWindowKeepsWhatItHad)
+{
+    TFUpdate &w = make();
+    w.show();
+    const Kept kept = checkedOnce(w);
+    ASSERT_FALSE(kept.rows.isEmpty());
+    setting("VersionListUrl", server->Url("endless/200/SV-Versions.txt"));
+    check(w);
+    EXPECT_EQ(text(w).back(), "ERROR: reply too large");
+    expectKept(w, kept);
+    w.close();
+    w.show();
+    expectKept(w, kept);
+    EXPECT_TRUE(w.BDownload->isEnabled());
+
+    struct Case {
+        QString path;
+        QString line;
+    } cases[] = {
+        {"endless/200/fw.hex", "Error: reply too large"},   // begun: the title said "Downloading"
+        {"status/401", "Error 401"},
+        {"missing.hex", "Error 404"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        listOne(w, c.path);
+        w.Versions().VersionList << QStringList{"###", "HelmBoard V2.22a", server->Url("fw/HB_2.22a.hex"), "", "", "two"};
+        w.ParseVersionList();
+        download(w);
+        EXPECT_TRUE(text(w).contains(c.line)) << text(w).join('|').toStdString();
+        EXPECT_TRUE(text(w).filter(QRegularExpression("^Error 2\\d\\d")).isEmpty()) << text(w).join('|').toStdString();
+        EXPECT_EQ(w.windowTitle(), "Online Versions ");
+        EXPECT_TRUE(w.BDownload->isEnabled());
+        w.LBVersions->setCurrentRow(1);
+        EXPECT_TRUE(w.BDownload->isEnabled());
+        // and the other entry comes down.
+        download(w);
+        EXPECT_TRUE(text(w).contains("File: HB_2.22a.hex")) << text(w).join('|').toStdString();
+        EXPECT_TRUE(w.BDownload->isEnabled());
+        QFile::remove(downloads() + "HB_2.22a.hex");
+    }
 }
 
 TEST_F(UpdateWindow, AFetchEndsWithTheWindow)
@@ -405,7 +463,9 @@ TEST_F(UpdateWindow, AFetchEndsWithTheWindow)
     EXPECT_TRUE(w.DownloadRunning());
     w.close();
     EXPECT_FALSE(w.DownloadRunning());
-    EXPECT_EQ(text(w).filter(QRegularExpression("^Error \\d+: aborted$")).size(), 1);
+    EXPECT_EQ(text(w).filter(QRegularExpression("^Error: aborted$")).size(), 1);
+    // The title says the download is over.
+    EXPECT_EQ(w.windowTitle(), "Online Versions ");
     EXPECT_EQ(text(w).last(), "URL: " + server->Url("hold/fw/HB_2.22a.hex"));
     EXPECT_FALSE(QFile::exists(downloads() + "HB_2.22a.hex.part"));
     EXPECT_FALSE(QFile::exists(downloads() + "HB_2.22a.hex"));
@@ -529,10 +589,10 @@ TEST_F(UpdateWindow, DownloadsComeInBoundedBlocksAndFramedOneWay)
         bool saved;
     } cases[] = {
         {"gzip250", "File: fw.hex", true},
-        {"twolengths", "Error 200: broken reply", false},
-        {"lengthchunked", "Error 200: broken reply", false},
-        {"tegzip", "Error 200: broken reply", false},
-        {"tefolded", "Error 200: broken reply", false},
+        {"twolengths", "Error: broken reply", false},
+        {"lengthchunked", "Error: broken reply", false},
+        {"tegzip", "Error: broken reply", false},
+        {"tefolded", "Error: broken reply", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.row.toStdString());
@@ -646,11 +706,11 @@ TEST_F(UpdateWindow, DownloadsEndWithinLimitsUnderSafeNames)
         QString saved;              // the file saved, empty: none
         QString line;               // the line that says what came of it
     } cases[] = {
-        {"endless/200/fw.hex", {}, {}, "Error 200: reply too large"},
+        {"endless/200/fw.hex", {}, {}, "Error: reply too large"},
         {"cd/fw/new.hex?name=" + longName, {}, QString(116, 'a') + ".hex", "File: " + QString(116, 'a') + ".hex"},
         {"cd/fw/new.hex?name=../.hidden.hex", {}, "hidden.hex", "File: hidden.hex"},
         {"fw/%E2%80%AEgpj%C2%85.hex", {}, "gpj.hex", "Downloading gpj.hex... (0kB)"},
-        {"cd/fw/new.hex?name=hidden.hex", {platform::IDNO}, {}, "Error 200: not saved: the hidden.hex in Downloads is kept"},
+        {"cd/fw/new.hex?name=hidden.hex", {platform::IDNO}, {}, "Error: not saved: the hidden.hex in Downloads is kept"},
         {"cd/fw/new.hex?name=hidden.hex", {platform::IDYES}, "hidden.hex", "File: hidden.hex"},
         {"tool/setup.exe", {}, "setup.exe", "File: setup.exe"},
     };
@@ -679,7 +739,7 @@ TEST_F(UpdateWindow, DownloadsEndWithinLimitsUnderSafeNames)
     QDir().mkpath(downloads() + "new.hex.part");
     listOne(w, "fw/new.hex");
     download(w);
-    EXPECT_TRUE(text(w).filter(QRegularExpression("^Error 200: cannot write new.hex.part: .+")).size() == 1)
+    EXPECT_TRUE(text(w).filter(QRegularExpression("^Error: cannot write new.hex.part: .+")).size() == 1)
         << text(w).join('|').toStdString();
     EXPECT_FALSE(QFile::exists(downloads() + "new.hex"));
 }
@@ -769,7 +829,7 @@ TEST_F(UpdateWindow, AListFetchedWhileTheReplaceBoxIsOpenLeavesTheDownloadAlone)
         QByteArray saved;
         QString line;
     } cases[] = {
-        {QMessageBox::No, "old", "Error 200: not saved: the new.hex in Downloads is kept"},
+        {QMessageBox::No, "old", "Error: not saved: the new.hex in Downloads is kept"},
         {QMessageBox::Yes, "new", "File: new.hex"},
     };
     for (const Case &c : cases) {

@@ -45,6 +45,8 @@ TFUpdate *FUpdate = nullptr;
 
 const QString TFUpdate::kVersionListFile = QStringLiteral("SV-Versions.txt");
 const QString TFUpdate::kFirmwareNoticeFile = QStringLiteral("SV-Firmware-Notice.txt");
+// The caption once a download has ended, whether it succeeded or not.
+const QString TFUpdate::kCaptionAfterDownload = QStringLiteral("Online Versions ");
 
 namespace {
 // The language folder of the help pages; its English translation contains
@@ -512,16 +514,17 @@ void TFUpdate::RequestVersionList(std::function<void()> then)
                                    versionListDone(end.ok, end.why);
                                    then();
                                });
-    if (started) {
-        LBVersions->clear();
+    // The list stays shown, as does the one on disk, until a whole new one
+    // has come; only a download waits for the fetch.
+    if (started)
         BDownload->setEnabled(false);
-    }
 }
 
 void TFUpdate::versionListDone(bool fetched, const QString &why)
 {
     if (!fetched) {
         addLine(why.isEmpty() ? QStringLiteral("ERROR") : "ERROR: " + why);
+        followSelection();
         return;
     }
     MText->clear();
@@ -652,6 +655,7 @@ void TFUpdate::LBVersionsClick()
     if (r < 0 || r >= int(EntryLines.size()))
         return;
     BInfoUrl->setVisible(false);
+    followSelection();
     MText->clear();
     const online::EntryText e = online::DescribeEntry(m_versions->VersionList, EntryLines[size_t(r)]);
     for (const QString &line : e.lines)
@@ -665,11 +669,24 @@ void TFUpdate::LBVersionsClick()
     MText->moveCursor(QTextCursor::Start);
 }
 
+void TFUpdate::followSelection()
+{
+    BDownload->setEnabled(!m_downloadRunning && !HttpCli1.Busy() && LBVersions->currentRow() >= 0
+                          && LBVersions->currentRow() < int(EntryLines.size()));
+}
+
 void TFUpdate::addErrorLines(const FetchEnd &end)
 {
-    const QString status = QString::number(end.status);
-    // The status alone says it; any other cause follows it.
-    addLine("Error " + status + (end.why.isEmpty() || end.why == "HTTP status " + status ? QString() : ": " + end.why));
+    // A status the server answered with says it; any other cause follows it.
+    // A transfer that failed after a status of success (too large, cut off,
+    // not saved) names only its cause.
+    const bool failedStatus = end.status < 200 || end.status > 299;
+    const QString status = end.status != 0 && failedStatus ? QString::number(end.status) : QString();
+    const QString why = end.why.isEmpty() && status.isEmpty() ? QStringLiteral("no answer") : end.why;
+    if (status.isEmpty())
+        addLine("Error: " + why);
+    else
+        addLine("Error " + status + (why.isEmpty() || why == "HTTP status " + status ? QString() : ": " + why));
     if (end.status == 401)
         addLine("Permission denied !");
     else if (end.status == 404)
@@ -705,6 +722,8 @@ void TFUpdate::downloadDone(const FetchEnd &end, const RequiredTool &tool)
     if (!end.ok) {
         addErrorLines(end);
         m_downloadRunning = false;
+        setWindowTitle(kCaptionAfterDownload);
+        followSelection();
         return;
     }
     addLine(QString());
@@ -716,7 +735,7 @@ void TFUpdate::downloadDone(const FetchEnd &end, const RequiredTool &tool)
         addLine(QString());
         for (const char *line : kUsageNotice)
             addLine(QString::fromLatin1(line));
-        setWindowTitle("Online Versions ");
+        setWindowTitle(kCaptionAfterDownload);
         m_downloadRunning = false;
     });
 }

@@ -115,6 +115,7 @@ public:
     static QString DownloadsFolder();
     static const QString kVersionListFile;
     static const QString kFirmwareNoticeFile;
+    static const QString kCaptionAfterDownload;
 
     // Times a check was asked for (the button or the daily check).
     int CheckRequests = 0;
@@ -160,6 +161,8 @@ private:
     void firmwareNoticeDone(bool fetched);
     void downloadDone(const FetchEnd &end, const RequiredTool &tool);
     void addErrorLines(const FetchEnd &end);
+    // "Download" is enabled while a row is chosen and no download runs.
+    void followSelection();
     // Before a check: says so when no update server is set.
     bool updateServerSet();
     void addLine(const QString &line);
