@@ -118,6 +118,8 @@ TEST_F(HubPty, ALabelCacheThatCannotBeWrittenIsSaidOnce)
     TFDebug &h = startHub();
     ASSERT_TRUE(waitUntil([&] { return !h.State.LabelFetchPending && h.State.VersionKnown; }, 20000));
     DisarmWriteFault();
+    // Said once the last name's handler has returned.
+    ASSERT_TRUE(waitForQueuedCalls());
     EXPECT_EQ(h.SeriesTitle(31), "W Analog 31");
     const auto said = std::count_if(dialogs.messages.begin(), dialogs.messages.end(), [](const platform::ShownMessage &m) {
         return m.text.contains("LabelCache") && m.text.contains("No space left on device");

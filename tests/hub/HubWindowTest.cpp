@@ -476,6 +476,9 @@ TEST_F(HubFixture, IncompatibleBoardStopsPollingAndKeepsSettingsDisabled)
     EXPECT_FALSE(h.Timer1->isActive());
     EXPECT_EQ(h.LCD_Zeile3->Text(), "   INCOMPATIBLE     ");
     EXPECT_FALSE(h.SV_WriteParam->isEnabled());
+    // The warning comes once the frame's handler has returned.
+    EXPECT_TRUE(dialogs.messages.empty());
+    QCoreApplication::sendPostedEvents();
     ASSERT_TRUE(dialogs.last());
     EXPECT_EQ(dialogs.last()->caption, "WARNING");
     EXPECT_EQ(h.LHBVersion->text(), "V2.05a");
@@ -485,6 +488,7 @@ TEST_F(HubFixture, IncompatibleBoardStopsPollingAndKeepsSettingsDisabled)
     link->LastFrameAddress = 6;
     dialogs.messages.clear();
     h.ShowVersionInfo(payload(QByteArray::fromHex("01000300000000000000")));
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_FALSE(h.PageControl1->isTabVisible(h.PageControl1->indexOf(h.TabSheet10)));
     // Short records are ignored.
@@ -498,9 +502,11 @@ TEST_F(HubFixture, StrayNameFrameHintOnlyOnce)
     TFDebug &h = makeHub();
     const QByteArray name(16, 'x');
     h.ShowAnalogLabel('I', payload(name));
+    QCoreApplication::sendPostedEvents();
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, "Hardware is NOT compatible with Hovra-Tool  - please update...");
     h.ShowAnalogLabel('W', payload(name));
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(h.State.NextLabelIndex, 0);
     h.ShowAnalogLabel(0, payload(QByteArray("  Speed   ")));

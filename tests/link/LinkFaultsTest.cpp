@@ -314,7 +314,9 @@ TEST_F(LinkFaults, ARevisionWarningIsShownOneAtATime)
     for (int i = 0; i < 20; ++i)
         burst += sim::EncodeFrame('Q', HelmBoard, set);
     receive(burst);
-    ASSERT_TRUE(waitUntil([&] { return cleared == 20 && boxes.open == 0; }, 5000));
+    // The warning comes once a frame's handler has returned.
+    ASSERT_TRUE(waitUntil([&] { return cleared == 20 && !boxes.messages.empty() && boxes.open == 0; }, 5000));
+    ASSERT_TRUE(waitForQueuedCalls());
     platform::SetDialogProvider(&dialogs);
     EXPECT_EQ(boxes.maxOpen, 1);
     EXPECT_LT(int(boxes.messages.size()), 20);
