@@ -154,6 +154,8 @@ QVariant versionCheck(const std::function<bool()> &check)
     auto &shown = static_cast<RecordingDialogs &>(platform::Dialogs());
     const std::size_t before = shown.messages.size();
     QVariantList answer{check()};
+    // A check is a version frame's: its boxes come once it has returned.
+    QCoreApplication::sendPostedEvents();
     for (std::size_t i = before; i < shown.messages.size(); ++i)
         answer << shown.messages[i].caption << shown.messages[i].text << shown.owners.value(qsizetype(i));
     return answer;
