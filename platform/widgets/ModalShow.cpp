@@ -42,6 +42,35 @@ bool IsWorkWindow(const QWidget *w)
     }
 }
 
+// The windows opened beside a modal window and still open as it closed (the
+// map and its tools beside the hub): shown modally again, it leaves them
+// usable as they were, so that nothing the pilot opened is left out of reach.
+struct Companions {
+    QPointer<QWidget> window;
+    std::vector<QPointer<QWidget>> beside;
+};
+std::vector<Companions> g_companions;
+
+std::vector<QPointer<QWidget>> *CompanionsOf(const QWidget *window)
+{
+    for (Companions &c : g_companions)
+        if (c.window == window)
+            return &c.beside;
+    return nullptr;
+}
+
+void KeepCompanions(QWidget *window, const ModalLevel &level)
+{
+    g_companions.erase(std::remove_if(g_companions.begin(), g_companions.end(),
+                                      [window](const Companions &c) { return !c.window || c.window == window; }),
+                       g_companions.end());
+    Companions kept{window, {}};
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != window && w->isVisible() && IsWorkWindow(w) && !Holds(level.blocked, w) && !ModalBlocked(w))
+            kept.beside.emplace_back(w);
+    g_companions.push_back(std::move(kept));
+}
+
 // A blocked window takes no input: no click, key, wheel or drop, and no close
 // from the window system (the close box, the window manager's keys). What
 // the program itself does to it (a close() in code, timers, painting) goes on.
@@ -155,8 +184,10 @@ int ShowModal(QWidget *window)
 
     ModalLevel level;
     level.window = window;
+    const std::vector<QPointer<QWidget>> *companions = CompanionsOf(window);
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w != window && w->isVisible() && w->isEnabled() && IsWorkWindow(w) && !ModalBlocked(w))
+        if (w != window && w->isVisible() && w->isEnabled() && IsWorkWindow(w) && !ModalBlocked(w)
+            && !(companions && Holds(*companions, w)))
             level.blocked.emplace_back(w);
     g_levels.push_back(&level);
 
@@ -175,6 +206,8 @@ int ShowModal(QWidget *window)
     window->activateWindow();
     WaitUntil([&guard] { return !guard || !guard->isVisible(); });
 
+    if (guard)
+        KeepCompanions(window, level);
     g_levels.erase(std::find(g_levels.begin(), g_levels.end(), &level));
     QObject::disconnect(finished);
     if (dialog && guard)

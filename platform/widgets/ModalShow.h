@@ -12,7 +12,10 @@ namespace platform {
 // Shows `window` modally: the top-level windows that are visible and take
 // input at this moment take none until it closes, then a local loop runs
 // until the window is hidden (or the program terminates) and the same windows
-// take input again. A window that is already the modal one returns at once.
+// take input again. Shown modally again, a window leaves usable the windows
+// that were opened beside it and still open as it closed last (the map and
+// its tools beside the hub). A window that is already the modal one returns
+// at once.
 // Returns a dialog's result; 0 for other windows.
 int ShowModal(QWidget *window);
 

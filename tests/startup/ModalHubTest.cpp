@@ -14,6 +14,7 @@
 
 #include "hub/windows/UDebug.h"
 #include "hub/windows/UDebugOutput.h"
+#include "missions/windows/UFlyTo.h"
 #include "navigation/windows/UNav.h"
 #include "platform/widgets/ComTerminal.h"
 #include "platform/widgets/ModalShow.h"
@@ -26,6 +27,7 @@
 #include <QSerialPortInfo>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 
 namespace {
@@ -165,6 +167,48 @@ TEST_F(ModalHub, TheMapFromTheHubTakesInputWhileWindowsInUseBeforeWait)
     EXPECT_EQ(platform::ActiveModalWindow(), nullptr);
     clickAt(FDebugOutput->BClear);
     EXPECT_FALSE(FDebugOutput->Console->ScreenText().contains("before the hub"));
+}
+
+// The map opened from the hub stays the pilot's after "Firmware update &
+// Terminal..." and back: the hub shown modally again holds back the main
+// window, not the map and its tools, which took input beside it before.
+TEST_F(ModalHub, TheMapOpenedBesideTheHubTakesInputWhenTheHubIsShownAgain)
+{
+    bool left = false;
+    WhenModal([] { return FDebug; }, [&] {
+        left = true;
+        clickAt(FDebug->BOSD);
+        ASSERT_TRUE(waitUntil([] { return FNav->isVisible(); }, 20000));
+        clickAt(FDebug->BitBtn4);
+    });
+    FMain->show();
+    ASSERT_TRUE(waitUntil([&] { return left && FMain->isVisible() && !FDebug->isVisible(); }, 60000));
+    ASSERT_TRUE(FNav->isVisible());
+
+    bool ran = false;
+    WhenModal([] { return FDebug; }, [&] {
+        ran = true;
+        const auto leave = qScopeGuard([] {
+            if (FDebug->isVisible())
+                clickAt(FDebug->BitBtn4);
+        });
+        EXPECT_TRUE(platform::ModalBlocked(FMain));
+        EXPECT_FALSE(platform::ModalBlocked(FNav));
+        // A click on the map sets the target point.
+        QWidget *grid = Named<QWidget>(FNav, "ImageGrid");
+        EXPECT_FALSE(FNav->State().TargetPointClicked());
+        clickAt(grid, Qt::LeftButton, QPoint(grid->width() / 3, grid->height() / 3));
+        EXPECT_TRUE(waitUntil([] { return FNav->State().TargetPointClicked(); }));
+        // Fly To opens and takes input.
+        clickAt(Named<QToolButton>(FNav, "BFlyTo"));
+        ASSERT_TRUE(waitUntil([] { return FFlyTo && FFlyTo->isVisible(); }));
+        EXPECT_FALSE(platform::ModalBlocked(FFlyTo));
+        // The map's close box closes it.
+        pressCloseBox(FNav->windowHandle());
+        EXPECT_TRUE(waitUntil([] { return !FNav->isVisible(); }));
+    });
+    clickAt(FMain->BDebug);
+    ASSERT_TRUE(waitUntil([&] { return ran && !FDebug->isVisible(); }, 60000));
 }
 
 } // namespace
