@@ -34,6 +34,7 @@ QString AutomaticItem(const QString &localeCode) { return "Automatic (" + locale
 
 #include <QBitmap>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -150,8 +151,11 @@ void TLanguageDialog::paintEvent(QPaintEvent *e)
 
 bool TLanguageDialog::eventFilter(QObject *o, QEvent *e)
 {
-    // CBLanguageKeyPress: typing does not choose a language.
-    if (o == CBLanguage && e->type() == QEvent::KeyPress)
-        return true;
+    // CBLanguageKeyPress: typing does not choose a language. Tab and
+    // Shift+Tab still move on to the next control.
+    if (o == CBLanguage && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        return key != Qt::Key_Tab && key != Qt::Key_Backtab;
+    }
     return QDialog::eventFilter(o, e);
 }
