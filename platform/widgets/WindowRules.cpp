@@ -157,10 +157,15 @@ private:
         case Qt::PopupFocusReason:
             return;
         case Qt::MouseFocusReason:
+            choose(input, e->gotFocus());
+            return;
         case Qt::TabFocusReason:
         case Qt::BacktabFocusReason:
         case Qt::ShortcutFocusReason:
-            choose(input, e->gotFocus());
+            // A dialog shown hands its focus widget a focus event with the
+            // reason Tab before its window is active; only a key pressed in
+            // the active window moves the focus this way for real.
+            choose(input, e->gotFocus() && input->hasFocus() && input->isActiveWindow());
             return;
         default:
             choose(input, e->gotFocus() && IsCellEditor(input));

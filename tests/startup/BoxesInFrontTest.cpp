@@ -106,15 +106,6 @@ private:
         }
         return r;
     }
-    bool Viewable(xcb_window_t w)
-    {
-        bool viewable = false;
-        if (auto *a = xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, w), nullptr)) {
-            viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
-            std::free(a);
-        }
-        return viewable;
-    }
 };
 
 bool framed(const QWidget *w)

@@ -5,6 +5,7 @@
 // control on the screen and not cut off by the panel that holds it, unless a
 // scroll area holds it and scrolls to it, and every text readable on what is
 // drawn behind it.
+#include "EveryWindow.h"
 #include "StartupFixture.h"
 
 #include "../support/Named.h"
@@ -482,16 +483,6 @@ void flyToControlsReach(QWidget *window)
     EXPECT_GE(std::min(wheel->width(), wheel->height()), 5 * line);
 }
 
-// A window built on its first use, shown.
-template <class Window>
-std::function<QWidget *()> builtAndShown(Window *&window)
-{
-    return [&window] {
-        startup::Built(window)->show();
-        return window;
-    };
-}
-
 using WindowLayout = StartupFixture;
 
 TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
@@ -796,20 +787,6 @@ TEST_F(WindowLayout, EveryWindowFitsItsTextsAndTheScreen)
     }
 }
 
-// The value a pilot reads off a control the wheel turns.
-QString valueOf(const QWidget *w)
-{
-    if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(w))
-        return spin->text();
-    if (const auto *combo = qobject_cast<const QComboBox *>(w))
-        return QString::number(combo->currentIndex()) + combo->currentText();
-    if (const auto *slider = qobject_cast<const QAbstractSlider *>(w))
-        return QString::number(slider->value());
-    if (const auto *tabs = qobject_cast<const QTabBar *>(w))
-        return QString::number(tabs->currentIndex());
-    return {};
-}
-
 // The nearest area around `w` that scrolls what it holds.
 QAbstractScrollArea *scrollingAround(QWidget *w)
 {
@@ -884,56 +861,7 @@ TEST_F(WindowLayout, TheWheelTurnsNoControlWithoutFocusAndScrollsTheWindow)
     ASSERT_TRUE(startup::CreateWindows(start));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     SCOPED_TRACE(QStringLiteral("screen %1x%2").arg(screen.width()).arg(screen.height()).toStdString());
-    auto shownMap = [&] {
-        FNav->show();
-        FNav->setGeometry(screen.adjusted(screen.width() / 10, 0, 0, 0));
-        return FNav;
-    };
-    const struct {
-        const char *window;
-        std::function<QWidget *()> open;
-    } windows[] = {
-        {"hub", [] { FDebug->show(); return FDebug; }},
-        {"map", shownMap},
-        {"mission list", [&] { shownMap(); startup::Built(FWaypointList)->show(); return FWaypointList; }},
-        {"main window", [] { FMain->show(); return FMain; }},
-        {"GPS monitor", builtAndShown(FGPS)},
-        {"GeoTag", builtAndShown(FGeoTag)},
-        {"fly-to", builtAndShown(FFlyTo)},
-        {"save to card", builtAndShown(FSaveToSDcard)},
-        {"simulator", builtAndShown(FSimulator)},
-        {"send range", builtAndShown(FSendPoints)},
-        {"waypoint generator", builtAndShown(FWPGenerator)},
-        {"update", builtAndShown(FUpdate)},
-        {"parameter editor with a set",
-         [] {
-             builtAndShown(FSV_Config)();
-             FSV_Config->ShowSettingPages();
-             return FSV_Config;
-         }},
-        {"motor controllers", builtAndShown(FSB_Config)},
-        {"WayBoard parameters", builtAndShown(FWBParam)},
-        {"temperature", builtAndShown(FSettingTemperature)},
-        {"deviation map", builtAndShown(FDevMap)},
-        {"camera tool", builtAndShown(FCameraTool)},
-        {"memory card",
-         [] {
-             platform::OpenSettingsStore()->setValue("Setup_FTP/FtpServer1.Port", 0);
-             return builtAndShown(FFTPServer)();
-         }},
-        {"status", builtAndShown(FStatusInfo)},
-        {"balance and sticks", builtAndShown(FNickRoll)},
-        {"joystick", builtAndShown(FJoystick)},
-        {"serial channels", builtAndShown(FSerChannel)},
-        {"telemetry menus", builtAndShown(FTelemetryDisplay)},
-        {"announcements", builtAndShown(FHottSpeak)},
-        {"debug console", builtAndShown(FDebugOutput)},
-        {"JetiBox", builtAndShown(FJetiBox)},
-        {"dial-up", builtAndShown(FDialUp)},
-        {"terms of use", builtAndShown(FAcceptLicense)},
-        {"tool settings", builtAndShown(FSVToolConfig)},
-    };
-    for (const auto &c : windows) {
+    for (const OpenedWindow &c : EveryWindow()) {
         SCOPED_TRACE(c.window);
         QWidget *w = c.open();
         ASSERT_TRUE(w);
