@@ -3,6 +3,7 @@
 // rows: "Generate" waits for a map click, patterns land in the list whole or
 // not at all, "Draw Grid" hands the overlay's values to the map, and the
 // camera tool's spacings reach the generator.
+#include "../support/Contrast.h"
 #include "missions/model/CameraFootprint.h"
 #include "missions/model/MissionFiles.h"
 #include "missions/model/MissionsNeeds.h"
@@ -439,10 +440,15 @@ TEST_F(Generator, CameraDefaultsGiveTheSpacingsAndPreviews)
     EXPECT_EQ(cam.EDistanceY->Text().trimmed(), "74 m");
     EXPECT_EQ(cam.ShapeY2.left() - cam.ShapeY1.left(), 36);
     EXPECT_EQ(cam.ShapeX2.top() - cam.ShapeX1.top(), 24);
-    // No camera.ini: "manually" as the text, nothing chosen, manual group off.
+    // No camera.ini: "manually" as the text, nothing chosen, and the chip
+    // size the pilot's to set, as "manually" says; the text reads as text.
     EXPECT_EQ(cam.CBCameraList->count(), 0);
     EXPECT_EQ(cam.CBCameraList->placeholderText(), "manually");
-    EXPECT_FALSE(cam.GroupManual->isEnabled());
+    EXPECT_TRUE(cam.GroupManual->isEnabled());
+    EXPECT_TRUE(cam.EChipWidth->isEnabled());
+    EXPECT_GE(Contrast(cam.CBCameraList->palette().color(QPalette::PlaceholderText),
+                       cam.CBCameraList->palette().color(QPalette::Button)),
+              4.5);
 
     cam.EOverlappingX->setValue(0);
     cam.EOverlappingY->setValue(0);
@@ -519,9 +525,9 @@ TEST_F(Generator, CameraModelsComeFromTheFileInOrder)
     ASSERT_EQ(cam.CBCameraList->count(), 49);
     EXPECT_EQ(cam.CBCameraList->itemText(0), "manually");
     EXPECT_EQ(cam.CBCameraList->itemText(48), "Cam 47");
-    // The stored name is the design text: nothing chosen.
+    // The stored name is the design text: nothing chosen, the list reads "manually".
     EXPECT_EQ(cam.CBCameraList->currentIndex(), -1);
-    EXPECT_FALSE(cam.GroupManual->isEnabled());
+    EXPECT_TRUE(cam.GroupManual->isEnabled());
     cam.CBCameraList->setCurrentIndex(3);
     cam.CBCameraListChange();
     EXPECT_EQ(cam.EChipWidth->value(), 7);
@@ -548,7 +554,7 @@ TEST_F(Generator, CameraModelsComeFromTheFileInOrder)
     EXPECT_EQ(FCameraTool->CBCameraList->currentIndex(), 2);
     EXPECT_EQ(FCameraTool->EChipWidth->value(), 7);
 
-    // A name the file does not hold: nothing chosen, the chip stays.
+    // A name the file does not hold: nothing chosen, the chip stays, to be set by hand.
     {
         QFile f(QDir(dir.filePath("program")).filePath("camera.ini"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -559,7 +565,7 @@ TEST_F(Generator, CameraModelsComeFromTheFileInOrder)
     FCameraTool->FormPaint();
     EXPECT_EQ(FCameraTool->CBCameraList->currentIndex(), -1);
     EXPECT_EQ(FCameraTool->EChipWidth->value(), 7);
-    EXPECT_FALSE(FCameraTool->GroupManual->isEnabled());
+    EXPECT_TRUE(FCameraTool->GroupManual->isEnabled());
 
     writeCameras(49);
     stop();

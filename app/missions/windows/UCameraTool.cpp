@@ -164,6 +164,11 @@ void TFCameraTool::buildWindow()
     CBCameraList->setObjectName("CBCameraList");
     CBCameraList->setGeometry(at(140, 28, 222, 24));
     CBCameraList->setPlaceholderText(Tr(QStringLiteral("manually")));
+    // What the list says when nothing is chosen reads as its text does:
+    // the style's placeholder grey stands out too little from the button.
+    QPalette hint = CBCameraList->palette();
+    hint.setColor(QPalette::PlaceholderText, QColor(0x50, 0x50, 0x50));
+    CBCameraList->setPalette(hint);
 
     GroupManual = new QGroupBox(Tr(QStringLiteral("Set chip dimensions:")), this);
     GroupManual->setObjectName("GroupManual");
@@ -305,7 +310,10 @@ void TFCameraTool::FormPaint()
     }
     ComputeFootprint();
     CBCameraListTag = selected;
-    enableManual(selected == 0);
+    // With nothing chosen the list reads "manually": the chip size is the
+    // pilot's, as with that entry, keeping the values it has. A list that
+    // says why it holds no models leaves them locked.
+    enableManual(selected == 0 || (selected < 0 && CBCameraList->placeholderText() == manually));
 }
 
 void TFCameraTool::CBCameraListChange()
