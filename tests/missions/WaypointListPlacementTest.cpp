@@ -15,12 +15,14 @@
 #include "platform/Dialogs.h"
 #include "../support/ScriptedDialogs.h"
 #include "platform/ProgramFolder.h"
+#include "platform/widgets/FormStorage.h"
 #include "platform/widgets/OnScreen.h"
 #include "platform/widgets/WindowFrame.h"
 
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QSettings>
 #include <QWidget>
 #include <QWindow>
 #include <QScreen>
@@ -162,4 +164,20 @@ TEST_F(ListPlacement, AWindowWhoseFrameOutgrowsTheScreenIsBroughtWithinIt)
     EXPECT_TRUE(waitUntil([&] { return screen.contains(platform::FrameGeometry(&low)); }, kWindowManagerMs))
         << "frame " << platform::FrameGeometry(&low).height() << " high on a screen of " << screen.height();
     EXPECT_GE(low.height(), 100);
+}
+
+// A size left on a larger screen: the list opens over no more than half of
+// this screen, so the map stays in view.
+TEST_F(ListPlacement, AStoredSizeFromALargerScreenLeavesTheMapInView)
+{
+    ASSERT_TRUE(startWindowManager());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    platform::OpenSettingsStore()->setValue("PointList/Left", 0);
+    platform::OpenSettingsStore()->setValue("PointList/Top", 0);
+    platform::OpenSettingsStore()->setValue("PointList/Width", screen.width() + 400);
+    platform::OpenSettingsStore()->setValue("PointList/Height", screen.height() + 300);
+    startList();
+    ASSERT_TRUE(showAt(std::nullopt));
+    EXPECT_LE(window->windowHandle()->frameGeometry().height(), screen.height() / 2)
+        << "on a screen " << screen.height() << " high";
 }

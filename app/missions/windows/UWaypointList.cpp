@@ -992,6 +992,10 @@ void TFWaypointList::placeAtFirstShow()
     // Before its first show the window system has framed nothing yet: a
     // title bar is allowed for.
     const int frame = std::max(frameGeometry().height() - height(), kTitleAllowance);
+    // A size left on a larger screen leaves the map in view on this one.
+    const int share = screen()->availableGeometry().height() / 2 - frame;
+    if (m_placementStored && height() > share)
+        resize(width(), std::max(share, minimumSizeHint().height()));
     if (!m_placementStored && map.isValid()) {
         // Two thirds of the map stay free to click on.
         const int third = map.height() / 3 - frame;
