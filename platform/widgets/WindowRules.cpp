@@ -119,14 +119,16 @@ protected:
             return false;
         case QEvent::Show:
             if (o->isWidgetType() && IsBox(static_cast<QWidget *>(o)))
-                inFront(static_cast<QWidget *>(o));
-            else if (o->isWidgetType() && keptOnTop(static_cast<QWidget *>(o)))
+                boxShown(static_cast<QWidget *>(o));
+            else if (o->isWidgetType() && staysOnTop(static_cast<QWidget *>(o)))
                 onTopAsUsed(static_cast<QWidget *>(o));
             return false;
         case QEvent::Hide:
             // Opened again, a window hands out its focus anew: not the pilot's.
             if (o->isWidgetType() && static_cast<QWidget *>(o)->isWindow())
                 forgetIn(static_cast<const QWidget *>(o));
+            if (o->isWidgetType() && IsBox(static_cast<QWidget *>(o)))
+                boxHidden(static_cast<QWidget *>(o));
             return false;
         default:
             return false;
@@ -205,23 +207,54 @@ private:
         return true;
     }
 
-    // Windows that stay on top would cover a box that does not, and the
-    // window that waits for it would take no input meanwhile. Shown now, the
-    // box is not yet mapped: the window system hears of it with its first map.
-    static void inFront(QWidget *box)
+    // Windows that stay on top would cover a box, and the window that waits
+    // for it would take no input meanwhile. While a box is open they stay
+    // among the ordinary windows; the box stands above its owner, the window
+    // it belongs to, as the window manager keeps a transient window, and
+    // above other programs only as any window the pilot turned to does.
+    // Shown now, the box is not yet mapped: the window system hears of its
+    // owner with its first map.
+    void boxShown(QWidget *box)
     {
-        if (box->windowFlags() & Qt::WindowStaysOnTopHint)
-            return;
-        box->overrideWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint);
-        if (QWindow *handle = box->windowHandle())
-            handle->setFlags(handle->flags() | Qt::WindowStaysOnTopHint);
+        if (QWindow *handle = box->windowHandle(); handle && !handle->transientParent())
+            if (QWidget *owner = ownerFor(box))
+                handle->setTransientParent(owner->windowHandle());
+        m_boxes.erase(std::remove_if(m_boxes.begin(), m_boxes.end(), [box](const QPointer<QWidget> &b) { return !b || b == box; }),
+                      m_boxes.end());
+        m_boxes.emplace_back(box);
+        onTopAsUsed();
+    }
+    // A box shown without an owner belongs to the active window, else to
+    // any window of the program in view.
+    static QWidget *ownerFor(const QWidget *box)
+    {
+        const auto fits = [box](const QWidget *w) {
+            return w && w != box && w->isVisible() && w->windowHandle() && !Passing(w);
+        };
+        if (QWidget *active = QApplication::activeWindow(); fits(active))
+            return active;
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const auto found = std::find_if(windows.begin(), windows.end(), fits);
+        return found != windows.end() ? *found : nullptr;
+    }
+    void boxHidden(QWidget *box)
+    {
+        m_boxes.erase(std::remove_if(m_boxes.begin(), m_boxes.end(), [box](const QPointer<QWidget> &b) { return !b || b == box; }),
+                      m_boxes.end());
+        onTopAsUsed();
+    }
+    bool boxOpen() const
+    {
+        return std::any_of(m_boxes.begin(), m_boxes.end(), [](const QPointer<QWidget> &b) { return b && b->isVisible(); });
     }
 
-    // A window of the group that stays on top by its design.
-    bool keptOnTop(const QWidget *w) const
+    // A window that stays on top by its design (the map's tools, a
+    // parameter window, the announcements).
+    static bool staysOnTop(const QWidget *w)
     {
-        return m_inGroup && w->isWindow() && (w->windowFlags() & Qt::WindowStaysOnTopHint) && m_inGroup(w);
+        return w->isWindow() && (w->windowFlags() & Qt::WindowStaysOnTopHint) && !IsBox(w) && !Passing(w);
     }
+    bool inGroup(const QWidget *w) const { return m_inGroup && m_inGroup(w); }
 
     void activeWindowChanged(QWindow *window)
     {
@@ -241,8 +274,9 @@ private:
         if (!handle)
             return;
         const Qt::WindowFlags flags = handle->flags();
+        const bool onTop = !boxOpen() && (!inGroup(w) || m_groupInUse);
         const Qt::WindowFlags wanted =
-            m_groupInUse ? flags | Qt::WindowStaysOnTopHint : flags & ~Qt::WindowFlags(Qt::WindowStaysOnTopHint);
+            onTop ? flags | Qt::WindowStaysOnTopHint : flags & ~Qt::WindowFlags(Qt::WindowStaysOnTopHint);
         if (wanted != flags)
             handle->setFlags(wanted);
     }
@@ -250,12 +284,14 @@ private:
     {
         const QWidgetList windows = QApplication::topLevelWidgets();
         for (QWidget *w : windows)
-            if (keptOnTop(w))
+            if (staysOnTop(w))
                 onTopAsUsed(w);
     }
 
     std::function<bool(const QWidget *)> m_inGroup;
     bool m_groupInUse = true;
+    // The boxes shown and not yet hidden.
+    std::vector<QPointer<QWidget>> m_boxes;
     // The controls whose focus the pilot gave (some may have lost it since).
     std::vector<QPointer<QWidget>> m_chosen;
 };

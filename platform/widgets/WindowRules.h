@@ -9,10 +9,12 @@ class QWidget;
 // them once at start; calling it again does nothing more.
 namespace platform {
 
-// The wheel rule below, and boxes in front: a dialog that runs Qt's modal
-// loop (a message box, file, input or colour dialog, a window-modal progress)
-// stays on top as it comes up, above the tool windows that stay on top, so
-// that no box opens hidden while the window waiting for it takes no input.
+// The wheel rule below, and boxes in front: while a dialog that runs Qt's
+// modal loop (a message box, file, input or colour dialog, a window-modal
+// progress) is open, the windows that stay on top stay among the ordinary
+// ones, so that no box opens hidden while the window waiting for it takes no
+// input; the box belongs to its owner (or the active window) and stands above
+// it, not above other programs.
 void InstallWindowRules();
 
 // A group of windows that work together, one of them served by the others
@@ -29,7 +31,8 @@ void KeepOnTopWhileInUse(std::function<bool(const QWidget *)> inGroup);
 // slider, dial or tab bar) changes it only while the control has the focus;
 // otherwise the wheel scrolls the area or window around it. The focus comes
 // from a click or Tab, never from the wheel; a control a window focuses as it
-// opens, or code focuses, turns only once the pilot clicks or types into it.
+// opens (a dialog shown again hands its last control a focus with the reason
+// Tab), or code focuses, turns only once the pilot clicks or types into it.
 bool TurnsOnWheel(const QWidget *widget);
 
 } // namespace platform

@@ -1,7 +1,8 @@
 // Boxes under a real window manager (openbox on Xvfb, the xcb platform):
 // with the windows that stay on top shown over the map, a box or file
 // dialog from the hub comes above them all in the server's stacking order,
-// takes the pilot's key, and is wide enough for its title; the hub, once the
+// owned by a window of the program and not above other programs (the
+// windows that stay on top give way while it is open), takes the pilot's key, and is wide enough for its title; the hub, once the
 // pilot turns to it, comes above them and its buttons take his clicks.
 #include "StartupFixture.h"
 
@@ -194,6 +195,11 @@ TEST_F(BoxesInFront, ABoxFromTheHubComesAboveTheWindowsThatStayOnTopAndTakesTheK
             }
             if (!waitUntil([&] { return x->Above(box, onTop).isEmpty(); }))
                 faults << "under " + x->Above(box, onTop).join(", ");
+            // Above the program's windows, not above every other program's.
+            if (x->HasState(xcb_window_t(box->winId()), "_NET_WM_STATE_ABOVE"))
+                faults << "above other programs";
+            if (!box->windowHandle()->transientParent())
+                faults << "no owner";
             // The title in the window manager's bold font, beside its icon and buttons.
             QFont bold = box->font();
             bold.setBold(true);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 class XTestClient {
@@ -86,6 +87,29 @@ public:
             std::free(a);
         }
         return viewable;
+    }
+
+    // True when the client window `w` holds `state` (as "_NET_WM_STATE_ABOVE")
+    // among the states the window manager keeps for it.
+    bool HasState(xcb_window_t w, const char *state)
+    {
+        const auto atom = [this](const char *name) {
+            xcb_atom_t a = XCB_ATOM_NONE;
+            if (auto *r = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, std::uint16_t(std::strlen(name)), name), nullptr)) {
+                a = r->atom;
+                std::free(r);
+            }
+            return a;
+        };
+        const xcb_atom_t wanted = atom(state);
+        bool found = false;
+        if (auto *r = xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, w, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64), nullptr)) {
+            const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(r));
+            for (int i = 0; i < xcb_get_property_value_length(r) / 4 && !found; ++i)
+                found = atoms[i] == wanted;
+            std::free(r);
+        }
+        return found;
     }
 
 protected:
