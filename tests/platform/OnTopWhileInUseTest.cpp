@@ -1,7 +1,8 @@
 // A group's windows that stay on top do so while a window of the group is the
 // active one: the window system's window gives up its "stay on top" when
 // another window of the program becomes active, and takes it back with the
-// group; boxes leave it as it was, and windows outside the group keep theirs.
+// group; windows outside the group keep theirs; while a box is open, every
+// window that stays on top gives way to it, and takes its state back after.
 #include "platform/widgets/WindowRules.h"
 
 #include "../support/WaitUntil.h"
@@ -47,7 +48,7 @@ TEST(OnTopWhileInUse, TheGroupsToolsStayOnTopOnlyWhileTheGroupIsInUse)
         bool toolOnTop;
     } steps[] = {
         {"hub", &hub, false},   {"box over the hub", &box, false}, {"map", &map, true},
-        {"box over the map", &box, true}, {"tool", &tool, true},  {"other tool", &foreignTool, false},
+        {"box over the map", &box, false}, {"tool", &tool, true},  {"other tool", &foreignTool, false},
         {"hub", &hub, false},   {"tool", &tool, true},
     };
     for (const auto &s : steps) {
@@ -56,7 +57,8 @@ TEST(OnTopWhileInUse, TheGroupsToolsStayOnTopOnlyWhileTheGroupIsInUse)
             box.show();
         ASSERT_TRUE(activate(*s.window));
         EXPECT_EQ(onTop(tool), s.toolOnTop);
-        EXPECT_TRUE(onTop(foreignTool));
+        // While a box is open, every window that stays on top gives way to it.
+        EXPECT_EQ(onTop(foreignTool), s.window != &box);
         EXPECT_TRUE(tool.windowFlags() & Qt::WindowStaysOnTopHint);
         EXPECT_TRUE(tool.isVisible());
         box.hide();
