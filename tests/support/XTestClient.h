@@ -55,29 +55,6 @@ public:
         xcb_flush(m_c);
     }
 
-    // The frame the window manager put around the client window `w` (the
-    // root's child that holds it), as the server has it now; empty when none.
-    // x, y, width, height.
-    std::vector<int> FrameRect(xcb_window_t w)
-    {
-        while (w) {
-            auto *tree = xcb_query_tree_reply(m_c, xcb_query_tree(m_c, w), nullptr);
-            if (!tree)
-                return {};
-            const xcb_window_t parent = tree->parent;
-            std::free(tree);
-            if (parent == m_root)
-                break;
-            w = parent;
-        }
-        auto *g = xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, w), nullptr);
-        if (!g)
-            return {};
-        std::vector<int> r{g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width};
-        std::free(g);
-        return r;
-    }
-
     // True while the client window `w` is mapped and its parents are.
     bool Viewable(xcb_window_t w)
     {
