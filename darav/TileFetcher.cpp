@@ -26,8 +26,9 @@ TileSourceSettings StoredTileSourceSettings()
 {
     // The program's own settings store (see platform::OpenSettingsStore), in
     // its format: an opening writes the changes the others hold.
-    QSettings store(platform::SettingsFileFormat(), QSettings::UserScope, QStringLiteral("Cubelogic_Downloader"),
-                    QStringLiteral("Cubelogic_Downloader"));
+    const std::unique_ptr<QSettings> opened =
+        platform::OpenUserSettings(QStringLiteral("Cubelogic_Downloader"), QStringLiteral("Cubelogic_Downloader"));
+    QSettings &store = *opened;
     store.beginGroup(QLatin1String(kSettingsSection));
     TileSourceSettings s;
     s.tileTemplate = store.value(QStringLiteral("TileAddress"), QString::fromUtf8(kDefaultTileTemplate)).toString();

@@ -12,11 +12,13 @@
 #include <QHash>
 #include <QMutex>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -37,6 +39,48 @@ QMutex g_lock;
 QHash<QString, FileRecord> g_files;
 
 FileRecord &record(const QString &file) { return g_files[QFileInfo(file).absoluteFilePath()]; }
+
+// The first failure is the one the user is told of; it holds for the run.
+void noteReadFailure(const QString &file, const QString &why)
+{
+    const QMutexLocker lock(&g_lock);
+    FileRecord &r = record(file);
+    if (r.readFailure.isEmpty())
+        r.readFailure = QStringLiteral("The file could not be read: ") + why;
+}
+
+QString reasonOf(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Why `file` is not one to hand to Qt: it is there but is no regular file.
+// Looked at without opening it, through any links.
+QString whyNoRegularFile(const QString &file)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return errno == ENOENT ? QString() : reasonOf(errno);
+    if (S_ISDIR(st.st_mode))
+        return reasonOf(EISDIR);
+    if (!S_ISREG(st.st_mode))
+        return S_ISFIFO(st.st_mode) ? QStringLiteral("It is a FIFO, not a regular file")
+                                    : QStringLiteral("Not a regular file");
+    return QString();
+}
+
+// Why `file`, or the folder it is replaced in, cannot be written; empty when
+// nothing says so before a write is tried.
+QString whyNotWritableByUser(const QString &file)
+{
+    const QFileInfo info(file);
+    if (info.exists() && ::access(QFile::encodeName(file).constData(), W_OK) != 0)
+        return reasonOf(errno);
+    // A save replaces the file by renaming a new one into its folder.
+    QString folder = info.absolutePath();
+    while (!QFileInfo::exists(folder) && QFileInfo(folder).absolutePath() != folder)
+        folder = QFileInfo(folder).absolutePath();
+    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+        return reasonOf(errno);
+    return QString();
+}
 
 // Why Qt's keys of `file` may not hold what the file holds: its last read
 // failed, or it is there but is no regular file or cannot be opened.
@@ -117,14 +161,12 @@ bool readSettings(QIODevice &device, QSettings::SettingsMap &map)
     QTemporaryDir scratch(scratchBase() + QStringLiteral("/settings-XXXXXX"));
     if (why.isEmpty() && !scratch.isValid())
         why = QString::fromLocal8Bit(std::strerror(errno));
-    if (why.isEmpty() && parse(bytes, map, scratch, &why)) {
-        const QMutexLocker lock(&g_lock);
-        record(name).readFailure.clear();
+    // A read that succeeds leaves an earlier failure as it was: the keys
+    // held since are this run's defaults, not the file's.
+    if (why.isEmpty() && parse(bytes, map, scratch, &why))
         return true;
-    }
     map.clear();
-    const QMutexLocker lock(&g_lock);
-    record(name).readFailure = QStringLiteral("The file could not be read: ") + why;
+    noteReadFailure(name, why);
     return false;
 }
 
@@ -196,6 +238,49 @@ QSettings::Format SettingsFileFormat()
     return format;
 }
 
+QString UserSettingsFile(const QString &organization, const QString &application)
+{
+    // A name of no program's settings: Qt finds no file of it to read.
+    const QString unused = QStringLiteral("no-settings-") + QUuid::createUuid().toString(QUuid::Id128);
+    const QSettings probe(SettingsFileFormat(), QSettings::UserScope, unused, unused);
+    const QString userFolder = QFileInfo(QFileInfo(probe.fileName()).absolutePath()).absolutePath();
+    return userFolder + QLatin1Char('/') + organization + QLatin1Char('/') + application + QStringLiteral(".conf");
+}
+
+std::unique_ptr<QSettings> OpenUserSettings(const QString &organization, const QString &application)
+{
+    return OpenSettingsFile(UserSettingsFile(organization, application));
+}
+
+std::unique_ptr<QSettings> OpenSettingsFile(const QString &file)
+{
+    const QString notRegular = whyNoRegularFile(file);
+    if (notRegular.isEmpty()) {
+        // A file that will not open for reading is not read by Qt either; if
+        // it opens later, its keys are still not this run's.
+        QFile probe;
+        QString why;
+        if (QFileInfo::exists(file) && !OpenRegularFile(probe, file, &why))
+            noteReadFailure(file, why);
+        return std::make_unique<QSettings>(file, SettingsFileFormat());
+    }
+    noteReadFailure(file, notRegular);
+    static QTemporaryDir scratch(scratchBase() + QStringLiteral("/settings-XXXXXX"));
+    const QString stand = scratch.filePath(QString::number(qHash(QFileInfo(file).absoluteFilePath()), 16)
+                                           + QStringLiteral(".conf"));
+    noteReadFailure(stand, notRegular);
+    return std::make_unique<QSettings>(stand, SettingsFileFormat());
+}
+
+QString SettingsFileFault(const QString &file)
+{
+    if (const QString read = SettingsReadError(file); !read.isEmpty())
+        return read;
+    if (const QString write = whyNotWritableByUser(file); !write.isEmpty())
+        return QStringLiteral("The file cannot be written: ") + write;
+    return QString();
+}
+
 QString SettingsWriteError(const QString &file)
 {
     const QMutexLocker lock(&g_lock);
@@ -219,6 +304,8 @@ bool SyncSettings(QSettings &store, QString *why)
         return true;
     if (why) {
         *why = refused.isEmpty() ? SettingsReadError(store.fileName()) : refused;
+        if (why->isEmpty())
+            *why = whyNotWritableByUser(store.fileName());
         if (why->isEmpty())
             *why = probeReason(store.fileName());
         if (why->isEmpty())

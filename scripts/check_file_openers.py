@@ -90,11 +90,11 @@ PATH_TYPES = re.compile(r"\bQString\b|\bchar\s*\*|\bstd::(?:__cxx11::)?basic_str
 # The program's own opener functions, by name where the program declares them.
 PROGRAM_OPENERS = {
     "OpenRegularFile": "OpenRegularFile", "ReadFileWhole": "ReadFileWhole", "ReadTextFileWhole": "ReadFileWhole",
-    "SaveFileWhole": "SaveFileWhole",
+    "SaveFileWhole": "SaveFileWhole", "OpenUserSettings": "OpenUserSettings",
 }
 
 # Bumped whenever what a unit's entry in the cache holds changes.
-CACHE_FORM = 3
+CACHE_FORM = 4
 
 FUNCTIONS = (K.FUNCTION_DECL, K.CXX_METHOD, K.CONSTRUCTOR, K.DESTRUCTOR, K.FUNCTION_TEMPLATE, K.CONVERSION_FUNCTION)
 CLASSES = (K.CLASS_DECL, K.STRUCT_DECL, K.CLASS_TEMPLATE, K.CLASS_TEMPLATE_PARTIAL_SPECIALIZATION)

@@ -349,6 +349,9 @@ int RunProgram(const ProgramStart &start)
 {
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { platform::SetTerminating(true); });
+    // Before any window reads its settings: a file that cannot be read, or
+    // saved, is said now, not only when the run's settings are lost at Exit.
+    platform::TellSettingsFaultAtStart();
     try {
         if (!CreateWindows(start))
             return 0;

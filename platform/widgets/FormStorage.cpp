@@ -45,11 +45,9 @@ private:
 
 namespace {
 
-std::unique_ptr<QSettings> openStore()
-{
-    return std::make_unique<QSettings>(SettingsFileFormat(), QSettings::UserScope, "Cubelogic_Downloader",
-                                       "Cubelogic_Downloader");
-}
+constexpr const char *kSettingsName = "Cubelogic_Downloader";
+
+std::unique_ptr<QSettings> openStore() { return OpenUserSettings(kSettingsName, kSettingsName); }
 
 // An opening held for the whole run: the changes whose write failed stay
 // with it until a later write, or the one at the end, takes them. `store`
@@ -77,13 +75,31 @@ bool SaveSettings(QString *why)
     return SyncSettings(*OpenSettingsStore(), why);
 }
 
+QString SettingsFilePath() { return UserSettingsFile(kSettingsName, kSettingsName); }
+
+void TellSettingsFaultAtStart(QWidget *owner)
+{
+    // Opened here, so that the file is read before any window reads it.
+    OpenSettingsStore();
+    const QString file = SettingsFilePath();
+    const QString fault = SettingsFileFault(file);
+    if (fault.isEmpty())
+        return;
+    const QString text = SettingsReadError(file).isEmpty()
+        ? QStringLiteral("The settings cannot be saved in %s:\n%s\nWhat is changed in this run will not be saved.")
+        : QStringLiteral("The settings could not be read from %s:\n%s\nThe program starts with its default "
+                         "settings, and they will not be saved.");
+    ShowMessage(owner, FormatText(text, {QDir::toNativeSeparators(file), fault}), QStringLiteral("Settings"),
+                MsgIcon::Warning);
+}
+
 void SaveSettingsAtEnd(QWidget *owner)
 {
     QString why;
     if (!SaveSettings(&why))
         ShowMessage(owner,
                     FormatText(QStringLiteral("The settings could not be saved in %s:\n%s\nThe file keeps the settings it had."),
-                               {QDir::toNativeSeparators(OpenSettingsStore()->fileName()), why}),
+                               {QDir::toNativeSeparators(SettingsFilePath()), why}),
                     QStringLiteral("Settings"), MsgIcon::Error);
 }
 

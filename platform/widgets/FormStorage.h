@@ -25,6 +25,13 @@ std::unique_ptr<QSettings> OpenSettingsStore();
 // the file could not be written. The changes are kept for the next try.
 bool SaveSettings(QString *why = nullptr);
 
+// The file the program's settings are kept in.
+QString SettingsFilePath();
+
+// At the program's start: reads the settings, and when they could not be
+// read, or cannot be saved, says so with the system's reason.
+void TellSettingsFaultAtStart(QWidget *owner = nullptr);
+
 // The last save of the program's run: a failure is said once, naming the
 // file and the reason, and the old file stays as it was.
 void SaveSettingsAtEnd(QWidget *owner = nullptr);

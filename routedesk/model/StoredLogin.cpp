@@ -4,6 +4,8 @@
 
 #include "platform/SettingsFormat.h"
 
+#include <memory>
+
 #include <QSettings>
 
 namespace routedesk {
@@ -23,11 +25,10 @@ constexpr const char *kAutoOpenKey = "ChkAutoOpen.Checked";
 constexpr const char *kScriptAddressKey = "ServiceScriptAddress";
 constexpr const char *kWebAddressKey = "ServiceWebAddress";
 
-QSettings settings()
+std::unique_ptr<QSettings> settings()
 {
     // Written whole or not at all, as the program's own settings.
-    return QSettings(platform::SettingsFileFormat(), QSettings::UserScope, QLatin1String(kSettingsOrganization),
-                     QLatin1String(kSettingsApplication));
+    return platform::OpenUserSettings(QLatin1String(kSettingsOrganization), QLatin1String(kSettingsApplication));
 }
 
 // Runs a job on the library's one entry.
@@ -66,7 +67,8 @@ bool KeychainSecretStore::Write(const QString &secret)
 StoredLogin LoadLogin(SecretStore &secrets)
 {
     StoredLogin login;
-    QSettings s = settings();
+    const std::unique_ptr<QSettings> opened = settings();
+    QSettings &s = *opened;
     login.userId = s.value(QLatin1String(kUserIdKey)).toString();
     login.autoOpen = s.value(QLatin1String(kAutoOpenKey), true).toBool();
     login.secret = secrets.Read().value_or(QString());
@@ -75,7 +77,8 @@ StoredLogin LoadLogin(SecretStore &secrets)
 
 bool SaveLogin(const StoredLogin &login, SecretStore &secrets, QString *why)
 {
-    QSettings s = settings();
+    const std::unique_ptr<QSettings> opened = settings();
+    QSettings &s = *opened;
     s.setValue(QLatin1String(kUserIdKey), login.userId);
     s.setValue(QLatin1String(kAutoOpenKey), login.autoOpen);
     const bool saved = platform::SyncSettings(s, why);
@@ -85,14 +88,16 @@ bool SaveLogin(const StoredLogin &login, SecretStore &secrets, QString *why)
 
 ServiceAddresses LoadAddresses()
 {
-    QSettings s = settings();
+    const std::unique_ptr<QSettings> opened = settings();
+    QSettings &s = *opened;
     return {s.value(QLatin1String(kScriptAddressKey)).toString().trimmed(),
             s.value(QLatin1String(kWebAddressKey)).toString().trimmed()};
 }
 
 bool SaveAddresses(const ServiceAddresses &addresses, QString *why)
 {
-    QSettings s = settings();
+    const std::unique_ptr<QSettings> opened = settings();
+    QSettings &s = *opened;
     s.setValue(QLatin1String(kScriptAddressKey), addresses.ServiceScriptAddress.trimmed());
     s.setValue(QLatin1String(kWebAddressKey), addresses.ServiceWebAddress.trimmed());
     return platform::SyncSettings(s, why);

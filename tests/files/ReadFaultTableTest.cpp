@@ -136,7 +136,8 @@ std::vector<Reader> readers()
                  }});
     r.push_back({"settings", Kind::Text, false, "Cubelogic_Downloader.conf", "[Setup]\nInstallerVersion=V2.22a\n[Update]\nDaily=true\n",
                  [](const QString &p, bool save) {
-                     QSettings s(p, platform::SettingsFileFormat());
+                     const std::unique_ptr<QSettings> opened = platform::OpenSettingsFile(p);
+                     QSettings &s = *opened;
                      QString content;
                      for (const QString &k : s.allKeys())
                          content += k + '=' + s.value(k).toString() + '\n';
@@ -333,9 +334,7 @@ const CaseRow kCases[] = {
 const QSet<QString> kSaveReadsAnew = {"parameters", "mixer", "3D window placement"};
 
 // Cells left out, with why.
-const std::map<std::pair<QString, QString>, const char *> kLeftOut = {
-    {{"settings", "a FIFO"}, "Qt's settings open the file themselves, blocking, before a read callback runs"},
-};
+const std::map<std::pair<QString, QString>, const char *> kLeftOut = {};
 
 // What another program appends to a file while it is read.
 constexpr int kGrowth = 64;

@@ -375,7 +375,7 @@ bool TFUpdate::updateServerSet()
     // Nothing to look up or fetch: say what to set, and where.
     addLine("No update server is set.");
     addLine("Set " + missing.join(" and ") + " in section [Update] of "
-            + QDir::toNativeSeparators(platform::OpenSettingsStore()->fileName()) + ".");
+            + QDir::toNativeSeparators(platform::SettingsFilePath()) + ".");
     return false;
 }
 
