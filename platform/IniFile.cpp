@@ -438,6 +438,42 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
     return unquote(FromCp1252(l.mid(l.indexOf('=') + 1)));
 }
 
+qint64 TIniFile::KeyLine(const QString &section, const QString &key) const
+{
+    const qsizetype h = findSection(section);
+    if (h < 0 || m_partial)
+        return 0;
+    const qsizetype k = findKey(m_sections[std::size_t(h)], key);
+    if (k < 0)
+        return 0;
+    qint64 line = 0;
+    for (qsizetype i = 0; i < h; ++i) {
+        const Section &s = m_sections[std::size_t(i)];
+        line += (i > 0 ? 1 : 0) + s.lines.size();
+    }
+    return line + (h > 0 ? 1 : 0) + k + 1;
+}
+
+std::optional<int> TIniFile::ReadIntegerIn(const QString &section, const QString &key, int def, int min, int max,
+                                           QString *refusal) const
+{
+    if (!ValueExists(section, key))
+        return def;
+    const QString text = ReadString(section, key, QString());
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    if (ok && v >= min && v <= max)
+        return v;
+    if (refusal)
+        *refusal = QStringLiteral("%1=%2 in line %3, section [%4]: the value must be a whole number from %5 to %6")
+                       .arg(key, text)
+                       .arg(KeyLine(section, key))
+                       .arg(section)
+                       .arg(min)
+                       .arg(max);
+    return std::nullopt;
+}
+
 int TIniFile::ReadInteger(const QString &section, const QString &key, int def) const
 {
     const QString s = ReadString(section, key, QString());

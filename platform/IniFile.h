@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 class QFile;
@@ -92,6 +93,16 @@ public:
     bool WriteInteger(const QString &section, const QString &key, int value);
     bool WriteFloat(const QString &section, const QString &key, double value);
     bool WriteBool(const QString &section, const QString &key, bool value);
+
+    // A value of `key` in `section` that goes into a field of `min`..`max`:
+    // `def` when the key is not there; nothing when its value is no whole
+    // decimal number in that range, with `refusal` naming the key, the value,
+    // its line and the range. A value is never cut to fit.
+    std::optional<int> ReadIntegerIn(const QString &section, const QString &key, int def, int min, int max,
+                                     QString *refusal) const;
+    // The line, from 1, that holds `key` in `section`, as the file was read;
+    // 0 when it holds none (or only some sections were read).
+    qint64 KeyLine(const QString &section, const QString &key) const;
 
     bool SectionExists(const QString &section) const;
     bool ValueExists(const QString &section, const QString &key) const;

@@ -150,7 +150,7 @@ std::vector<Reader> readers()
                      return o;
                  }});
     r.push_back({"parameters", Kind::Text, true, "set.svp",
-                 "[Setup]\nName=Alpine\nIniVersion=5\n[Channels]\nNick=17\nRoll=24\nGas=31\nGier=38\n",
+                 "[Setup]\nName=Alpine\nIniVersion=5\n[Channels]\nNick=5\nRoll=9\nGas=13\nGier=16\n",
                  [](const QString &p, bool save) {
                      platform::ScopedScriptedDialogs dialogs;
                      ParamEditorModel &m = paramModel();

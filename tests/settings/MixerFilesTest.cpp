@@ -111,17 +111,34 @@ TEST_F(MixerFiles, TheLayoutIsWhatConfigparserReads)
     EXPECT_EQ(lines[2], QByteArray::number(model->MixerEdits[4 * 2 + 1]) + ' ' + QByteArray::number(model->MixerEdits[63]));
 }
 
-TEST_F(MixerFiles, ValuesOutsideTheRangeAreClampedWithABeep)
+// A share the motors' range cannot hold refuses the whole file, naming the
+// key, its line and the range: the grid and the name stay as they were.
+TEST_F(MixerFiles, AShareOutsideTheMotorsRangeRefusesTheWholeFile)
 {
-    write("wide.svm", "[info]\nversion=1\nname=Wide\n[Nick]\nMotor3=200\n[Yaw]\nmotor16=-300\n[Gas]\nMotor1=abc\nMotor2=125\n");
+    const std::pair<QByteArray, QString> cases[] = {
+        {"[Nick]\nMotor3=200\n", "Motor3=200 in line 5, section [Nick]: the value must be a whole number from -125 to 125"},
+        {"[Yaw]\nmotor16=-300\n", "Motor16=-300 in line 5, section [Yaw]"},
+        {"[Gas]\nMotor2=125\nMotor1=abc\n", "Motor1=abc in line 6, section [Gas]"},
+        {"[Roll]\nMotor1=12.5\n", "Motor1=12.5 in line 5, section [Roll]"},
+    };
+    model->EMixerName = "Keep";
     fillGrid(9);
-    EXPECT_TRUE(load("wide.svm"));
+    const auto grid = model->MixerEdits;
+    for (const auto &[shares, named] : cases) {
+        SCOPED_TRACE(shares.constData());
+        write("wide.svm", "[info]\nversion=1\nname=Wide\n" + shares);
+        dialogs.messages.clear();
+        EXPECT_FALSE(load("wide.svm"));
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(dialogs.messages[0].text.contains(named)) << dialogs.messages[0].text.toStdString();
+        EXPECT_EQ(model->MixerEdits, grid);
+        EXPECT_EQ(model->EMixerName, "Keep");
+    }
+    write("edges.svm", "[info]\nversion=1\nname=Edges\n[Nick]\nMotor3=125\n[Yaw]\nmotor16=-125\n");
+    EXPECT_TRUE(load("edges.svm"));
     EXPECT_EQ(model->MixerEdits[4 * 2 + 1], 125);
     EXPECT_EQ(model->MixerEdits[63], -125);
-    EXPECT_EQ(model->MixerEdits[0], 0);     // not a number
-    EXPECT_EQ(model->MixerEdits[4], 125);
-    EXPECT_EQ(model->MixerEdits[5], 0);     // missing
-    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(model->MixerEdits[0], 0); // missing
 }
 
 TEST_F(MixerFiles, AnotherVersionIsRefusedAndChangesNothing)

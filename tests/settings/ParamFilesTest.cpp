@@ -209,7 +209,7 @@ TEST_F(ParamFiles, OldVersionsWarnAndVersionZeroReadsTheOldStickOrder)
 // the old stick order; one of UTF-16 text is such a file.
 TEST_F(ParamFiles, AByteOrderMarkOrOtherLineEndsKeepTheStickOrder)
 {
-    const QByteArray lf = "[Setup]\nIniVersion=5\n[Channels]\nNick=17\nRoll=24\nGas=31\nGier=38\n";
+    const QByteArray lf = "[Setup]\nIniVersion=5\n[Channels]\nNick=5\nRoll=9\nGas=13\nGier=16\n";
     QByteArray utf16;
     for (char c : lf)
         utf16 += QByteArray(1, c) + '\0';
@@ -233,7 +233,7 @@ TEST_F(ParamFiles, AByteOrderMarkOrOtherLineEndsKeepTheStickOrder)
         load("marked.svp");
         EXPECT_FALSE(warned());
         if (c.loads) {
-            EXPECT_EQ(bytesOf(model->ParamSetBuffer).mid(2, 4).toHex(), QByteArray::fromHex("11181f26").toHex());
+            EXPECT_EQ(bytesOf(model->ParamSetBuffer).mid(2, 4).toHex(), QByteArray::fromHex("05090d10").toHex());
             EXPECT_TRUE(dialogs.messages.empty());
         } else {
             EXPECT_EQ(bytesOf(model->ParamSetBuffer).mid(2, 4).toHex(), QByteArray(4, '\0').toHex());
@@ -245,25 +245,75 @@ TEST_F(ParamFiles, AByteOrderMarkOrOtherLineEndsKeepTheStickOrder)
     }
 }
 
-TEST_F(ParamFiles, KeysAreFoundWithoutRegardToCaseAndValuesKeepTheirLowByte)
+TEST_F(ParamFiles, KeysAreFoundWithoutRegardToCase)
 {
     write("keys.svp", "[setup]\nIniVersion=5\n"
-                      "[ALTITUDE]\nSetpointChannel=3\nMinGas=300\nP=-1\n"
-                      "[Others]\nMinGas=abc\nP=77\n"
+                      "[ALTITUDE]\nSetpointChannel=3\nMinGas=200\nP=0\n"
+                      "[Others]\nP=77\n"
                       "[Gyro]\np=12\n"
                       "[Channels]\nMenuKeyChannel=3\n"
                       "[WayBoard]\nMenuKeyChannel=5\n");
     load("keys.svp");
     const settings::ParamSet &b = model->ParamSetBuffer;
     EXPECT_EQ(b[17], 3);     // Setpointchannel
-    EXPECT_EQ(b[15], 44);    // 300
-    EXPECT_EQ(b[18], 255);   // -1
-    EXPECT_EQ(b[27], 15);    // not a number: the default
+    EXPECT_EQ(b[15], 200);
+    EXPECT_EQ(b[18], 0);
     EXPECT_EQ(b[31], 12);    // Gyro's P, not Altitude's or a stray one in Others
     EXPECT_EQ(b[128], 5);    // the menu key from WayBoard
     write("menukey.svp", "[Setup]\nIniVersion=5\n[Channels]\nMenuKeyChannel=3\n");
     load("menukey.svp");
     EXPECT_EQ(b[128], 0);
+}
+
+// A value its field cannot hold refuses the whole file, naming the key, its
+// line and what the field takes: nothing of the file is loaded. Taken as
+// they were, 300 reached the board as 44, -5 as 251, 12.5 as the default 12
+// and a channel past the list as 0.
+TEST_F(ParamFiles, AValueItsFieldCannotHoldRefusesTheWholeFile)
+{
+    struct Case {
+        QByteArray line;
+        const char *section;
+        QString named;
+    };
+    const Case cases[] = {
+        {"Nick_Roll-P=300", "Stick", "Nick_Roll-P=300 in line 4, section [Stick]: the value must be a whole number from 0 to 255"},
+        {"Nick_Roll-D=-5", "Stick", "Nick_Roll-D=-5 in line 4, section [Stick]: the value must be a whole number from 0 to 255"},
+        {"Gier-P=12.5", "Stick", "Gier-P=12.5 in line 4, section [Stick]: the value must be a whole number from 0 to 255"},
+        {"Gier-P=", "Stick", "Gier-P= in line 4, section [Stick]"},
+        {"Gas=19", "Channels", "Gas=19 in line 4, section [Channels]: the value must be a whole number from 1 to 16"},
+        {"Gas=0", "Channels", "Gas=0 in line 4, section [Channels]: the value must be a whole number from 1 to 16"},
+        {"Poti_3=33", "Channels", "Poti_3=33 in line 4, section [Channels]: the value must be a whole number from 0 to 32"},
+        {"Receiver=10", "Channels", "Receiver=10 in line 4, section [Channels]: the value must be a whole number from 0 to 9"},
+        {"Setpointchannel=40", "Altitude",
+         "Setpointchannel=40 in line 4, section [Altitude]: the value must be a whole number from 0 to 31 or from 248 to 255"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.constData());
+        model->ParamSetBuffer.fill(7);
+        const settings::ParamSet before = model->ParamSetBuffer;
+        dialogs.messages.clear();
+        write("bad.svp", "[Setup]\nIniVersion=5\n[" + QByteArray(c.section) + "]\n" + c.line + "\nMinGas=1\n");
+        EXPECT_FALSE(model->LoadParamFile(path("bad.svp")));
+        EXPECT_EQ(bytesOf(model->ParamSetBuffer), bytesOf(before));
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(dialogs.messages[0].text.contains(c.named)) << dialogs.messages[0].text.toStdString();
+        EXPECT_EQ(dialogs.messages[0].caption, "ERROR");
+    }
+    // The edges of each field load.
+    write("edges.svp", "[Setup]\nIniVersion=5\n[Stick]\nNick_Roll-P=255\nNick_Roll-D=0\n[Channels]\nGas=16\nPoti_3=32\n"
+                       "Receiver=9\n[Altitude]\nSetpointchannel=248\n[WayBoard]\nGPS_ModeControlchannel=32\n");
+    dialogs.messages.clear();
+    EXPECT_TRUE(model->LoadParamFile(path("edges.svp")));
+    EXPECT_TRUE(dialogs.messages.empty());
+    const settings::ParamSet &b = model->ParamSetBuffer;
+    EXPECT_EQ(b[24], 255);
+    EXPECT_EQ(b[25], 0);
+    EXPECT_EQ(b[4], 16);
+    EXPECT_EQ(b[8], 32);
+    EXPECT_EQ(b[40], 9);
+    EXPECT_EQ(b[17], 248);
+    EXPECT_EQ(b[82], 32);
 }
 
 TEST_F(ParamFiles, LoadingLeavesNumberRevisionAndBoardOnlyBytesAndTheRestOfTheName)

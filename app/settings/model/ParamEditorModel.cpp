@@ -38,6 +38,38 @@ ListTail listTail(const QString &name)
     return ListTail::MinMaxMiddle;
 }
 
+} // namespace
+
+ByteField FileFieldOf(int byte)
+{
+    constexpr int kChannels = 16;
+    constexpr int kSerialChannels = 12;
+    if (byte >= setbyte::ChannelMap && byte < setbyte::ChannelMap + 4)
+        return {1, kChannels, kChannels, 256};
+    if (byte >= setbyte::ChannelMap + 4 && byte < setbyte::ChannelMap + kChannelCount) {
+        // OFF, the channels, the serial channels, WP Event, Minimum, Maximum, Middle.
+        const int last = kChannels + kSerialChannels + 4;
+        return {0, last, last, 256};
+    }
+    if (byte == setbyte::Receiver)
+        return {0, kReceiverTypes - 1, kReceiverTypes - 1, 256};
+    const ParamByteRow *row = FindParamByte(byte);
+    if (!row || row->kind != ValueKind::List)
+        return {0, 255, 255, 256};
+    // Disabled, the channels, the serial channels, WP Event, then the tail.
+    int items = 1 + kChannels + kSerialChannels + 1;
+    switch (listTail(QString::fromLatin1(row->control))) {
+    case ListTail::FreeChPh: items += 3; break;
+    case ListTail::OffOn: items += 2; break;
+    case ListTail::Off: items += 1; break;
+    case ListTail::NoWpEvent: items -= 1; break;
+    case ListTail::MinMaxMiddle: items += 3; break;
+    }
+    return {0, 255, items - 1, kFirstPotiByte};
+}
+
+namespace {
+
 QStringList channelItems(int count)
 {
     QStringList items;
@@ -149,9 +181,11 @@ void ParamEditorModel::setChecked(CheckControl &c, bool on)
 void ParamEditorModel::FillShowLists()
 {
     CBReceiver.Items.clear();
-    for (const char *item : {"Multisignal (PPM)", "Spektrum satellit", "Spektrum satellit (HiRes)",
-                             "Spektrum satellit (LowRes)", "Jeti satellit", "ACT DSL", "Graupner HoTT",
-                             "Futaba S.BUS", "MULTIPLEX", "User"})
+    static const char *const receivers[kReceiverTypes] = {
+        "Multisignal (PPM)", "Spektrum satellit", "Spektrum satellit (HiRes)", "Spektrum satellit (LowRes)",
+        "Jeti satellit",     "ACT DSL",           "Graupner HoTT",             "Futaba S.BUS",
+        "MULTIPLEX",         "User"};
+    for (const char *item : receivers)
         CBReceiver.Items << Tr(QString::fromLatin1(item));
     CBReceiver.Select(0);
     CBCHOrientation.Items.clear();

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace settings {
@@ -66,7 +67,9 @@ bool ParamEditorModel::LoadParamFile(const QString &path)
         errorMessage(platform::FormatText(Tr("The file %s is no parameter file - abort !"), {path}));
         return false;
     }
-    ParamSet &b = ParamSetBuffer;
+    // Read into a copy: a file with one value its field cannot hold loads
+    // nothing at all.
+    ParamSet b = ParamSetBuffer;
 
     // The name: up to 11 characters and a zero; bytes behind the zero stay.
     const QByteArray name = platform::ToCp1252(
@@ -75,34 +78,58 @@ bool ParamEditorModel::LoadParamFile(const QString &path)
     b[std::size_t(setbyte::Name + name.size())] = 0;
 
     const int version = ini.ReadInteger("Setup", "IniVersion", 0);
+
+    // Every value is checked against its field: a byte is never wrapped
+    // (300 would reach the board as 44), a fraction never turns into the
+    // default, and a channel or list entry names one of its list.
+    QString refusal;
+    auto readByte = [&](const ParamByteRow &row, int byte) {
+        const ByteField field = FileFieldOf(byte);
+        const std::optional<int> v = ini.ReadIntegerIn(row.section, row.key, row.def, field.min, field.max, &refusal);
+        if (v && *v > field.listEnd && *v < field.potiFrom) {
+            refusal = QStringLiteral("%1=%2 in line %3, section [%4]: the value must be a whole number from %5 to %6 "
+                                     "or from %7 to %8")
+                          .arg(QString::fromLatin1(row.key))
+                          .arg(*v)
+                          .arg(ini.KeyLine(row.section, row.key))
+                          .arg(QString::fromLatin1(row.section))
+                          .arg(field.min)
+                          .arg(field.listEnd)
+                          .arg(field.potiFrom)
+                          .arg(field.max);
+            return false;
+        }
+        if (v)
+            b[std::size_t(byte)] = std::uint8_t(*v);
+        return v.has_value();
+    };
+    bool read = true;
+    // Files without a version hold the sticks in the old order Gas, Gier, Nick, Roll.
+    static const int currentOrder[4] = {0, 1, 2, 3};
+    static const int oldOrder[4] = {2, 3, 0, 1};
+    const int *order = version != 0 ? currentOrder : oldOrder;
+    for (int j = 0; read && j < 4; ++j)
+        read = readByte(ChannelTable[std::size_t(order[j])], setbyte::ChannelMap + j);
+    for (int j = 4; read && j < kChannelCount; ++j)
+        read = readByte(ChannelTable[std::size_t(j)], ChannelTable[std::size_t(j)].byte);
+    for (const FileKey &k : ParamFileLayout) {
+        if (!read)
+            break;
+        if (k.byte < 0 || k.writeOnlySection || (k.byte >= setbyte::ChannelMap && k.byte < setbyte::GlobalConfig))
+            continue;
+        read = readByte(*FindParamByte(k.byte), k.byte);
+    }
+    if (!read) {
+        errorMessage(platform::FormatText(Tr("The file %s cannot be loaded:\n%s\nNothing was loaded."), {path, refusal}));
+        return false;
+    }
     if (version != kParamFileVersion)
         platform::ShowMessage(messageOwner(),
                               Tr("You are going to read a settingsfile created with an incompatible version of the "
                                  "DO-Ruzi.\n\n\rTrying to import the selected settingsfile, but please CHECK ALL "
                                  "values carefully !"),
                               Tr("Warning"), platform::MsgIcon::Warning);
-
-    auto readByte = [&](const char *section, const char *key, int def) {
-        return std::uint8_t(ini.ReadInteger(section, key, def) & 0xFF);
-    };
-    // Files without a version hold the sticks in the old order Gas, Gier, Nick, Roll.
-    static const int currentOrder[4] = {0, 1, 2, 3};
-    static const int oldOrder[4] = {2, 3, 0, 1};
-    const int *order = version != 0 ? currentOrder : oldOrder;
-    for (int j = 0; j < 4; ++j) {
-        const ParamByteRow &row = ChannelTable[std::size_t(order[j])];
-        b[std::size_t(setbyte::ChannelMap + j)] = readByte(row.section, row.key, row.def);
-    }
-    for (int j = 4; j < kChannelCount; ++j) {
-        const ParamByteRow &row = ChannelTable[std::size_t(j)];
-        b[std::size_t(row.byte)] = readByte(row.section, row.key, row.def);
-    }
-    for (const FileKey &k : ParamFileLayout) {
-        if (k.byte < 0 || k.writeOnlySection || (k.byte >= setbyte::ChannelMap && k.byte < setbyte::GlobalConfig))
-            continue;
-        const ParamByteRow *row = FindParamByte(k.byte);
-        b[std::size_t(k.byte)] = readByte(row->section, row->key, row->def);
-    }
+    ParamSetBuffer = b;
     return true;
 }
 
@@ -172,18 +199,26 @@ bool ParamEditorModel::LoadMixerFile(const QString &path)
         errorMessage(Tr("Mixer file not compatible !"));
         return false;
     }
+    // Every share is checked before any is taken: one outside the motors'
+    // range refuses the file, rather than reaching the board as another.
+    std::array<int, kMixerEditCount> edits{};
+    QString refusal;
+    for (int c = 0; c < mixbyte::Columns; ++c) {
+        for (int m = 1; m <= mixbyte::MotorCount; ++m) {
+            const std::optional<int> v =
+                ini.ReadIntegerIn(kMixerColumns[c], motorKey(m), 0, kMixerEditMin, kMixerEditMax, &refusal);
+            if (!v) {
+                errorMessage(platform::FormatText(Tr("The file %s cannot be loaded:\n%s\nNothing was loaded."),
+                                                  {path, refusal}));
+                return false;
+            }
+            edits[std::size_t(4 * (m - 1) + c)] = *v;
+        }
+    }
     MixerBuffer[mixbyte::Revision] = kMixerFileVersion;
     EMixerName = ini.ReadString("Info", "Name", "leer");
     EMixerNameEasy = EMixerName;
-    for (int c = 0; c < mixbyte::Columns; ++c) {
-        for (int m = 1; m <= mixbyte::MotorCount; ++m) {
-            const int v = ini.ReadInteger(kMixerColumns[c], motorKey(m), 0);
-            const int kept = std::clamp(v, kMixerEditMin, kMixerEditMax);
-            if (kept != v && View.Beep)
-                View.Beep();
-            MixerEdits[std::size_t(4 * (m - 1) + c)] = kept;
-        }
-    }
+    std::copy(edits.begin(), edits.end(), MixerEdits.begin());
     ShowMixerPicture();
     if (View.CheckMixerSums)
         View.CheckMixerSums();
