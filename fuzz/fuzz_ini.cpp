@@ -3,7 +3,7 @@
 // written must read back with the same sections and the values written.
 // Sections read alone read as they do in the whole file. Its lookups find
 // what a plain walk through the lines finds (after a byte order mark, at the
-// line ends the text uses): the first section of a name,
+// line ends the text uses, in UTF-8 after the mark): the first section of a name,
 // its first entry of a key. A limit below the file's size refuses it.
 
 #include "FuzzSupport.h"
@@ -38,8 +38,15 @@ QByteArrayView trimmed(QByteArrayView b)
 // nothing when there is none.
 std::optional<QString> walkedValue(const QByteArray &text, const QString &section, const QString &key)
 {
-    auto same = [](QByteArrayView raw, const QString &name) {
-        return platform::FromCp1252(trimmed(raw)).compare(name.trimmed(), Qt::CaseInsensitive) == 0;
+    // A file that begins with a UTF-8 byte order mark is UTF-8 text, where
+    // its bytes are UTF-8.
+    const bool utf8 = text.startsWith(platform::kUtf8ByteOrderMark);
+    auto decoded = [utf8](QByteArrayView raw) {
+        const std::optional<QString> t = utf8 ? platform::Utf8Text(raw) : std::nullopt;
+        return t ? *t : platform::FromCp1252(raw);
+    };
+    auto same = [&decoded](QByteArrayView raw, const QString &name) {
+        return decoded(trimmed(raw)).compare(name.trimmed(), Qt::CaseInsensitive) == 0;
     };
     bool inSection = false;
     bool found = false;
@@ -56,7 +63,7 @@ std::optional<QString> walkedValue(const QByteArray &text, const QString &sectio
         if (!inSection || eq < 0 || trimmed(QByteArrayView(line).first(eq)).startsWith(';')
             || !same(QByteArrayView(line).first(eq), key))
             continue;
-        QString v = platform::FromCp1252(line.mid(eq + 1)).trimmed();
+        QString v = decoded(QByteArrayView(line).sliced(eq + 1)).trimmed();
         if (v.size() >= 2 && v.front() == v.back() && (v.front() == '"' || v.front() == '\''))
             v = v.mid(1, v.size() - 2);
         return v;

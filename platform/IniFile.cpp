@@ -41,11 +41,6 @@ QByteArrayView trimmedBytes(QByteArrayView b)
     return b;
 }
 
-QString nameOf(QByteArrayView raw)
-{
-    return FromCp1252(trimmedBytes(raw));
-}
-
 bool isHeader(const QByteArray &line, QByteArrayView *name)
 {
     const QByteArrayView t = trimmedBytes(line);
@@ -104,11 +99,17 @@ QByteArray foldedKey(const QString &name)
     return folded.toUtf8();
 }
 
-QByteArray foldedKey(QByteArrayView raw)
+// A name as the file holds it; `utf8`: the file is UTF-8 (a byte order mark
+// says so), and a name that is UTF-8 is read as such.
+QByteArray foldedKey(QByteArrayView raw, bool utf8 = false)
 {
     const QByteArrayView t = trimmedBytes(raw);
-    if (!std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    if (!std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        if (utf8)
+            if (const std::optional<QString> text = Utf8Text(t))
+                return foldedKey(*text);
         return foldedKey(FromCp1252(t));
+    }
     QByteArray key(t.toByteArray());
     for (char &c : key)
         if (c >= 'A' && c <= 'Z')
@@ -321,6 +322,7 @@ TIniFile::TIniFile(const QString &fileName, Start start, qint64 maxBytes)
         return;
     m_crlf = crlf;
     m_mark = end.mark;
+    indexSections();
     // A file of one line end holds no line.
     QList<QByteArray> &top = m_sections.front().lines;
     if (m_sections.size() == 1 && top.size() == 1 && top.front().isEmpty())
@@ -360,6 +362,22 @@ TIniFile::TIniFile(const QString &fileName, const QStringList &sections, qint64 
     refuse(end.longLine, end.tooLarge, end.error);
     if (!Refused() && !UnchangedSince(before, f.handle(), fileName))
         refuseRead(ChangedWhileReadReason());
+    m_mark = end.mark;
+    indexSections();
+}
+
+void TIniFile::indexSections()
+{
+    // Names are keyed as the file's coding reads them, known once it is read.
+    m_sectionIndex.clear();
+    for (std::size_t i = 1; i < m_sections.size(); ++i) {
+        QByteArrayView name;
+        if (!m_sections[i].erased && isHeader(m_sections[i].header, &name)) {
+            const QByteArray key = foldedKey(name, m_mark);
+            if (!m_sectionIndex.contains(key))
+                m_sectionIndex.insert(key, qsizetype(i));
+        }
+    }
 }
 
 void TIniFile::addLine(const QByteArray &line)
@@ -373,7 +391,7 @@ void TIniFile::addLine(const QByteArray &line)
     s.header = line;
     m_sections.push_back(std::move(s));
     // Lookups find the first section of a name.
-    const QByteArray key = foldedKey(name);
+    const QByteArray key = foldedKey(name, m_mark);
     if (!m_sectionIndex.contains(key))
         m_sectionIndex.insert(key, qsizetype(m_sections.size()) - 1);
 }
@@ -415,7 +433,7 @@ qsizetype TIniFile::findKey(const Section &s, const QString &key) const
     if (!s.keysIndexed) {
         for (qsizetype i = 0; i < s.lines.size(); ++i)
             if (const auto name = entryName(s.lines[i])) {
-                const QByteArray k = foldedKey(*name);
+                const QByteArray k = foldedKey(*name, m_mark);
                 if (!s.keys.contains(k))
                     s.keys.insert(k, i);
             }
@@ -435,8 +453,20 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
     if (k < 0)
         return def;
     const QByteArray &l = s.lines[k];
-    return unquote(FromCp1252(l.mid(l.indexOf('=') + 1)));
+    return unquote(decoded(QByteArrayView(l).sliced(l.indexOf('=') + 1)));
 }
+
+QString TIniFile::decoded(QByteArrayView bytes) const
+{
+    // A byte order mark says UTF-8, as every text reader of the program
+    // takes it; bytes that are no UTF-8 are read as the program's own code.
+    if (m_mark)
+        if (const std::optional<QString> text = Utf8Text(bytes))
+            return *text;
+    return FromCp1252(bytes);
+}
+
+QByteArray TIniFile::encoded(const QString &text) const { return m_mark ? text.toUtf8() : ToCp1252(text); }
 
 qint64 TIniFile::KeyLine(const QString &section, const QString &key) const
 {
@@ -514,14 +544,16 @@ bool TIniFile::changed()
 
 bool TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    const QByteArray line = ToCp1252(key.trimmed()) + '=' + ToCp1252(value);
+    const QByteArray line = encoded(key.trimmed()) + '=' + encoded(value);
     if (!readsBackAsWritten(section, key, value, line)) {
         m_writeRefused = true;
         return false;
     }
     // A character the file's code page has no code for would be written as
-    // '?' and read back as one: the value is refused, naming it.
-    const QString outside = !FirstOutsideCp1252Named(section).isEmpty()
+    // '?' and read back as one: the value is refused, naming it. A file
+    // that begins with a byte order mark is UTF-8, and holds any.
+    const QString outside = m_mark ? QString()
+                          : !FirstOutsideCp1252Named(section).isEmpty()
                                 ? Cp1252FileProblem(section, QStringLiteral("[%1]").arg(section))
                                 : Cp1252FileProblem(key + value, QStringLiteral("%1=%2").arg(key.trimmed(), value));
     if (!outside.isEmpty()) {
@@ -538,14 +570,14 @@ bool TIniFile::WriteString(const QString &section, const QString &key, const QSt
         if (last && !trimmedBytes(*last).isEmpty())
             tail.lines.append(QByteArray());
         // Found again as the file will read it back: by the name the header holds.
-        addLine('[' + ToCp1252(section.trimmed()) + ']');
+        addLine('[' + encoded(section.trimmed()) + ']');
         addLine(line);
         return changed();
     }
     Section &s = m_sections[std::size_t(h)];
     const qsizetype k = findKey(s, key);
     const std::optional<QByteArrayView> name = entryName(line);
-    const QByteArray lineKey = name ? foldedKey(*name) : QByteArray();
+    const QByteArray lineKey = name ? foldedKey(*name, m_mark) : QByteArray();
     if (k >= 0) {
         s.lines[k] = line;
         // A key that does not read back as the one replaced.
@@ -594,7 +626,7 @@ QStringList TIniFile::ReadSection(const QString &section) const
         return keys;
     for (const QByteArray &line : m_sections[std::size_t(h)].lines)
         if (const auto name = entryName(line); name && !trimmedBytes(*name).isEmpty())
-            keys << nameOf(*name);
+            keys << decoded(trimmedBytes(*name));
     return keys;
 }
 
@@ -604,7 +636,7 @@ QStringList TIniFile::ReadSections() const
     QByteArrayView name;
     for (std::size_t i = 1; i < m_sections.size(); ++i)
         if (!m_sections[i].erased && isHeader(m_sections[i].header, &name))
-            out << nameOf(name);
+            out << decoded(trimmedBytes(name));
     return out;
 }
 
@@ -616,13 +648,13 @@ bool TIniFile::EraseSection(const QString &section)
     Section &s = m_sections[std::size_t(h)];
     QByteArrayView name;
     isHeader(s.header, &name);
-    const QByteArray key = foldedKey(name);
+    const QByteArray key = foldedKey(name, m_mark);
     s = Section{};
     s.erased = true;
     // The next section of that name is the one found now.
     m_sectionIndex.remove(key);
     for (std::size_t i = std::size_t(h) + 1; i < m_sections.size(); ++i)
-        if (!m_sections[i].erased && isHeader(m_sections[i].header, &name) && foldedKey(name) == key) {
+        if (!m_sections[i].erased && isHeader(m_sections[i].header, &name) && foldedKey(name, m_mark) == key) {
             m_sectionIndex.insert(key, qsizetype(i));
             break;
         }

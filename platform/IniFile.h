@@ -21,7 +21,8 @@ class QFile;
 // the object goes, always to a temporary file that then replaces the old one,
 // so a failure never leaves half a file.
 // Files are Windows-1252 text; lines end in CR LF unless the file used LF.
-// A UTF-8 byte order mark in front is passed over (and kept on a write), and
+// A file that begins with a UTF-8 byte order mark is UTF-8 text: its values
+// are read and written as UTF-8 and the mark is kept on a write; and
 // a file of CR line ends reads as the same file with LF line ends.
 // A file that changes while it is read is refused.
 // Sections and keys are found through hash tables: a lookup costs the same
@@ -154,6 +155,9 @@ private:
     void refuseRead(const QString &reason);
     void refuse(qint64 longLine, bool tooLarge, const QString &error); // why a read ended early
     bool openToRead(QFile &file, const QString &fileName);
+    void indexSections();                          // m_sectionIndex anew
+    QString decoded(QByteArrayView bytes) const;   // a value's bytes as text
+    QByteArray encoded(const QString &text) const; // and back
 
     QString m_fileName;
     std::vector<Section> m_sections;

@@ -1,5 +1,9 @@
 #include "TextLines.h"
 
+#include "Cp1252.h"
+
+#include <QStringDecoder>
+
 namespace platform {
 
 QString TextCodingFault(QByteArrayView start)
@@ -48,6 +52,35 @@ QList<QByteArray> TextLines(QByteArrayView text)
         lines.append(line.toByteArray());
         start = next;
     }
+    return lines;
+}
+
+std::optional<QString> Utf8Text(QByteArrayView bytes)
+{
+    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decode(bytes);
+    if (decode.hasError())
+        return std::nullopt;
+    return text;
+}
+
+bool IsMarkedUtf8(QByteArrayView file)
+{
+    return file.startsWith(kUtf8ByteOrderMark) && Utf8Text(WithoutByteOrderMark(file)).has_value();
+}
+
+QString FileText(QByteArrayView file)
+{
+    const QByteArrayView text = WithoutByteOrderMark(file);
+    return IsMarkedUtf8(file) ? QString::fromUtf8(text) : FromCp1252(text);
+}
+
+QStringList FileTextLines(QByteArrayView file)
+{
+    const bool utf8 = IsMarkedUtf8(file);
+    QStringList lines;
+    for (const QByteArray &line : TextLines(file))
+        lines << (utf8 ? QString::fromUtf8(line) : FromCp1252(line));
     return lines;
 }
 

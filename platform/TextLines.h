@@ -4,6 +4,9 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 // Text files as editors leave them: a UTF-8 byte order mark in front (it
 // says only how the text is coded, and is no text), and lines that end in
@@ -35,5 +38,19 @@ char LineEndOf(QByteArrayView text);
 // CR LF) after a byte order mark, at the line ends LineEndOf tells. The end of the last line closes it:
 // nothing follows it.
 QList<QByteArray> TextLines(QByteArrayView text);
+
+// A text file's characters: UTF-8 after a UTF-8 byte order mark (the mark
+// says so, and is left out), Windows-1252 otherwise, the coding of the
+// program's own files, and also when the bytes after a mark are no UTF-8.
+QString FileText(QByteArrayView file);
+
+// Whether FileText reads `file` as UTF-8.
+bool IsMarkedUtf8(QByteArrayView file);
+
+// `bytes` as UTF-8; nothing when they are no UTF-8.
+std::optional<QString> Utf8Text(QByteArrayView bytes);
+
+// TextLines of a file, each line in the file's coding (FileText's rule).
+QStringList FileTextLines(QByteArrayView file);
 
 } // namespace platform

@@ -34,7 +34,7 @@ QString UnescapeBreaks(QString s)
 QStringList LanguageFileLines(const QByteArray &bytes)
 {
     // A byte order mark in front is no part of the first line.
-    const QString text = platform::FromCp1252(platform::WithoutByteOrderMark(bytes));
+    const QString text = platform::FileText(bytes);
     QStringList lines;
     qsizetype start = 0;
     qsizetype i = 0;

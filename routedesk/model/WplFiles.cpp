@@ -1,6 +1,7 @@
 #include "WplFiles.h"
 
 #include "platform/Cp1252.h"
+#include "platform/TextLines.h"
 #include "platform/HiddenCharacters.h"
 
 #include <QFileInfo>
@@ -42,13 +43,11 @@ QByteArray DownloadFileBytes(const QStringList &lines, QString *refused)
 QStringList FileLines(const QByteArray &bytes)
 {
     QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        text = QString::fromUtf8(bytes.mid(3));
-    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         QStringDecoder decode(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
         text = decode(bytes.mid(2));
     } else {
-        text = platform::FromCp1252(bytes);
+        text = platform::FileText(bytes);
     }
     QStringList lines;
     qsizetype start = 0;

@@ -15,6 +15,7 @@
 #include "missions/model/CameraFootprint.h"
 #include "missions/model/MissionFiles.h"
 #include "navigation/model/RawLog.h"
+#include "platform/Cp1252.h"
 #include "platform/IniFile.h"
 #include "platform/RegularFile.h"
 #include "platform/SettingsFormat.h"
@@ -121,7 +122,7 @@ std::vector<Reader> readers()
 {
     using settings::ParamEditorModel;
     std::vector<Reader> r;
-    r.push_back({"INI file", Kind::Text, true, "a.ini", "[Keep]\nImportant=1\nOther=2\n[S]\nK=old\n",
+    r.push_back({"INI file", Kind::Text, true, "a.ini", "[Keep]\nImportant=1\nOther=K\xf6ln\n[S]\nK=old\n",
                  [](const QString &p, bool save) {
                      platform::TIniFile ini(p);
                      const Outcome o = ini.Refused() ? refusedFor(platform::RefusalReason(ini)) : readAs(iniContent(ini));
@@ -150,7 +151,7 @@ std::vector<Reader> readers()
                      return o;
                  }});
     r.push_back({"parameters", Kind::Text, true, "set.svp",
-                 "[Setup]\nName=Alpine\nIniVersion=5\n[Channels]\nNick=5\nRoll=9\nGas=13\nGier=16\n",
+                 "[Setup]\nName=K\xf6ln\nIniVersion=5\n[Channels]\nNick=5\nRoll=9\nGas=13\nGier=16\n",
                  [](const QString &p, bool save) {
                      platform::ScopedScriptedDialogs dialogs;
                      ParamEditorModel &m = paramModel();
@@ -165,7 +166,7 @@ std::vector<Reader> readers()
                  }});
     r.push_back({"mixer", Kind::Text, true, "quad.svm",
                  "[Info]\nVersion=" + QByteArray::number(ParamEditorModel::kMixerFileVersion)
-                     + "\nName=Quad\n[Gas]\nMotor1=64\nMotor2=64\n[Nick]\nMotor1=64\nMotor2=-64\n",
+                     + "\nName=Qu\xe4" "d\n[Gas]\nMotor1=64\nMotor2=64\n[Nick]\nMotor1=64\nMotor2=-64\n",
                  [](const QString &p, bool save) {
                      platform::ScopedScriptedDialogs dialogs;
                      ParamEditorModel &m = paramModel();
@@ -181,7 +182,7 @@ std::vector<Reader> readers()
                      return o;
                  }});
     r.push_back({"mission", Kind::Text, true, "route.wpl",
-                 "[General]\nFileVersion=3\nNumberOfWaypoints=2\nMapfile=lake.jpg\n[Point1]\nLatitude=47.5\n"
+                 "[General]\nFileVersion=3\nNumberOfWaypoints=2\nMapfile=K\xf6ln.jpg\n[Point1]\nLatitude=47.5\n"
                  "Longitude=11.25\nAltitude=30\n[Point2]\nLatitude=47.51\nLongitude=11.26\n",
                  [](const QString &p, bool save) {
                      const missions::WplContent c = missions::ReadWpl(p);
@@ -190,14 +191,14 @@ std::vector<Reader> readers()
                      return readAs(QString::fromLatin1(missions::WplText(c.points, c.mapFile)));
                  }});
     r.push_back({"camera list", Kind::Text, true, "cameras.ini",
-                 "[Canon EOS]\nWidth=22.3\nHeight=14.9\nFocal=18\n[Sony A7]\nWidth=35.8\nHeight=23.9\nFocal=28\n",
+                 "[Canon E\xd6S]\nWidth=22.3\nHeight=14.9\nFocal=18\n[Sony A7]\nWidth=35.8\nHeight=23.9\nFocal=28\n",
                  [](const QString &p, bool save) {
                      const std::optional<missions::CameraList> l = missions::ReadCameraList(p, "manually");
                      if (!l || l->tooLarge || !l->readError.isEmpty() || l->tooMany)
                          return refusedFor(l && l->tooLarge ? QStringLiteral("too large") : l ? l->readError : QString());
                      return readAs(l->names.join('|') + QString::number(l->chips.size()));
                  }});
-    r.push_back({"language file", Kind::Text, true, "Language_DE.dat", "Hello = Hallo\nYes = Ja$Wirklich\n; a comment\n",
+    r.push_back({"language file", Kind::Text, true, "Language_DE.dat", "Hello = H\xe4llo\nYes = Ja$Wirklich\n; a comment\n",
                  [](const QString &p, bool save) {
                      QString why;
                      const std::optional<QStringList> l = translation::ReadLanguageFile(p, &why);
@@ -242,12 +243,12 @@ std::vector<Reader> readers()
                      const QByteArray data = boardlink::ReadLensBoardFile(p, &why);
                      return data.isEmpty() ? refusedFor(why) : readAs(hashOf(data));
                  }});
-    r.push_back({"label cache", Kind::Text, false, "1050.dat", lines(QStringLiteral("Analog %1"), 32),
+    r.push_back({"label cache", Kind::Text, false, "1050.dat", lines(QStringLiteral("An\u00e4log %1"), 32),
                  [](const QString &p, bool save) {
                      const std::optional<QStringList> names = hub::LoadLabelFile(p);
                      return names ? readAs(names->join('|')) : refusedFor({});
                  }});
-    r.push_back({"WayBoard parameter names", Kind::Text, false, "wbparameter.txt", lines(QStringLiteral("Parameter %1"), 12),
+    r.push_back({"WayBoard parameter names", Kind::Text, false, "wbparameter.txt", lines(QStringLiteral("Par\u00e4meter %1"), 12),
                  [](const QString &p, bool save) {
                      const QStringList names = settings::ReadWBParameterNames(p);
                      return names.isEmpty() ? refusedFor({}) : readAs(names.join('|'));
@@ -298,6 +299,7 @@ enum class Case {
     CrOnly,
     CrLf,
     ByteOrderMarkCrOnly,
+    Utf8Marked,
     CrThenCrLf,
     NoLastLineEnd,
     Utf16Le,
@@ -322,6 +324,7 @@ const CaseRow kCases[] = {
     {Case::CrOnly, "CR line ends", false, true},
     {Case::CrLf, "CR LF line ends", false, true},
     {Case::ByteOrderMarkCrOnly, "UTF-8 byte order mark, CR line ends", false, true},
+    {Case::Utf8Marked, "UTF-8 byte order mark, text in UTF-8", false, true},
     {Case::CrThenCrLf, "CR line ends, then CR LF", false, true},
     {Case::NoLastLineEnd, "no end after the last line", false, true},
     {Case::Utf16Le, "UTF-16 LE with its byte order mark", true, true},
@@ -421,6 +424,9 @@ TEST(ReadFaultTable, EveryReaderAgainstEveryCase)
             case Case::ByteOrderMark: bytes.prepend(platform::kUtf8ByteOrderMark.toByteArray()); break;
             case Case::CrOnly: bytes.replace('\n', '\r'); break;
             case Case::CrLf: bytes.replace("\n", "\r\n"); break;
+            case Case::Utf8Marked:
+                bytes = platform::kUtf8ByteOrderMark.toByteArray() + platform::FromCp1252(bytes).toUtf8();
+                break;
             case Case::ByteOrderMarkCrOnly:
                 bytes.replace('\n', '\r');
                 bytes.prepend(platform::kUtf8ByteOrderMark.toByteArray());

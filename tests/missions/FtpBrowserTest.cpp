@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <QTimer>
+#include <QTextCursor>
 #include <QTreeWidget>
 
 namespace {
@@ -290,6 +291,22 @@ TEST_F(FtpBrowser, EditsAndDeletesTheSettingsFile)
     EXPECT_FALSE(window->Memo1->toPlainText().contains("Error =")) << window->Memo1->toPlainText().toStdString();
     EXPECT_TRUE(rows().contains("SETTINGS.INI"));
     EXPECT_FALSE(window->Memo1->toPlainText().contains("Error ="));
+
+    // A file with a UTF-8 byte order mark is UTF-8 text: shown as such, and
+    // written back in its own coding, mark and all.
+    simCard().Files["/SETTINGS.INI"] = "\xEF\xBB\xBF[SYSTEM]\r\nCITY=K\xC3\xB6ln\r\n";
+    QString shown;
+    whenEditorOpens([&](QDialog &editor, QPlainTextEdit &memo) {
+        shown = memo.toPlainText();
+        memo.moveCursor(QTextCursor::End);
+        memo.insertPlainText(QString::fromUtf8("NEXT=Łódź"));
+        dialogs.answers = {platform::IDYES};
+        editor.close();
+    });
+    select("SETTINGS.INI");
+    ASSERT_TRUE(click(&TFFTPServer::TBEditClick));
+    EXPECT_EQ(shown, QString::fromUtf8("[SYSTEM]\nCITY=Köln\n"));
+    EXPECT_EQ(simCard().Files["/SETTINGS.INI"], "\xEF\xBB\xBF[SYSTEM]\r\nCITY=K\xC3\xB6ln\r\nNEXT=\xC5\x81\xC3\xB3" "d\xC5\xBA\r\n");
 
     // Delete after the question; the row goes away.
     dialogs.answers = {platform::IDYES};

@@ -170,9 +170,7 @@ std::optional<QStringList> LoadLabelFile(const QString &path)
     const std::optional<QByteArray> content = platform::ReadTextFileWhole(path, kMaxLabelFileBytes);
     if (!content)
         return std::nullopt;
-    QStringList names;
-    for (const QByteArray &l : platform::TextLines(*content))
-        names << platform::FromCp1252(l);
+    const QStringList names = platform::FileTextLines(*content);
     if (names.size() < kAnalogCount)
         return std::nullopt;
     return names.mid(0, kAnalogCount);

@@ -1,6 +1,7 @@
 #include "VersionList.h"
 
 #include "platform/Cp1252.h"
+#include "platform/TextLines.h"
 
 #include <algorithm>
 
@@ -113,7 +114,7 @@ QString VersionListProblem(const QByteArray &bytes)
         if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f') || u == 0x7f)
             return QStringLiteral("not a version list (not a text file)");
     }
-    QStringList lines = platform::FromCp1252(bytes).split('\n');
+    QStringList lines = platform::FileText(bytes).split('\n');
     // A line break at the end closes the last line; it starts no new one.
     if (lines.size() > 1 && lines.back().isEmpty())
         lines.removeLast();

@@ -95,7 +95,7 @@ bool FirstShowSequence::acceptTermsOfUse()
         if (!terms && !missing)
             throw std::runtime_error(QString("Cannot open file \"%1\"").arg(termsPath).toStdString());
         if (terms)
-            m_main.AcceptLicense->ShowTerms(platform::FromCp1252(platform::WithoutByteOrderMark(*terms)));
+            m_main.AcceptLicense->ShowTerms(platform::FileText(*terms));
         if (m_main.AcceptLicense->HasTerms()) {
             if (program::ShowModal(m_main.AcceptLicense) == 1) {
                 m_main.SetStoredValue(TFMain::InstallerVersion, m_main.VersionText);

@@ -64,10 +64,7 @@ QStringList ReadLines(const QString &path, bool *ok = nullptr)
     const std::optional<QByteArray> bytes = platform::ReadTextFileWhole(path, platform::kMaxTextFileBytes);
     if (ok)
         *ok = bytes.has_value();
-    QStringList lines;
-    for (const QByteArray &line : platform::TextLines(bytes.value_or(QByteArray())))
-        lines << platform::FromCp1252(line);
-    return lines;
+    return platform::FileTextLines(bytes.value_or(QByteArray()));
 }
 
 } // namespace

@@ -54,9 +54,11 @@ int TFFTPServer::EditTextFile(const QString &file)
         return platform::IDCANCEL;
     }
     QString shown;
-    for (const QByteArray &line : platform::TextLines(*text))
-        shown += platform::FromCp1252(line) + QLatin1Char('\n');
+    for (const QString &line : platform::FileTextLines(*text))
+        shown += line + QLatin1Char('\n');
     editor.Memo->setPlainText(shown);
+    // Saved in the coding it was read in.
+    editor.setProperty("utf8", platform::IsMarkedUtf8(*text));
     editor.Memo->document()->setModified(false);
     editor.setProperty("modalResult", int(platform::IDCANCEL));
     program::ShowModal(&editor);
@@ -77,8 +79,10 @@ bool TFFTPServer::EditWindowCloseQuery(QPlainTextEdit *memo)
             text += '\n';
         text.replace('\n', QStringLiteral("\r\n"));
         // What the file's code page cannot hold is said, never written as '?'.
-        QString why = platform::Cp1252TextProblem(text);
-        if (!why.isEmpty() || !platform::SaveFileWhole(FtpListingFile, platform::ToCp1252(text), &why)) {
+        const bool utf8 = memo->window()->property("utf8").toBool();
+        QString why = utf8 ? QString() : platform::Cp1252TextProblem(text);
+        const QByteArray bytes = utf8 ? platform::kUtf8ByteOrderMark.toByteArray() + text.toUtf8() : platform::ToCp1252(text);
+        if (!why.isEmpty() || !platform::SaveFileWhole(FtpListingFile, bytes, &why)) {
             // The edits stay in the window, to be saved again or dropped.
             platform::ShowMessage(memo->window(), Tr(QStringLiteral("Can't write %1\n%2")).arg(FtpListingFile, why), Tr(QStringLiteral("ERROR")),
                                   platform::MsgIcon::Error);

@@ -29,6 +29,7 @@ QStringList ParseWBParameterNames(const QByteArray &file)
 {
     // Lines end in CR LF, LF or CR; an end after the last line adds no name.
     // A byte order mark in front is no part of the first name.
+    const bool utf8 = platform::IsMarkedUtf8(file);
     const QByteArrayView text = platform::WithoutByteOrderMark(file);
     QStringList names;
     qsizetype start = 0;
@@ -37,7 +38,8 @@ QStringList ParseWBParameterNames(const QByteArray &file)
         qsizetype end = start;
         while (end < n && text[end] != '\r' && text[end] != '\n')
             ++end;
-        names << platform::FromCp1252(text.sliced(start, end - start));
+        const QByteArrayView name = text.sliced(start, end - start);
+        names << (utf8 ? QString::fromUtf8(name) : platform::FromCp1252(name));
         if (end < n && text[end] == '\r' && end + 1 < n && text[end + 1] == '\n')
             ++end;
         start = end + 1;
