@@ -540,6 +540,14 @@ TEST_F(MissionFile, AFileIsCheckedWholeBeforeAnyPointIsTaken)
          "Error while processing waypoint #6!\n[Point6] is missing."},
         {"a point without its longitude", wplFile(3, 3, 2, "Radius=12"), WplContent::BadPoint, F::NoPosition, 0, 2,
          "Longitude", 0, "Error while processing waypoint #2!\nLongitude is missing."},
+        // A point type is one the list knows; never a byte wrapped (257 as a
+        // Waypoint), nor one that reaches the board as none (0 as 255).
+        {"point type 257", wplFile(2, 2, 2, "Longitude=2\r\nType=257"), WplContent::BadPoint, F::NoPointType, 0, 2, "Type",
+         0, "Error while processing waypoint #2!\nType=257 is no point type: it must be a whole number from 1 to 5."},
+        {"point type 0", wplFile(1, 1, 1, "Longitude=2\r\nType=0"), WplContent::BadPoint, F::NoPointType, 0, 1, "Type", 0,
+         "Error while processing waypoint #1!\nType=0 is no point type: it must be a whole number from 1 to 5."},
+        {"point type 5", wplFile(1, 1, 1, "Longitude=2\r\nType=5"), WplContent::Ok, F::None, 1, 0, "", 0,
+         "1 waypoints read from file."},
         {"a long bad value", wplFile(1, 1, 1, "Longitude=2\r\nSpeed=" + QByteArray(60, 'x')), WplContent::BadPoint,
          F::NotANumber, 0, 1, "Speed", 0,
          "Error while processing waypoint #1!\nSpeed=xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx... is not a number."},

@@ -194,7 +194,7 @@ bool readPoint(const platform::TIniFile &ini, int n, int version, MissionPoint &
             if (column >= 0)
                 p.cells[column] = QString::number(v);
             else
-                p.type = std::uint8_t(v);
+                p.type = std::uint8_t(v); // in its range: checked below
         });
     };
     // A point is where it is: without a position it would lie at 0 N 0 E.
@@ -206,7 +206,14 @@ bool readPoint(const platform::TIniFile &ini, int n, int version, MissionPoint &
         return numeric(key, "0", column, parse, [&](double v) { p.cells[column] = SignificantText(v); });
     };
     // The type and the climb rate first: what a cell may hold follows them.
-    if (!whole("Type", "1", -1) || !whole("ClimbRate", "1", ColClimbRate) || !position("Latitude", ColLatitude)
+    // A type is one the list knows, as it reaches the board: 257 is no
+    // Waypoint, and 0 no type at all.
+    if (!whole("Type", "1", -1))
+        return false;
+    if (const std::optional<int> type = WholeNumber(text("Type", "1"));
+        !type || *type < int(PointType::Waypoint) || *type > int(PointType::FlyZone))
+        return fail(WplContent::Fault::NoPointType, QStringLiteral("Type"), text("Type", "1"));
+    if (!whole("ClimbRate", "1", ColClimbRate) || !position("Latitude", ColLatitude)
         || !position("Longitude", ColLongitude) || !whole("Radius", "10", ColRadius)
         || !decimal("Altitude", "10", ColAltitude) || !whole("DelayTime", "5", ColTime)
         || !whole("WP_Event_Channel_Value", "0", ColEvent) || !whole("Heading", "0", ColHeading)
@@ -286,6 +293,11 @@ QString WplFaultText(const WplContent &c)
     switch (c.fault) {
     case WplContent::Fault::NotANumber:
         why = platform::FormatText(Tr(QStringLiteral("%s=%s is not a number.")), {c.badKey, shortValue(c.badValue)});
+        break;
+    case WplContent::Fault::NoPointType:
+        why = platform::FormatText(Tr(QStringLiteral("%s=%s is no point type: it must be a whole number from %d to %d.")),
+                                   {c.badKey, shortValue(c.badValue), (long long)PointType::Waypoint,
+                                    (long long)PointType::FlyZone});
         break;
     case WplContent::Fault::NoPosition:
         why = platform::FormatText(Tr(QStringLiteral("%s is missing.")), {c.badKey});

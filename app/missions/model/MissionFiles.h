@@ -27,9 +27,10 @@ struct WplContent {
     // or the file is there but could not be read;
     // TooLarge: the file is larger than kMaxWplFileBytes.
     enum Status { Ok, Incompatible, BadPoint, Unreadable, TooLarge } status = Ok;
-    // Why a point failed: a value that is no number, a point without its
-    // position, or a point the file announced but does not hold.
-    enum class Fault { None, NotANumber, NoPosition, NoPoint } fault = Fault::None;
+    // Why a point failed: a value that is no number, a point type the list
+    // does not know, a point without its position, or a point the file
+    // announced but does not hold.
+    enum class Fault { None, NotANumber, NoPointType, NoPosition, NoPoint } fault = Fault::None;
     QString mapFile;          // "Mapfile" as the file holds it
     MissionPoints points;     // every point read; empty unless the file is Ok
     int badPoint = 0;         // number of the point that failed (from 1)
