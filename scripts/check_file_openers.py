@@ -90,7 +90,7 @@ PATH_TYPES = re.compile(r"\bQString\b|\bchar\s*\*|\bstd::(?:__cxx11::)?basic_str
 # The program's own opener functions, by name where the program declares them.
 PROGRAM_OPENERS = {
     "OpenRegularFile": "OpenRegularFile", "ReadFileWhole": "ReadFileWhole", "ReadTextFileWhole": "ReadFileWhole",
-    "SaveFileWhole": "SaveFileWhole", "OpenUserSettings": "OpenUserSettings",
+    "SaveFileWhole": "SaveFileWhole", "OpenUserSettings": "OpenUserSettings", "OpenSettingsFile": "OpenUserSettings",
 }
 
 # Bumped whenever what a unit's entry in the cache holds changes.

@@ -47,7 +47,10 @@ namespace {
 
 constexpr const char *kSettingsName = "Cubelogic_Downloader";
 
-std::unique_ptr<QSettings> openStore() { return OpenUserSettings(kSettingsName, kSettingsName); }
+std::unique_ptr<QSettings> openStore()
+{
+    return OpenUserSettings(kSettingsName, kSettingsName);
+}
 
 // An opening held for the whole run: the changes whose write failed stay
 // with it until a later write, or the one at the end, takes them. `store`
