@@ -131,6 +131,42 @@ TEST_F(EditorWrite, ALoadedFileIsWrittenAsItIs)
     }
 }
 
+// A file with a value its field cannot hold loads nothing: a Write after
+// it sends the set as it was, never 44 for 300, 251 for -5, the default for
+// 12.5 or no channel for one past the list; the load itself sends nothing.
+TEST_F(EditorWrite, AFileRefusedForAValueLeavesTheSetTheBoardGets)
+{
+    ASSERT_TRUE(openWithBoard(uncorrectedSet(12), mixerRecord("Quad", {{64, 64, 0, 64}})));
+    press(w->SV_WriteParam, 2);
+    const QByteArray asBefore = lastSet();
+    ASSERT_EQ(asBefore.size(), int(settings::ParamSetBytes));
+    const std::pair<QByteArray, const char *> cases[] = {
+        {"[Stick]\nNick_Roll-P=300\n", "Nick_Roll-P=300"},
+        {"[Stick]\nNick_Roll-D=-5\n", "Nick_Roll-D=-5"},
+        {"[Stick]\nGier-P=12.5\n", "Gier-P=12.5"},
+        {"[Channels]\nGas=19\n", "Gas=19"},
+    };
+    for (const auto &[values, key] : cases) {
+        SCOPED_TRACE(key);
+        const QString file = dir.filePath("wide.svp");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Setup]\nName=Wide\nIniVersion=5\n" + values);
+        f.close();
+        dialogs.messages.clear();
+        const std::size_t before = writesToBoard();
+        dialogs.openNames.push_back(file);
+        w->BParamLoad->click();
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(dialogs.messages[0].text.contains(QLatin1String(key))) << dialogs.messages[0].text.toStdString();
+        EXPECT_EQ(writesToBoard(), before);
+        dialogs.messages.clear();
+        press(w->SV_WriteParam, 2);
+        EXPECT_EQ(lastSet(), asBefore);
+        EXPECT_TRUE(dialogs.messages.empty()) << shown(dialogs).join('\n').toStdString();
+    }
+}
+
 TEST_F(EditorWrite, WriteWaitsForASetFromTheBoardOrAFile)
 {
     settings::Needs().WarnIncompatibleRevision = [](int boardRevision, int expected) {
