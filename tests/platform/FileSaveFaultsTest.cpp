@@ -697,6 +697,51 @@ TEST_P(SettingsAtEnd, KeepTheOldFileAndSaySoOnce)
                                                     ::testing::HasSubstr("Daily=true"), ::testing::HasSubstr("Placement399=399")));
 }
 
+// A settings path that is no regular file: the start says the settings
+// could not be read and will not be saved, with the reason; the run goes on
+// with its defaults, and the end says the reason again, not only that the
+// file could not be written. The path is never opened (a FIFO held the
+// program before its first window) and stays what it was.
+TEST(SettingsAtStart, APathThatIsNoFileIsSaidAtTheStartAndAtTheEnd)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &)> make;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const QString &p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
+         "It is a FIFO, not a regular file"},
+        {"a folder", [](const QString &p) { ASSERT_TRUE(QDir().mkpath(p)); }, "Is a directory"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        PrivateUserFolders folders(dir.path());
+        const QString conf = platform::SettingsFilePath();
+        ASSERT_TRUE(conf.startsWith(dir.path()));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(conf).path()));
+        c.make(conf);
+        platform::ScopedScriptedDialogs boxes;
+        platform::TellSettingsFaultAtStart();
+        ASSERT_EQ(boxes.messages.size(), 1u);
+        EXPECT_THAT(boxes.messages[0].text.toStdString(),
+                    ::testing::AllOf(::testing::HasSubstr("could not be read"), ::testing::HasSubstr("will not be saved"),
+                                     ::testing::HasSubstr(c.reason), ::testing::HasSubstr(QDir::toNativeSeparators(conf).toStdString())));
+        {
+            platform::TFormStorage setup(QStringLiteral("Setup"));
+            setup.WriteString(QStringLiteral("ComPort1.Port"), QStringLiteral("/dev/ttyS0"));
+            EXPECT_EQ(setup.ReadString(QStringLiteral("ComPort1.Port")), QStringLiteral("/dev/ttyS0"));
+        }
+        platform::SaveSettingsAtEnd();
+        ASSERT_EQ(boxes.messages.size(), 2u);
+        EXPECT_THAT(boxes.messages[1].text.toStdString(), ::testing::HasSubstr(c.reason));
+        const QFileInfo after(conf);
+        EXPECT_FALSE(after.isFile());
+        EXPECT_EQ(after.exists(), true);
+    }
+}
+
 // A settings file with a line Qt cannot read (one edited by hand): the keys
 // around the line are read and kept when the file is next written.
 TEST(SettingsFile, ALineThatCannotBeReadCostsNoOtherKey)
