@@ -742,6 +742,44 @@ TEST(SettingsAtStart, APathThatIsNoFileIsSaidAtTheStartAndAtTheEnd)
     }
 }
 
+// A settings file its user may not read, or only read (left by a run with
+// sudo, say), is said at the start, with the system's reason.
+TEST(SettingsAtStart, AFileTheUserMayNotReadOrWriteIsSaidAtTheStart)
+{
+    struct Case {
+        const char *name;
+        QFileDevice::Permissions mode;
+        const char *said;
+    };
+    const Case cases[] = {
+        {"not readable", {}, "could not be read"},
+        {"read only", QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther, "cannot be saved"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755)));
+        PrivateUserFolders folders(dir.path());
+        const QString conf = platform::SettingsFilePath();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(conf).path()));
+        {
+            QFile f(conf);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[Setup]\nComPort1.Port=/dev/ttyUSB1\n");
+        }
+        ASSERT_TRUE(QFile::setPermissions(conf, c.mode));
+        const PieceResult result = RunAsOrdinaryUser([&](QString &why) {
+            platform::ScopedScriptedDialogs boxes;
+            platform::TellSettingsFaultAtStart();
+            why = boxes.messages.empty() ? QStringLiteral("no message") : boxes.messages[0].text;
+            return boxes.messages.size() == 1 && why.contains(QLatin1String(c.said))
+                   && why.contains(QStringLiteral("Permission denied"));
+        });
+        ASSERT_TRUE(result.ran);
+        EXPECT_TRUE(result.ok) << result.why.toStdString();
+    }
+}
+
 // A settings file with a line Qt cannot read (one edited by hand): the keys
 // around the line are read and kept when the file is next written.
 TEST(SettingsFile, ALineThatCannotBeReadCostsNoOtherKey)
