@@ -21,10 +21,11 @@ using platform::TIniFile;
 namespace {
 fuzz::ScratchFile *g_file = nullptr;
 
-// The bytes of `b` without the blanks of Windows-1252 text at its edges.
-QByteArrayView trimmed(QByteArrayView b)
+// The bytes of `b` without the blanks of Windows-1252 text at its edges;
+// in UTF-8 text 0xA0 is a part of a character.
+QByteArrayView trimmed(QByteArrayView b, bool utf8 = false)
 {
-    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == char(0xA0); };
+    auto blank = [utf8](char c) { return c == ' ' || (c >= '\t' && c <= '\r') || (!utf8 && c == char(0xA0)); };
     while (!b.isEmpty() && blank(b.front()))
         b = b.sliced(1);
     while (!b.isEmpty() && blank(b.back()))
@@ -45,8 +46,8 @@ std::optional<QString> walkedValue(const QByteArray &text, const QString &sectio
         const std::optional<QString> t = utf8 ? platform::Utf8Text(raw) : std::nullopt;
         return t ? *t : platform::FromCp1252(raw);
     };
-    auto same = [&decoded](QByteArrayView raw, const QString &name) {
-        return decoded(trimmed(raw)).compare(name.trimmed(), Qt::CaseInsensitive) == 0;
+    auto same = [&decoded, utf8](QByteArrayView raw, const QString &name) {
+        return decoded(trimmed(raw, utf8)).compare(name.trimmed(), Qt::CaseInsensitive) == 0;
     };
     bool inSection = false;
     bool found = false;

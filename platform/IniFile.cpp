@@ -32,11 +32,13 @@ bool isBlank(char c)
     return c == ' ' || (c >= '\t' && c <= '\r') || c == char(0xA0);
 }
 
-QByteArrayView trimmedBytes(QByteArrayView b)
+// `utf8`: the text is UTF-8, where 0xA0 is a part of a character, not a blank.
+QByteArrayView trimmedBytes(QByteArrayView b, bool utf8 = false)
 {
-    while (!b.isEmpty() && isBlank(b.front()))
+    auto blank = [utf8](char c) { return isBlank(c) && !(utf8 && c == char(0xA0)); };
+    while (!b.isEmpty() && blank(b.front()))
         b = b.sliced(1);
-    while (!b.isEmpty() && isBlank(b.back()))
+    while (!b.isEmpty() && blank(b.back()))
         b.chop(1);
     return b;
 }
@@ -103,7 +105,7 @@ QByteArray foldedKey(const QString &name)
 // says so), and a name that is UTF-8 is read as such.
 QByteArray foldedKey(QByteArrayView raw, bool utf8 = false)
 {
-    const QByteArrayView t = trimmedBytes(raw);
+    const QByteArrayView t = trimmedBytes(raw, utf8);
     if (!std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         if (utf8)
             if (const std::optional<QString> text = Utf8Text(t))
@@ -626,7 +628,7 @@ QStringList TIniFile::ReadSection(const QString &section) const
         return keys;
     for (const QByteArray &line : m_sections[std::size_t(h)].lines)
         if (const auto name = entryName(line); name && !trimmedBytes(*name).isEmpty())
-            keys << decoded(trimmedBytes(*name));
+            keys << decoded(trimmedBytes(*name, m_mark));
     return keys;
 }
 
@@ -636,7 +638,7 @@ QStringList TIniFile::ReadSections() const
     QByteArrayView name;
     for (std::size_t i = 1; i < m_sections.size(); ++i)
         if (!m_sections[i].erased && isHeader(m_sections[i].header, &name))
-            out << decoded(trimmedBytes(name));
+            out << decoded(trimmedBytes(name, m_mark));
     return out;
 }
 
