@@ -281,10 +281,9 @@ TEST_F(ParamFiles, AValueItsFieldCannotHoldRefusesTheWholeFile)
         {"Nick_Roll-D=-5", "Stick", "Nick_Roll-D=-5 in line 4, section [Stick]: the value must be a whole number from 0 to 255"},
         {"Gier-P=12.5", "Stick", "Gier-P=12.5 in line 4, section [Stick]: the value must be a whole number from 0 to 255"},
         {"Gier-P=", "Stick", "Gier-P= in line 4, section [Stick]"},
-        {"Gas=19", "Channels", "Gas=19 in line 4, section [Channels]: the value must be a whole number from 1 to 16"},
-        {"Gas=0", "Channels", "Gas=0 in line 4, section [Channels]: the value must be a whole number from 1 to 16"},
-        {"Poti_3=33", "Channels", "Poti_3=33 in line 4, section [Channels]: the value must be a whole number from 0 to 32"},
-        {"Receiver=10", "Channels", "Receiver=10 in line 4, section [Channels]: the value must be a whole number from 0 to 9"},
+        {"Gas=19", "Channels", "Gas=19 in line 4, section [Channels]: the value must be a whole number from 0 to 16"},
+        {"Poti_3=33", "Channels", "Poti_3=33 in line 4, section [Channels]: the value must be a whole number from 0 to 32 or 255"},
+        {"Receiver=10", "Channels", "Receiver=10 in line 4, section [Channels]: the value must be a whole number from 0 to 9 or 255"},
         {"Setpointchannel=40", "Altitude",
          "Setpointchannel=40 in line 4, section [Altitude]: the value must be a whole number from 0 to 31 or from 248 to 255"},
     };
@@ -301,8 +300,10 @@ TEST_F(ParamFiles, AValueItsFieldCannotHoldRefusesTheWholeFile)
         EXPECT_EQ(dialogs.messages[0].caption, "ERROR");
     }
     // The edges of each field load.
+    // 0 for a stick and 255 for another channel or the receiver are what the
+    // editor writes for one its list does not name.
     write("edges.svp", "[Setup]\nIniVersion=5\n[Stick]\nNick_Roll-P=255\nNick_Roll-D=0\n[Channels]\nGas=16\nPoti_3=32\n"
-                       "Receiver=9\n[Altitude]\nSetpointchannel=248\n[WayBoard]\nGPS_ModeControlchannel=32\n");
+                       "Receiver=9\nNick=0\nPoti_4=255\n[Altitude]\nSetpointchannel=248\n[WayBoard]\nGPS_ModeControlchannel=32\n");
     dialogs.messages.clear();
     EXPECT_TRUE(model->LoadParamFile(path("edges.svp")));
     EXPECT_TRUE(dialogs.messages.empty());
@@ -314,6 +315,11 @@ TEST_F(ParamFiles, AValueItsFieldCannotHoldRefusesTheWholeFile)
     EXPECT_EQ(b[40], 9);
     EXPECT_EQ(b[17], 248);
     EXPECT_EQ(b[82], 32);
+    EXPECT_EQ(b[2], 0);
+    EXPECT_EQ(b[9], 255);
+    write("none.svp", "[Setup]\nIniVersion=5\n[Channels]\nReceiver=255\n");
+    EXPECT_TRUE(model->LoadParamFile(path("none.svp")));
+    EXPECT_EQ(b[40], 255);
 }
 
 TEST_F(ParamFiles, LoadingLeavesNumberRevisionAndBoardOnlyBytesAndTheRestOfTheName)

@@ -44,15 +44,18 @@ ByteField FileFieldOf(int byte)
 {
     constexpr int kChannels = 16;
     constexpr int kSerialChannels = 12;
+    // A channel or receiver the board gave and the list does not name is
+    // written back as none: 0 for the sticks (item + 1), 255 for the others
+    // (no item), so the program's own files may hold those.
     if (byte >= setbyte::ChannelMap && byte < setbyte::ChannelMap + 4)
-        return {1, kChannels, kChannels, 256};
+        return {0, kChannels, kChannels, 256};
     if (byte >= setbyte::ChannelMap + 4 && byte < setbyte::ChannelMap + kChannelCount) {
         // OFF, the channels, the serial channels, WP Event, Minimum, Maximum, Middle.
         const int last = kChannels + kSerialChannels + 4;
-        return {0, last, last, 256};
+        return {0, 255, last, 255};
     }
     if (byte == setbyte::Receiver)
-        return {0, kReceiverTypes - 1, kReceiverTypes - 1, 256};
+        return {0, 255, kReceiverTypes - 1, 255};
     const ParamByteRow *row = FindParamByte(byte);
     if (!row || row->kind != ValueKind::List)
         return {0, 255, 255, 256};

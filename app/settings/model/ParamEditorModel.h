@@ -60,9 +60,9 @@ private:
 // One bounded exchange: up to `tries` requests, each followed by a wait and up
 // to `polls` looks at the answer flag with a wait before each further look.
 // The values a set byte may take from a parameter file: from `min` to
-// `listEnd`, and from kFirstPotiByte to `max` when `max` lies beyond
-// `listEnd` (a list's poti entries). A channel or list entry names one of
-// its list; any other byte takes 0..255.
+// `listEnd`, and from `potiFrom` to `max` when `max` lies beyond `listEnd`
+// (a list's poti entries, or the "none" a channel list writes). A channel or
+// list entry names one of its list; any other byte takes 0..255.
 struct ByteField {
     int min;
     int max;

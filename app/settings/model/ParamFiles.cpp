@@ -87,16 +87,18 @@ bool ParamEditorModel::LoadParamFile(const QString &path)
         const ByteField field = FileFieldOf(byte);
         const std::optional<int> v = ini.ReadIntegerIn(row.section, row.key, row.def, field.min, field.max, &refusal);
         if (v && *v > field.listEnd && *v < field.potiFrom) {
+            const QString also = field.potiFrom == field.max
+                                     ? QString::number(field.max)
+                                     : QStringLiteral("from %1 to %2").arg(field.potiFrom).arg(field.max);
             refusal = QStringLiteral("%1=%2 in line %3, section [%4]: the value must be a whole number from %5 to %6 "
-                                     "or from %7 to %8")
+                                     "or %7")
                           .arg(QString::fromLatin1(row.key))
                           .arg(*v)
                           .arg(ini.KeyLine(row.section, row.key))
                           .arg(QString::fromLatin1(row.section))
                           .arg(field.min)
                           .arg(field.listEnd)
-                          .arg(field.potiFrom)
-                          .arg(field.max);
+                          .arg(also);
             return false;
         }
         if (v)
