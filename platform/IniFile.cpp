@@ -241,8 +241,9 @@ struct ReadEnd {
     bool mark = false; // the file began with a byte order mark
 };
 
-// Hands the file's lines to `take` until it returns false or the file ends;
-// `crlf` is set when a line ended in CR LF.
+// Hands the file's lines to `take` until it returns false or the file ends,
+// with whether the file began with a byte order mark; `crlf` is set when a
+// line ended in CR LF.
 template <class Take>
 ReadEnd readLines(QFile &file, qint64 maxBytes, bool &crlf, Take take)
 {
@@ -256,7 +257,7 @@ ReadEnd readLines(QFile &file, qint64 maxBytes, bool &crlf, Take take)
         case LineReader::Line:
             if (lines.Bytes() > maxBytes)
                 return {0, true, {}};
-            if (!take(line))
+            if (!take(line, lines.Mark()))
                 return {0, false, {}, lines.Mark()};
             break;
         }
@@ -313,7 +314,7 @@ TIniFile::TIniFile(const QString &fileName, Start start, qint64 maxBytes)
     }
     const std::optional<FileState> before = FileStateOf(f.handle());
     bool crlf = f.size() == 0;
-    const ReadEnd end = readLines(f, maxBytes, crlf, [this](const QByteArray &line) {
+    const ReadEnd end = readLines(f, maxBytes, crlf, [this](const QByteArray &line, bool) {
         addLine(line);
         return true;
     });
@@ -350,12 +351,12 @@ TIniFile::TIniFile(const QString &fileName, const QStringList &sections, qint64 
         missing.insert(foldedKey(s));
     bool crlf = false;
     bool keeping = false;
-    const ReadEnd end = readLines(f, maxBytes, crlf, [&](const QByteArray &line) {
+    const ReadEnd end = readLines(f, maxBytes, crlf, [&](const QByteArray &line, bool mark) {
         QByteArrayView name;
         if (isHeader(line, &name)) {
             if (missing.isEmpty())
                 return false; // the last section looked for has ended
-            keeping = missing.remove(foldedKey(name));
+            keeping = missing.remove(foldedKey(name, mark));
         }
         if (keeping)
             addLine(line);

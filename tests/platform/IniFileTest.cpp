@@ -494,3 +494,37 @@ TEST(IniFile, WhatWouldNotReadBackAsOneLineIsRefused)
     EXPECT_EQ(again.ReadSections(), (QStringList{"S", "S\r" + nul}));
     EXPECT_EQ(again.ReadFloat("S", "Small", 0), -0.0000001);
 }
+
+// A file that begins with a UTF-8 byte order mark is UTF-8 text: names and
+// values read as UTF-8, in the whole file as in some of its sections (a
+// name may end in the 0xA0 byte of a character, which in Windows-1252 is a
+// blank), and a value written takes UTF-8 too, the mark kept. Bytes that are
+// no UTF-8 read as Windows-1252.
+TEST(IniFile, AFileWithAByteOrderMarkIsUtf8Text)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("marked.ini");
+    const QByteArray mark("\xEF\xBB\xBF");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(mark + "[Caf\xC3\xA9]\r\nMapfile=K\xC3\xB6ln.jpg\r\nN\xC3\xA0=\xC3\xA0\r\nOld=K\xF6ln\r\n[S\xC3\xBC" "d]\r\nA=1\r\n");
+    }
+    const QString cafe = QString::fromUtf8("Café");
+    {
+        TIniFile whole(path);
+        EXPECT_EQ(whole.ReadSections(), (QStringList{cafe, QString::fromUtf8("Süd")}));
+        EXPECT_EQ(whole.ReadSection(cafe), (QStringList{"Mapfile", QString::fromUtf8("Nà"), "Old"}));
+        EXPECT_EQ(whole.ReadString(cafe, "Mapfile", ""), QString::fromUtf8("Köln.jpg"));
+        EXPECT_EQ(whole.ReadString(cafe, QString::fromUtf8("NÀ"), ""), QString::fromUtf8("à"));
+        EXPECT_EQ(whole.ReadString(cafe, "Old", ""), QString::fromUtf8("Köln"));
+        const TIniFile some(path, QStringList{QString::fromUtf8("SÜD")});
+        EXPECT_EQ(some.ReadString(QString::fromUtf8("süd"), "A", ""), "1");
+        // Any character: the file is UTF-8.
+        ASSERT_TRUE(whole.WriteString(cafe, "Mapfile", QString::fromUtf8("Łódź.jpg")));
+        ASSERT_TRUE(whole.UpdateFile());
+    }
+    const QByteArray text = readAll(path);
+    EXPECT_TRUE(text.startsWith(mark + "[Caf\xC3\xA9]\r\nMapfile=\xC5\x81\xC3\xB3" "d\xC5\xBA.jpg\r\n")) << text.toStdString();
+    EXPECT_EQ(TIniFile(path).ReadString(cafe, "Mapfile", ""), QString::fromUtf8("Łódź.jpg"));
+}
