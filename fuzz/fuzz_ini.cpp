@@ -47,7 +47,7 @@ std::optional<QString> walkedValue(const QByteArray &text, const QString &sectio
         return t ? *t : platform::FromCp1252(raw);
     };
     auto same = [&decoded, utf8](QByteArrayView raw, const QString &name) {
-        return decoded(trimmed(raw, utf8)).compare(name.trimmed(), Qt::CaseInsensitive) == 0;
+        return decoded(trimmed(raw, utf8)).trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0;
     };
     bool inSection = false;
     bool found = false;

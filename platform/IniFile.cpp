@@ -629,7 +629,7 @@ QStringList TIniFile::ReadSection(const QString &section) const
         return keys;
     for (const QByteArray &line : m_sections[std::size_t(h)].lines)
         if (const auto name = entryName(line); name && !trimmedBytes(*name).isEmpty())
-            keys << decoded(trimmedBytes(*name, m_mark));
+            keys << decoded(trimmedBytes(*name, m_mark)).trimmed();
     return keys;
 }
 
@@ -639,7 +639,7 @@ QStringList TIniFile::ReadSections() const
     QByteArrayView name;
     for (std::size_t i = 1; i < m_sections.size(); ++i)
         if (!m_sections[i].erased && isHeader(m_sections[i].header, &name))
-            out << decoded(trimmedBytes(name, m_mark));
+            out << decoded(trimmedBytes(name, m_mark)).trimmed();
     return out;
 }
 
