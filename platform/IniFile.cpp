@@ -628,8 +628,10 @@ QStringList TIniFile::ReadSection(const QString &section) const
     if (h < 0)
         return keys;
     for (const QByteArray &line : m_sections[std::size_t(h)].lines)
-        if (const auto name = entryName(line); name && !trimmedBytes(*name).isEmpty())
-            keys << decoded(trimmedBytes(*name, m_mark)).trimmed();
+        if (const auto name = entryName(line))
+            // A name of blanks alone (a UTF-8 no-break space, say) is none.
+            if (const QString key = decoded(trimmedBytes(*name, m_mark)).trimmed(); !key.isEmpty())
+                keys << key;
     return keys;
 }
 
