@@ -137,7 +137,11 @@ public:
     {
         for (;;) {
             const QByteArrayView rest = QByteArrayView(m_buffer).sliced(m_at);
-            if (m_number == 0 && !m_markChecked && (rest.size() >= 4 || m_ended)) {
+            // Told by the first four bytes, or by fewer when a line ends in
+            // them: the line must not be taken before its coding is known.
+            if (m_number == 0 && !m_markChecked
+                && (rest.size() >= 4 || m_ended || rest.first(std::min<qsizetype>(rest.size(), 4)).contains('\n')
+                    || rest.first(std::min<qsizetype>(rest.size(), 4)).contains('\r'))) {
                 m_markChecked = true;
                 m_codingFault = TextCodingFault(rest);
                 if (!m_codingFault.isEmpty())
