@@ -113,19 +113,23 @@ std::optional<Decoded> plainHex(const QByteArray &file, std::uint32_t imageSize)
 
 // Byte values apart by white space and nothing else, whole records of a
 // 16-bit length and its bytes: at least one with bytes, then one of length 0.
+// A last byte of one digit right after one of two is a cut.
 std::optional<Decoded> plainContainer(const QByteArray &file, std::uint32_t imageSize)
 {
     QByteArray bytes;
+    int digits = 0, digitsBefore = 0;
     for (const QByteArray &item : file.simplified().split(' ')) {
         for (qsizetype i = 0; i < item.size(); i += 2) {
             const auto value = item.size() - i >= 2 ? hexBytes(item, i, 1) : hexBytes(item + '0', i, 1);
             if (!value)
                 return std::nullopt;
+            digitsBefore = digits;
+            digits = item.size() - i >= 2 ? 2 : 1;
             // One digit alone is its own value, not its high half.
-            bytes += item.size() - i >= 2 ? value->at(0) : char(std::uint8_t(value->at(0)) >> 4);
+            bytes += digits == 2 ? value->at(0) : char(std::uint8_t(value->at(0)) >> 4);
         }
     }
-    if (bytes.isEmpty() || bytes.size() > qsizetype(imageSize))
+    if (bytes.isEmpty() || bytes.size() > qsizetype(imageSize) || (digits == 1 && digitsBefore == 2))
         return std::nullopt;
     // Records with bytes, then the one of length 0, last.
     std::vector<int> lengths;

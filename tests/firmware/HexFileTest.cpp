@@ -530,6 +530,73 @@ TEST(ReadHexFile, TakesAContainerThatEndsOnceAndAtItsEnd)
     }
 }
 
+// A container file cut anywhere, as a copy or a download that broke off
+// leaves it, is refused or reads as the whole file: never as fewer records.
+// A cut inside a byte of two digits leaves a lone digit ("00 0" of "00 05"),
+// which would close the container early; a file that writes small bytes
+// with one digit keeps being read.
+TEST(ReadHexFile, EveryCutOfAContainerIsRefusedOrIsTheWholeFile)
+{
+    // Records of 16, 5 and 4 bytes, and one of small bytes only.
+    const auto container = [](const std::vector<QByteArray> &records) {
+        QByteArray bytes;
+        for (const QByteArray &r : records)
+            bytes += char(r.size() >> 8) + QByteArray(1, char(r.size())) + r;
+        return bytes + QByteArray(2, '\0');
+    };
+    const QByteArray mixed = container({fwtest::randomBytes(16, 3), fwtest::randomBytes(5, 4), fwtest::randomBytes(4, 5)});
+    const QByteArray small = container({QByteArray::fromHex("0102030405"), QByteArray::fromHex("0A0B0C0D")});
+    // How writers put the bytes: two digits a byte, a record a line, or all
+    // on one line without blanks; one digit where it will do ("%X").
+    const auto twoDigits = [](const QByteArray &bytes) {
+        QByteArray text;
+        for (qsizetype at = 0; at < bytes.size();) {
+            const int length = std::uint8_t(bytes[at]) << 8 | std::uint8_t(bytes[at + 1]);
+            text += bytes.mid(at, 2 + length).toHex(' ').toUpper() + "\r\n";
+            at += 2 + length;
+        }
+        return text;
+    };
+    const auto oneDigitWhereItWill = [](const QByteArray &bytes) {
+        QByteArray text;
+        for (char b : bytes)
+            text += QByteArray::number(std::uint8_t(b), 16).toUpper() + ' ';
+        return text;
+    };
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QByteArray text;
+    };
+    const Case cases[] = {
+        {"two digits, a record a line", mixed, twoDigits(mixed)},
+        {"two digits without blanks", mixed, mixed.toHex()},
+        {"one digit where it will do", mixed, oneDigitWhereItWill(mixed)},
+        {"small bytes of one digit", small, oneDigitWhereItWill(small)},
+    };
+    QTemporaryDir dir;
+    Reader r;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(r.read(writeText(dir, "fw.svx", c.text))) << r.terminal.toStdString();
+        ASSERT_EQ(QByteArray(reinterpret_cast<const char *>(r.image.data()), qsizetype(r.size)), c.bytes);
+        for (qsizetype cut = 0; cut < c.text.size(); ++cut) {
+            const QByteArray prefix = c.text.left(cut);
+            if (!r.read(writeText(dir, "fw.svx", prefix)))
+                continue;
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(r.image.data()), qsizetype(r.size)), c.bytes)
+                << "taken: " << prefix.toStdString();
+        }
+    }
+
+    // The cut names its byte: "00 05" cut to "00 0" after the first record.
+    const QByteArray text = twoDigits(mixed);
+    const qsizetype cut = text.indexOf("\r\n00 05") + 6;
+    EXPECT_FALSE(r.read(writeText(dir, "fw.svx", text.left(cut))));
+    EXPECT_TRUE(r.terminal.contains("\r\nThe last byte (byte 19, line 2, column 4) has one digit after a byte of two"))
+        << r.terminal.toStdString();
+}
+
 // The one rule the reader and the transfer share.
 TEST(CheckContainer, NamesTheFirstRecordAtFault)
 {

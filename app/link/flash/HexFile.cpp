@@ -183,11 +183,21 @@ bool noData(const Reporter &rep)
 // to the end of the file. Anything else refuses it: whatever followed would
 // be missing from the flash. Its bytes must be a container image as
 // CheckContainer takes it: nothing of it reaches the bootloader otherwise.
+//
+// A file cut short inside a byte of two digits ends in a lone digit: "00 0"
+// of "00 05" reads as a record of length 0 and may close the container
+// early. So a last byte of one digit right after a byte of two is refused. A
+// lone digit elsewhere is how the file was written: a cut only shortens the
+// end, and a file that writes small bytes with one digit (as "%X" does) has
+// two only from 0x10 on, whose cut leaves a digit 1 to F, never the 0 that
+// would end the container.
 bool readContainer(ByteSource &in, std::uint8_t *image, std::uint32_t imageSize,
                    std::uint32_t &programSize, const Reporter &rep)
 {
     LineCount lines;
     long long column = 0;
+    int digits = 0, digitsBefore = 0;     // of the last byte, and of the one before
+    long long lastLine = 0, lastColumn = 0;
     const auto next = [&] {
         const int c = in.get();
         ++column;
@@ -206,9 +216,14 @@ bool readContainer(ByteSource &in, std::uint8_t *image, std::uint32_t imageSize,
                               "\r\nUnexpected character (0x%02X) in line %d, column %d - FILE damaged !\r\n",
                               lines.line(), column);
         int v = hexDigit(c);
+        digitsBefore = digits;
+        digits = 1;
+        lastLine = lines.line();
+        lastColumn = column;
         c = next();
         if (hexDigit(c) >= 0) {
             v = v * 16 + hexDigit(c);
+            digits = 2;
             c = next();
         }
         if (programSize >= imageSize) {
@@ -216,6 +231,12 @@ bool readContainer(ByteSource &in, std::uint8_t *image, std::uint32_t imageSize,
             return false;
         }
         image[programSize++] = std::uint8_t(v);
+    }
+    if (digits == 1 && digitsBefore == 2) {
+        rep.damaged(FormatText(rep.tr("\r\nThe last byte (byte %d, line %d, column %d) has one digit after a byte of two: the file "
+                                      "looks cut short (if it is whole, write that byte with two digits) - FILE damaged !\r\n"),
+                               {(long long)programSize - 1, lastLine, lastColumn}));
+        return false;
     }
     const ContainerCheck check = CheckContainer(image, programSize);
     switch (check.fault) {
