@@ -1,6 +1,7 @@
 #include "ComPort.h"
 
 #include "DataPath.h"
+#include "Delay.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -86,6 +87,7 @@ TComPort::TComPort(QObject *parent)
     : QObject(parent)
     , m_serial(new QSerialPort(this))
 {
+    m_clock.start();
     connect(m_serial, &QSerialPort::readyRead, this, &TComPort::onReadyRead);
     connect(m_serial, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) { onSerialError(int(e)); });
 }
@@ -186,6 +188,7 @@ void TComPort::Close()
     m_serial->close();
     m_serial->clearError();
     m_rxHeld.clear();
+    m_sentByNs = 0;
     if (OnAfterClose)
         OnAfterClose();
 }
@@ -200,6 +203,8 @@ bool TComPort::Write(const char *data, int size)
     if (fd < 0)
         return false;
     QDeadlineTimer deadline(WriteTimeoutMs(size));
+    // The bytes start to leave behind those still on the line.
+    const qint64 start = std::max(m_clock.nsecsElapsed(), m_sentByNs);
     int done = 0;
     while (done < size) {
         const ssize_t n = ::write(fd, data + done, size_t(size - done));
@@ -224,7 +229,33 @@ bool TComPort::Write(const char *data, int size)
             return false;
         }
     }
+    m_sentByNs = start + qint64(size) * BitsPerByte() * 1000000000LL / std::max(1, BitsPerSecond());
     return true;
+}
+
+bool TComPort::AllSent() const
+{
+    if (!m_serial->isOpen())
+        return true;
+    if (m_clock.nsecsElapsed() < m_sentByNs)
+        return false;
+    int queued = 0;
+    return ::ioctl(int(m_serial->handle()), TIOCOUTQ, &queued) != 0 || queued <= 0;
+}
+
+bool TComPort::WaitSent()
+{
+    // The driver's queue empties at the line's pace too; beyond the line
+    // time still ahead, a stuck driver (an adapter pulled) gets a margin.
+    constexpr qint64 kDriverMarginMs = 1000;
+    constexpr int kPollMs = 2;
+    const qint64 ahead = std::max<qint64>(0, m_sentByNs - m_clock.nsecsElapsed()) / 1000000;
+    QDeadlineTimer limit(ahead + kDriverMarginMs);
+    while (!AllSent() && !limit.hasExpired() && !Terminating()) {
+        const qint64 left = (m_sentByNs - m_clock.nsecsElapsed() + 999999) / 1000000;
+        WaitRealTime(left > 0 ? int(left) : kPollMs, [this] { return AllSent(); });
+    }
+    return AllSent();
 }
 
 int TComPort::Read(char *buffer, int size)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -92,6 +93,19 @@ public:
     bool Write(const char *data, int size);
     bool Write(const QByteArray &data) { return Write(data.constData(), int(data.size())); }
 
+    // Whether the bytes written so far have left: the driver holds none of
+    // them and the line has had the time they take at the port's speed. A
+    // write returns once the driver took the bytes; a pseudo-terminal, or a
+    // USB or network bridge, takes a whole write at once and sends it at the
+    // line's pace afterwards.
+    bool AllSent() const;
+    // Waits, processing events, until AllSent(); bounded by the line time
+    // still ahead and a margin for the driver. False when the bytes had not
+    // left by then.
+    bool WaitSent();
+    // Bits a byte takes on the line: start, eight data bits, stop bits.
+    int BitsPerByte() const { return 1 + 8 + m_stopBits; }
+
     // Reads up to `size` waiting bytes; returns the count read.
     int Read(char *buffer, int size);
     int InputCount() const;
@@ -143,6 +157,11 @@ private:
     // Our own read notifier, and the bytes read for OnRxChar not yet taken.
     QSocketNotifier *m_reader = nullptr;
     QByteArray m_rxHeld;
+
+    // Line time of the bytes written: when the last of them will have left,
+    // on m_clock's scale.
+    QElapsedTimer m_clock;
+    qint64 m_sentByNs = 0;
 
     QSerialPort *m_serial = nullptr;
     QString m_portName;

@@ -18,13 +18,13 @@ int g_waitDepth = 0;
 } // namespace
 
 namespace {
-bool waitFor(int ms, const std::function<bool()> *done)
+bool waitFor(int ms, const std::function<bool()> *done, double scale = g_scale)
 {
     if (g_terminating)
         return done && (*done)();
     // The events that run meanwhile are not the waiting handler's own.
     const OutsideDataPath otherEvents;
-    const qint64 scaled = ms <= 0 ? 0 : qint64(ms * g_scale + 0.5);
+    const qint64 scaled = ms <= 0 ? 0 : qint64(ms * scale + 0.5);
     QDeadlineTimer deadline(scaled);
     // The wake-up timer guarantees that the blocking processEvents() below
     // returns by the deadline even when nothing else happens.
@@ -58,6 +58,13 @@ bool DelayUntil(int ms, const std::function<bool()> &done)
     if (done())
         return true;
     return waitFor(ms, &done);
+}
+
+bool WaitRealTime(int ms, const std::function<bool()> &done)
+{
+    if (done())
+        return true;
+    return waitFor(ms, &done, 1.0);
 }
 
 void ProcessMessages()

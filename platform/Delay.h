@@ -15,6 +15,10 @@ void Delay(int ms);
 // wait and after every event processed. Returns whether it held.
 bool DelayUntil(int ms, const std::function<bool()> &done);
 
+// DelayUntil(ms, done) on the clock alone: for the time bytes take on a line,
+// which the delay scale of the tests does not shorten.
+bool WaitRealTime(int ms, const std::function<bool()> &done);
+
 // Processes all pending events once (the classic "ProcessMessages").
 void ProcessMessages();
 

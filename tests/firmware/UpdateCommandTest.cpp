@@ -121,6 +121,25 @@ TEST_F(UpdateCommand, VerifiesAvrBoardsByReadBack)
     boot->BFirmwareupdateClick();
     EXPECT_EQ(sim->CountOf('g'), 0);
     expectReleased();
+
+    // A container's flash holds what the board made of its records, never
+    // the file's bytes: its records' answers are its check.
+    sim->Commands.clear();
+    flashEnv.verify = true;
+    boot->UpdateSucceeded = false;
+    linkEnv.terminalText.clear();
+    QFile f(path("MEGA644_fw.svx"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("00 03 45 43 65\n00 00\n");
+    f.close();
+    dialogs.openNames.push_back(f.fileName());
+    boot->BFirmwareupdateClick();
+    EXPECT_EQ(sim->CountOf('g'), 0);
+    EXPECT_TRUE(linkEnv.terminalText.contains(
+        "Transmitting data........OK\n\rA container is checked by the board as it takes it, not read back.\n\rReset..."))
+        << linkEnv.terminalText.toStdString();
+    EXPECT_TRUE(boot->UpdateSucceeded);
+    expectReleased();
 }
 
 TEST_F(UpdateCommand, EveryFailureEndsWithItsMessageAndAUsableProgram)
@@ -401,6 +420,84 @@ TEST_F(UpdateCommand, FlashesAContainerAndLeavesTheBootloaderAtItsCommands)
     EXPECT_TRUE(letters().endsWith("eCE")) << letters().toStdString();
     EXPECT_FALSE(sim->InBootloader());
     expectReleased();
+}
+
+// A container through the button when the line or the board fails it, at
+// the real pauses: the update ends in OK only when the board stored every
+// record of the file once; otherwise it says what the board's state is.
+TEST_F(UpdateCommand, AContainerEndsInOkOnlyWithEveryRecordStoredOnce)
+{
+    const auto records = [](std::initializer_list<int> lengths) {
+        std::vector<QByteArray> out;
+        quint32 seed = 20;
+        for (int n : lengths)
+            out.push_back(QByteArray(1, char(n >> 8)) + char(n) + fwtest::randomBytes(n, ++seed));
+        return out;
+    };
+    enum Expect { Ok, Error, Either };
+    struct Case {
+        const char *name;
+        std::vector<QByteArray> records;
+        std::vector<sim::SimBootloader::FaultRule> faults;
+        bool throttled;          // the line's own pace, 57600 baud
+        Expect expect;           // Either: a late answer may still fall in a window a busy machine draws out
+        const char *message;     // in the terminal
+        std::size_t recordsSent; // without OK: each once, from the first
+        int endsSent;            // records of length 0
+    };
+    const char *unknown = "\n\rNo answer to a record: the board's state is unknown. Run the update again.\n";
+    const std::vector<Case> cases = {
+        {"the first answer garbled", records({16, 5, 4}), {{'r', 1, Fault::Garbage}}, false, Error, unknown, 1, 0},
+        {"the first answer late", records({16, 5, 4}), {{'r', 1, Fault::Late, 1200}}, false, Either, unknown, 1, 0},
+        {"the end answer lost", records({16, 5, 4}), {{'r', 4, Fault::Silent}}, false, Error,
+         "\n\rThe image was sent whole, but the board did not confirm its end.\n", 3, 1},
+        {"a record of 6000 bytes at the line's pace", records({6000, 5}), {}, true, Ok, "", 2, 1},
+        {"the end record refused once", records({16, 5, 4}), {{'r', 4, Fault::CrcError}}, false, Ok, ".CRC-ERROR.", 3, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A board left taking records is powered off and on: a new one.
+        link->ComPort1.Close();
+        sim = std::make_unique<sim::SimBootloader>(path("tty"));
+        ASSERT_TRUE(sim->Start());
+        ASSERT_TRUE(link->ComPort1.Open());
+        auto &board = attach(7);
+        sim->Faults = c.faults;
+        sim->Throttled = c.throttled;
+        QByteArray bytes;
+        for (const QByteArray &r : c.records)
+            bytes += r;
+        QFile f(path("MEGA1284_fw.svx"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write((bytes + QByteArray(2, '\0')).toHex(' '));
+        f.close();
+        linkEnv.terminalText.clear();
+        boot->UpdateSucceeded = false;
+        dialogs.openNames.push_back(f.fileName());
+        boot->BFirmwareupdateClick();
+
+        const QByteArray t = linkEnv.terminalText;
+        const bool ok = boot->UpdateSucceeded;
+        if (c.expect != Either) {
+            EXPECT_EQ(ok, c.expect == Ok) << t.toStdString();
+        }
+        EXPECT_EQ(t.contains("Transmitting data........OK"), ok) << t.toStdString();
+        EXPECT_EQ(t.contains("ERROR\n\rReset..."), !ok) << t.toStdString();
+        if (!ok || c.expect == Ok) {
+            EXPECT_TRUE(t.contains(c.message)) << t.toStdString();
+        }
+        // What went over the line from 'C' to the leave command: nothing a
+        // second time but a refused record.
+        QByteArray sent = "C";
+        for (std::size_t k = 0; k < (ok ? c.records.size() : c.recordsSent); ++k)
+            sent += c.records[k];
+        sent += QByteArray(2 * (ok ? std::max(c.endsSent, 1) : c.endsSent), '\0') + 'E';
+        EXPECT_TRUE(sim->BootLog.endsWith(sent)) << sim->BootLog.right(sent.size() + 8).toHex().toStdString();
+        if (ok) {
+            EXPECT_TRUE(board.containerRecords == c.records) << board.containerRecords.size() << " records";
+        }
+        expectReleased();
+    }
 }
 
 // "Auto Update" at the bootloader's level, its ticks called one by one.

@@ -82,6 +82,7 @@ SimBootloader::Device *SimBootloader::Target()
 void SimBootloader::EnterBootloader()
 {
     m_counts.clear();
+    m_bootBytes = 0;
     m_state = State::Boot;
     m_speed = 57600;
     m_in.clear();
@@ -188,13 +189,23 @@ void SimBootloader::take(const QByteArray &bytes, int speed)
         process();
         return;
     }
-    BootLog += bytes;
+    const QByteArray got = arrive(bytes);
+    BootLog += got;
     if (StrictSpeed && speed != m_speed) {
-        GarbledBytes += int(bytes.size());
+        GarbledBytes += int(got.size());
         return;
     }
-    m_in += bytes;
+    m_in += got;
     process();
+}
+
+QByteArray SimBootloader::arrive(const QByteArray &bytes)
+{
+    QByteArray got;
+    for (char c : bytes)
+        if (std::find(DroppedBytes.begin(), DroppedBytes.end(), m_bootBytes++) == DroppedBytes.end())
+            got += c;
+    return got;
 }
 
 void SimBootloader::onFrame(const SimFrame &f)
@@ -208,6 +219,7 @@ void SimBootloader::onFrame(const SimFrame &f)
     if (f.letter == 'R') {
         ++Resets;
         m_counts.clear(); // fault occurrences count from the reset
+        m_bootBytes = 0;
         m_state = State::BootWait;
         m_speed = 57600;
         m_in.clear();
@@ -224,19 +236,26 @@ const SimBootloader::FaultRule *SimBootloader::faultFor(char command)
     return nullptr;
 }
 
-void SimBootloader::reply(char command, const QByteArray &answer)
+void SimBootloader::reply(char command, const QByteArray &bytes) { answer(faultFor(command), bytes); }
+
+void SimBootloader::answer(const FaultRule *f, const QByteArray &bytes)
 {
-    const FaultRule *f = faultFor(command);
     if (!f) {
-        send(answer);
+        send(bytes);
         return;
     }
     switch (f->kind) {
     case Fault::CrcError: send(QByteArray(1, char(0x22))); break;
     case Fault::Silent: break;
-    case Fault::Late: QTimer::singleShot(f->lateMs, this, [this, answer] { send(answer); }); break;
-    case Fault::Short: send(answer.left(answer.size() - 1)); break;
-    case Fault::Garbage: send(QByteArray(answer.size(), '?')); break;
+    case Fault::Late:
+        ++m_lateAnswers;
+        QTimer::singleShot(f->lateMs, this, [this, bytes] {
+            --m_lateAnswers;
+            send(bytes);
+        });
+        break;
+    case Fault::Short: send(bytes.left(bytes.size() - 1)); break;
+    case Fault::Garbage: send(QByteArray(bytes.size(), '?')); break;
     }
 }
 
@@ -283,19 +302,17 @@ void SimBootloader::process()
                 return;
             const QByteArray record = m_in.left(2 + length);
             m_in.remove(0, 2 + length);
-            if (length == 0) {
-                m_state = State::Boot;
-                reply('r', QByteArray(1, kCR));
-                continue;
-            }
             const FaultRule *f = faultFor('r');
-            if (f && (f->kind == Fault::Silent || f->kind == Fault::CrcError)) {
-                if (f->kind == Fault::CrcError)
-                    send(QByteArray(1, char(0x22)));
+            // 0x22: not taken, the end record neither; the board waits for it.
+            if (f && f->kind == Fault::CrcError) {
+                send(QByteArray(1, char(0x22)));
                 continue;
             }
-            d->containerRecords.push_back(record);
-            send(QByteArray(1, kCR));
+            if (length == 0)
+                m_state = State::Boot;
+            else
+                d->containerRecords.push_back(record);
+            answer(f, QByteArray(1, kCR));
             continue;
         }
 
@@ -407,13 +424,7 @@ void SimBootloader::process()
             d->blockAddresses.push_back(m_address);
             ++d->blocksWritten;
             m_address += std::uint32_t(size);
-            if (!f) {
-                send(QByteArray(1, kCR));
-            } else if (f->kind == Fault::Late) {
-                QTimer::singleShot(f->lateMs, this, [this] { send(QByteArray(1, kCR)); });
-            } else if (f->kind == Fault::Garbage) {
-                send("?");
-            } // Silent, Short: nothing
+            answer(f, QByteArray(1, kCR));
             continue;
         }
         case 'g': {

@@ -54,8 +54,10 @@ public:
     static Device MakeDevice(int deviceType);
 
     // Answers that go wrong, for one command letter ('r' = container record,
-    // 'Z' = the wake-up answer). `occurrence` counts that command's answers
-    // from 1 since the last reset frame; 0 means every one.
+    // the end record included, 'Z' = the wake-up answer). `occurrence` counts
+    // that command's answers from 1 since the last reset frame; 0 means every
+    // one. A record whose answer is lost, late or garbled is stored all the
+    // same; one answered with 0x22 is not.
     enum class Fault { CrcError, Silent, Late, Short, Garbage };
     struct FaultRule {
         char command;
@@ -84,6 +86,11 @@ public:
     Device *Target();
 
     std::vector<FaultRule> Faults;
+    // Bytes the line loses on the way to the bootloader: their places among
+    // the bytes it received since it was woken (from 0).
+    std::vector<qint64> DroppedBytes;
+    // Late answers still to come.
+    bool AnswersPending() const { return m_lateAnswers > 0; }
     bool StrictSpeed = true;   // bytes sent at another speed than the bootloader's arrive garbled
     // Bytes take the time they would take on the wire (11 bits a byte).
     bool Throttled = false;
@@ -128,6 +135,9 @@ private:
     void process();
     void onFrame(const SimFrame &f);
     void reply(char command, const QByteArray &answer);
+    void answer(const FaultRule *fault, const QByteArray &answer);
+    // The bytes the bootloader gets of `bytes`: those the line did not drop.
+    QByteArray arrive(const QByteArray &bytes);
     void send(const QByteArray &bytes);
     void schedule();
     void deliverDue();
@@ -140,6 +150,8 @@ private:
     QByteArray m_in;
     FrameReader m_reader;
     std::map<char, int> m_counts;
+    qint64 m_bootBytes = 0;
+    int m_lateAnswers = 0;
     QElapsedTimer m_clock;
     QTimer m_timer;
     qint64 m_rxFree = 0, m_txFree = 0;

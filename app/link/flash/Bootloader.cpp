@@ -87,14 +87,48 @@ bool Bootloader::WriteRawByte(std::uint8_t byte)
     if (Needs().ReadOnly() || !Link.ComPort1.Connected() || Link.PortFault)
         return false;
     const char c = char(byte);
+    return WriteRawBytes(QByteArray::fromRawData(&c, 1));
+}
+
+bool Bootloader::wakeByte(std::uint8_t byte)
+{
+    if (Needs().ReadOnly() || !Link.ComPort1.Connected() || Link.PortFault)
+        return false;
+    const char c = char(byte);
     return Link.WriteRawBytes(QByteArray::fromRawData(&c, 1));
 }
 
-bool Bootloader::WriteRawBytes(const QByteArray &data) { return Link.WriteRawBytes(data); }
+bool Bootloader::WriteRawBytes(const QByteArray &data)
+{
+    // A late answer to an earlier command, still in the driver, is no answer
+    // to this one.
+    if (!Needs().ReadOnly() && Link.ComPort1.Connected() && !Link.PortFault)
+        Link.ComPort1.ClearBuffer(true, false);
+    return Link.WriteRawBytes(data);
+}
+
+int Bootloader::ackWindowMs() const { return (IsArmDevice(DeviceType) ? kAckPollsArm : kAckPollsAvr) * kAckPollMs; }
+
+void Bootloader::waitLineQuiet()
+{
+    Link.ComPort1.WaitSent();
+    const auto heard = [this] { return Link.RawRxCount > 0; };
+    // A board that never falls silent is left after so many windows.
+    for (int k = 0; k < kQuietWindows && !platform::Terminating(); ++k) {
+        Link.ClearRawRx();
+        if (!platform::DelayUntil(ackWindowMs(), heard))
+            break;
+    }
+    Link.ComPort1.ClearBuffer(true, false);
+    Link.ClearRawRx();
+}
 
 bool Bootloader::WaitBootloaderAck()
 {
     const int limit = IsArmDevice(DeviceType) ? kAckPollsArm : kAckPollsAvr;
+    // A long record at a low speed, or behind a bridge that queued it whole,
+    // is still on the line when its write returns.
+    Link.ComPort1.WaitSent();
     ProcessMessages();
     int polls = 0;
     // A poll ends as soon as an answer is there.
@@ -204,16 +238,16 @@ bool Bootloader::wakeBootloader(std::uint8_t hint)
     for (;;) {
         port.ClearBuffer(true, false);
         for (;;) {
-            WriteRawByte(0x1B);
+            wakeByte(0x1B);
             ProcessMessages();
             Delay(kWakeEscPauseMs);
-            WriteRawByte(0xAA);
+            wakeByte(0xAA);
             if (hint) {
                 Delay(kWakeAnswerPauseMs);
                 ProcessMessages();
                 if (Link.RawRxBuffer[0] == 'Z')
                     break;
-                WriteRawByte(hint);
+                wakeByte(hint);
             }
             ProcessMessages();
             Delay(kWakeAnswerPauseMs);
@@ -247,11 +281,11 @@ bool Bootloader::wakeBootloader(std::uint8_t hint)
     if (hint) {
         for (int k = 0; k < 2; ++k) {
             Delay(kSelectPauseMs);
-            WriteRawByte(0x1B);
+            wakeByte(0x1B);
             Delay(kWakeEscPauseMs);
-            WriteRawByte(0xAA);
+            wakeByte(0xAA);
             Delay(kWakeAnswerPauseMs);
-            WriteRawByte(hint);
+            wakeByte(hint);
         }
         port.ClearBuffer(true, false);
     }
@@ -511,25 +545,42 @@ bool Bootloader::SendContainerImage(std::uint32_t size)
     Delay(kCommandPauseMs);
     const QString progressText = Tr("\r                              \rTransmitting data... %d%%");
     std::uint32_t offset = 0, acknowledged = 0;
-    int failures = 0;
+    int refusals = 0;
     while (offset < size) {
         const std::uint32_t length = std::uint32_t(FlashImage[offset] << 8 | FlashImage[offset + 1]) + 2;
+        // The record of length 0, which the container rule puts last.
+        const bool endRecord = length == 2;
         say(FormatText(progressText, {(long long)acknowledged * 100 / size}), kLime);
         WriteRawBytes(QByteArray(reinterpret_cast<const char *>(FlashImage.data() + offset), qsizetype(length)));
         if (WaitBootloaderAck()) {
             acknowledged += length;
-            failures = 0;
+            refusals = 0;
             offset += length;
-        } else if (++failures >= 2) {
+            continue;
+        }
+        // 0x22: the board did not take the record and says so; it gets it
+        // once more.
+        if (Link.RawRxBuffer[0] == 0x22) {
+            if (++refusals < 2)
+                continue;
             say(Tr("\n\rCRC error. File damaged.\n"), kLime);
             return false;
         }
+        // No answer, or a byte that is none: the board may have stored the
+        // record, and the records carry no numbers to tell a second copy.
+        // Nothing more is sent, and what comes late answers nothing.
+        waitLineQuiet();
+        say(endRecord ? Tr("\n\rThe image was sent whole, but the board did not confirm its end.\n")
+                      : Tr("\n\rNo answer to a record: the board's state is unknown. Run the update again.\n"),
+            kLightRed);
+        return false;
     }
     return true;
 }
 
 bool Bootloader::waitReadback(std::uint32_t count, int *polls)
 {
+    Link.ComPort1.WaitSent();
     int n = 0;
     const auto complete = [this, count] { return Link.RawRxCount >= count; };
     while (Link.RawRxCount < count && n < kReadbackPolls) {
@@ -792,7 +843,11 @@ void Bootloader::runUpdate()
                     say(Tr("\rTransmitting data........"), kLime);
                     sayIfPort("OK", kYellow);
                     bool verified = true;
-                    if (m_env->AvrProgramVerify() && VerifiesByReadback(DeviceType)) {
+                    if (m_env->AvrProgramVerify() && VerifiesByReadback(DeviceType) && sendsContainer()) {
+                        // The flash holds what the board made of the records,
+                        // not the file's bytes: each record's answer is its check.
+                        say(Tr("\n\rA container is checked by the board as it takes it, not read back."), kLime);
+                    } else if (m_env->AvrProgramVerify() && VerifiesByReadback(DeviceType)) {
                         emit FlashStep(Tr("Verifying..."));
                         verified = VerifyFlash(ProgramSize);
                         sayIfPort(verified ? "OK" : "ERROR", verified ? kYellow : kLightRed);

@@ -80,8 +80,12 @@ public:
 
     // Raw writes: nothing while "RX only" is ticked, the port is closed or a
     // write failure is pending; a failed write reconnects. True when written.
+    // Bytes that came before the write are dropped: the answer awaited next
+    // is what arrives after it.
     bool WriteRawByte(std::uint8_t byte);
     bool WriteRawBytes(const QByteArray &bytes);
+    // The answer to the last command: CR. Its window opens once the command
+    // has left the port.
     bool WaitBootloaderAck();
 
     bool ConnectBootloader(bool CheckFileName);
@@ -114,6 +118,7 @@ public:
     static constexpr int kDeviceAnswerTries = 20;     // pauses of the raw wait for 't'
     static constexpr int kAnswerTries = 10;           // ... for 'V', 'c' and 'b'
     static constexpr int kBlockDotEvery = 10;         // a dot every so many blocks
+    static constexpr int kQuietWindows = 10;          // windows a line may chatter before it counts as quiet
     static constexpr std::int32_t kMaxBlockSize = kRawRxBufferSize - 1;
 
     // The pauses of the dialogue, in milliseconds.
@@ -149,6 +154,14 @@ signals:
 
 private:
     void progress(long long percent, const QString &format);
+    // Time the board has to answer a command, in milliseconds.
+    int ackWindowMs() const;
+    // After an answer that did not come, or came wrong: waits until the line
+    // has been quiet for a whole answer window and drops what came late.
+    void waitLineQuiet();
+    // The wake-up's writes keep what came before them: the board names
+    // itself in answer to any of them.
+    bool wakeByte(std::uint8_t byte);
     void say(const QByteArray &text, const QColor &color);
     void say(const QString &text, const QColor &color);
     void sayIfPort(const QByteArray &text, const QColor &color);

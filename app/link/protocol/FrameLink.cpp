@@ -391,6 +391,8 @@ void FrameLink::ComPort1RxChar(int count)
 
 void FrameLink::WaitRawBytes(std::uint32_t needed, int tries)
 {
+    // The pauses count from when the command has left, not from its write.
+    ComPort1.WaitSent();
     int pauses = 0;
     // A pause ends as soon as the bytes are there.
     const auto arrived = [this, needed] { return RawRxCount >= needed; };
