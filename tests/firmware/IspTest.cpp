@@ -430,7 +430,7 @@ TEST_F(IspRun, StartingTheCommandDisarmsTheAutoUpdateWatch)
     const QString firmware = file("fw/Helm-Board_MEGA1284.hex");
     FMain->OpenDialog2.FileName = firmware;
     FMain->Flash.FirmwareFileName = firmware;
-    FMain->Flash.FlashFileAge = 1; // any other time: a change
+    FMain->Flash.FlashFileAge.reset(); // no state read: a change
     FMain->Flash.UpdateSucceeded = true;
     FMain->ComTerminal1->WriteStr("before");
 

@@ -3,15 +3,13 @@
 // the simulated bootloader's memory.
 #include "MainWindowFlashFixture.h"
 
-#include "link/flash/FlashFileAge.h"
-
 #include <QDateTime>
 #include <QTimer>
 
 namespace {
 
-// Local times; the base lies on an even second, so one second later is the
-// same two-second step of the packed file time.
+// Local times; the base lies on an even second, so a moment later is the
+// same two-second step of a FAT-packed file time.
 const QDateTime kBase(QDate(2026, 3, 1), QTime(12, 0, 0));
 
 class Reflash : public MainWindowFlash {
@@ -67,34 +65,6 @@ protected:
     }
 };
 
-TEST(FlashFileAge, PacksLocalTimeLikeAFatEntry)
-{
-    struct Case {
-        QDateTime time;
-        std::int32_t packed;
-    };
-    const Case cases[] = {
-        {QDateTime(QDate(1980, 1, 1), QTime(0, 0, 0)), 0x00210000},
-        {QDateTime(QDate(2026, 12, 14), QTime(20, 31, 59)), std::int32_t(46u << 25 | 12u << 21 | 14u << 16 | 20u << 11 | 31u << 5 | 29u)},
-        {QDateTime(QDate(2026, 12, 14), QTime(20, 31, 58)), std::int32_t(46u << 25 | 12u << 21 | 14u << 16 | 20u << 11 | 31u << 5 | 29u)},
-        {QDateTime(QDate(2107, 12, 31), QTime(23, 59, 59)), std::int32_t(127u << 25 | 12u << 21 | 31u << 16 | 23u << 11 | 59u << 5 | 29u)},
-        {QDateTime(QDate(1979, 12, 31), QTime(23, 59, 59)), -1},   // before the format's first year
-        {QDateTime(QDate(2108, 1, 1), QTime(0, 0, 0)), -1},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(boardlink::PackFatDateTime(c.time), c.packed) << c.time.toString().toStdString();
-
-    QTemporaryDir dir;
-    const QString file = dir.filePath("fw.hex");
-    EXPECT_EQ(boardlink::FileAge(file), -1) << "no file";
-    EXPECT_EQ(boardlink::FileAge(dir.path()), -1) << "a folder";
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(f.setFileTime(kBase, QFileDevice::FileModificationTime));
-    f.close();
-    EXPECT_EQ(boardlink::FileAge(file), boardlink::PackFatDateTime(kBase));
-}
-
 TEST_F(Reflash, TheWatchFlashesEveryChangeOfTheFileOnItsOwnTicks)
 {
     EXPECT_EQ(FMain->Timer1->interval(), 1000);
@@ -116,21 +86,19 @@ TEST_F(Reflash, TheWatchFlashesEveryChangeOfTheFileOnItsOwnTicks)
     ASSERT_TRUE(waitForFlashes(3));
     EXPECT_EQ(flash().left(c.size()), c);
 
-    // A write in the same two-second step is not seen.
-    rebuild(4, kBase.addDays(-1).addSecs(1));
-    for (int k = 0; k < 3; ++k)
-        FMain->Timer1Timer();
-    EXPECT_EQ(erases(), 3);
-    EXPECT_EQ(flash().left(c.size()), c);
+    // A rebuild half a second after the read, in the same two-second step.
+    const QByteArray d = rebuild(4, kBase.addDays(-1).addMSecs(500));
+    ASSERT_TRUE(waitForFlashes(4));
+    EXPECT_EQ(flash().left(d.size()), d);
 
     // Gone: the ticks do nothing and the watch goes on; back with another
     // time: flashed.
     QFile::remove(file);
     FMain->Timer1Timer();
-    EXPECT_EQ(erases(), 3);
+    EXPECT_EQ(erases(), 4);
     EXPECT_TRUE(FMain->Timer1->isActive());
     const QByteArray e = rebuild(5, kBase.addDays(2));
-    ASSERT_TRUE(waitForFlashes(4));
+    ASSERT_TRUE(waitForFlashes(5));
     EXPECT_EQ(flash().left(e.size()), e);
     expectReleased();
     screenshot("main-after-auto-reflash.png");
@@ -156,6 +124,30 @@ TEST_F(Reflash, AfterTheIspCommandNothingUntilAGoodUpdate)
     EXPECT_EQ(erases(), 3);
     EXPECT_EQ(flash().left(c.size()), c);
     expectReleased();
+}
+
+// A rebuild the re-flash refuses stops the watch, and "Auto Update" shows it
+// unticked; ticked again, the next good update arms the watch.
+TEST_F(Reflash, ARefusedRebuildUnticksAutoUpdate)
+{
+    const QString file = armWatch();
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(":0100000055AB\r\n:00000001FF\r\n");
+    }
+    tickUntilTaken();
+    EXPECT_TRUE(FMain->ComTerminal1->ScreenText().contains("Checksum error in line 1"));
+    EXPECT_EQ(erases(), 1);
+    EXPECT_FALSE(FMain->Timer1->isActive());
+    EXPECT_FALSE(FMain->AutoUpdate1->isChecked());
+    expectReleased();
+
+    FMain->AutoUpdate1->setChecked(true);
+    const QByteArray b = rebuild(2, kBase.addSecs(10));
+    flashByButton(file);
+    EXPECT_EQ(flash().left(b.size()), b);
+    EXPECT_TRUE(FMain->Timer1->isActive());
 }
 
 TEST_F(Reflash, UntickedAutoUpdateFlashesOnceMoreThenStops)

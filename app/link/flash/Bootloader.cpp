@@ -709,8 +709,10 @@ bool Bootloader::ReadHexFile(const QString &fileName)
     report.Tr = [this](const QString &t) { return Tr(t); };
     report.CanReport = [this] { return portUsable(); };
     bool changed = false;
+    // A file refused as changed while read has no state to compare: the
+    // watch sees it as changed.
     const bool read = boardlink::ReadHexFile(fileName, FlashImage.data(), std::uint32_t(FlashImage.size()), ProgramSize,
-                                             report, &changed);
+                                             report, &changed, &FlashFileAge);
     // A re-flash that met the file still being written tries it again once
     // it stands still.
     m_retryChangedFile = changed && m_reflashing;
@@ -768,19 +770,20 @@ void Bootloader::BFirmwareupdateClick()
     runUpdate();
 }
 
-void Bootloader::runUpdate()
+bool Bootloader::runUpdate()
 {
     if (Link.Env().PortChoice().isEmpty()) {
         releaseHub();
-        return;
+        return false;
     }
     if (!Needs().FlashInProgress()) {
         m_env->SetAutoUpdateTimer(false);
         const QString name = m_env->ChooseFirmwareFile(FirmwareInitialDir);
         if (name.isEmpty())
-            return;
+            return false;
         FirmwareFileName = name;
     }
+    bool flashed = false;
     try {
         const QString file = FirmwareFileName;
         if (file.contains(QLatin1String("Boot"))) {
@@ -788,7 +791,7 @@ void Bootloader::runUpdate()
                                   Tr("FEHLER"), platform::MsgIcon::Error);
             releaseHub();
             restoreSavedBaud();
-            return;
+            return false;
         }
         m_env->AddRecentFile(file);
 
@@ -817,7 +820,6 @@ void Bootloader::runUpdate()
         m_env->ShowAndClearTerminal();
         Link.Env().TerminalWrite(QByteArray(), kRed);
         Needs().SetFlashInProgress(true);
-        FlashFileAge = FileAge(file);
         if (portUsable()) {
             say(QByteArray("Flashprogramm - Update"), kRed);
             say(QByteArray("\n\r") + QByteArray(28, '='), kRed);
@@ -825,7 +827,7 @@ void Bootloader::runUpdate()
         if (!ReadHexFile(file)) {
             releaseHub();
             restoreSavedBaud();
-            return;
+            return false;
         }
         say(FormatText(Tr("\n\rProgramsize: %d Bytes"), {(long long)ProgramSize}), kLime);
 
@@ -856,6 +858,7 @@ void Bootloader::runUpdate()
                         if (m_env->AutoUpdate())
                             m_env->SetAutoUpdateTimer(true);
                         UpdateSucceeded = true;
+                        flashed = true;
                     }
                 }
             }
@@ -867,6 +870,7 @@ void Bootloader::runUpdate()
         releasePortAfterException();
         throw;
     }
+    return flashed;
 }
 
 void Bootloader::MRUManager1Click(const QString &fileName)
@@ -894,8 +898,11 @@ void Bootloader::Timer1Timer()
     // takes it.
     if (RawDialogueActive())
         return;
-    const std::int32_t age = FileAge(FirmwareFileName);
-    if (age == -1 || (age == FlashFileAge && !m_retryChangedFile)) {
+    // The whole state, to the nanosecond: a rebuild a moment after the read
+    // is a change.
+    const std::optional<FileState> now =
+        QFileInfo(FirmwareFileName).isFile() ? FileStateOf(FirmwareFileName) : std::nullopt;
+    if (!now || now == FlashFileAge) {
         m_heldFileState.reset();
         return;
     }
@@ -919,13 +926,19 @@ void Bootloader::Timer1Timer()
     }
     Delay(kReflashStartPauseMs);
     m_reflashing = true;
+    m_retryChangedFile = false;
+    bool flashed = false;
     try {
-        runUpdate();
+        flashed = runUpdate();
     } catch (...) {
         m_reflashing = false;
         throw;
     }
     m_reflashing = false;
+    // A re-flash that failed leaves the watch stopped; "Auto Update" shows
+    // it. A file met while still being written is taken at a later tick.
+    if (!flashed && !m_retryChangedFile)
+        m_env->SetAutoUpdate(false);
 }
 
 bool Bootloader::fileHeldStill()

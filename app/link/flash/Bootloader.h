@@ -48,6 +48,8 @@ public:
     virtual bool HighestTransferSpeed() const { return false; }
     virtual bool AvrProgramVerify() const { return true; }
     virtual bool AutoUpdate() const { return false; }
+    // Ticks or unticks "Auto Update", as the user would.
+    virtual void SetAutoUpdate(bool on) {}
 };
 
 // The raw byte dialogue with a board's bootloader and the firmware update
@@ -74,7 +76,9 @@ public:
     int LoaderVersion = 0;
     bool EepromMode = false;
     bool UpdateSucceeded = false;
-    std::int32_t FlashFileAge = 0;
+    // The flashed file as it stood when it was read (size, times to the
+    // nanosecond, inode); the watch flashes it again when it differs.
+    std::optional<FileState> FlashFileAge;
     QString FirmwareFileName;              // the update dialog's chosen file
     QString FirmwareInitialDir;            // ... and its start folder
 
@@ -188,8 +192,9 @@ private:
     void releaseHub();
     void restoreSavedBaud();
     void releasePortAfterException();
-    // The update command's work, for a caller that holds the raw-dialogue mark.
-    void runUpdate();
+    // The update command's work, for a caller that holds the raw-dialogue
+    // mark; true when the board took the file.
+    bool runUpdate();
     // The watch: whether the watched file kept its size and time since the
     // tick before.
     bool fileHeldStill();

@@ -473,10 +473,13 @@ private:
 } // namespace
 
 bool ReadHexFile(const QString &fileName, std::uint8_t *image, std::uint32_t imageSize,
-                 std::uint32_t &programSize, const HexReport &report, bool *changedWhileRead)
+                 std::uint32_t &programSize, const HexReport &report, bool *changedWhileRead,
+                 std::optional<FileState> *stateRead)
 {
     if (changedWhileRead)
         *changedWhileRead = false;
+    if (stateRead)
+        stateRead->reset();
     const Reporter rep{report};
     const QFileInfo info(fileName);
     rep.write(QByteArray("\n\r"), kLime);
@@ -510,6 +513,8 @@ bool ReadHexFile(const QString &fileName, std::uint8_t *image, std::uint32_t ima
         rep.damaged(rep.tr("\r\nThe file changed while it was read - ERROR!\r\n"));
         return false;
     }
+    if (stateRead)
+        *stateRead = before;
     if (in.failed()) {
         rep.damaged(rep.tr("\r\nCan't read file - ERROR!\r\n"));
         return false;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "FlashFileAge.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace boardlink {
 
@@ -73,8 +76,10 @@ ContainerCheck CheckContainer(const std::uint8_t *bytes, std::uint32_t size);
 // container image as CheckContainer takes it. A file changed while it was
 // read when its state (FileState) after the reading differs from before it,
 // or when it no longer holds the bytes read: it is refused, and
-// `changedWhileRead` (when given) says so.
+// `changedWhileRead` (when given) says so. `stateRead` (when given) gets the
+// state of the file the bytes came from, nothing when it changed meanwhile.
 bool ReadHexFile(const QString &fileName, std::uint8_t *image, std::uint32_t imageSize,
-                 std::uint32_t &programSize, const HexReport &report, bool *changedWhileRead = nullptr);
+                 std::uint32_t &programSize, const HexReport &report, bool *changedWhileRead = nullptr,
+                 std::optional<FileState> *stateRead = nullptr);
 
 } // namespace boardlink

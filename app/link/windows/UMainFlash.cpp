@@ -51,6 +51,7 @@ public:
     bool HighestTransferSpeed() const override { return main.STRxspeedup1->isChecked(); }
     bool AvrProgramVerify() const override { return ::AvrVerify; }
     bool AutoUpdate() const override { return main.AutoUpdate1->isChecked(); }
+    void SetAutoUpdate(bool on) override { main.AutoUpdate1->setChecked(on); }
 
 private:
     TFMain &main;
