@@ -1,5 +1,6 @@
 #include "ElidedLabel.h"
 
+#include <QComboBox>
 #include <QPainter>
 #include <QStyle>
 
@@ -8,6 +9,12 @@ namespace platform {
 QString TElidedLabel::ShownText() const
 {
     return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+void TElidedLabel::SetWholeText(const QString &text)
+{
+    setText(text);
+    setToolTip(text);
 }
 
 QSize TElidedLabel::minimumSizeHint() const
@@ -22,6 +29,28 @@ void TElidedLabel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     style()->drawItemText(&painter, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
                           isEnabled(), ShownText(), foregroundRole());
+}
+
+void HoldComboWidth(QComboBox *box, int chars)
+{
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(chars);
+    QAbstractItemModel *model = box->model();
+    const auto tipRows = [model](int first, int last) {
+        for (int row = first; row <= last; ++row) {
+            const QModelIndex index = model->index(row, 0);
+            const QVariant text = index.data(Qt::DisplayRole);
+            if (index.data(Qt::ToolTipRole) != text)
+                model->setData(index, text, Qt::ToolTipRole);
+        }
+    };
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, box,
+                     [tipRows](const QModelIndex &, int first, int last) { tipRows(first, last); });
+    QObject::connect(model, &QAbstractItemModel::dataChanged, box,
+                     [tipRows](const QModelIndex &from, const QModelIndex &to) { tipRows(from.row(), to.row()); });
+    tipRows(0, box->count() - 1);
+    QObject::connect(box, &QComboBox::currentTextChanged, box, [box](const QString &text) { box->setToolTip(text); });
+    box->setToolTip(box->currentText());
 }
 
 } // namespace platform

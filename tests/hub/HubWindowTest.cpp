@@ -355,6 +355,41 @@ bool writeFile(const QString &path, const QByteArray &bytes, qint64 size = -1)
 }
 } // namespace
 
+// A title from a file is cut beside the chart and whole in its tip: the
+// hub's contents stay as wide as they were, its buttons where they were.
+TEST_F(HubFixture, ALongScopeTitleWidensNoWindow)
+{
+    TFDebug &h = makeHub();
+    h.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&h));
+    // The right edge of the rightmost button, in the hub's own coordinates
+    // (a hub larger than the screen scrolls: its contents widen instead).
+    const auto rightmost = [&h] {
+        // A layout request climbs one parent per pass.
+        for (int pass = 0; pass < 20; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        int right = 0;
+        for (const QPushButton *b : h.findChildren<QPushButton *>())
+            if (b->isVisibleTo(&h))
+                right = std::max(right, b->mapTo(&h, QPoint(b->width(), 0)).x());
+        return right;
+    };
+    const int width = h.width();
+    const int right = rightmost();
+    const QString title = QString(u'W').repeated(1024);
+    const QString file = dir.filePath("long.csv");
+    ASSERT_TRUE(writeFile(file, "Index;" + title.toLatin1() + "\r\n0;1\r\n1;2\r\n"));
+    dialogs.openNames.push_back(file);
+    h.BLoadCSVClick();
+    ASSERT_TRUE(waitUntil([&] { return !h.ScopeFileLoading(); }));
+    ASSERT_EQ(h.SeriesTitle(0), title);
+    EXPECT_EQ(rightmost(), right);
+    EXPECT_EQ(h.width(), width);
+    EXPECT_EQ(h.AnalogNameLabels[0]->text(), title);
+    EXPECT_EQ(h.AnalogNameLabels[0]->toolTip(), title);
+    EXPECT_EQ(h.ChartListBox1->item(0)->toolTip(), title);
+}
+
 TEST_F(HubFixture, AScopeFileOverTheLimitIsRefusedByNameAndLimit)
 {
     TFDebug &h = makeHub();

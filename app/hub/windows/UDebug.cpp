@@ -258,7 +258,10 @@ void TFDebug::FormPaint()
             // is not drawn behind a new value.
             value->setAutoFillBackground(true);
             value->setAttribute(Qt::WA_OpaquePaintEvent);
-            auto *name = new QLabel(g->name(), Panel4);
+            // A title from a file, the board or the user: cut to the
+            // panel's width, whole in its tip.
+            auto *name = new platform::TElidedLabel(Panel4);
+            name->SetWholeText(g->name());
             name->setProperty("Tag", i % 16);
             // Already as UpdateAnalogNameLabels below leaves the names shown.
             setLabelColor(name, !UpperChannelsShown && i < 16 && g->visible() ? kActiveNameColor : kNameColor);
@@ -273,6 +276,7 @@ void TFDebug::FormPaint()
                 name->setVisible(false);
             }
             auto *item = new QListWidgetItem(g->name(), ChartListBox1);
+            item->setToolTip(g->name());
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
             item->setCheckState(g->visible() ? Qt::Checked : Qt::Unchecked);
         }

@@ -16,6 +16,7 @@
 #include "hub/windows/ValueLabel.h"
 
 #include "platform/Colors.h"
+#include "platform/widgets/ElidedLabel.h"
 #include "platform/widgets/FormStorage.h"
 #include "platform/widgets/LedMatrix.h"
 
@@ -231,7 +232,7 @@ public:
     QScrollBar *ChartScrollBar1 = nullptr;
     std::array<hub::ValueLabel *, 32> AnalogValueLabels{};
     // The name labels (the shown half uses the first 16); the map window's log reads their texts.
-    std::array<QLabel *, 32> AnalogNameLabels{};
+    std::array<platform::TElidedLabel *, 32> AnalogNameLabels{};
     platform::TFormStorage FormStorage1{"Debug"};
 
     // Unit state

@@ -135,6 +135,7 @@ void TFDebug::SetSeriesTitle(int i, const QString &title)
     if (QListWidgetItem *item = ChartListBox1->item(i)) {
         m_fillingList = true;
         item->setText(title);
+        item->setToolTip(title);
         m_fillingList = false;
     }
 }
@@ -183,6 +184,7 @@ void TFDebug::refreshSeriesList()
     for (int i = 0; i < Chart1->graphCount() && i < ChartListBox1->count(); ++i) {
         QListWidgetItem *item = ChartListBox1->item(i);
         item->setText(Chart1->graph(i)->name());
+        item->setToolTip(Chart1->graph(i)->name());
         item->setCheckState(Chart1->graph(i)->visible() ? Qt::Checked : Qt::Unchecked);
         item->setHidden(!seriesRecorded(i));
     }
@@ -227,7 +229,7 @@ void TFDebug::ChartListBox1Exit()
     const int first = UpperChannelsShown ? 16 : 0;
     for (int i = 0; i < 16; ++i)
         if (AnalogNameLabels[size_t(i)])
-            AnalogNameLabels[size_t(i)]->setText(SeriesTitle(first + i));
+            AnalogNameLabels[size_t(i)]->SetWholeText(SeriesTitle(first + i));
     UpdateAnalogNameLabels();
 }
 
@@ -237,7 +239,7 @@ void TFDebug::GroupBox3Click()
     const int first = UpperChannelsShown ? 16 : 0;
     for (int i = 0; i < 16; ++i) {
         if (AnalogNameLabels[size_t(i)])
-            AnalogNameLabels[size_t(i)]->setText(SeriesTitle(first + i));
+            AnalogNameLabels[size_t(i)]->SetWholeText(SeriesTitle(first + i));
         if (AnalogValueLabels[size_t(i)])
             setLabelColor(AnalogValueLabels[size_t(i)], valueColor(first + i));
     }
