@@ -15,6 +15,7 @@
 #include "platform/FirstUse.h"
 #include "platform/PortList.h"
 #include "platform/ProgramFolder.h"
+#include "platform/widgets/ElidedLabel.h"
 #include "platform/widgets/OnScreen.h"
 #include "platform/widgets/PortChooser.h"
 #include "platform/widgets/SetFromCode.h"
@@ -239,6 +240,8 @@ void TFMain::buildControls()
     ComComboBox1->setEditable(true);
     ComComboBox1->setInsertPolicy(QComboBox::InsertAtBottom);
     ComComboBox1->setMinimumWidth(170);
+    // A long device path is cut in the box and whole in its tip.
+    platform::HoldComboWidth(ComComboBox1, 16);
     CBBaudrate = new QComboBox(Panel1);
     CBBaudrate->setObjectName("CBBaudrate");
     CBBaudrate->addItems({"57600 (Default)", "256000", "115200", "38400", "19200", "9600"});

@@ -635,6 +635,7 @@ void TFUpdate::FillVersionList(int tab)
     EntryLines.clear();
     for (const online::Row &row : online::RowsForTab(m_versions->VersionList, Tabs->tabText(tab), userNameSet())) {
         LBVersions->addItem(row.text);
+        LBVersions->item(LBVersions->count() - 1)->setToolTip(row.text);
         EntryLines.push_back(row.headerLine);
     }
     if (EntryLines.empty()) {

@@ -353,6 +353,7 @@ void TFFTPServer::ParseListing(const QString &file)
                 continue;
             auto *row = new QTreeWidgetItem;
             row->setText(0, name);
+            row->setToolTip(0, name);
             row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
             int image = ImageFile;
             if (type == 'd') {

@@ -6,6 +6,7 @@
 #include "platform/Colors.h"
 #include "platform/InitSteps.h"
 #include "platform/ProgramFolder.h"
+#include "platform/widgets/ElidedLabel.h"
 #include "platform/widgets/LedMatrix.h"
 #include "platform/widgets/ModalShow.h"
 
@@ -169,6 +170,8 @@ void TFCameraTool::buildWindow()
     QPalette hint = CBCameraList->palette();
     hint.setColor(QPalette::PlaceholderText, QColor(0x50, 0x50, 0x50));
     CBCameraList->setPalette(hint);
+    // Model names from camera.ini: whole in their tips.
+    platform::HoldComboWidth(CBCameraList, 20);
 
     GroupManual = new QGroupBox(Tr(QStringLiteral("Set chip dimensions:")), this);
     GroupManual->setObjectName("GroupManual");

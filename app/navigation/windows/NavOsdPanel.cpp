@@ -26,9 +26,10 @@ using namespace nav::colors;
 
 namespace {
 
-QLabel *osdLabel(QWidget *parent, const char *name, const QString &text = QString())
+template <class Label = QLabel>
+Label *osdLabel(QWidget *parent, const char *name, const QString &text = QString())
 {
-    auto *l = new QLabel(text, parent);
+    auto *l = new Label(text, parent);
     l->setObjectName(QLatin1String(name));
     SetFontColor(l, kWhite);
     SetBackground(l, kBlack);
@@ -87,7 +88,7 @@ TNavOsdPanel::TNavOsdPanel(QWidget *top, QWidget *mapArea, std::initializer_list
     build(top, buttons);
     buildMapLabels(mapArea);
     // Queued: the parameter window opens once the label has its release.
-    for (QLabel *l : {Label7, LCapacity, LCurrent, LActPower, Label2, Label3, Label4, Label5, LWaypointName, Label6})
+    for (QLabel *l : {Label7, LCapacity, LCurrent, LActPower, Label2, Label3, Label4, Label5, static_cast<QLabel *>(LWaypointName), Label6})
         platform::OnMouseUp(l, [this](Qt::MouseButton b, Qt::KeyboardModifiers) {
             if (OnLabelRelease)
                 OnLabelRelease(b);
@@ -214,7 +215,8 @@ void TNavOsdPanel::build(QWidget *top, std::initializer_list<QWidget *> buttons)
 
     // Waypoint
     LInfoWaypoint = osdLabel(POSD, "LInfoWaypoint", QStringLiteral("0/0"));
-    LWaypointName = osdLabel(POSD, "LWaypointName");
+    // The list's name for the point: cut to the panel, whole in its tip.
+    LWaypointName = osdLabel<platform::TElidedLabel>(POSD, "LWaypointName");
     LWaypointSpeed = osdLabel(POSD, "LWaypointSpeed");
     LWaypointAltitude = osdLabel(POSD, "LWaypointAltitude");
     LWaypointClimbrate = osdLabel(POSD, "LWaypointClimbrate");
@@ -370,7 +372,7 @@ void TNavOsdPanel::AfterTranslation()
 void TNavOsdPanel::FirstShow()
 {
     ChartAltitude->xAxis->setRange(1, nav::kAltitudeChartWidth);
-    LWaypointName->clear();
+    LWaypointName->SetWholeText({});
 }
 
 int TNavOsdPanel::WidthWanted() const
@@ -493,6 +495,7 @@ void TNavOsdPanel::ShowWaypointCells(const std::optional<nav::WaypointCells> &ce
     if (!cells) {
         for (QLabel *l : labels)
             l->clear();
+        LWaypointName->setToolTip({});
         return;
     }
     // A cell that is no number leaves the rest of the labels as they were.
@@ -503,7 +506,7 @@ void TNavOsdPanel::ShowWaypointCells(const std::optional<nav::WaypointCells> &ce
     if (!speed)
         return;
     LWaypointSpeed->setText(*speed);
-    LWaypointName->setText(cells->name);
+    LWaypointName->SetWholeText(cells->name);
     const std::optional<QString> climb = shown(cells->climbRate, nav::WaypointClimbText);
     if (!climb)
         return;

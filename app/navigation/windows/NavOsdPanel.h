@@ -5,6 +5,7 @@
 #include "navigation/model/NavNeeds.h"
 #include "navigation/model/OsdDisplay.h"
 #include "navigation/model/WaypointLabels.h"
+#include "platform/widgets/ElidedLabel.h"
 
 #include <QObject>
 
@@ -111,7 +112,8 @@ private:
     QLabel *LHomeDistance = nullptr, *LTargetDistance = nullptr, *LFlytime = nullptr, *LWaypointTime = nullptr;
     QLabel *LCapacity = nullptr, *LCurrent = nullptr, *LActPower = nullptr, *LShutterCounter = nullptr;
     QLabel *LLensBoardData = nullptr, *LCareFree = nullptr, *LOut1 = nullptr, *LOut2 = nullptr;
-    QLabel *LInfoWaypoint = nullptr, *LWaypointName = nullptr, *LWaypointSpeed = nullptr;
+    QLabel *LInfoWaypoint = nullptr, *LWaypointSpeed = nullptr;
+    platform::TElidedLabel *LWaypointName = nullptr;
     QLabel *LWaypointAltitude = nullptr, *LWaypointClimbrate = nullptr;
     QLabel *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr;
     QLabel *Label6 = nullptr;   // "GPX-Log:"
