@@ -1,6 +1,7 @@
 #include "ElidedLabel.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QPainter>
 #include <QStyle>
 
@@ -31,6 +32,22 @@ void TElidedLabel::paintEvent(QPaintEvent *)
                           isEnabled(), ShownText(), foregroundRole());
 }
 
+namespace {
+
+class CurrentTextTip : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip)
+            if (auto *box = qobject_cast<QComboBox *>(watched))
+                box->setToolTip(box->currentText());
+        return false;
+    }
+};
+
+} // namespace
+
 void HoldComboWidth(QComboBox *box, int chars)
 {
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -49,8 +66,9 @@ void HoldComboWidth(QComboBox *box, int chars)
     QObject::connect(model, &QAbstractItemModel::dataChanged, box,
                      [tipRows](const QModelIndex &from, const QModelIndex &to) { tipRows(from.row(), to.row()); });
     tipRows(0, box->count() - 1);
-    QObject::connect(box, &QComboBox::currentTextChanged, box, [box](const QString &text) { box->setToolTip(text); });
-    box->setToolTip(box->currentText());
+    // The box's tip is its current text when the tip is asked for: code
+    // often chooses an entry with the box's signals blocked.
+    box->installEventFilter(new CurrentTextTip(box));
 }
 
 } // namespace platform

@@ -7,10 +7,12 @@
 #include "hub/windows/UDebug.h"
 #include "link/windows/UUpdate.h"
 #include "missions/windows/UCameraTool.h"
+#include "settings/windows/UWBParam.h"
 #include "startup/ConstructWindow.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QHelpEvent>
 #include <QListWidget>
 
 #include <algorithm>
@@ -38,6 +40,14 @@ std::pair<int, int> shownExtent(QWidget *window)
     return {window->width(), right};
 }
 
+// A combo box's tip as the pointer resting on it asks for it.
+QString boxTip(QComboBox *box)
+{
+    QHelpEvent ask(QEvent::ToolTip, QPoint(1, 1), box->mapToGlobal(QPoint(1, 1)));
+    QCoreApplication::sendEvent(box, &ask);
+    return box->toolTip();
+}
+
 using LongTexts = StartupFixture;
 
 TEST_F(LongTexts, NoTextFromOutsideWidensAWindow)
@@ -63,7 +73,7 @@ TEST_F(LongTexts, NoTextFromOutsideWidensAWindow)
          [] {
              // The entry's tip and, chosen, the box's.
              const QString entry = FCameraTool->CBCameraList->itemData(1, Qt::ToolTipRole).toString();
-             return FCameraTool->CBCameraList->toolTip() == entry ? entry : QString();
+             return boxTip(FCameraTool->CBCameraList) == entry ? entry : QString();
          }},
         {"update window: an entry of the saved version list",
          [](const Write &write, const QString &text) {
@@ -76,6 +86,16 @@ TEST_F(LongTexts, NoTextFromOutsideWidensAWindow)
              return FUpdate;
          },
          [] { return FUpdate->LBVersions->count() ? FUpdate->LBVersions->item(0)->toolTip() : QString(); }},
+        {"WayBoard parameters: a name from wbparameter.txt",
+         [](const Write &write, const QString &text) { write("wbparameter.txt", text.toLatin1() + "\r\nSpeed\r\n"); },
+         [](const QString &) {
+             startup::Built(FWBParam)->show();
+             return FWBParam;
+         },
+         [] {
+             const QString entry = FWBParam->CBParameter->itemData(0, Qt::ToolTipRole).toString();
+             return boxTip(FWBParam->CBParameter) == entry ? entry : QString();
+         }},
         {"hub: a series title the user types",
          nullptr,
          [](const QString &text) {

@@ -2,6 +2,7 @@
 
 #include "settings/model/SettingsNeeds.h"
 
+#include "platform/widgets/ElidedLabel.h"
 #include "platform/InitSteps.h"
 #include "platform/widgets/SetFromCode.h"
 
@@ -40,7 +41,8 @@ TFWBParam::TFWBParam(QWidget *parent, boardlink::FrameLink *link)
     CBParameter->setObjectName("CBParameter");
     CBParameter->setMaxVisibleItems(kNameRows);
     CBParameter->setPlaceholderText(QStringLiteral("unknown"));
-    CBParameter->setMinimumContentsLength(20);
+    // Names from wbparameter.txt: the box as wide whatever they are, each whole in its tip.
+    platform::HoldComboWidth(CBParameter, 20);
     BRead = new QPushButton(QStringLiteral("Read"), this);
     BRead->setObjectName("BRead");
     BRead->setDefault(true);
