@@ -1,6 +1,7 @@
 // The memory card's FTP server on 127.0.0.1, driven by curl, lftp and
 // Python's ftplib, with the simulated WayBoard behind it.
 #include "CardFixture.h"
+#include "../support/AnsweredBoxes.h"
 
 #include "missions/model/FtpBrowserClient.h"
 
@@ -889,6 +890,26 @@ TEST_F(FtpServer, BrokenCompressedBlockEndsTheDownloadOnce)
     ASSERT_TRUE(BoardsReadAllWritten(*sim));   // a further try would have gone out
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, "Compress-Index out of range");
+}
+
+// A client that tries again while the box is open (a file manager's retry)
+// adds no box of its own: the pilot clicks one.
+TEST_F(FtpServer, BrokenCompressedBlockTriedAgainWhileItsBoxIsOpenAddsNoBox)
+{
+    link->ComPort1.SetCustomBaudRate(missions::MemoryCard::kDefaultSpeed);
+    simCard().AddFile("/LOGS/BAD.GPX", QByteArray(3000, 'x') + "\x1b\xF0" + QByteArray(3000, 'y'));
+    AnsweredBoxes boxes;
+    QProcess first, again;
+    int settled = 0;
+    boxes.whileOpen = [&] { startCurl(again, "/LOGS/BAD.GPX", "again"); };
+    // Clicked once the second try has ended and its queued calls have run.
+    boxes.clickWhen = [&] { return boxes.messages.size() > 1 || (finished(again) && ++settled > 5); };
+    startCurl(first, "/LOGS/BAD.GPX", "bad");
+    ASSERT_TRUE(waitUntil([&] { return boxes.answered >= 1 && finished(first) && finished(again); }, 60000));
+    ASSERT_TRUE(waitForQueuedCalls(5000));
+    EXPECT_NE(again.exitCode(), 0);
+    ASSERT_EQ(boxes.messages.size(), 1u);
+    EXPECT_EQ(boxes.messages[0].text, "Compress-Index out of range");
 }
 
 // Beyond the loopback address only with a login; ticked again, the other

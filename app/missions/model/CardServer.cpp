@@ -7,7 +7,6 @@
 
 #include <QDateTime>
 #include <QLocale>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -673,10 +672,11 @@ void CardServer::nextBlock(FtpClient &client, std::shared_ptr<Download> d)
                 info(QStringLiteral("#  ERROR: Compress-Index out of range. Abort!"));
                 endDownload(&c, QString(),
                             QStringLiteral("426 Connection closed; compressed block at %1 could not be expanded.").arg(d->offset).toLatin1());
-                QTimer::singleShot(0, this, [] {
-                    platform::ShowMessage(nullptr, Tr(QStringLiteral("Compress-Index out of range")), Tr(QStringLiteral("ERROR")),
-                                          platform::MsgIcon::Error);
-                });
+                // Said after the reply's handler, once: a client that tries
+                // again while the box is open adds none.
+                platform::ShowMessageLater(this, nullptr, QStringLiteral("Compress-Index"),
+                                           Tr(QStringLiteral("Compress-Index out of range")), Tr(QStringLiteral("ERROR")),
+                                           platform::MsgIcon::Error);
                 return;
             }
             c.SendData(QByteArray(reinterpret_cast<const char *>(Card.BlockData()), int(take)));
