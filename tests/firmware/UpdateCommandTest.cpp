@@ -453,6 +453,8 @@ TEST_F(UpdateCommand, AContainerEndsInOkOnlyWithEveryRecordStoredOnce)
          "\n\rThe image was sent whole, but the board did not confirm its end.\n", 3, 1},
         {"a record of 6000 bytes at the line's pace", records({6000, 5}), {}, true, Ok, "", 2, 1},
         {"the end record refused once", records({16, 5, 4}), {{'r', 4, Fault::CrcError}}, false, Ok, ".CRC-ERROR.", 3, 2},
+        {"the board chatters for three seconds", records({16, 5, 4}), {{'r', 1, Fault::Chatter, 3000}}, false, Error,
+         unknown, 1, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -478,6 +480,9 @@ TEST_F(UpdateCommand, AContainerEndsInOkOnlyWithEveryRecordStoredOnce)
 
         const QByteArray t = linkEnv.terminalText;
         const bool ok = boot->UpdateSucceeded;
+        // The update ends on a quiet line: nothing the board says comes
+        // after it.
+        EXPECT_FALSE(sim->AnswersPending());
         if (c.expect != Either) {
             EXPECT_EQ(ok, c.expect == Ok) << t.toStdString();
         }

@@ -1,5 +1,8 @@
 #include "SimBootloader.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <algorithm>
 
 namespace sim {
@@ -256,6 +259,23 @@ void SimBootloader::answer(const FaultRule *f, const QByteArray &bytes)
         break;
     case Fault::Short: send(bytes.left(bytes.size() - 1)); break;
     case Fault::Garbage: send(QByteArray(bytes.size(), '?')); break;
+    case Fault::Chatter: {
+        ++m_lateAnswers;
+        auto *tick = new QTimer(this);
+        QElapsedTimer since;
+        since.start();
+        connect(tick, &QTimer::timeout, this, [this, tick, since, ms = f->lateMs] {
+            if (since.elapsed() < ms) {
+                send("?");
+                return;
+            }
+            --m_lateAnswers;
+            tick->stop();
+            tick->deleteLater();
+        });
+        tick->start(20);
+        break;
+    }
     }
 }
 

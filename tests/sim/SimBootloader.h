@@ -58,7 +58,9 @@ public:
     // that command's answers from 1 since the last reset frame; 0 means every
     // one. A record whose answer is lost, late or garbled is stored all the
     // same; one answered with 0x22 is not.
-    enum class Fault { CrcError, Silent, Late, Short, Garbage };
+    // Chatter: no answer, but a byte that is none every few milliseconds for
+    // `lateMs`.
+    enum class Fault { CrcError, Silent, Late, Short, Garbage, Chatter };
     struct FaultRule {
         char command;
         int occurrence;

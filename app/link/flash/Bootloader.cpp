@@ -112,11 +112,12 @@ int Bootloader::ackWindowMs() const { return (IsArmDevice(DeviceType) ? kAckPoll
 void Bootloader::waitLineQuiet()
 {
     Link.ComPort1.WaitSent();
-    const auto heard = [this] { return Link.RawRxCount > 0; };
-    // A board that never falls silent is left after so many windows.
+    // Quiet is a whole window without a byte; a board that never falls
+    // silent is left after so many windows.
     for (int k = 0; k < kQuietWindows && !platform::Terminating(); ++k) {
         Link.ClearRawRx();
-        if (!platform::DelayUntil(ackWindowMs(), heard))
+        platform::Delay(ackWindowMs());
+        if (Link.RawRxCount == 0)
             break;
     }
     Link.ComPort1.ClearBuffer(true, false);
