@@ -81,6 +81,22 @@ bool readsBackAsWritten(const QString &section, const QString &key, const QStrin
            && !isHeader(line, nullptr) && !key.trimmed().startsWith(QLatin1Char(';'));
 }
 
+// An integer as a value holds it: decimal, or hex after "0x" or "$".
+std::optional<int> integerValue(const QString &s)
+{
+    if (s.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    int v = 0;
+    if (s.startsWith("0x", Qt::CaseInsensitive) || s.startsWith('$'))
+        v = s.mid(s.startsWith('$') ? 1 : 2).toInt(&ok, 16);
+    else
+        v = s.toInt(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
 QString unquote(QString v)
 {
     v = v.trimmed();
@@ -497,10 +513,9 @@ std::optional<int> TIniFile::ReadIntegerIn(const QString &section, const QString
     if (!ValueExists(section, key))
         return def;
     const QString text = ReadString(section, key, QString());
-    bool ok = false;
-    const int v = text.toInt(&ok, 10);
-    if (ok && v >= min && v <= max)
-        return v;
+    const std::optional<int> v = integerValue(text);
+    if (v && *v >= min && *v <= max)
+        return *v;
     if (refusal)
         *refusal = QStringLiteral("%1=%2 in line %3, section [%4]: the value must be a whole number from %5 to %6")
                        .arg(key, text)
@@ -513,16 +528,7 @@ std::optional<int> TIniFile::ReadIntegerIn(const QString &section, const QString
 
 int TIniFile::ReadInteger(const QString &section, const QString &key, int def) const
 {
-    const QString s = ReadString(section, key, QString());
-    if (s.isEmpty())
-        return def;
-    bool ok = false;
-    int v = 0;
-    if (s.startsWith("0x", Qt::CaseInsensitive) || s.startsWith('$'))
-        v = s.mid(s.startsWith('$') ? 1 : 2).toInt(&ok, 16);
-    else
-        v = s.toInt(&ok, 10);
-    return ok ? v : def;
+    return integerValue(ReadString(section, key, QString())).value_or(def);
 }
 
 double TIniFile::ReadFloat(const QString &section, const QString &key, double def) const

@@ -97,8 +97,9 @@ public:
 
     // A value of `key` in `section` that goes into a field of `min`..`max`:
     // `def` when the key is not there; nothing when its value is no whole
-    // decimal number in that range, with `refusal` naming the key, the value,
-    // its line and the range. A value is never cut to fit.
+    // number in that range (read as ReadInteger reads one), with `refusal`
+    // naming the key, the value, its line and the range. A value is never
+    // cut to fit.
     std::optional<int> ReadIntegerIn(const QString &section, const QString &key, int def, int min, int max,
                                      QString *refusal) const;
     // The line, from 1, that holds `key` in `section`, as the file was read;

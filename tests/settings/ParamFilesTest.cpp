@@ -320,6 +320,24 @@ TEST_F(ParamFiles, AValueItsFieldCannotHoldRefusesTheWholeFile)
     write("none.svp", "[Setup]\nIniVersion=5\n[Channels]\nReceiver=255\n");
     EXPECT_TRUE(model->LoadParamFile(path("none.svp")));
     EXPECT_EQ(b[40], 255);
+    // A number is read in the forms every integer of an INI file is: hex
+    // after "0x" or "$", a sign, blanks around it; the field still bounds it.
+    write("forms.svp", "[Setup]\nIniVersion=5\n[Stick]\nNick_Roll-P=0x10\nNick_Roll-D=$FF\nGier-P=+5\n"
+                       "[Others]\nMinGas= 6 \nMaxGas=+7\n");
+    dialogs.messages.clear();
+    EXPECT_TRUE(model->LoadParamFile(path("forms.svp")));
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(b[24], 16);
+    EXPECT_EQ(b[25], 255);
+    EXPECT_EQ(b[26], 5);
+    EXPECT_EQ(b[27], 6);
+    EXPECT_EQ(b[28], 7);
+    write("wide.svp", "[Setup]\nIniVersion=5\n[Stick]\nNick_Roll-P=0x100\n");
+    dialogs.messages.clear();
+    EXPECT_FALSE(model->LoadParamFile(path("wide.svp")));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains("Nick_Roll-P=0x100 in line 4, section [Stick]: the value must be a whole "
+                                                  "number from 0 to 255"));
 }
 
 TEST_F(ParamFiles, LoadingLeavesNumberRevisionAndBoardOnlyBytesAndTheRestOfTheName)
