@@ -55,7 +55,7 @@ inline constexpr FileOpener kFileOpeners[] = {
     {"platform/SettingsFormat.cpp", "probeReason", Opens::Write, "a probe beside the settings file"},
     {"platform/SettingsFormat.cpp", "UserSettingsFile", Opens::Scratch, "settings of a name no file has, for their folder"},
     {"platform/SettingsFormat.cpp", "OpenUserSettings", Opens::ReadWrite, "settings"},
-    {"platform/SettingsFormat.cpp", "OpenSettingsFile", Opens::ReadWrite, "settings"},
+    {"platform/SettingsFormat.cpp", "OpenSettingsFile", Opens::ReadWrite, "settings", 3},
     {"platform/widgets/FormStorage.cpp", "openStore", Opens::ReadWrite, "settings"},
     {"platform/widgets/ProgramControl.cpp", "Relaunch", Opens::Runs, "the program itself, started again"},
     {"platform/widgets/StandardIcons.cpp", "PicturesIconEngine::icon", Opens::QtLoads, "the program's own icon pictures"},
