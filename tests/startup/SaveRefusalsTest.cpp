@@ -16,6 +16,9 @@ TEST_F(SaveRefusals, EachRefusalSaysWhyKeepsTheDataAndHasAWayOut)
     Store("InstallerVersion", "V2.22a");
     Store("ComPort1.Port", dir.filePath("no-such-tty"));
     ASSERT_TRUE(startup::CreateWindows(start));
+    // The hub as the pilot clicks in it has painted once: its series are
+    // made with its first paint.
+    FDebug->grab();
     QDir files(dir.filePath("files"));
     ASSERT_TRUE(files.mkpath("."));
     testsupport::RefusalContext context{dialogs, files};
