@@ -65,6 +65,10 @@ protected:
             return modal ? modal(d) : 1;
         };
         start.environment.relaunch = [this](const QString &path) { relaunched << path; };
+        // The machine's own serial ports stay out of a test: a first show
+        // would open the first listed, which another run may hold, and keep
+        // the hub closed; a test that wants ports lists its own.
+        start.environment.serialPorts = [] { return QStringList(); };
         // The 3D library lies beside the program unless a test says otherwise.
         WriteFile("libSkyvane.so", "x");
     }
