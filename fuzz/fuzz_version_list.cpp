@@ -34,8 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const online::NewestVersions newest = online::ReadNewestVersions(lines);
     const online::CheckContext ctx{QStringLiteral("x"), true, QStringLiteral("?")};
     int shown = 0;
-    const online::NoticeUi ui{[](const QString &) {}, [&shown](const QString &) { ++shown; return true; },
-                              [](const QString &) {}};
+    const online::NoticeUi ui{[](const QString &) {}, [&shown](const QString &, const QString &) { ++shown; }};
     for (const char *product : {"HelmBoard", "WayBoard", "DO-Ruzi"})
         (void)online::CheckNewestVersion(newest, lines, ctx, ui, QLatin1String(product), 2, 22, 0);
     (void)online::ShowFirmwareNotice(lines, ctx, ui, QStringLiteral("SB"), 1, 23, 0);
