@@ -16,6 +16,7 @@
 #   FUZZ_WINDOWS=1  also compile the window libraries with clang (a second
 #                   compiler's reading of every window unit; left out of CI,
 #                   where it cost minutes of a two-core build)
+#   FUZZ_BUILD_ONLY=1 build the targets and stop (scripts/bench_build.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -51,6 +52,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
 windows=()
 [ "${FUZZ_WINDOWS:-}" = 1 ] && windows=(fuzz_window_libraries)
 cmake --build "$build" --target $targets "${windows[@]}"
+[ "${FUZZ_BUILD_ONLY:-}" = 1 ] && exit 0
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -9,12 +9,7 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 # Paths below the checkout are hashed relative to it: a second clone hits the cache.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
-# The test build is optimised lightly and carries no debug information: it is
-# built from scratch on a two-core machine within the CI budget. The
-# benchmarks are built and run by their own scripts (scripts/bench_*.sh). A
-# warning stops the build: the count stays at zero.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
-  -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DBUILD_TESTING=ON -DBUILD_BENCHMARKS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+bash scripts/configure_tests.sh build
 cmake --build build
 # Most tests spend their time waiting for a board's answer, a time-out or a
 # client program, so eight run per core (on two cores a third faster than
