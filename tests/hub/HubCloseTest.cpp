@@ -24,13 +24,13 @@ void pressKey(QWidget *target, int key)
 
 // A frame as the board took it, its payload cut to the record's length
 // (payloads travel in groups of three bytes).
-struct Sent {
+struct TakenFrame {
     char letter;
     int address;
     QByteArray payload;
-    bool operator==(const Sent &) const = default;
+    bool operator==(const TakenFrame &) const = default;
 };
-void PrintTo(const Sent &s, std::ostream *os)
+void PrintTo(const TakenFrame &s, std::ostream *os)
 {
     *os << s.letter << '@' << s.address << ':' << s.payload.toHex().toStdString();
 }
@@ -90,9 +90,9 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return sim->LastMotors.left(hub::kMotorCount) == running; }, 3000));
         return *hubWindow;
     }
-    std::vector<Sent> sentSince(std::size_t since) const
+    std::vector<TakenFrame> sentSince(std::size_t since) const
     {
-        std::vector<Sent> out;
+        std::vector<TakenFrame> out;
         for (std::size_t i = since; i < sim->Received.size(); ++i) {
             const sim::SimFrame &f = sim->Received[i];
             const int length = f.letter == 't' ? hub::kMotorCount : f.letter == 'd' ? 1 : int(f.payload.size());
@@ -134,8 +134,8 @@ TEST_F(HubClosePty, TheLastMotorFrameIsAllZeroAndNothingFollowsTheShutdown)
              h.RxSwitch17Click();        // its first event processing closes the hub
          }},
     };
-    const Sent motorsOff{'t', 1, QByteArray(hub::kMotorCount, '\0')};
-    const Sent dataOff{'d', 0, QByteArray(1, '\0')};
+    const TakenFrame motorsOff{'t', 1, QByteArray(hub::kMotorCount, '\0')};
+    const TakenFrame dataOff{'d', 0, QByteArray(1, '\0')};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TFDebug &h = hubWithMotorsRunning(120);
@@ -143,7 +143,7 @@ TEST_F(HubClosePty, TheLastMotorFrameIsAllZeroAndNothingFollowsTheShutdown)
         c.close(h);
         ASSERT_TRUE(sim->WaitFor('d', 2000, before));
         ASSERT_TRUE(BoardsReadAllWritten(*sim));   // anything sent late arrives too
-        EXPECT_EQ(sentSince(before), (std::vector<Sent>{motorsOff, dataOff}));
+        EXPECT_EQ(sentSince(before), (std::vector<TakenFrame>{motorsOff, dataOff}));
         EXPECT_FALSE(h.ChkMotorTest->isChecked()) << "a later show must not start the motors";
         EXPECT_FALSE(h.Timer1->isActive());
         hubWindow.reset();
@@ -194,7 +194,7 @@ TEST_F(HubClosePty, EscClosesNothingAndStopsOnlyTheMotorTest)
     }
     EXPECT_EQ(mainCloses, 0);
     ASSERT_TRUE(mark());
-    EXPECT_EQ(sentSince(before), (std::vector<Sent>{{'v', 9, {}}})) << "no shutdown frames";
+    EXPECT_EQ(sentSince(before), (std::vector<TakenFrame>{{'v', 9, {}}})) << "no shutdown frames";
 }
 
 TEST_F(HubClose, TheCaptionIsTheMainWindowsWhileTheNamesAreStillComing)

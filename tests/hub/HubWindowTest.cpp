@@ -46,7 +46,7 @@ QByteArray debugRecord(std::int16_t base)
     }
     return p;
 }
-boardlink::FramePayload payload(const QByteArray &b) { return {reinterpret_cast<const std::uint8_t *>(b.constData()), int(b.size())}; }
+boardlink::FramePayload framePayload(const QByteArray &b) { return {reinterpret_cast<const std::uint8_t *>(b.constData()), int(b.size())}; }
 
 // The points the chart draws for a series: those its time axis shows and the
 // one on either side.
@@ -141,7 +141,7 @@ TEST_F(HubFixture, ScopePauseKeepsStopClears)
     EXPECT_EQ(h.BStart->text(), "PAUSE");
     for (int i = 0; i < 3; ++i) {
         h.UpdateScopeAxis();
-        h.ShowDebugData(payload(debugRecord(std::int16_t(-45 + i))));
+        h.ShowDebugData(framePayload(debugRecord(std::int16_t(-45 + i))));
     }
     EXPECT_EQ(h.SeriesPointCount(0), 3);
     EXPECT_EQ(h.SeriesValue(0, 0), -45);
@@ -149,7 +149,7 @@ TEST_F(HubFixture, ScopePauseKeepsStopClears)
     EXPECT_FALSE(h.ScopeRunning);
     h.BStartClick();   // START continues
     h.UpdateScopeAxis();
-    h.ShowDebugData(payload(debugRecord(0)));
+    h.ShowDebugData(framePayload(debugRecord(0)));
     EXPECT_EQ(h.SeriesPointCount(0), 4);
     h.BStopClick();
     h.BStartClick();   // START after STOP starts again
@@ -167,7 +167,7 @@ TEST_F(HubFixture, TheChartHoldsThePointsInViewOfTheRecording)
     const int samples = 3000;
     for (int i = 0; i < samples; ++i) {
         h.UpdateScopeAxis();
-        h.ShowDebugData(payload(debugRecord(std::int16_t(i % 1000 - 500))));
+        h.ShowDebugData(framePayload(debugRecord(std::int16_t(i % 1000 - 500))));
     }
     EXPECT_EQ(h.SeriesPointCount(7), samples);
     for (auto [lo, hi] : std::vector<std::pair<double, double>>{{samples - 200.0, double(samples)}, {100.0, 300.0}, {1.5, 50.5}}) {
@@ -212,7 +212,7 @@ TEST_F(HubFixture, AfterAnHourTheChartShowsWhatItWouldWithEveryPoint)
     for (int i = 0; i < 72000; ++i) {
         h.UpdateScopeAxis();
         const std::int16_t base = std::int16_t((i * 37) % 2000 - 1000);
-        h.ShowDebugData(payload(debugRecord(base)));
+        h.ShowDebugData(framePayload(debugRecord(base)));
         for (int s : shown)
             reference[s].add(QCPGraphData(h.ScopeSampleIndex, base + s));
     }
@@ -307,7 +307,7 @@ TEST_F(HubFixture, ExportAndImportThroughTheWindow)
     h.BStartClick();
     for (int i = 0; i < 3; ++i) {
         h.UpdateScopeAxis();
-        h.ShowDebugData(payload(debugRecord(std::int16_t(10 * i))));
+        h.ShowDebugData(framePayload(debugRecord(std::int16_t(10 * i))));
     }
     h.BStopClick();
     // Only channels 2 and 5 switched on, export answering "only visible".
@@ -432,7 +432,7 @@ TEST_F(HubFixture, AFailedExportKeepsTheOldFileAndSaysWhy)
     TFDebug &h = makeHub();
     h.BStartClick();
     h.UpdateScopeAxis();
-    h.ShowDebugData(payload(debugRecord(7)));
+    h.ShowDebugData(framePayload(debugRecord(7)));
     h.BStopClick();
     QTemporaryDir out;
     const QString file = out.filePath("scope.csv");
@@ -507,7 +507,7 @@ TEST_F(HubFixture, IncompatibleBoardStopsPollingAndKeepsSettingsDisabled)
     h.Timer1->start();
     link->LastFrameAddress = 1;
     const QByteArray v = QByteArray::fromHex("02050a03000000000000");
-    h.ShowVersionInfo(payload(v));
+    h.ShowVersionInfo(framePayload(v));
     EXPECT_FALSE(h.Timer1->isActive());
     EXPECT_EQ(h.LCD_Zeile3->Text(), "   INCOMPATIBLE     ");
     EXPECT_FALSE(h.SV_WriteParam->isEnabled());
@@ -522,13 +522,13 @@ TEST_F(HubFixture, IncompatibleBoardStopsPollingAndKeepsSettingsDisabled)
     // A LensBoard is never tested and hides the motor test.
     link->LastFrameAddress = 6;
     dialogs.messages.clear();
-    h.ShowVersionInfo(payload(QByteArray::fromHex("01000300000000000000")));
+    h.ShowVersionInfo(framePayload(QByteArray::fromHex("01000300000000000000")));
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_FALSE(h.PageControl1->isTabVisible(h.PageControl1->indexOf(h.TabSheet10)));
     // Short records are ignored.
     h.State.VersionKnown = false;
-    h.ShowVersionInfo(payload(v.left(9)));
+    h.ShowVersionInfo(framePayload(v.left(9)));
     EXPECT_FALSE(h.State.VersionKnown);
 }
 
@@ -536,15 +536,15 @@ TEST_F(HubFixture, StrayNameFrameHintOnlyOnce)
 {
     TFDebug &h = makeHub();
     const QByteArray name(16, 'x');
-    h.ShowAnalogLabel('I', payload(name));
+    h.ShowAnalogLabel('I', framePayload(name));
     QCoreApplication::sendPostedEvents();
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, "Hardware is NOT compatible with Hovra-Tool  - please update...");
-    h.ShowAnalogLabel('W', payload(name));
+    h.ShowAnalogLabel('W', framePayload(name));
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(h.State.NextLabelIndex, 0);
-    h.ShowAnalogLabel(0, payload(QByteArray("  Speed   ")));
+    h.ShowAnalogLabel(0, framePayload(QByteArray("  Speed   ")));
     EXPECT_EQ(h.State.NextLabelIndex, 1);
     EXPECT_EQ(h.SeriesTitle(0), "Speed");
     EXPECT_EQ(h.AnalogNameLabels[0]->text(), "Speed");
@@ -555,15 +555,15 @@ TEST_F(HubFixture, DisplayLampsAndValues)
     TFDebug &h = makeHub();
     QByteArray page(80, ' ');
     page[41] = char(0xE1);
-    h.ShowDisplayText(payload(page));
+    h.ShowDisplayText(framePayload(page));
     EXPECT_EQ(h.LCD_Zeile3->Text().at(1), QChar(0xE4));
-    h.ShowDisplayText(payload(page.left(79)));   // too short: ignored
+    h.ShowDisplayText(framePayload(page.left(79)));   // too short: ignored
     EXPECT_EQ(h.LCD_Zeile3->Text().at(1), QChar(0xE4));
 
     QByteArray rec = debugRecord(-1);
     rec[0] = 0x05;
     rec[1] = 0x04;
-    h.ShowDebugData(payload(rec));
+    h.ShowDebugData(framePayload(rec));
     EXPECT_EQ(h.AnalogValueTexts[0], "-1");
     EXPECT_EQ(h.AnalogValueTexts[31], "30");
     EXPECT_EQ(h.AnalogValueLabels[0]->Value(), "-1");
@@ -572,16 +572,16 @@ TEST_F(HubFixture, DisplayLampsAndValues)
     EXPECT_FALSE(h.StatusLED[1]->Active());
     EXPECT_FALSE(h.BStatusDetails[2]->isHidden());
     h.GroupBox3Click();
-    h.ShowDebugData(payload(rec));
+    h.ShowDebugData(framePayload(rec));
     EXPECT_EQ(h.AnalogValueLabels[0]->Value(), "15");   // channel 16
-    h.ShowDebugData(payload(rec.left(65)));            // short: ignored
+    h.ShowDebugData(framePayload(rec.left(65)));            // short: ignored
 
     // Minimised, the hub keeps the values; restored, it shows the last ones.
     h.showMinimized();
     ASSERT_TRUE(h.isMinimized());
     const QString indicator = h.LRxDaten->Value();
-    h.ShowDebugData(payload(debugRecord(100)));
-    h.ShowDebugData(payload(debugRecord(200)));
+    h.ShowDebugData(framePayload(debugRecord(100)));
+    h.ShowDebugData(framePayload(debugRecord(200)));
     EXPECT_EQ(h.AnalogValueTexts[16], "216");
     h.showNormal();
     EXPECT_EQ(h.AnalogValueLabels[0]->Value(), "216");   // channel 16
@@ -646,9 +646,9 @@ TEST_F(HubFixture, ValueAxisFollowsTheSwitchedOnSeries)
     rec[2 + 2 * 20] = char(30000 & 0xFF);          // channel 20 (off) far above
     rec[3 + 2 * 20] = char(30000 >> 8);
     h.UpdateScopeAxis();
-    h.ShowDebugData(payload(rec));
+    h.ShowDebugData(framePayload(rec));
     h.UpdateScopeAxis();
-    h.ShowDebugData(payload(debugRecord(-500)));
+    h.ShowDebugData(framePayload(debugRecord(-500)));
     const auto waitRange = [&](double lower, double upper) {
         // The axis is fitted when the chart is drawn next (at most every 100 ms).
         for (int i = 0; i < 50; ++i) {
@@ -670,7 +670,7 @@ TEST_F(HubFixture, ValueAxisFollowsTheSwitchedOnSeries)
     h.BStopClick();
     h.BStartClick();
     h.UpdateScopeAxis();
-    h.ShowDebugData(payload(debugRecord(7)));
+    h.ShowDebugData(framePayload(debugRecord(7)));
     EXPECT_TRUE(waitRange(7, 27));   // channels 0..15 but 4, and 20
 }
 
@@ -758,7 +758,7 @@ void recordThree(TFDebug &h)
     h.BStartClick();
     for (int i = 0; i < 3; ++i) {
         h.UpdateScopeAxis();
-        h.ShowDebugData(payload(debugRecord(std::int16_t(10 * i))));
+        h.ShowDebugData(framePayload(debugRecord(std::int16_t(10 * i))));
     }
     h.BStopClick();
 }
@@ -910,7 +910,7 @@ TEST_F(HubFixture, TheScopeStopsAtTheLongestRecordingItCanLoad)
         h.ScopeData.Append(i, v, 1);
     h.ScopeSampleIndex = hub::kMaxScopeRows + 1;
     h.UpdateScopeAxis();
-    h.ShowDebugData(payload(debugRecord(7)));
+    h.ShowDebugData(framePayload(debugRecord(7)));
     EXPECT_EQ(h.ScopeData.Rows(), hub::kMaxScopeRows);
     EXPECT_FALSE(h.ScopeRunning);
     EXPECT_EQ(h.BStart->text(), "START");

@@ -44,13 +44,13 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
+QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
 }
 
-void writeAll(const QString &path, const QByteArray &bytes)
+void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -146,7 +146,7 @@ TEST_P(FileSaveFaults, FailsWithTheReasonAndKeepsTheOldFile)
     const auto &[writer, fault] = GetParam();
     const QString path = dir.filePath(QStringLiteral("old.file"));
     const QByteArray old = "[Values]\r\nKey0=old\r\n; the old file, to be kept whole\r\n";
-    writeAll(path, old);
+    writeFile(path, old);
 
     arm(dir, fault.kind, fault.freeBytes);
     QString why;
@@ -155,7 +155,7 @@ TEST_P(FileSaveFaults, FailsWithTheReasonAndKeepsTheOldFile)
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(why, QLatin1String(fault.reason));
-    EXPECT_EQ(readAll(path), old);
+    EXPECT_EQ(readFile(path), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("old.file")});
 }
@@ -173,12 +173,12 @@ TEST(FileSave, ReplacesWholeAndKeepsTheMode)
         SCOPED_TRACE(writer.name);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("old.file"));
-        writeAll(path, "old");
+        writeFile(path, "old");
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
         const QFile::Permissions mode = QFile::permissions(path);
         QString why;
         EXPECT_TRUE(writer.save(path, why)) << why.toStdString();
-        EXPECT_GT(readAll(path).size(), 1000);
+        EXPECT_GT(readFile(path).size(), 1000);
         EXPECT_EQ(QFile::permissions(path), mode);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
     }
@@ -191,7 +191,7 @@ TEST(FileSave, QtsSaveFileCommitsACutFileOnAFullDisk)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("old.file"));
-    writeAll(path, "old");
+    writeFile(path, "old");
     arm(dir, WriteFaultDiskFull, 4096);
     QSaveFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -200,7 +200,7 @@ TEST(FileSave, QtsSaveFileCommitsACutFileOnAFullDisk)
     DisarmWriteFault();
     EXPECT_TRUE(committed);
     EXPECT_EQ(f.error(), QFileDevice::WriteError);
-    EXPECT_EQ(readAll(path).size(), 4096);
+    EXPECT_EQ(readFile(path).size(), 4096);
 }
 
 // A Cancel that comes before the new file takes the old one's place, also
@@ -368,7 +368,7 @@ TEST(FileSave, AKeptPlanOnAFullDiskLeavesNothing)
     QTemporaryDir dir;
     const QDateTime when(QDate(2026, 12, 17), QTime(5, 0, 0));
     QString taken = missions::KeptPlanPath(dir.path(), when);
-    writeAll(taken, "another plan");
+    writeFile(taken, "another plan");
     for (const Fault &fault : kFaults) {
         SCOPED_TRACE(fault.name);
         QString path = missions::KeptPlanPath(dir.path(), when);
@@ -377,7 +377,7 @@ TEST(FileSave, AKeptPlanOnAFullDiskLeavesNothing)
         EXPECT_FALSE(missions::WriteKeptPlan(path, largeMission(), QString(), &why));
         DisarmWriteFault();
         EXPECT_EQ(why, QLatin1String(fault.reason));
-        EXPECT_EQ(readAll(taken), "another plan");
+        EXPECT_EQ(readFile(taken), "another plan");
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
     }
 }
@@ -430,7 +430,7 @@ TEST_F(FileSaveTarget, ThroughTwoLinksTheFileAtTheEndTakesTheNewText)
     for (const Writer &writer : targetWriters()) {
         SCOPED_TRACE(writer.name);
         const QString a = dir.filePath("a.file"), b = dir.filePath("b.file"), c = dir.filePath("c.file");
-        writeAll(c, "old");
+        writeFile(c, "old");
         ASSERT_EQ(::symlink("b.file", QFile::encodeName(a).constData()), 0);
         ASSERT_EQ(::symlink(QFile::encodeName(c).constData(), QFile::encodeName(b).constData()), 0);
         for (const QString &path : {a, b, c})
@@ -442,7 +442,7 @@ TEST_F(FileSaveTarget, ThroughTwoLinksTheFileAtTheEndTakesTheNewText)
         EXPECT_EQ(QFileInfo(a).symLinkTarget(), b);
         EXPECT_EQ(QFileInfo(b).symLinkTarget(), c);
         EXPECT_FALSE(QFileInfo(c).isSymLink());
-        EXPECT_GT(readAll(c).size(), 1000);
+        EXPECT_GT(readFile(c).size(), 1000);
         EXPECT_EQ(entries(), (QStringList{"a.file", "b.file", "c.file"}));
         for (const QString &path : {a, b, c})
             QFile::remove(path);
@@ -488,7 +488,7 @@ TEST_F(FileSaveTarget, AFileTheUserMayNotWriteIsRefusedWithTheReason)
             if (!c.usersOwn && !user.switched)
                 continue;   // another user's file takes root to make
             const QString path = dir.filePath("params.ini");
-            writeAll(path, "Gain=1\r\n");
+            writeFile(path, "Gain=1\r\n");
             ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
             if (c.usersOwn)
                 giveToUser(path);
@@ -501,7 +501,7 @@ TEST_F(FileSaveTarget, AFileTheUserMayNotWriteIsRefusedWithTheReason)
             EXPECT_EQ(result.why, QString::fromLocal8Bit(std::strerror(EACCES)));
             struct stat after {};
             ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
-            EXPECT_EQ(readAll(path), "Gain=1\r\n");
+            EXPECT_EQ(readFile(path), "Gain=1\r\n");
             EXPECT_EQ(after.st_ino, before.st_ino);
             EXPECT_EQ(after.st_uid, before.st_uid);
             EXPECT_EQ(entries(), QStringList{"params.ini"});
@@ -523,10 +523,10 @@ TEST_F(FileSaveTarget, AFileOfTheLongestNameIsSaved)
                 continue;
             SCOPED_TRACE(std::string(writer.name) + " " + std::to_string(QFile::encodeName(name).size()));
             const QString path = dir.filePath(name);
-            writeAll(path, "old");
+            writeFile(path, "old");
             QString why;
             EXPECT_TRUE(writer.save(path, why)) << why.toStdString();
-            EXPECT_GT(readAll(path).size(), 1000);
+            EXPECT_GT(readFile(path).size(), 1000);
             EXPECT_EQ(entries(), QStringList{name});
             QFile::remove(path);
         }
@@ -568,7 +568,7 @@ TEST_F(FileSaveTarget, TheAccessListAndAttributesOfTheOldFileStay)
         SCOPED_TRACE(writer.name);
         const QString path = dir.filePath("shared.file");
         const QByteArray name = QFile::encodeName(path);
-        writeAll(path, "old");
+        writeFile(path, "old");
         ASSERT_EQ(::chmod(name.constData(), 0640), 0);
         if (::setxattr(name.constData(), "system.posix_acl_access", list.constData(), size_t(list.size()), 0) != 0
             || ::setxattr(name.constData(), "user.note", "kept", 4, 0) != 0)
@@ -578,7 +578,7 @@ TEST_F(FileSaveTarget, TheAccessListAndAttributesOfTheOldFileStay)
 
         QString why;
         EXPECT_TRUE(writer.save(path, why)) << why.toStdString();
-        EXPECT_GT(readAll(path).size(), 1000);
+        EXPECT_GT(readFile(path).size(), 1000);
         EXPECT_EQ(accessListOf(path).toHex(), list.toHex());
         char note[8] = {};
         EXPECT_EQ(::getxattr(name.constData(), "user.note", note, sizeof note), 4);
@@ -604,13 +604,13 @@ TEST_F(FileSaveTarget, ALinkToAnotherFileSystemLeadsTheSaveThere)
     for (const Writer &writer : targetWriters()) {
         SCOPED_TRACE(writer.name);
         const QString link = dir.filePath("manual.pdf"), file = elsewhere.filePath("manual.pdf");
-        writeAll(file, "old");
+        writeFile(file, "old");
         ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
         ASSERT_TRUE(QFile::link(file, link));
         QString why;
         EXPECT_TRUE(writer.save(link, why)) << why.toStdString();
         EXPECT_EQ(QFileInfo(link).symLinkTarget(), file);
-        EXPECT_GT(readAll(file).size(), 1000);
+        EXPECT_GT(readFile(file).size(), 1000);
         EXPECT_EQ(QFile::permissions(file), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
         EXPECT_EQ(entries(), QStringList{"manual.pdf"});
         EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"manual.pdf"});
@@ -628,7 +628,7 @@ TEST_F(FileSaveTarget, TheOldFilesOwnerStaysWhereTheSystemAllows)
     for (const Writer &writer : targetWriters()) {
         SCOPED_TRACE(writer.name);
         const QString path = dir.filePath("theirs.file");
-        writeAll(path, "old");
+        writeFile(path, "old");
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
         giveToUser(path);
         QString why;
@@ -638,7 +638,7 @@ TEST_F(FileSaveTarget, TheOldFilesOwnerStaysWhereTheSystemAllows)
         EXPECT_EQ(after.st_uid, user.uid);
         EXPECT_EQ(after.st_gid, user.gid);
         EXPECT_EQ(after.st_mode & 07777, 0640u);
-        EXPECT_GT(readAll(path).size(), 1000);
+        EXPECT_GT(readFile(path).size(), 1000);
         QFile::remove(path);
     }
 }
@@ -666,7 +666,7 @@ TEST_P(SettingsAtEnd, KeepTheOldFileAndSaySoOnce)
         ASSERT_TRUE(setup.Flush());
     }
     const QString conf = platform::OpenSettingsStore()->fileName();
-    const QByteArray old = readAll(conf);
+    const QByteArray old = readFile(conf);
     ASSERT_THAT(old.toStdString(), ::testing::HasSubstr("InstallerVersion=V2.22a"));
 
     platform::ScopedScriptedDialogs boxes;
@@ -681,7 +681,7 @@ TEST_P(SettingsAtEnd, KeepTheOldFileAndSaySoOnce)
     platform::SaveSettingsAtEnd();
     DisarmWriteFault();
 
-    EXPECT_EQ(readAll(conf), old);
+    EXPECT_EQ(readFile(conf), old);
     EXPECT_EQ(QDir(QFileInfo(conf).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QFileInfo(conf).fileName()});
     ASSERT_EQ(boxes.messages.size(), 1u);
@@ -692,7 +692,7 @@ TEST_P(SettingsAtEnd, KeepTheOldFileAndSaySoOnce)
     // Room again: the changes kept reach the file with the old keys.
     platform::SaveSettingsAtEnd();
     EXPECT_EQ(boxes.messages.size(), 1u);
-    const QByteArray now = readAll(conf);
+    const QByteArray now = readFile(conf);
     EXPECT_THAT(now.toStdString(), ::testing::AllOf(::testing::HasSubstr("InstallerVersion=V2.22a"),
                                                     ::testing::HasSubstr("Daily=true"), ::testing::HasSubstr("Placement399=399")));
 }
@@ -799,7 +799,7 @@ TEST(SettingsFile, ALineThatCannotBeReadCostsNoOtherKey)
         setup.WriteString(QStringLiteral("Languagefile"), QStringLiteral("Language_DE.dat"));
         ASSERT_TRUE(setup.Flush());
     }
-    EXPECT_THAT(readAll(conf).toStdString(),
+    EXPECT_THAT(readFile(conf).toStdString(),
                 ::testing::AllOf(::testing::HasSubstr("InstallerVersion=V2.22a"), ::testing::HasSubstr("Daily=true"),
                                  ::testing::HasSubstr("Languagefile=Language_DE.dat")));
 }
@@ -812,7 +812,7 @@ TEST(SettingsFile, ItsAccessListStays)
     PrivateUserFolders folders(dir.path());
     const QString conf = platform::OpenSettingsStore()->fileName();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(conf).path()));
-    writeAll(conf, "[Setup]\nInstallerVersion=V2.22a\n");
+    writeFile(conf, "[Setup]\nInstallerVersion=V2.22a\n");
     ASSERT_EQ(::chmod(QFile::encodeName(conf).constData(), 0640), 0);
     const QByteArray list = accessListFor(TheOrdinaryUser().uid);
     if (::setxattr(QFile::encodeName(conf).constData(), "system.posix_acl_access", list.constData(), size_t(list.size()), 0) != 0)
@@ -822,7 +822,7 @@ TEST(SettingsFile, ItsAccessListStays)
         setup.WriteString(QStringLiteral("Languagefile"), QStringLiteral("Language_DE.dat"));
         ASSERT_TRUE(setup.Flush()) << platform::SettingsWriteError(conf).toStdString();
     }
-    EXPECT_THAT(readAll(conf).toStdString(), ::testing::HasSubstr("Languagefile=Language_DE.dat"));
+    EXPECT_THAT(readFile(conf).toStdString(), ::testing::HasSubstr("Languagefile=Language_DE.dat"));
     EXPECT_EQ(accessListOf(conf).toHex(), list.toHex());
 }
 
