@@ -69,7 +69,7 @@ TEST_F(StatusWindow, ExplainsTheErrorBitsOfEachBoard)
         answer = QByteArray::fromHex(c.record).left(10);
         answerFrom = c.target;
         EXPECT_EQ(ask(c.target), c.lines);
-        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(StatusRecord.data()), 7), answer.left(7));
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(::StatusRecord.data()), 7), answer.left(7));
     }
 }
 

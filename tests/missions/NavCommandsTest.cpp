@@ -46,7 +46,7 @@ using namespace missions;
 
 namespace {
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+QByteArray hexBytes(const char *text) { return QByteArray::fromHex(text); }
 
 std::int32_t le32(const QByteArray &b, int at)
 {
@@ -76,7 +76,7 @@ TEST(NavCommandValues, RatesDialAndRecords)
     for (int h = 0; h <= 360; ++h)
         EXPECT_EQ(HeadingFromDial(DialFromHeading(h)), h);
 
-    EXPECT_EQ(WplSaveRequest(1, true, "noname"), hex("01000100000000000000" "6e6f6e616d65" "000000000000"));
+    EXPECT_EQ(WplSaveRequest(1, true, "noname"), hexBytes("01000100000000000000" "6e6f6e616d65" "000000000000"));
     // The name is cut at nine characters, the last byte is always 0.
     const QByteArray longName = WplSaveRequest(99, false, "ABCDEFGHIJKL");
     EXPECT_EQ(longName.size(), kWplSaveRequestSize);
@@ -109,10 +109,10 @@ TEST(NavCommandValues, RatesDialAndRecords)
     EXPECT_EQ(le32(flyTo, 0), -115000000);
     EXPECT_EQ(le32(flyTo, 4), 481234567);
     EXPECT_EQ(le32(flyTo, 8), 209);
-    EXPECT_EQ(flyTo.mid(12, 12), hex("010f011405000100000f1e00"));
+    EXPECT_EQ(flyTo.mid(12, 12), hexBytes("010f011405000100000f1e00"));
     FillSimulatorSwitch(b, 1.0, 2.0, kSimulatorOn);
     const QByteArray sim = b.Bytes();
-    EXPECT_EQ(sim.mid(8, 5), hex("0000000003"));
+    EXPECT_EQ(sim.mid(8, 5), hexBytes("0000000003"));
     EXPECT_EQ(sim[17], 3);
     EXPECT_EQ(sim.mid(13, 4), flyTo.mid(13, 4));   // heading, radius, hold time as left
     EXPECT_EQ(sim.mid(18), flyTo.mid(18));
@@ -177,7 +177,7 @@ protected:
         };
         n.ReadBackWayBoardList = [this](QObject *, StepDone done) {
             steps << "read-back";
-            link->SendFrame('x', boardlink::WayBoard, hex("010000"));
+            link->SendFrame('x', boardlink::WayBoard, hexBytes("010000"));
             done(StepEnd::Done);
         };
         n.SendAllPointsToWayBoard = [this](QObject *, StepDone done) {
@@ -287,7 +287,7 @@ TEST_F(NavCommandsPty, FlyToClearsSendsTwiceReadsBackAndTheAircraftGetsThere)
         EXPECT_EQ(le32(s[0], 8), 200);                     // 20 m
         EXPECT_EQ(std::uint8_t(s[0][21]), c.climbByte);
         EXPECT_EQ(std::uint8_t(s[0][22]), 60);
-        EXPECT_EQ(s[0].mid(12, 8), hex("0100001405000100"));   // status 1, heading off, radius 20, hold 5, index 1, type 0
+        EXPECT_EQ(s[0].mid(12, 8), hexBytes("0100001405000100"));   // status 1, heading off, radius 20, hold 5, index 1, type 0
         EXPECT_EQ(w.EHeading->value(), 0);                 // heading off shows 0
         // Off before the first frame, on again after the last.
         ASSERT_FALSE(pollLog.empty());
@@ -327,7 +327,7 @@ TEST_F(NavCommandsPty, HeadingEnabledGoesOutAndNoClearWhenUnticked)
     EXPECT_EQ(jobs, 1);
     EXPECT_TRUE(WayBoardQueue().Idle());
     EXPECT_TRUE(dialogs.messages.empty());
-    EXPECT_EQ(payloadsOf('s')[0].mid(13, 2), hex("5a00"));
+    EXPECT_EQ(payloadsOf('s')[0].mid(13, 2), hexBytes("5a00"));
 }
 
 // The heading edit and its dial show one value after every change: the dial
@@ -436,7 +436,7 @@ TEST_F(NavCommandsPty, AutoLandAtTheLastFixWithTheChosenDescentRate)
     const QByteArray s = payloadsOf('s')[0];
     EXPECT_EQ(le32(s, 0), 311329150);
     EXPECT_EQ(le32(s, 4), 299771860);
-    EXPECT_EQ(s.mid(8, 4), hex("18fcffff"));
+    EXPECT_EQ(s.mid(8, 4), hexBytes("18fcffff"));
     EXPECT_EQ(std::uint8_t(s[21]), 14);
     EXPECT_EQ(std::uint8_t(s[22]), 30);
     EXPECT_TRUE(pollOn);
@@ -473,7 +473,7 @@ TEST_F(NavCommandsPty, SimulatorOnAndOffOnClose)
     ASSERT_TRUE(waitIdle(simulator->Commands));
     std::vector<QByteArray> s = payloadsOf('s');
     EXPECT_EQ(s[0], s[1]);
-    EXPECT_EQ(s[0].mid(8, 5), hex("0000000003"));   // altitude 0, status 3
+    EXPECT_EQ(s[0].mid(8, 5), hexBytes("0000000003"));   // altitude 0, status 3
     EXPECT_EQ(s[0][17], 3);
     EXPECT_GE(arrivals.at(1) - arrivals.at(0), 350);   // 500 ms on the sending side
     EXPECT_TRUE(sim->NavCommands.SimulatorOn);
@@ -514,7 +514,7 @@ TEST_F(NavCommandsPty, SaveToCardSendsTheRequestAndShowsEachAnswer)
     ASSERT_TRUE(waitForCount('i', 1));
     ASSERT_TRUE(waitIdle(save->Commands));
     EXPECT_EQ(steps, QStringList{"send"});
-    EXPECT_EQ(payloadsOf('i')[0], hex("01000100000000000000" "6e6f6e616d65" "000000000000"));
+    EXPECT_EQ(payloadsOf('i')[0], hexBytes("01000100000000000000" "6e6f6e616d65" "000000000000"));
     const platform::ShownMessage *m = onlyMessage();
     ASSERT_TRUE(m);
     EXPECT_EQ(m->text, "WPL file saved on SD card.");
@@ -629,7 +629,7 @@ TEST_F(NavCommandsPty, SaveAfterAFailedSendOrWithoutAnAnswer)
     const platform::ShownMessage *m = onlyMessage();
     ASSERT_TRUE(m);
     EXPECT_EQ(m->text, "Communication timout. Command not successful!");
-    sim->Send('I', 2, hex("0101"));
+    sim->Send('I', 2, hexBytes("0101"));
     ASSERT_TRUE(LinkReadAllSent(*link, *sim));
     EXPECT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(save->isVisible());

@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr double kLat = 48, kLon = 11;
+constexpr double kDevLat = 48, kDevLon = 11;
 
-double lonEast(double metres) { return kLon + metres * nav::DegreesPerMetre / std::cos(kLat * M_PI / 180); }
-double latNorth(double metres) { return kLat + metres * nav::DegreesPerMetre; }
+double lonEast(double metres) { return kDevLon + metres * nav::DegreesPerMetre / std::cos(kDevLat * M_PI / 180); }
+double latNorth(double metres) { return kDevLat + metres * nav::DegreesPerMetre; }
 
 class DevMapWindow : public ::testing::Test {
 protected:
@@ -65,7 +65,7 @@ TEST_F(DevMapWindow, DrawsTheTrackInMetresAndTheSatellitesOnTheSkyPlot)
     w.show();
     EXPECT_FALSE(w.MenuShowSatellites->isEnabled());
 
-    w.AddNavPosition(kLon, kLat);
+    w.AddNavPosition(kDevLon, kDevLat);
     for (int i = 0; i <= 40; ++i)
         w.AddNavPosition(lonEast(i * 0.1), latNorth(i * 0.1));   // a line north-east to (4, 4)
     w.AddSatellite(12, 0, 90, "G", QColor(0, 255, 0), "GPS 12", 12);   // east on the horizon
@@ -96,7 +96,7 @@ TEST_F(DevMapWindow, RightClickRecentresResetButtonAndTimeRange)
 {
     TFDevMap w;
     w.show();
-    w.AddNavPosition(kLon, kLat);
+    w.AddNavPosition(kDevLon, kDevLat);
     w.SetTargetPosition(lonEast(-20), latNorth(-20));
     w.AddNavPosition(lonEast(1), latNorth(1));
 
@@ -105,7 +105,7 @@ TEST_F(DevMapWindow, RightClickRecentresResetButtonAndTimeRange)
     QTest::mouseClick(w.Chart, Qt::RightButton, {}, at);
     EXPECT_NEAR(w.Track().Points()[0].X, -clicked.x(), 1e-9);
     EXPECT_NEAR(w.Track().Points()[0].Y, -clicked.y(), 1e-9);
-    EXPECT_NEAR(w.Track().RefLat, kLat + clicked.y() * nav::DegreesPerMetre, 1e-12);
+    EXPECT_NEAR(w.Track().RefLat, kDevLat + clicked.y() * nav::DegreesPerMetre, 1e-12);
     EXPECT_TRUE(w.Track().TrackingEnabled);
     // A left click does nothing.
     QTest::mouseClick(w.Chart, Qt::LeftButton, {}, at);

@@ -45,14 +45,14 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
+QByteArray readLog(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The file is written whole after every point.
-bool wholeFile(const QString &path) { return readAll(path).endsWith("</trk>\r\n</gpx>\r\n"); }
+bool wholeFile(const QString &path) { return readLog(path).endsWith("</trk>\r\n</gpx>\r\n"); }
 
 // The packet text the port's splitter hands the receiver for a frame.
 QByteArray packetText(char letter, std::uint8_t address, const QByteArray &payload)
@@ -221,7 +221,7 @@ TEST_F(GpxWindow, FlagDroppingAndRisingEndsTheFileThreeSecondsAfterTheFirstDrop)
     EXPECT_TRUE(recording(fileAt("13_45_09")));
     ASSERT_TRUE(waitUntil([&] { return closedFile(fileAt("13_45_09")); }, 20000));
     EXPECT_EQ(status(), "stopped");
-    EXPECT_EQ(readAll(fileAt("13_45_09")).count("<trkpt "), 4);
+    EXPECT_EQ(readLog(fileAt("13_45_09")).count("<trkpt "), 4);
     record(true);
     EXPECT_TRUE(QFile::exists(fileAt("13_45_13")));
     EXPECT_TRUE(dialogs.messages.empty());
@@ -282,7 +282,7 @@ TEST_F(GpxWindow, RawLogKeepsEveryPacketAndPlaysALogBack)
     clickQueued("Stoplogging1");
     EXPECT_EQ(item("Startlogging1")->text(), "Start logging...");
     EXPECT_FALSE(item("Stoplogging1")->isEnabled());
-    EXPECT_EQ(readAll(logPath), good + "\r" + bad + "\r");
+    EXPECT_EQ(readLog(logPath), good + "\r" + bad + "\r");
 
     // Playback: lines in file order reach the receiver (and an open raw log);
     // a line past the splitter's limit is dropped.
@@ -302,7 +302,7 @@ TEST_F(GpxWindow, RawLogKeepsEveryPacketAndPlaysALogBack)
     clickQueued("Playback1");
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
     clickQueued("Stoplogging1");
-    EXPECT_EQ(readAll(dir.filePath("again.log")).count('\r'), 3);
+    EXPECT_EQ(readLog(dir.filePath("again.log")).count('\r'), 3);
     EXPECT_TRUE(dialogs.messages.empty());
 }
 

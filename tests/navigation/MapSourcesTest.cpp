@@ -46,7 +46,7 @@ QByteArray geoJpeg(int w, int h, double top, double bottom, double left, double 
     return nav::WriteJpegComment(nav::EncodeJpeg(img), nav::GeoText(top, bottom, left, right));
 }
 
-QString writeFile(const QString &path, const QByteArray &bytes)
+QString writeMapFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     f.open(QIODevice::WriteOnly);
@@ -137,7 +137,7 @@ TEST_F(MapSources, PackedMapsOpenThroughTheFileMenuAndTheirFolderGoesAtClose)
 {
     // A leftover of an earlier run goes at creation.
     QDir().mkpath(program + ".$$$tmp$$");
-    writeFile(program + ".$$$tmp$$/svmapgen.jpg", "old");
+    writeMapFile(program + ".$$$tmp$$/svmapgen.jpg", "old");
     Open(true);
     EXPECT_TRUE(Named<QAction>(w.get(), "GPXLog1")->isVisible());
     EXPECT_TRUE(w->GpxLog().Available());
@@ -146,8 +146,8 @@ TEST_F(MapSources, PackedMapsOpenThroughTheFileMenuAndTheirFolderGoesAtClose)
     EXPECT_EQ(w->Sources().MapTempFolder(), program + ".$$$tmp$$/");
     EXPECT_FALSE(QFileInfo::exists(program + ".$$$tmp$$"));
 
-    const QString first = writeFile(dir.filePath("wide.jpg"), geoJpeg(200, 100, 50.5, 49.5, 10, 12));
-    const QString second = writeFile(dir.filePath("close.jpg"), geoJpeg(300, 300, 50.1, 49.9, 10.9, 11.1));
+    const QString first = writeMapFile(dir.filePath("wide.jpg"), geoJpeg(200, 100, 50.5, 49.5, 10, 12));
+    const QString second = writeMapFile(dir.filePath("close.jpg"), geoJpeg(300, 300, 50.1, 49.9, 10.9, 11.1));
     const QString svz = dir.filePath("area.SVZ");
     ASSERT_TRUE(MakeSvz(svz, {{"svmapgen.jpg", first, {}, true}, {"svmapgen1.jpg", second, {}, true}}));
     ASSERT_TRUE(loadFromMenu(svz));
@@ -176,9 +176,9 @@ TEST_F(MapSources, PackedMapsOpenThroughTheFileMenuAndTheirFolderGoesAtClose)
 TEST_F(MapSources, FirstShowOpensTheStoredMapElseEarthThenBlank)
 {
     const QString earth = dir.filePath("earth-source.jpg");
-    writeFile(earth, geoJpeg(400, 200, 80, -80, -180, 180));
+    writeMapFile(earth, geoJpeg(400, 200, 80, -80, -180, 180));
     ASSERT_TRUE(MakeSvz(program + "earth.svz", {{"svmapgen.jpg", earth}}));
-    writeFile(program + "blank.jpg", geoJpeg(100, 100, 1, 0, 0, 1));
+    writeMapFile(program + "blank.jpg", geoJpeg(100, 100, 1, 0, 0, 1));
     {
         platform::TFormStorage stored(QStringLiteral("OSD_Setup"));
         stored.WriteString("OpenPictureDialog.FileName", dir.filePath("gone.jpg"));
