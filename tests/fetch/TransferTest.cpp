@@ -597,17 +597,19 @@ TEST_F(TransferTest, AReceiverInANestedLoopIsNotReentered)
 
     // Bytes past what waits stay in the connection meanwhile; the time
     // without a byte is the server's, not the receiver's.
-    fetch::SetTimeScale(0.005);   // 150 ms without a byte, 3 s in all
+    // The server gets time for its first byte on a busy machine; the
+    // receiver then sits more than twice the time without a byte.
+    fetch::SetTimeScale(0.05);   // 1.5 s without a byte, 30 s in all
     Heard large;
     auto big = start(request(QStringLiteral("/bytes/3000000"), 4 * fetch::kMiB, 600000), large);
     bool held = false;
     QObject::connect(big.get(), &fetch::Transfer::DataReceived, big.get(), [&] {
         if (!held) {
             held = true;
-            waitUntil([] { return false; }, 400);
+            waitUntil([] { return false; }, 3500);
         }
     });
-    ASSERT_TRUE(waitUntil([&] { return large.result.has_value(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return large.result.has_value(); }, 60000));
     EXPECT_TRUE(large.result->Ok()) << qPrintable(large.result->error);
     EXPECT_EQ(large.body.size(), 3000000);
 }
