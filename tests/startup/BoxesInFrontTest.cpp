@@ -203,8 +203,11 @@ TEST_F(BoxesInFront, ABoxFromTheHubComesAboveTheWindowsThatStayOnTopAndTakesTheK
             // The title in the window manager's bold font, beside its icon and buttons.
             QFont bold = box->font();
             bold.setBold(true);
+            // Waited for: the server may still report the size the box was
+            // mapped with while the window manager places it.
             const int title = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
-            if (box->width() < title + 4 * box->windowHandle()->frameMargins().top())
+            const auto wideEnough = [&] { return box->width() >= title + 4 * box->windowHandle()->frameMargins().top(); };
+            if (!waitUntil(wideEnough))
                 faults << QStringLiteral("%1 px wide for a title of %2 px").arg(box->width()).arg(title);
             if (!waitUntil([&] { return box->isActiveWindow(); }))
                 faults << "not the active window";
