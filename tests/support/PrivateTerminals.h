@@ -7,7 +7,8 @@ namespace testsupport {
 // on the machine can open the simulated boards' line. A program elsewhere that
 // watches for a terminal that has gone would otherwise open the next one that
 // gets its number, a simulated board's, and poll it beside the program under
-// test. Where the process may not mount (not root), terminals stay shared.
+// test. The serial ports' lock files, named after the terminals, go private
+// with them. Where the process may not mount (not root), terminals stay shared.
 // Call first in main(), before any thread starts.
 bool UsePrivateTerminals();
 
