@@ -49,7 +49,17 @@ TEST_F(StoredPlaces, AWindowLeftBeyondTheScreenOpensWithinIt)
         std::function<QWidget *()> open;
     } windows[] = {
         {"hub", "Debug", [] { FDebug->show(); return FDebug; }},
-        {"main window", "Setup", [] { FMain->show(); return FMain; }},
+        // The first show restores the stored place; the hub's turn that
+        // follows is left out: answered at once here, it would hide the
+        // window and map it again within a few milliseconds, before the
+        // window manager has taken the withdrawal, and openbox then loses
+        // the window (unmapped, while Qt holds it shown).
+        {"main window", "Setup",
+         [] {
+             FMain->show();
+             FMain->TimerStartDebug->stop();
+             return FMain;
+         }},
         {"deviation map", "DevMap", [] { FDevMap->show(); return FDevMap; }},
         {"balance and sticks", "Control", [] { startup::Built(FNickRoll)->show(); return FNickRoll; }},
         {"serial channels", "SerialChannels", [] { startup::Built(FSerChannel)->show(); return FSerChannel; }},
