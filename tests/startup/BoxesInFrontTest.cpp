@@ -203,8 +203,10 @@ TEST_F(BoxesInFront, ABoxFromTheHubComesAboveTheWindowsThatStayOnTopAndTakesTheK
             // The title in the window manager's bold font, beside its icon and buttons.
             QFont bold = box->font();
             bold.setBold(true);
-            // Waited for: the server may still report the size the box was
-            // mapped with while the window manager places it.
+            // Waited for: Qt makes a box's X window before it sizes the box
+            // for its text (at 100 x 30 for a box with an owner), and the
+            // server's notice of that first size may reach the box after it
+            // was sized; the window manager frames it at its full size.
             const int title = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
             const auto wideEnough = [&] { return box->width() >= title + 4 * box->windowHandle()->frameMargins().top(); };
             if (!waitUntil(wideEnough))
