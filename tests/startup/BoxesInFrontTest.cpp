@@ -213,6 +213,10 @@ TEST_F(BoxesInFront, ABoxFromTheHubComesAboveTheWindowsThatStayOnTopAndTakesTheK
                 faults << QStringLiteral("%1 px wide for a title of %2 px").arg(box->width()).arg(title);
             if (!waitUntil([&] { return box->isActiveWindow(); }))
                 faults << "not the active window";
+            // Qt may hold the box active a moment before the window manager
+            // hands the program the keyboard (Qt hands the keys on to it).
+            if (!waitUntil([&] { return IsWindowOfThisProgram(x->InputFocus()); }))
+                faults << "the program never got the keyboard";
             x->Press({c.key});
             if (!waitUntil([&] { return !box->isVisible(); })) {
                 faults << "the key was not taken";

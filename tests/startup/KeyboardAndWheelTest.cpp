@@ -89,6 +89,11 @@ protected:
         waitForQueuedCalls();
     }
 
+    // Whether the server sends this program the keys (Qt hands them on to
+    // its active window): Qt may hold a window active a moment before the
+    // window manager hands the program the keyboard.
+    bool hasKeyboard() { return waitUntil([&] { return IsWindowOfThisProgram(x->InputFocus()); }); }
+
     // Presses the keys and waits for the focus to leave `from`; false when
     // it stays.
     bool pressAndMove(const std::vector<xcb_keysym_t> &keys, const QWidget *from)
@@ -105,6 +110,8 @@ protected:
         const QList<QWidget *> stops = tabStops(window);
         if (stops.size() < 2)
             return {};
+        if (!hasKeyboard())
+            return {QStringLiteral("the program never got the keyboard")};
         QWidget *start = QApplication::focusWidget();
         if (!start || start->window() != window) {
             if (!pressAndMove(keys, start))

@@ -2,8 +2,13 @@
 // A second client of the X server the test runs on: it sees the server's
 // windows as any other program does and presses keys through the XTest
 // extension, as the pilot's keyboard would.
+#include <QGuiApplication>
+#include <QWindow>
+
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
+
+#include <algorithm>
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +26,17 @@ public:
     XTestClient(const XTestClient &) = delete;
     XTestClient &operator=(const XTestClient &) = delete;
     bool Ok() const { return !xcb_connection_has_error(m_c); }
+
+    // The window the server sends the keys to.
+    xcb_window_t InputFocus()
+    {
+        xcb_window_t focus = XCB_NONE;
+        if (auto *r = xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)) {
+            focus = r->focus;
+            std::free(r);
+        }
+        return focus;
+    }
 
     xcb_keycode_t Keycode(xcb_keysym_t sym) const
     {
@@ -93,3 +109,11 @@ protected:
     xcb_connection_t *m_c;
     xcb_window_t m_root;
 };
+
+// Whether the X window `w` is one of this program's windows as Qt holds
+// them now (a widget's own id may name the X window it had before).
+inline bool IsWindowOfThisProgram(xcb_window_t w)
+{
+    const QWindowList windows = QGuiApplication::allWindows();
+    return std::any_of(windows.begin(), windows.end(), [w](const QWindow *q) { return q->handle() && q->winId() == w; });
+}
