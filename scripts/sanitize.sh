@@ -59,14 +59,14 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" ${SANITIZE_BUILD_JOBS:+-j "$SANITIZE_BUILD_JOBS"}
 built=$(date +%s)
 
-# The tests on an X server (run through xvfb-run) may draw with Mesa, which
+# The tests on an X server (run through tests/support/on_xvfb.sh) may draw with Mesa, which
 # unloads its driver when the display closes, before the leak check: the
 # driver's frames would have no name to suppress them by. Preloaded, it stays.
 xtests=$(cd "$build" && ctest --show-only=json-v1 | python3 -c '
 import json, re, sys
 regex = sys.argv[1]
 for t in json.load(sys.stdin)["tests"]:
-    if "xvfb-run" in " ".join(t.get("command") or []) and re.search(regex, t["name"]):
+    if "on_xvfb.sh" in " ".join(t.get("command") or []) and re.search(regex, t["name"]):
         print(re.escape(t["name"]))' "${regex:-.}" | paste -sd'|')
 lib="/usr/lib/$(gcc -print-multiarch)"
 mesa=""
