@@ -51,10 +51,12 @@ QByteArrayView wholeUtf8(QByteArrayView text, qsizetype max)
 // Writes the export's lines into a block, each value straight into its place.
 class CsvLines {
 public:
-    explicit CsvLines(qsizetype columns)
+    // A block of a megabyte, or of as many lines as there are: a short
+    // export reserves no more than it writes.
+    CsvLines(qsizetype columns, qint64 rows)
         : m_lineRoom(24 + columns * 33 + 2)
     {
-        m_text.resize(kBlock + m_lineRoom);
+        m_text.resize(qsizetype(std::min<qint64>(kBlock, rows * m_lineRoom)) + m_lineRoom);
     }
     static constexpr qsizetype kBlock = 1 << 20;
 
@@ -139,7 +141,7 @@ QByteArray ExportScopeCsv(const std::vector<ScopeSeriesData> &series)
         rows = std::max(rows, s.values.size());
     }
     QByteArray out = ScopeCsvHeader(titles);
-    CsvLines lines(qsizetype(series.size()));
+    CsvLines lines(qsizetype(series.size()), qint64(rows));
     for (size_t r = 0; r < rows; ++r) {
         lines.Begin(qint64(r));
         for (const ScopeSeriesData &s : series) {
@@ -186,7 +188,7 @@ ScopeExport SaveScopeCsvFile(const QString &path, const ScopeStore &store, const
     if (!file.Open() || !file.Write(ScopeCsvHeader(titles)))
         return failed();
     const qint64 rows = ScopeExportLines(store, columns);
-    CsvLines lines(qsizetype(columns.size()));
+    CsvLines lines(qsizetype(columns.size()), rows);
     // Each column's walk stands at its next point.
     for (std::optional<ScopeStore::Points> &p : points)
         if (p)
@@ -455,14 +457,19 @@ ScopeImport readCsv(QIODevice &device, qint64 maxBytes, int maxSeries, int maxRe
         const bool said = im.status == ScopeImport::Unreadable || im.status == ScopeImport::NoRecording;
         return refuse(said ? im.status : ScopeImport::TooLarge, im.error);
     };
+    // A block of a megabyte, or of what a smaller file holds: an import of a
+    // short recording reserves no more than it reads.
     constexpr qint64 kBlock = 1 << 20;
-    QByteArray block(kBlock, Qt::Uninitialized);
+    constexpr qint64 kSmallBlock = 64 << 10;
+    const qint64 blockSize =
+        device.isSequential() ? kBlock : std::clamp(device.size() - device.pos(), kSmallBlock, kBlock);
+    QByteArray block(blockSize, Qt::Uninitialized);
     QByteArray pending;   // the start of a line that runs on into the next block
     qint64 total = 0;
     for (;;) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             return refuse(ScopeImport::Cancelled);
-        const qint64 got = device.read(block.data(), kBlock);
+        const qint64 got = device.read(block.data(), blockSize);
         if (got < 0)
             return refuse(ScopeImport::Unreadable, device.errorString());
         if (got == 0)
