@@ -69,6 +69,27 @@ fuzz::LinkEnv *g_env = nullptr;
 Flash *g_flash = nullptr;
 boardlink::FrameLink *g_link = nullptr;
 Board *g_board = nullptr;
+boardlink::Bootloader *g_boot = nullptr;
+
+// The state a new Bootloader starts with, on the one made at start: its
+// flash image is half a megabyte, which a new one per input would allocate
+// and clear again, most of the time an input takes under the sanitizers.
+// The dialogue the last input opened was left before it returned.
+boardlink::Bootloader &freshBootloader()
+{
+    boardlink::Bootloader &boot = *g_boot;
+    boot.ProgramSize = 0;
+    boot.DeviceType = 0;
+    boot.DeviceCode = 0;
+    boot.BlockSize = 0;
+    boot.LoaderVersion = 0;
+    boot.EepromMode = false;
+    boot.UpdateSucceeded = false;
+    boot.FlashFileAge.reset();
+    boot.FirmwareFileName.clear();
+    boot.FirmwareInitialDir.clear();
+    return boot;
+}
 
 } // namespace
 
@@ -102,6 +123,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     g_flash->saveTo = fuzz::ScratchFile(QStringLiteral("lens.cid")).Path();
     g_link = new boardlink::FrameLink(g_env);
     g_link->ComPort1.SetPort(g_env->port);
+    g_boot = new boardlink::Bootloader(*g_link, g_flash);
     fuzz::CloseAtExit(g_link);
     return 0;
 }
@@ -118,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         at += 2 + n;
     }
 
-    boardlink::Bootloader boot(*g_link, g_flash);
+    boardlink::Bootloader &boot = freshBootloader();
     boot.FirmwareFileName = data[0] & 0x80 ? QStringLiteral("/fw/Way-Board_V2.hex") : QStringLiteral("/fw/HB.hex");
     boot.FlashImage.assign(boardlink::kFlashImageSize, 0xFF);
     boot.ProgramSize = std::uint32_t(data[0] & 0x7F) * 64;
