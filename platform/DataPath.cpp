@@ -6,6 +6,7 @@ namespace platform {
 namespace {
 const char *g_running = nullptr;
 ModalInDataPathHook g_hook;
+int g_modalLoops = 0;
 } // namespace
 
 DataPathHandler::DataPathHandler(const char *name)
@@ -29,6 +30,16 @@ void ModalLoopStarting(const char *what)
     if (g_running && g_hook)
         g_hook(g_running, what);
 }
+
+ModalLoop::ModalLoop(const char *what)
+{
+    ModalLoopStarting(what);
+    ++g_modalLoops;
+}
+
+ModalLoop::~ModalLoop() { --g_modalLoops; }
+
+int ModalLoopsRunning() { return g_modalLoops; }
 
 void SetModalInDataPathHook(ModalInDataPathHook hook) { g_hook = std::move(hook); }
 

@@ -44,6 +44,22 @@ const char *RunningDataPathHandler();
 // shown modally. `what` says which.
 void ModalLoopStarting(const char *what);
 
+// Marks the time a modal loop runs (a message box, a file dialog, a window
+// shown modally), its start checked by ModalLoopStarting. What was running
+// when it began (a poll tick that took up a click) does not go on until it
+// ends: a periodic job asks ModalLoopsRunning whether it may run again
+// inside it.
+class ModalLoop {
+public:
+    explicit ModalLoop(const char *what);
+    ~ModalLoop();
+    ModalLoop(const ModalLoop &) = delete;
+    ModalLoop &operator=(const ModalLoop &) = delete;
+};
+
+// The modal loops running now, one inside the other.
+int ModalLoopsRunning();
+
 // What happens when a modal loop starts inside a handler: the test build
 // fails the running test with the handler's name. None by default.
 using ModalInDataPathHook = std::function<void(const char *handler, const char *what)>;

@@ -66,7 +66,7 @@ void SetDialogProvider(DialogProvider *provider) { g_provider = provider; }
 
 int ShowMessage(QWidget *owner, const QString &text, const QString &caption, MsgIcon icon, int buttons)
 {
-    ModalLoopStarting("a message box");
+    const ModalLoop box("a message box");
     ShownMessage m;
     m.text = text;
     m.caption = caption;
@@ -77,7 +77,7 @@ int ShowMessage(QWidget *owner, const QString &text, const QString &caption, Msg
 
 void ShowTimedMessage(QWidget *owner, const QString &text, const QString &caption, int ms)
 {
-    ModalLoopStarting("a message box");
+    const ModalLoop box("a message box");
     ShownMessage m;
     m.text = text;
     m.caption = caption;

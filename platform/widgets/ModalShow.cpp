@@ -176,7 +176,7 @@ int ShowModal(QWidget *window)
 {
     if (!window)
         return 0;
-    ModalLoopStarting("a window shown modally");
+    const ModalLoop running("a window shown modally");
     auto *dialog = qobject_cast<QDialog *>(window);
     if (std::any_of(g_levels.begin(), g_levels.end(), [window](const ModalLevel *l) { return l->window == window; }))
         return dialog ? dialog->result() : 0;

@@ -84,7 +84,7 @@ public:
     }
     QString OpenFileName(QWidget *owner, const QString &caption, const QString &dir, const QString &filter) override
     {
-        ModalLoopStarting("a file dialog");
+        const ModalLoop dialog("a file dialog");
         return QFileDialog::getOpenFileName(BoxParent(owner), caption, dir, filter);
     }
     QString SaveFileName(QWidget *owner, const QString &caption, const QString &dir, const QString &filter,
@@ -93,7 +93,7 @@ public:
         // Qt's own dialog: it adds the suffix before it asks about replacing
         // a file. A desktop's dialog asks about the name as typed, and the
         // file replaced would be another one.
-        ModalLoopStarting("a file dialog");
+        const ModalLoop running("a file dialog");
         QFileDialog d(BoxParent(owner), caption, dir, filter);
         d.setOption(QFileDialog::DontUseNativeDialog);
         d.setAcceptMode(QFileDialog::AcceptSave);

@@ -1,8 +1,11 @@
 // The hub against boards that send more than it asked for: version frames in
 // bursts and streams, incompatible boards, and the schedule while the version
-// decoder waits.
+// decoder waits or a box is open.
 #include "HubPtyFixture.h"
+#include "../support/AnsweredBoxes.h"
 #include "../support/SlowBoxes.h"
+
+#include <QElapsedTimer>
 
 #include <QTimer>
 
@@ -183,6 +186,43 @@ TEST_F(HubFaults, TheScheduleGoesOnWhileTheVersionDecoderWaitsInsideATick)
     EXPECT_TRUE(h.Timer1->isActive());
 }
 
+// A click taken up while a tick processes events opens a box: the poll goes
+// on behind it, and the tick it interrupted ends when the box closes.
+TEST_F(HubFaults, TheScheduleGoesOnWhileABoxOpenedInsideATickIsOpen)
+{
+    silent = false;
+    ProbeHub &h = startHub<ProbeHub>();
+    ASSERT_TRUE(waitUntil([&] { return h.State.VersionKnown; }, 10000));
+
+    AnsweredBoxes boxes;
+    bool insideTick = false;
+    std::size_t receivedAtOpen = 0;
+    std::uint32_t ticksAtOpen = 0;
+    QElapsedTimer open;
+    boxes.whileOpen = [&] {
+        insideTick = h.Scheduler.Ticking();
+        receivedAtOpen = sim->Received.size();
+        ticksAtOpen = h.Scheduler.PollTick;
+        open.start();
+    };
+    // Open until the boards have had a good many of the poll's requests (or,
+    // a poll standing still, for long enough to say so).
+    boxes.clickWhen = [&] { return sim->Received.size() >= receivedAtOpen + 10 || open.elapsed() > 10000; };
+    // The click: an event the tick's own processing takes up.
+    h.atNextTick = [&] { QMetaObject::invokeMethod(&h, [&] { h.BExportCSVClick(); }, Qt::QueuedConnection); };
+    ASSERT_TRUE(waitUntil([&] { return boxes.answered >= 1; }, 30000));
+    ASSERT_EQ(boxes.messages.size(), 1u);
+    EXPECT_EQ(boxes.messages[0].text, "No data to export.");
+    EXPECT_TRUE(insideTick);
+    EXPECT_GE(sim->Received.size(), receivedAtOpen + 10) << "the poll stood still while the box was open";
+    EXPECT_GE(h.Scheduler.PollTick, ticksAtOpen + 5);
+
+    // Closed, the poll runs on.
+    const std::uint32_t ticks = h.Scheduler.PollTick;
+    EXPECT_TRUE(waitUntil([&] { return h.Scheduler.PollTick > ticks + 5; }, 10000));
+    EXPECT_TRUE(h.Timer1->isActive());
+}
+
 // The rule itself, on the scheduler alone: inside a wait that lets ticks in,
 // ticks run one at a time, and the tick the wait interrupted ends.
 TEST(SchedulerWait, TicksRunInsideTheWaitOneAtATimeAndTheInterruptedTickEnds)
@@ -234,41 +274,62 @@ TEST(SchedulerWait, TicksRunInsideTheWaitOneAtATimeAndTheInterruptedTickEnds)
     EXPECT_EQ(sched->PollTick, 13u);
 }
 
-// An exchange that begins while a tick processes events (a click taken up
-// there) takes that tick over: the ticks due meanwhile run inside it, the tick
-// it began in ends when it returns, and afterwards a tick inside a tick is
-// refused again.
-TEST(SchedulerWait, AnExchangeBegunInsideATickTakesItOver)
-{
-    struct Env : hub::PollEnvironment {
-        std::function<void()> onEvents;
-        void ProcessMessages() override
-        {
-            if (auto run = std::exchange(onEvents, {}))
-                run();
-        }
-    } env;
-    hub::HubLinkState state;
-    state.VersionKnown = true;
-    int sent = 0;
-    hub::PollScheduler sched(state, env, [&](char, std::uint8_t, const std::uint8_t *, unsigned) { ++sent; });
-    std::vector<std::uint32_t> ticksInside;
-    env.onEvents = [&] {
-        sched.TakeOverRunningTick();
-        for (int i = 0; i < 3; ++i) {
-            sched.Tick();
-            ticksInside.push_back(sched.PollTick);
-        }
-    };
-    sched.Tick();
-    EXPECT_EQ(ticksInside, (std::vector<std::uint32_t>{1, 2, 3}));
-    EXPECT_EQ(sched.PollTick, 3u);   // the tick taken over sent nothing after it
-    EXPECT_FALSE(sched.Ticking());
-    EXPECT_TRUE(sched.MayTick());
+// What the next tick's events do, once; and the modal loops running.
+struct OnceEvents : hub::PollEnvironment {
+    std::function<void()> onEvents;
+    int modalLoops = 0;
+    void ProcessMessages() override
+    {
+        if (auto run = std::exchange(onEvents, {}))
+            run();
+    }
+    int ModalLoopsRunning() const override { return modalLoops; }
+};
 
-    env.onEvents = [&] { sched.Tick(); };
-    sched.Tick();
-    EXPECT_EQ(sched.PollTick, 4u);
+// An exchange that begins while a tick processes events (a click taken up
+// there) takes that tick over, and so does a box opened there (a modal loop):
+// the ticks due meanwhile run inside it, one at a time, the tick it began in
+// ends when it returns, and afterwards a tick inside a tick is refused again.
+TEST(SchedulerWait, AnExchangeOrABoxBegunInsideATickTakesItOver)
+{
+    for (const bool box : {false, true}) {
+        SCOPED_TRACE(box ? "a box" : "an exchange");
+        OnceEvents env;
+        hub::HubLinkState state;
+        state.VersionKnown = true;
+        hub::PollScheduler sched(state, env, [](char, std::uint8_t, const std::uint8_t *, unsigned) {});
+        std::vector<std::uint32_t> ticksInside;
+        bool nestedRefused = false;
+        env.onEvents = [&] {
+            if (box)
+                ++env.modalLoops;   // the box opens
+            else
+                sched.TakeOverRunningTick();
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_TRUE(sched.MayTick());
+                if (i == 0)
+                    env.onEvents = [&] { nestedRefused = !sched.MayTick(); };
+                sched.Tick();
+                ticksInside.push_back(sched.PollTick);
+            }
+            if (box) {
+                --env.modalLoops;   // and closes
+                EXPECT_FALSE(sched.MayTick());
+            }
+        };
+        sched.Tick();
+        EXPECT_EQ(ticksInside, (std::vector<std::uint32_t>{1, 2, 3}));
+        EXPECT_TRUE(nestedRefused);
+        EXPECT_EQ(sched.PollTick, 3u);   // the tick taken over sent nothing after it
+        EXPECT_FALSE(sched.Ticking());
+        EXPECT_TRUE(sched.MayTick());
+
+        // A box open since before the tick began lets no tick into it.
+        env.modalLoops = box ? 1 : 0;
+        env.onEvents = [&] { sched.Tick(); };
+        sched.Tick();
+        EXPECT_EQ(sched.PollTick, 4u);
+    }
 }
 
 } // namespace

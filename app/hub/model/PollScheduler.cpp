@@ -3,6 +3,7 @@
 #include "platform/DataPath.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace hub {
 
@@ -125,10 +126,12 @@ void PollScheduler::Tick()
     if (!MayTick())
         return;
     const int floor = m_floor;
+    const int outerModalLoops = std::exchange(m_modalLoopsAtTick, m_env.ModalLoopsRunning());
     const platform::DataPathHandler inHandler("the poll's tick (PollScheduler::Tick)");
     ++m_depth;
     runTick();
     --m_depth;
+    m_modalLoopsAtTick = outerModalLoops;
     // A tick that was taken over lets ticks in no longer once it has returned.
     m_floor = floor;
 }

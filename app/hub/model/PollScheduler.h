@@ -27,6 +27,8 @@ class PollEnvironment {
 public:
     virtual ~PollEnvironment() = default;
     virtual void ProcessMessages() {}
+    // Modal loops running now (a box, a dialog, a window shown modally).
+    virtual int ModalLoopsRunning() const { return 0; }
     virtual bool Terminating() const { return false; }
     virtual bool PortChosen() const { return true; }
     virtual bool GsmOn() const { return false; }         // GSMcommunication1 ticked
@@ -72,15 +74,21 @@ constexpr int kNoDataLimitGsm = 120;
 // An exchange that began while a tick processed events takes the tick over
 // (TakeOverRunningTick): the ticks run inside it whenever the timer runs,
 // however long it lasts. Nested that way, ticks go only as deep as the waits
-// and exchanges that let them in.
+// and exchanges that let them in. A modal loop that began inside a tick (a
+// box opened by a click the tick took up) lets the ticks in the same way
+// while it runs: the poll goes on behind the box.
 class PollScheduler {
 public:
     PollScheduler(HubLinkState &state, PollEnvironment &env, FrameSender send);
 
     void Tick();
     bool Ticking() const { return m_depth > 0; }
-    // A tick would start now (none running, or inside a wait that lets ticks in).
-    bool MayTick() const { return m_depth == m_floor; }
+    // A tick would start now (none running, or inside a wait or a modal loop
+    // that lets ticks in).
+    bool MayTick() const
+    {
+        return m_depth == m_floor || (m_depth > 0 && m_env.ModalLoopsRunning() > m_modalLoopsAtTick);
+    }
 
     // Something long began inside the running tick and takes it over (an
     // exchange, which pauses the poll): the ticks due while it runs may run
@@ -131,6 +139,7 @@ private:
     int m_depth = 0;              // ticks running
     int m_floor = 0;              // a tick starts only while m_depth == m_floor
     std::uint64_t m_started = 0;  // ticks started so far
+    int m_modalLoopsAtTick = 0;   // modal loops running when the innermost tick began
 
     HubLinkState &m_state;
     PollEnvironment &m_env;

@@ -11,6 +11,7 @@
 #include "platform/widgets/ProgramControl.h"
 
 #include "common/translation/MultiLang.h"
+#include "platform/DataPath.h"
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
 #include "platform/TextFormat.h"
@@ -556,6 +557,8 @@ void TFDebug::RxSwitch17Click()
 }
 
 void TFDebug::ProcessMessages() { platform::ProcessMessages(); }
+
+int TFDebug::ModalLoopsRunning() const { return platform::ModalLoopsRunning(); }
 
 bool TFDebug::Terminating() const { return platform::Terminating(); }
 

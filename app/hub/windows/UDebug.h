@@ -258,6 +258,7 @@ public:
 
     // PollEnvironment
     void ProcessMessages() override;
+    int ModalLoopsRunning() const override;
     bool Terminating() const override;
     bool PortChosen() const override;
     bool GsmOn() const override;

@@ -9,6 +9,7 @@
 #include "platform/InitSteps.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Cp1252.h"
+#include "platform/DataPath.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
@@ -29,6 +30,14 @@ TFFTPServer *FFTPServer = nullptr;
 using missions::Tr;
 
 namespace {
+
+// A line of setup asked in Qt's own dialog: a modal loop like every box.
+QString askText(QWidget *parent, const QString &title, const QString &label, QLineEdit::EchoMode echo,
+                const QString &text, bool *ok)
+{
+    const platform::ModalLoop running("an input dialog");
+    return QInputDialog::getText(parent, title, label, echo, text, ok);
+}
 
 const QString kPasswordKey = QStringLiteral("Setup_FTP/Password");
 // The internal browser's password while the server asks for none.
@@ -402,7 +411,7 @@ void TFFTPServer::AddInfoLine(const QString &text) { InfoMemo->appendPlainText(t
 void TFFTPServer::Port1Click()
 {
     bool ok = false;
-    const QString entry = QInputDialog::getText(this, Tr(QStringLiteral("FTP-Server setup")),
+    const QString entry = askText(this, Tr(QStringLiteral("FTP-Server setup")),
                                                 Tr(QStringLiteral("Please enter port number (default 21)")), QLineEdit::Normal,
                                                 QString::number(FtpServer1.Port), &ok);
     if (!ok)
@@ -427,7 +436,7 @@ void TFFTPServer::Port1Click()
 void TFFTPServer::SetUsername1Click()
 {
     bool ok = false;
-    const QString entry = QInputDialog::getText(this, Tr(QStringLiteral("FTP-Server setup")),
+    const QString entry = askText(this, Tr(QStringLiteral("FTP-Server setup")),
                                                 Tr(QStringLiteral("Please enter a username (blank to ignore)")),
                                                 QLineEdit::Normal, FtpUserName, &ok);
     if (!ok)
@@ -441,7 +450,7 @@ void TFFTPServer::SetUsername1Click()
 void TFFTPServer::SetPassword1Click()
 {
     bool ok = false;
-    const QString entry = QInputDialog::getText(this, Tr(QStringLiteral("FTP-Server setup")),
+    const QString entry = askText(this, Tr(QStringLiteral("FTP-Server setup")),
                                                 Tr(QStringLiteral("Please enter a password (blank to ignore)")),
                                                 QLineEdit::Password, FtpPassword, &ok);
     if (!ok)

@@ -6,6 +6,7 @@
 #include "WaypointListParts.h"
 
 #include "common/translation/MultiLang.h"
+#include "platform/DataPath.h"
 #include "platform/Dialogs.h"
 #include "platform/InitSteps.h"
 #include "platform/ProgramFolder.h"
@@ -901,7 +902,11 @@ void TFWaypointList::Deletelocal1Click()
 void TFWaypointList::Fontcolor1Click()
 {
     hide();
-    const QColor chosen = QColorDialog::getColor(State().LabelColor(), nullptr, QString());
+    QColor chosen;
+    {
+        const platform::ModalLoop running("a colour dialog");
+        chosen = QColorDialog::getColor(State().LabelColor(), nullptr, QString());
+    }
     show();
     if (chosen.isValid())
         State().SetLabelColor(chosen);
