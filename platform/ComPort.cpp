@@ -302,19 +302,33 @@ void TComPort::ClearBuffer(bool input, bool output)
     m_serial->clearError();
 }
 
+namespace {
+// The device's own lines, through the serial port.
+class DeviceModemLines : public ModemLines {
+public:
+    bool CarrierDetect(QSerialPort &device, bool *ok) override
+    {
+        const QSerialPort::PinoutSignals s = device.pinoutSignals();
+        const bool failed = device.error() != QSerialPort::NoError;
+        device.clearError();
+        *ok = !failed;
+        return !failed && (s & QSerialPort::DataCarrierDetectSignal);
+    }
+};
+} // namespace
+
 bool TComPort::CarrierDetect(bool *ok) const
 {
-    if (!m_serial->isOpen()) {
-        if (ok)
-            *ok = false;
-        return false;
+    bool read = false;
+    bool carrier = false;
+    if (m_serial->isOpen()) {
+        DeviceModemLines device;
+        ModemLines &lines = m_modemLines ? *m_modemLines : device;
+        carrier = lines.CarrierDetect(*m_serial, &read);
     }
-    const QSerialPort::PinoutSignals s = m_serial->pinoutSignals();
-    const bool failed = m_serial->error() != QSerialPort::NoError;
-    m_serial->clearError();
     if (ok)
-        *ok = !failed;
-    return !failed && (s & QSerialPort::DataCarrierDetectSignal);
+        *ok = read;
+    return read && carrier;
 }
 
 void TComPort::AddLink(ComLink *link)

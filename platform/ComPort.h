@@ -24,6 +24,15 @@ enum class BaudRate : int {
 // custom rate here; see BaudRateValue in the link for the display rule).
 int BitsPerSecond(BaudRate rate, int customRate);
 
+// The modem-status lines of an open port. The port reads its device's own;
+// a test puts lines of its own in their place (a pseudo-terminal has none).
+class ModemLines {
+public:
+    virtual ~ModemLines() = default;
+    // The carrier-detect line; `ok` false where it cannot be read.
+    virtual bool CarrierDetect(QSerialPort &device, bool *ok) = 0;
+};
+
 // A consumer bound to the port (packet splitter, terminal). While at least one
 // is bound, received bytes go to them; only when none is bound does the port
 // raise its own OnRxChar event.
@@ -113,6 +122,9 @@ public:
 
     // Carrier-detect line; `ok` is false where the device has none (a pty).
     bool CarrierDetect(bool *ok) const;
+    // The lines CarrierDetect reads (nullptr: the device's own); the port
+    // does not own them.
+    void SetModemLines(ModemLines *lines) { m_modemLines = lines; }
 
     void AddLink(ComLink *link);
     void RemoveLink(ComLink *link);
@@ -171,6 +183,7 @@ private:
     QString m_error;
     std::vector<ComLink *> m_links;
     bool m_lineLostPending = false;
+    ModemLines *m_modemLines = nullptr;
 };
 
 } // namespace platform

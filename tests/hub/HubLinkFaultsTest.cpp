@@ -1,8 +1,9 @@
 // The hub against boards that send more than it asked for: version frames in
-// bursts and streams, incompatible boards, and the schedule while the version
-// decoder waits or a box is open.
+// bursts and streams, incompatible boards, the schedule while the version
+// decoder waits or a box is open, and a GSM carrier that goes.
 #include "HubPtyFixture.h"
 #include "../support/AnsweredBoxes.h"
+#include "../support/FakeModemLines.h"
 #include "../support/SlowBoxes.h"
 
 #include <QElapsedTimer>
@@ -221,6 +222,58 @@ TEST_F(HubFaults, TheScheduleGoesOnWhileABoxOpenedInsideATickIsOpen)
     const std::uint32_t ticks = h.Scheduler.PollTick;
     EXPECT_TRUE(waitUntil([&] { return h.Scheduler.PollTick > ticks + 5; }, 10000));
     EXPECT_TRUE(h.Timer1->isActive());
+}
+
+// A GSM link whose carrier goes: "GSM communication lost" comes after the
+// carrier watch's tick, the watch and the live values go on while it is open,
+// and the carrier going again meanwhile adds no box.
+TEST_F(HubFaults, AGsmCarrierLostIsSaidOnceAndTheHubGoesOnWhileItsBoxIsOpen)
+{
+    silent = false;
+    bool gsm = false;
+    hub::Needs().GsmOn = [&] { return gsm; };
+    hub::Needs().SetGsmOn = [&](bool on) { gsm = on; };
+    FakeModemLines lines;
+    link->ComPort1.SetModemLines(&lines);
+    TFDebug &h = startHub();
+    h.Timer2->setInterval(kTickMs);
+    ASSERT_TRUE(waitUntil([&] { return gsm && h.ComLed1->Active() && h.State.VersionKnown; }, 10000));
+
+    AnsweredBoxes boxes;
+    enum { CarrierBack, LostAgain, Done } step = CarrierBack;
+    int values = 0;
+    std::size_t receivedAtOpen = 0;
+    QElapsedTimer open;
+    boxes.whileOpen = [&] {
+        receivedAtOpen = sim->Received.size();
+        open.start();
+        lines.carrier = true;
+    };
+    boxes.clickWhen = [&] {
+        // The line comes back and goes again while the box is open.
+        if (step == CarrierBack && gsm && h.ComLed1->Active()) {
+            lines.carrier = false;
+            step = LostAgain;
+        } else if (step == LostAgain && !gsm && !h.ComLed1->Active()) {
+            step = Done;
+        }
+        // The boards' values reach the hub.
+        sim->Front().analog[0] = std::int16_t(2000 + values);
+        if (h.AnalogValueTexts[0] == QString::number(2000 + values))
+            ++values;
+        return (step == Done && values >= 3 && sim->Received.size() > receivedAtOpen + 5) || open.elapsed() > 20000;
+    };
+    lines.carrier = false;
+    ASSERT_TRUE(waitUntil([&] { return boxes.answered >= 1; }, 60000));
+    EXPECT_EQ(step, Done) << "the carrier watch stood still while its box was open";
+    EXPECT_GE(values, 3) << "the live values stood still while the box was open";
+    EXPECT_GT(sim->Received.size(), receivedAtOpen + 5) << "the poll stood still while the box was open";
+    ASSERT_TRUE(waitForQueuedCalls(5000));
+    ASSERT_EQ(boxes.messages.size(), 1u);
+    EXPECT_EQ(boxes.messages[0].text, "GSM communication lost !\n\n\rPlease redial to connect again.");
+    EXPECT_EQ(boxes.messages[0].caption, "INFORMATION");
+    EXPECT_FALSE(gsm);
+    link->ComPort1.SetModemLines(nullptr);
 }
 
 // The rule itself, on the scheduler alone: inside a wait that lets ticks in,

@@ -512,6 +512,9 @@ bool TFDebug::eventFilter(QObject *o, QEvent *e)
 
 void TFDebug::Timer2Timer()
 {
+    // It reads the line once a second, a box of its own included: the box
+    // comes after it, and the watch goes on while it is open.
+    const platform::DataPathHandler inHandler("the carrier watch (TFDebug::Timer2Timer)");
     if (!CarrierStateKnown) {
         LastCarrier = !ComLed1->Active();
         CarrierStateKnown = true;
@@ -544,8 +547,10 @@ void TFDebug::GsmLinkChanged(bool carrier)
 {
     if (m_link && m_link->ComPort1.Connected() && GsmOn() && !carrier) {
         setGsmItem(false);
-        platform::ShowMessage(this, tr_("GSM communication lost !\n\n\rPlease redial to connect again."),
-                              tr_("INFORMATION"), platform::MsgIcon::Information);
+        // A loss while its box is open adds none.
+        platform::ShowMessageLater(this, this, QStringLiteral("GSM communication lost"),
+                                   tr_("GSM communication lost !\n\n\rPlease redial to connect again."),
+                                   tr_("INFORMATION"), platform::MsgIcon::Information);
     }
 }
 
