@@ -7,6 +7,7 @@
 #include "navigation/model/NavNeeds.h"
 
 #include "platform/Colors.h"
+#include "platform/DataPath.h"
 #include "platform/Delay.h"
 #include "platform/Dialogs.h"
 #include "platform/InitSteps.h"
@@ -478,14 +479,16 @@ void TFGPS::checkLine()
     if (!m_lineWasUp || m_lineLostShown)
         return;
     m_lineLostShown = true;
-    platform::ShowMessage(this,
-                          nav::Tr(QStringLiteral("The connection to the WayBoard was lost: no more GPS data arrives.\n\r"
-                                                 "The values shown are the last ones received.")),
-                          nav::Tr(QStringLiteral("ERROR")), platform::MsgIcon::Error);
+    platform::ShowMessageLater(this, this, QStringLiteral("GPS monitor line lost"),
+                               nav::Tr(QStringLiteral("The connection to the WayBoard was lost: no more GPS data arrives.\n\r"
+                                                      "The values shown are the last ones received.")),
+                               nav::Tr(QStringLiteral("ERROR")), platform::MsgIcon::Error);
 }
 
 void TFGPS::Timer1Timer()
 {
+    // The monitor's poll: its box comes after it, and the poll goes on.
+    const platform::DataPathHandler inHandler("the GPS monitor's tick (TFGPS::Timer1Timer)");
     checkLine();
     if (Info(RowSwVersion).isEmpty())
         writeRaw(nav::kUbxMonVerPoll);
