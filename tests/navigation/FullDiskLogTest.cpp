@@ -7,6 +7,7 @@
 #include "../support/PrintQString.h"
 #include "../support/WriteFaultInjection.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -124,9 +125,32 @@ TEST_F(FullDisk, GpxLogStaysWholeWhenEveryWriteFails)
     DisarmWriteFault();
     EXPECT_FALSE(log.GpxLogging);
     ASSERT_TRUE(log.TakeFailure());
-    const QByteArray file = fileBytes(log.Writer.Path());
+    const QString failed = log.Writer.Path();
+    const QByteArray file = fileBytes(failed);
     EXPECT_EQ(file.count("<trkpt lat="), 3);
     EXPECT_TRUE(file.endsWith("</trkpt>\r\n\r\n</trkseg>\r\n</trk>\r\n</gpx>\r\n")) << file.right(80).toStdString();
+    // The failed file is closed: the program holds it no longer.
+    EXPECT_EQ(log.Writer.State(), GpxWriterState::Closed);
+    for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+        EXPECT_NE(fd.symLinkTarget(), failed) << "still open as " << fd.fileName().toStdString();
+
+    // The rest of this flight writes nothing and says nothing more; the next
+    // flight, the disk writing again, starts a file of its own.
+    GpxPointSource s;
+    s.record = inFlight();
+    log.LogGpxPoint(s);
+    EXPECT_FALSE(log.GpxLogging);
+    EXPECT_FALSE(log.TakeFailure());
+    s.record.SetU8(osd::SV_Flags, 0);
+    log.LogGpxPoint(s);
+    s.record = inFlight();
+    log.LogGpxPoint(s);
+    log.LogGpxPoint(s);
+    ASSERT_TRUE(log.GpxLogging);
+    EXPECT_FALSE(log.TakeFailure());
+    EXPECT_NE(log.Writer.Path(), failed);
+    EXPECT_EQ(fileBytes(failed), file);
+    EXPECT_EQ(fileBytes(log.Writer.Path()).count("<trkpt lat="), 2);
 }
 
 // A recording ended by switching logging off, or by a start by hand while it
