@@ -1,12 +1,16 @@
 // The hub inside the started program: what it reads and ticks of the main
 // window through the start-up's wiring.
 #include "../startup/StartupFixture.h"
+#include "HubOnBoardsFixture.h"
 
 #include "hub/windows/UDebug.h"
 #include "hub/windows/USerChannel.h"
+#include "navigation/windows/UNav.h"
+#include "platform/ProgramFolder.h"
 #include "settings/windows/USV_Config.h"
 
 #include <QAction>
+#include <QFile>
 #include <QSpinBox>
 
 namespace {
@@ -73,6 +77,26 @@ TEST_F(HubInProgram, ThePollReadsTheWindowsMadeOnFirstUseThroughTheirModels)
     EXPECT_FALSE(FDebug->ParamSetValid());
     editor->hide();
     EXPECT_FALSE(FDebug->EditorVisible());
+}
+
+// "/show_osd": the map opens once the poll's tick that loads the analog names
+// has returned; its first show may ask a box (here a map picture that cannot
+// be read), never inside the tick.
+class MapAtStart : public HubOnBoards {};
+
+TEST_F(MapAtStart, OpensAfterThePollsTickAndItsBoxComesOutsideIt)
+{
+    QFile broken(platform::BesideProgramForWrite(QStringLiteral("blank.jpg")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("no picture");
+    broken.close();
+    FDebug->ShowMapAtStart = 1;
+    ASSERT_NO_FATAL_FAILURE(startPolling());
+    ASSERT_TRUE(waitUntil([] { return FNav && FNav->isVisible(); }, 10000));
+    EXPECT_EQ(FDebug->ShowMapAtStart, 0);
+    ASSERT_TRUE(waitForQueuedCalls(5000));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith("Can't read picture")) << dialogs.messages[0].text.toStdString();
 }
 
 } // namespace

@@ -206,8 +206,12 @@ bool TFDebug::LoadLabelCache()
     }
     if (ShowMapAtStart) {
         ShowMapAtStart = 0;
-        BOSD->click();
-        hub::Needs().BringMapToFront();
+        // After the poll's tick that asked: the switch to the WayBoard waits,
+        // and the map's first show may ask a box.
+        QMetaObject::invokeMethod(this, [this] {
+            BOSD->click();
+            hub::Needs().BringMapToFront();
+        }, Qt::QueuedConnection);
     }
     return loaded;
 }
