@@ -7,6 +7,7 @@
 // Usage: card_bench [KiB]   (default 1024)
 #include "missions/model/CardServer.h"
 #include "../support/FakeLinkEnvironment.h"
+#include "CardOnSim.h"
 
 #include "link/protocol/FrameLink.h"
 
@@ -17,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -72,19 +72,12 @@ int main(int argc, char **argv)
     if (!sim.Start())
         return 1;
     sim.Pty.SetPacing(int(kLineBytesPerSecond));
-    QByteArray file(size, '\0');
-    QRandomGenerator gen(7);
-    for (char &c : file)
-        c = char(gen.bounded(256));
+    const QByteArray file = bench::RandomBytes(size, 7);
     sim.Card.AddFile("/BIG.BIN", file);
 
     FakeLinkEnvironment env;
     boardlink::FrameLink link(&env);
-    env.port = sim.DevicePath();
-    link.ComPort1.SetPort(env.port);
-    link.ComPort1.SetCustomBaudRate(kBaud);
-    link.ComPort1.SetBaudRate(platform::BaudRate::brCustom);
-    if (!link.ComPort1.Open())
+    if (!bench::OpenLinkOn(sim, env, link, kBaud))
         return 1;
 
     // Direct download: open, then one block after the other.

@@ -14,57 +14,20 @@
 
 #include "../support/PrivateUserFolders.h"
 #include "../support/ScriptedDialogs.h"
+#include "LoopPause.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <array>
 #include <cstdio>
-#include <functional>
 
 namespace {
 
 constexpr qint64 kGoalMs = 100;
-
-struct Pause {
-    double longestMs = 0;
-    qint64 spanMs = 0;
-};
-
-// Runs `start` from inside the event loop and probes the loop every
-// millisecond until `running` is false and at least `minMs` have passed.
-Pause longestPause(const std::function<void()> &start, const std::function<bool()> &running, qint64 minMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0, longest = 0;
-    const auto tick = [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    };
-    QEventLoop loop;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    probe.setInterval(1);
-    QObject::connect(&probe, &QTimer::timeout, &loop, [&] {
-        tick();
-        if (!running() && clock.elapsed() >= minMs)
-            loop.quit();
-    });
-    probe.start();
-    // The click comes in as any event does: its own time is a pause too.
-    QTimer::singleShot(0, &loop, [&] {
-        tick();
-        start();
-    });
-    loop.exec();
-    return {double(longest) / 1e6, clock.elapsed()};
-}
+using bench::LongestPause;
+using bench::Pause;
 
 } // namespace
 
@@ -98,13 +61,13 @@ int main(int argc, char **argv)
     const QString file = dir.filePath(QStringLiteral("scope.csv"));
     dialogs.saveNames.push_back(file);
     dialogs.answers.push_back(platform::IDNO);
-    const Pause exported = longestPause([&] { hub.BExportCSVClick(); }, [&] { return hub.ScopeFileSaving(); }, 0);
+    const Pause exported = LongestPause([&] { hub.BExportCSVClick(); }, [&] { return hub.ScopeFileSaving(); }, 0);
     const size_t boxes = dialogs.messages.size();
     const bool written = QFile::exists(file);
     dialogs.openNames.push_back(file);
-    const Pause loaded = longestPause([&] { hub.BLoadCSVClick(); }, [&] { return hub.ScopeFileLoading(); }, 0);
+    const Pause loaded = LongestPause([&] { hub.BLoadCSVClick(); }, [&] { return hub.ScopeFileLoading(); }, 0);
     const bool read = hub.SeriesPointCount(0) == rows;
-    const Pause floor = longestPause([] {}, [] { return false; }, std::max(exported.spanMs, loaded.spanMs));
+    const Pause floor = LongestPause([] {}, [] { return false; }, std::max(exported.spanMs, loaded.spanMs));
     if (!written || !read) {
         std::printf("summary: the export or the load failed (%zu boxes at the export's end, %d points read, the last box: %s)\n",
                     boxes, hub.SeriesPointCount(0), dialogs.messages.empty() ? "none" : qPrintable(dialogs.messages.back().text));
