@@ -18,6 +18,12 @@
 #include <QTextCursor>
 #include <QTreeWidget>
 
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 using missionstest::FtpWindow;
@@ -403,6 +409,131 @@ TEST_F(FtpBrowser, ARefusedRequestLeavesTheRunningActionAlone)
     EXPECT_TRUE(rows().contains("SETTINGS.INI"));
     EXPECT_FALSE(QFile::exists(dir.filePath("readme.txt")));
     EXPECT_FALSE(window->Memo1->toPlainText().contains("Error =")) << window->Memo1->toPlainText().toStdString();
+}
+
+// Lets a sync held by the write faults go after a while from a thread of
+// its own: should the test's own thread be the one held, the test fails
+// instead of hanging.
+class HeldSyncRelease {
+public:
+    HeldSyncRelease()
+        : m_watch([this] {
+              std::unique_lock lock(m_mutex);
+              if (!m_ended.wait_for(lock, std::chrono::seconds(20), [this] { return m_done; })) {
+                  m_released = true;
+                  ReleaseSlowFsync();
+              }
+          })
+    {
+    }
+    ~HeldSyncRelease()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_ended.notify_one();
+        m_watch.join();
+    }
+    // The sync had to be let go from here: nothing else ran meanwhile.
+    bool Released()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_released;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_done = false;
+    bool m_released = false;
+    std::thread m_watch;
+};
+
+class FtpDownload : public FtpBrowser {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(FtpBrowser::SetUp());
+        select("LOGS");
+        ASSERT_TRUE(click(&TFFTPServer::DirectoryListDblClick));
+        writeLocal("data.bin", "old");
+    }
+    void TearDown() override
+    {
+        DisarmWriteFault();
+        FtpBrowser::TearDown();
+    }
+    void arm(WriteFault fault) const
+    {
+        ArmWriteFault(QFile::encodeName(QFileInfo(dir.path()).canonicalFilePath()).constData(), fault, 0);
+    }
+    void startSave()
+    {
+        dialogs.saveNames.push_back(dir.filePath("data.bin"));
+        select("DATA.BIN");
+        window->TBSaveClick();
+    }
+    // Beside the target only the files the test made: no new file left.
+    bool nothingLeftBeside() const
+    {
+        return QDir(dir.path()).entryList({".data.bin*"}, QDir::Files | QDir::Hidden).isEmpty();
+    }
+    bool said(const QString &text) const
+    {
+        return std::any_of(dialogs.messages.begin(), dialogs.messages.end(), [&](const auto &m) { return m.text == text; });
+    }
+};
+
+// The download's sync runs beside the window: the window goes on while a
+// slow card syncs, and the file is the card's byte for byte once it is done.
+TEST_F(FtpDownload, SyncsBesideTheWindow)
+{
+    arm(WriteFaultSlowFsync);
+    HeldSyncRelease release;
+    startSave();
+    ASSERT_TRUE(waitUntil([] { return SlowFsyncsWaiting() > 0; }, 30000));
+    EXPECT_FALSE(release.Released()) << "the window waited for the sync";
+    EXPECT_TRUE(window->BrowserBusy());
+    EXPECT_EQ(localFile("data.bin"), "old");
+    ReleaseSlowFsync();
+    ASSERT_TRUE(waitUntil([&] { return !window->BrowserBusy(); }, 30000));
+    EXPECT_EQ(localFile("data.bin"), data);
+    EXPECT_TRUE(nothingLeftBeside());
+    EXPECT_FALSE(window->Memo1->toPlainText().contains("Error =")) << window->Memo1->toPlainText().toStdString();
+}
+
+// Closing the window while the download syncs cancels it: the old file
+// stays as it was, the new one goes, and the failed transfer is said.
+TEST_F(FtpDownload, ExitWhileTheFileSyncsKeepsTheOldFile)
+{
+    arm(WriteFaultSlowFsync);
+    HeldSyncRelease release;
+    startSave();
+    ASSERT_TRUE(waitUntil([] { return SlowFsyncsWaiting() > 0; }, 30000));
+    EXPECT_FALSE(release.Released()) << "the window waited for the sync";
+    window->TBExitClick();
+    ReleaseSlowFsync();
+    ASSERT_TRUE(waitUntil([&] { return !window->BrowserBusy() && nothingLeftBeside(); }, 30000));
+    EXPECT_EQ(localFile("data.bin"), "old");
+    EXPECT_TRUE(said("Transfer failed: Aborted"));
+}
+
+// A download that cannot be written whole keeps the old file and says why.
+TEST_F(FtpDownload, AFailedWriteKeepsTheOldFile)
+{
+    for (const WriteFault fault : {WriteFaultDiskFull, WriteFaultWrite, WriteFaultFsync, WriteFaultRename}) {
+        SCOPED_TRACE(int(fault));
+        dialogs.messages.clear();
+        arm(fault);
+        startSave();
+        ASSERT_TRUE(waitUntil([&] { return !window->BrowserBusy(); }, 30000));
+        DisarmWriteFault();
+        EXPECT_EQ(localFile("data.bin"), "old");
+        EXPECT_TRUE(nothingLeftBeside());
+        const QString why = QString::fromLocal8Bit(std::strerror(fault == WriteFaultDiskFull ? ENOSPC : EIO));
+        EXPECT_TRUE(said("Transfer failed: " + why)) << (dialogs.last() ? dialogs.last()->text.toStdString() : "no box");
+    }
 }
 
 } // namespace

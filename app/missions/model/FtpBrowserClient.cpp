@@ -5,8 +5,11 @@
 
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace missions {
@@ -150,11 +153,28 @@ FtpBrowserClient::FtpBrowserClient(QObject *parent) : QObject(parent), m_timeout
     });
 }
 
+// A download's sync and its taking the local file's place: seconds on a slow
+// card for a large file, so they run beside the event loop.
+struct FtpBrowserClient::Commit {
+    std::unique_ptr<platform::FileSave> save;
+    std::atomic<bool> cancel{false};
+    bool ok = false;
+    quint64 generation = 0;
+    QThread *thread = nullptr;
+};
+
 FtpBrowserClient::~FtpBrowserClient()
 {
     // Nobody hears of a request that ends with its client.
     m_kind = Request::None;
     dropTransfer();
+    // A sync under way ends first; its file keeps the old one's place
+    // unless it had already taken it.
+    for (const std::unique_ptr<Commit> &c : m_commits) {
+        c->thread->disconnect(this);
+        c->thread->wait();
+        delete c->thread;
+    }
     if (m_control) {
         m_control->disconnect(this);
         m_control->abort();
@@ -211,7 +231,9 @@ void FtpBrowserClient::controlGone()
 {
     m_binary = false;
     emit SessionClosed();
-    if (running()) {
+    // A download that arrived whole goes on to its place: the server had
+    // said its last word.
+    if (running() && m_step != Step::Committing) {
         ErrorMessage = QStringLiteral("Connection closed");
         fail(kConnectionLost);
     }
@@ -282,7 +304,7 @@ void FtpBrowserClient::controlReadable()
 {
     FtpReply reply;
     const auto waitsForReply = [this] {
-        return running() && m_step != Step::Connecting && m_step != Step::DataConnecting;
+        return running() && m_step != Step::Connecting && m_step != Step::DataConnecting && m_step != Step::Committing;
     };
     while (waitsForReply() && m_reader.TakeReply(reply)) {
         m_timeout->start(platform::ScaledMs(TimeoutMs));
@@ -322,6 +344,7 @@ void FtpBrowserClient::handleReply(const FtpReply &reply)
         return;
     case Step::Connecting:
     case Step::DataConnecting:
+    case Step::Committing:
     case Step::Ending:
         return;
     }
@@ -511,12 +534,45 @@ void FtpBrowserClient::tryEndTransfer()
         fail(m_final->code);
         return;
     }
-    if (m_download && !m_download->Commit()) {
-        ErrorMessage = m_download->ErrorString();
-        fail(kLocalFile);
+    if (m_download) {
+        commitDownload();
         return;
     }
     finish(true, 0);
+}
+
+void FtpBrowserClient::commitDownload()
+{
+    // The server has said its last word: no time-out while the disk works.
+    m_timeout->stop();
+    m_step = Step::Committing;
+    auto commit = std::make_unique<Commit>();
+    Commit *c = commit.get();
+    c->save = std::move(m_download);
+    c->generation = m_generation;
+    c->thread = QThread::create([c] { c->ok = c->save->Commit(&c->cancel); });
+    connect(c->thread, &QThread::finished, this, [this, c] { commitEnded(c); });
+    m_commits.push_back(std::move(commit));
+    c->thread->start();
+}
+
+void FtpBrowserClient::commitEnded(Commit *commit)
+{
+    const auto it = std::find_if(m_commits.begin(), m_commits.end(), [commit](const auto &p) { return p.get() == commit; });
+    if (it == m_commits.end())
+        return;
+    const std::unique_ptr<Commit> c = std::move(*it);
+    m_commits.erase(it);
+    c->thread->deleteLater();
+    // One left behind by an abort or a new session is not the running request's.
+    if (c->generation != m_generation || !running() || m_step != Step::Committing)
+        return;
+    if (c->ok) {
+        finish(true, 0);
+        return;
+    }
+    ErrorMessage = c->save->ErrorString();
+    fail(kLocalFile);
 }
 
 void FtpBrowserClient::dropTransfer()
@@ -528,6 +584,9 @@ void FtpBrowserClient::dropTransfer()
     }
     m_data = nullptr;
     m_download.reset();   // discards what it holds unless committed
+    // A download still syncing keeps the old file unless it has taken its place.
+    for (const std::unique_ptr<Commit> &c : m_commits)
+        c->cancel = true;
     m_source.clear();
     m_dataClosed = false;
     m_final.reset();

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 
 class QFile;
@@ -116,7 +117,10 @@ signals:
 private:
     // Where a running request stands: what it waits for next (Ending: only
     // for its RequestDone to go out).
-    enum class Step { Connecting, Greeting, Reply, Type, Pasv, DataConnecting, Preliminary, Transferring, Ending };
+    // Committing: a download arrived whole and goes to the disk beside the
+    // event loop.
+    enum class Step { Connecting, Greeting, Reply, Type, Pasv, DataConnecting, Preliminary, Transferring, Committing, Ending };
+    struct Commit;
 
     // A request runs and has not ended yet (its end may still be on its way).
     bool running() const { return Busy() && m_step != Step::Ending; }
@@ -134,6 +138,8 @@ private:
     void dataWritten();
     void dataClosed();
     void tryEndTransfer();
+    void commitDownload();
+    void commitEnded(Commit *commit);
     void finish(bool ok, int error);
     void fail(int error) { finish(false, error); }
     void dropTransfer();
@@ -160,6 +166,9 @@ private:
     QByteArray m_source;                               // the upload, read whole before it is sent
     bool m_dataClosed = false;
     std::optional<FtpReply> m_final;
+    // Downloads syncing and taking their place, each on a thread of its own:
+    // the request's own, and those its end or a new session left behind.
+    std::vector<std::unique_ptr<Commit>> m_commits;
 };
 
 } // namespace missions
