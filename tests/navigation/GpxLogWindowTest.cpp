@@ -33,6 +33,7 @@
 #include <QTimeZone>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -300,6 +301,8 @@ TEST_F(GpxWindow, RawLogKeepsEveryPacketAndPlaysALogBack)
     clickQueued("Startlogging1");
     dialogs.openNames.push_back(playback.fileName());
     clickQueued("Playback1");
+    EXPECT_FALSE(item("Playback1")->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return item("Playback1")->isEnabled(); }, 20000));
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
     clickQueued("Stoplogging1");
     EXPECT_EQ(readLog(dir.filePath("again.log")).count('\r'), 3);
@@ -367,12 +370,62 @@ TEST_F(GpxWindow, PlaybackRefusesWhatIsNoRegularFileAtOnce)
         SCOPED_TRACE(path.toStdString());
         dialogs.messages.clear();
         dialogs.openNames.push_back(path);
-        EXPECT_FALSE(NeededAWriter(paths[0], [&] { clickQueued("Playback1"); }));
+        EXPECT_FALSE(NeededAWriter(paths[0], [&] {
+            clickQueued("Playback1");
+            EXPECT_TRUE(waitUntil([&] { return !dialogs.messages.empty(); }, 60000));
+        }));
+        QCoreApplication::sendPostedEvents();
         ASSERT_EQ(dialogs.messages.size(), 1u);
         EXPECT_TRUE(dialogs.messages[0].text.contains(path));
         EXPECT_TRUE(dialogs.messages[0].text.contains("Not a regular file"));
     }
     EXPECT_TRUE(seen.empty());
+}
+
+// A large log plays beside the window: the event loop has its turns while
+// the lines go on, every line arrives once and in order, and closing the map
+// ends the playback there.
+TEST_F(GpxWindow, ALargeLogPlaysBesideTheWindowAndEndsWithTheMap)
+{
+    makeWindow();
+    constexpr int kLines = 200000;
+    const QString path = dir.filePath("large.log");
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        for (int i = 0; i < kLines; ++i)
+            out.write(packetText('C', 1, QByteArray::number(i)) + "\r");
+    }
+    std::vector<int> seen;
+    seen.reserve(kLines);
+    boardlink::FrameSubscription s = link->Subscribe({'C'}, [&](boardlink::FramePayload p) {
+        seen.push_back(QByteArray(reinterpret_cast<const char *>(p.data), int(p.size)).toInt());
+    });
+    for (const bool closeMidway : {false, true}) {
+        SCOPED_TRACE(closeMidway ? "closed midway" : "played whole");
+        seen.clear();
+        if (!w->isVisible())
+            w->show();
+        dialogs.openNames.push_back(path);
+        clickQueued("Playback1");
+        ASSERT_TRUE(waitUntil([&] { return !seen.empty(); }, 60000));
+        EXPECT_LT(seen.size(), size_t(kLines)) << "the window waited for the whole log";
+        if (closeMidway) {
+            w->close();
+            const size_t at = seen.size();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(seen.size(), at);
+            EXPECT_TRUE(item("Playback1")->isEnabled());
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return item("Playback1")->isEnabled(); }, 120000));
+            ASSERT_EQ(seen.size(), size_t(kLines));
+        }
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_TRUE(std::adjacent_find(seen.begin(), seen.end()) == seen.end());
+        EXPECT_EQ(seen.empty() ? -1 : seen.front(), 0);
+    }
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(GpxWindow, SimulatedFlightOnAPseudoTerminalBecomesAClosedFile)

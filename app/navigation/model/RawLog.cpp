@@ -5,9 +5,15 @@
 #include "platform/RegularFile.h"
 #include "platform/TextLines.h"
 
+#include <QElapsedTimer>
 #include <QIODevice>
+#include <QThread>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <utility>
 
 namespace nav {
 
@@ -44,7 +50,8 @@ bool RawLog::WriteRawLog(const QByteArray &text)
     return false;
 }
 
-bool PlayRawLog(const QString &path, const std::function<void(const QByteArray &)> &packet, QString *error)
+bool PlayRawLog(const QString &path, const std::function<void(const QByteArray &)> &packet, QString *error,
+                const std::atomic<bool> *stop)
 {
     QFile in;
     if (!platform::OpenRegularFile(in, path, error))
@@ -57,8 +64,11 @@ bool PlayRawLog(const QString &path, const std::function<void(const QByteArray &
     }
     RawLogReader reader(&in);
     QByteArray line;
-    while (reader.Next(line))
+    const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+    while (!stopped() && reader.Next(line))
         packet(line);
+    if (stopped())
+        return true;
     // The packets played are shown; a read that ended early is said.
     QString why = reader.ErrorText();
     if (why.isEmpty() && in.error() != QFileDevice::NoError)
@@ -68,6 +78,125 @@ bool PlayRawLog(const QString &path, const std::function<void(const QByteArray &
     if (!why.isEmpty() && error)
         *error = why;
     return why.isEmpty();
+}
+
+// What the reading thread and the event loop share, under its mutex.
+struct RawLogPlayback::Shared {
+    std::mutex mutex;
+    std::condition_variable roomAhead;   // the event loop took lines, or the playback stops
+    std::deque<QByteArray> lines;
+    qint64 aheadBytes = 0;
+    bool readEnded = false;
+    bool loopWaits = true;   // the event loop has handed on every line read and waits for more
+    QString error;
+    std::atomic<bool> stop{false};
+};
+
+RawLogPlayback::RawLogPlayback(QObject *parent)
+    : QObject(parent)
+{
+}
+
+RawLogPlayback::~RawLogPlayback() { Stop(); }
+
+bool RawLogPlayback::Start(const QString &path, Packet packet)
+{
+    if (m_thread)
+        return false;
+    m_shared = std::make_shared<Shared>();
+    m_packet = std::move(packet);
+    m_path = path;
+    const std::shared_ptr<Shared> shared = m_shared;
+    // The lines are wanted by the event loop: it is woken when it waits for them.
+    const auto wake = [this] { QMetaObject::invokeMethod(this, &RawLogPlayback::handOn, Qt::QueuedConnection); };
+    m_thread = QThread::create([shared, path, wake] {
+        QString error;
+        PlayRawLog(path, [&](const QByteArray &line) {
+            std::unique_lock lock(shared->mutex);
+            shared->roomAhead.wait(lock, [&] { return shared->aheadBytes < kMaxAheadBytes || shared->stop; });
+            shared->lines.push_back(line);
+            shared->aheadBytes += line.size();
+            if (std::exchange(shared->loopWaits, false))
+                wake();
+        }, &error, &shared->stop);
+        std::lock_guard lock(shared->mutex);
+        shared->readEnded = true;
+        shared->error = error;
+        wake();
+    });
+    m_thread->start();
+    return true;
+}
+
+void RawLogPlayback::Stop()
+{
+    if (!m_thread)
+        return;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->stop = true;
+    }
+    m_shared->roomAhead.notify_all();
+    // At most one block's read away.
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    m_shared.reset();
+    m_packet = {};
+}
+
+// Hands on the lines read, in file order, for a slice of time; then the
+// event loop has its turn and the next slice follows.
+void RawLogPlayback::handOn()
+{
+    // A receiver that waits lets events in: the outer call goes on in order.
+    if (m_handing || !m_thread)
+        return;
+    m_handing = true;
+    const std::shared_ptr<Shared> shared = m_shared;
+    QElapsedTimer slice;
+    slice.start();
+    bool ended = false;
+    // Its own copy: a line handed on may stop the playback.
+    const Packet packet = m_packet;
+    for (;;) {
+        std::deque<QByteArray> lines;
+        {
+            std::lock_guard lock(shared->mutex);
+            const size_t n = std::min<size_t>(shared->lines.size(), 64);
+            for (size_t i = 0; i < n; ++i) {
+                shared->aheadBytes -= shared->lines.front().size();
+                lines.push_back(std::move(shared->lines.front()));
+                shared->lines.pop_front();
+            }
+            if (lines.empty()) {
+                ended = shared->readEnded;
+                shared->loopWaits = !ended;
+            }
+        }
+        if (lines.empty())
+            break;
+        shared->roomAhead.notify_one();
+        for (const QByteArray &line : lines) {
+            if (shared->stop)
+                break;
+            packet(line);
+        }
+        if (shared->stop)
+            break;
+        if (slice.elapsed() >= kSliceMs) {
+            QMetaObject::invokeMethod(this, &RawLogPlayback::handOn, Qt::QueuedConnection);
+            break;
+        }
+    }
+    m_handing = false;
+    if (!ended || shared->stop)
+        return;
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    m_packet = {};
+    emit Finished(m_path, shared->error);
 }
 
 bool RawLogReader::fill()

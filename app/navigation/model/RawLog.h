@@ -2,11 +2,15 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class QIODevice;
+class QThread;
 
 // The raw data log: every packet text the frame receiver is handed, one a
 // line ended by a carriage return, and the reader that plays such a file
@@ -37,7 +41,50 @@ private:
 // a regular file is read: a FIFO, device or folder is refused at once. False
 // with `error` set when the file cannot be opened or read to its end (the
 // lines before the failure are handed on).
-bool PlayRawLog(const QString &path, const std::function<void(const QByteArray &)> &packet, QString *error);
+// A `stop` set meanwhile ends the reading at the next line (true: no failure).
+bool PlayRawLog(const QString &path, const std::function<void(const QByteArray &)> &packet, QString *error,
+                const std::atomic<bool> *stop = nullptr);
+
+// Plays a raw log back beside the event loop: a thread of its own reads the
+// file and cuts its lines, and the event loop hands them on in file order,
+// one slice of time after the other, without delay between them. The window,
+// the link and the logs go on meanwhile, and a large log no longer stops
+// them until its last line. One playback at a time.
+class RawLogPlayback : public QObject {
+    Q_OBJECT
+public:
+    // The longest run of lines handed on before the event loop has its turn.
+    static constexpr int kSliceMs = 20;
+    // The most bytes of lines read ahead of those handed on.
+    static constexpr qint64 kMaxAheadBytes = 1 << 20;
+
+    explicit RawLogPlayback(QObject *parent = nullptr);
+    // Stops a playback still running: nothing is heard after.
+    ~RawLogPlayback() override;
+
+    using Packet = std::function<void(const QByteArray &line)>;
+    // Starts playing `path`, each line to `packet`; false while one plays.
+    bool Start(const QString &path, Packet packet);
+    // Ends a playback still running: no further line is handed on, the
+    // reading ends, and Finished is not emitted.
+    void Stop();
+    bool Running() const { return m_thread != nullptr; }
+
+signals:
+    // From the event loop, once every line was handed on or the reading
+    // failed (`error` says why; the lines before the failure were handed on).
+    void Finished(const QString &path, const QString &error);
+
+private:
+    struct Shared;
+    void handOn();
+
+    std::shared_ptr<Shared> m_shared;
+    QThread *m_thread = nullptr;
+    Packet m_packet;
+    QString m_path;
+    bool m_handing = false;   // handOn runs (a line's receiver may wait and let events in)
+};
 
 // Lines of a raw log: a line ends at a carriage return, a line feed or both;
 // empty lines are skipped. A line that reaches the packet splitter's limit

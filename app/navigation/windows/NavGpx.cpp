@@ -99,6 +99,8 @@ void TNavGpx::buildMenus(QMenuBar *bar)
     connect(Startlogging1, &QAction::triggered, this, [this] { startOrStopRawLog(); }, Qt::QueuedConnection);
     connect(Stoplogging1, &QAction::triggered, this, [this] { startOrStopRawLog(); }, Qt::QueuedConnection);
     connect(Playback1, &QAction::triggered, this, [this] { playBack(); }, Qt::QueuedConnection);
+    connect(&m_playback, &nav::RawLogPlayback::Finished, this,
+            [this](const QString &path, const QString &error) { playbackEnded(path, error); });
 
     TimerGPXStop = new QTimer(this);
     TimerGPXStop->setObjectName("TimerGPXStop");
@@ -173,6 +175,10 @@ void TNavGpx::StopRecording()
 {
     if (m_gpx.GpxLogging)
         stop();
+    if (m_playback.Running()) {
+        m_playback.Stop();
+        showPlaybackRunning(false);
+    }
 }
 
 void TNavGpx::start()
@@ -257,19 +263,37 @@ void TNavGpx::startOrStopRawLog()
 
 void TNavGpx::playBack()
 {
+    if (m_playback.Running())
+        return;
     const QString file = platform::Dialogs().OpenFileName(
         m_window, nav::Tr(QStringLiteral("Choose filename for playback...")), QString(),
         QStringLiteral("Log files (*.log)"));
     if (file.isEmpty())
         return;
     boardlink::FrameLink *link = PlaybackLink ? PlaybackLink() : nullptr;
-    QString error;
-    // Each line as a received packet text, in file order.
-    const bool played = nav::PlayRawLog(file, [link](const QByteArray &line) {
+    // Each line as a received packet text, in file order; a large log is
+    // read beside the window, which goes on meanwhile.
+    m_playback.Start(file, [link](const QByteArray &line) {
         if (link)
             link->ComDataPacket1Packet(line);
-    }, &error);
-    if (!played)
-        platform::ShowMessage(m_window, nav::Tr(QStringLiteral("Could not open %1\n%2")).arg(file, error),
-                              nav::Tr(QStringLiteral("ERROR")), platform::MsgIcon::Error);
+    });
+    showPlaybackRunning(true);
+}
+
+void TNavGpx::playbackEnded(const QString &path, const QString &error)
+{
+    showPlaybackRunning(false);
+    if (!error.isEmpty())
+        // Said once the last packet was handed on, not inside its handling.
+        platform::ShowMessageLater(this, m_window, QStringLiteral("playback"),
+                                   nav::Tr(QStringLiteral("Could not open %1\n%2")).arg(path, error),
+                                   nav::Tr(QStringLiteral("ERROR")), platform::MsgIcon::Error);
+}
+
+// One playback at a time: its items wait for its end.
+void TNavGpx::showPlaybackRunning(bool running)
+{
+    for (QAction *a : {Playback1, PlaybackRawLog1})
+        if (a)
+            a->setEnabled(!running);
 }

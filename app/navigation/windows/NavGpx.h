@@ -38,7 +38,7 @@ public:
     bool Wanted() const;
     // The point of that record (the hub's analog values added when asked for).
     void LogPoint(nav::GpxPointSource s);
-    // The window closes: a recording ends.
+    // The window closes: a recording ends, and so does a playback.
     void StopRecording();
     // Every packet text the receiver gets, before its checks.
     void WriteRawLog(const QByteArray &text);
@@ -61,6 +61,8 @@ private:
     void startOrStopRawLog();
     void rawLogClosed();
     void playBack();
+    void playbackEnded(const QString &path, const QString &error);
+    void showPlaybackRunning(bool running);
 
     QWidget *m_window;
     QAction *GPXLog1 = nullptr;   // the menu
@@ -76,4 +78,5 @@ private:
     bool m_available = false;
     nav::GpxLogger m_gpx;
     nav::RawLog m_rawLog;
+    nav::RawLogPlayback m_playback;
 };
