@@ -388,7 +388,8 @@ TEST_F(GpxWindow, PlaybackRefusesWhatIsNoRegularFileAtOnce)
 TEST_F(GpxWindow, ALargeLogPlaysBesideTheWindowAndEndsWithTheMap)
 {
     makeWindow();
-    constexpr int kLines = 200000;
+    // Far more than one slice of the event loop hands on, on any machine.
+    constexpr int kLines = 500000;
     const QString path = dir.filePath("large.log");
     {
         QFile out(path);
