@@ -176,6 +176,12 @@ void TFSV_Config::buildForm()
     SE_ParamSet2 = new QComboBox(Panel1);
     SE_ParamSet2->setObjectName("SE_ParamSet2");
     SE_ParamSet2->addItems(Model.SE_ParamSet2.Items);
+    // It also takes a typed set. Editable from the start: a line edit made
+    // once the window stands would join the Tab order at its end, where
+    // Shift+Tab from the first control goes to this box and passes over the
+    // rest of the bar.
+    SE_ParamSet2->setEditable(true);
+    SE_ParamSet2->setInsertPolicy(QComboBox::NoInsert);
     p1->addWidget(SE_ParamSet2);
     auto button = [&](QPushButton *&b, const char *name, const char *text, const char *hint) {
         b = new QPushButton(Tr(text), Panel1);

@@ -25,6 +25,10 @@ ValueUpDown::ValueUpDown(QComboBox *associate, int min, int max, int step, QWidg
     down->setFixedSize(16, 11);
     v->addWidget(up);
     v->addWidget(down);
+    // Made once the window stands, the buttons would come last in its Tab
+    // order: Tab reaches them right after their field instead.
+    QWidget::setTabOrder(associate, up);
+    QWidget::setTabOrder(up, down);
     connect(up, &QToolButton::clicked, this, [this] { Click(1); });
     connect(down, &QToolButton::clicked, this, [this] { Click(-1); });
 }
