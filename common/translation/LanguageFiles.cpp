@@ -30,11 +30,11 @@ QString AutomaticItem(const QString &localeCode) { return "Automatic (" + locale
 #include "platform/Colors.h"
 #include "platform/ProgramFolder.h"
 #include "platform/widgets/SetFromCode.h"
+#include "platform/widgets/WindowRules.h"
 #include "platform/RegularFile.h"
 
 #include <QBitmap>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -151,11 +151,8 @@ void TLanguageDialog::paintEvent(QPaintEvent *e)
 
 bool TLanguageDialog::eventFilter(QObject *o, QEvent *e)
 {
-    // CBLanguageKeyPress: typing does not choose a language. Tab and
-    // Shift+Tab still move on to the next control.
-    if (o == CBLanguage && e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(e)->key();
-        return key != Qt::Key_Tab && key != Qt::Key_Backtab;
-    }
+    // CBLanguageKeyPress: typing does not choose a language.
+    if (o == CBLanguage && e->type() == QEvent::KeyPress)
+        return platform::IsTypingToDrop(e);
     return QDialog::eventFilter(o, e);
 }

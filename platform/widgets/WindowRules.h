@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class QEvent;
 class QWidget;
 
 // Rules every window of the program follows, present and future, held by
@@ -34,5 +35,10 @@ void KeepOnTopWhileInUse(std::function<bool(const QWidget *)> inGroup);
 // opens (a dialog shown again hands its last control a focus with the reason
 // Tab), or code focuses, turns only once the pilot clicks or types into it.
 bool TurnsOnWheel(const QWidget *widget);
+
+// A key press typed into a control that takes no typing (a box set only
+// through its list or menu), which the control drops: every key but Tab and
+// Shift+Tab, which move on to the next control from every control.
+bool IsTypingToDrop(const QEvent *event);
 
 } // namespace platform

@@ -13,6 +13,7 @@
 #include "platform/widgets/HelpPages.h"
 #include "platform/widgets/KeyPreview.h"
 #include "platform/widgets/SetFromCode.h"
+#include "platform/widgets/WindowRules.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -525,8 +526,8 @@ bool TFSerChannel::eventFilter(QObject *watched, QEvent *event)
                     return true;
                 }
         }
-        // Source boxes are set only through their menus.
-        if (isSourceBox)
+        // Source boxes are set only through their menus; Tab moves on.
+        if (isSourceBox && platform::IsTypingToDrop(event))
             return true;
     }
     if (w == LInfoLink && event->type() == QEvent::MouseButtonRelease) {
