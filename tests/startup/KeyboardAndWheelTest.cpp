@@ -20,10 +20,14 @@
 #include <QScrollArea>
 #include <QScreen>
 #include <QTabBar>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QListWidget>
 #include <QTest>
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -102,58 +106,129 @@ protected:
         return waitUntil([&] { return QApplication::focusWidget() != from; }, 3000);
     }
 
-    // Walks `window` with the keys from the control that has the focus:
-    // the faults (a control that kept the focus, no way back to the start,
-    // and with `everyControl` one never reached).
-    QStringList walk(QWidget *window, const std::vector<xcb_keysym_t> &keys, bool everyControl)
+    struct Walk {
+        QStringList faults;        // a control that kept the focus, the focus gone elsewhere, no way back
+        QList<QWidget *> reached;  // in the order the keys reached them, the start first
+    };
+
+    // Walks `window` with the keys from the control that has the focus
+    // until the focus comes back to it.
+    Walk walk(QWidget *window, const std::vector<xcb_keysym_t> &keys)
     {
-        const QList<QWidget *> stops = tabStops(window);
-        if (stops.size() < 2)
-            return {};
-        if (!hasKeyboard())
-            return {QStringLiteral("the program never got the keyboard")};
+        Walk walk;
+        const qsizetype stops = tabStops(window).size();
         QWidget *start = QApplication::focusWidget();
         if (!start || start->window() != window) {
             if (!pressAndMove(keys, start))
-                return {QStringLiteral("no control took the focus")};
+                return {{QStringLiteral("no control took the focus")}, {}};
             start = QApplication::focusWidget();
         }
-        QList<QWidget *> reached{start};
+        walk.reached << start;
         QWidget *at = start;
-        for (int press = 0; press <= stops.size(); ++press) {
+        for (qsizetype press = 0; press <= stops; ++press) {
             if (!pressAndMove(keys, at))
-                return {controlName(at) + QStringLiteral(" kept the focus")};
+                return {{controlName(at) + QStringLiteral(" kept the focus")}, walk.reached};
             at = QApplication::focusWidget();
             if (!at || at->window() != window)
-                return {QStringLiteral("the focus left the window")};
+                return {{QStringLiteral("the focus left the window")}, walk.reached};
             if (at == start)
-                break;
-            reached << at;
+                return walk;
+            walk.reached << at;
         }
-        if (at != start)
-            return {QStringLiteral("never came back to %1").arg(controlName(start))};
-        QStringList faults;
-        for (QWidget *stop : everyControl ? stops : QList<QWidget *>())
-            if (!reached.contains(stop))
-                faults << controlName(stop) + QStringLiteral(" never reached");
-        return faults;
+        walk.faults << QStringLiteral("never came back to %1").arg(controlName(start));
+        return walk;
     }
 
     OpenboxSession wm;
     std::optional<XTestClient> x;
 };
 
+QStringList names(const QList<QWidget *> &controls)
+{
+    QStringList out;
+    for (const QWidget *w : controls)
+        out << controlName(w);
+    return out;
+}
+
+struct Page {
+    QString name;
+    std::function<void()> turnTo;
+    std::function<QWidget *()> widget;   // what the page shows; null where the window has no pages
+};
+
+// How many runs the controls inside `page` make in a walk that comes back
+// to its start: one where Tab takes the page's controls one after another.
+int runsWithin(const QList<QWidget *> &walk, const QWidget *page)
+{
+    int runs = 0;
+    for (qsizetype i = 0; i < walk.size(); ++i) {
+        const bool in = page->isAncestorOf(walk[i]);
+        const bool before = page->isAncestorOf(walk[(i + walk.size() - 1) % walk.size()]);
+        if (in && (!before || walk.size() == 1))
+            ++runs;
+    }
+    return runs;
+}
+
+// The pages of `window` the pilot can turn to, each of its tab widgets'
+// tabs and the parameter editor's page list; one "as opened" where it has none.
+std::vector<Page> pagesOf(QWidget *window)
+{
+    std::vector<Page> pages;
+    for (QTabWidget *tabs : window->findChildren<QTabWidget *>())
+        if (tabs->isVisibleTo(window))
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->isTabVisible(i) && tabs->isTabEnabled(i))
+                    pages.push_back({tabs->tabText(i), [tabs, i] { tabs->setCurrentIndex(i); },
+                                     [tabs, i] { return tabs->widget(i); }});
+    if (window == FSV_Config)
+        for (int row = 0; row < FSV_Config->LBTabs->count(); ++row)
+            if (!FSV_Config->LBTabs->item(row)->isHidden())
+                pages.push_back({FSV_Config->LBTabs->item(row)->text(), [row] { FSV_Config->LBTabs->setCurrentRow(row); },
+                                 [] { return FSV_Config->PageControl1->currentWidget(); }});
+    if (pages.empty())
+        pages.push_back({QStringLiteral("as opened"), [] {}, [] { return nullptr; }});
+    return pages;
+}
+
+// On every page, Tab reaches every control and comes back; Shift+Tab goes
+// the same way back, through the same controls.
 TEST_F(KeyboardAndWheel, TabAndShiftTabWalkEveryWindowAndComeBack)
 {
     for (const OpenedWindow &c : EveryWindow()) {
         SCOPED_TRACE(c.window);
         QWidget *w = nullptr;
         ASSERT_TRUE(open(c, w));
-        if (!(w->windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
-            EXPECT_EQ(walk(w, {kTabKey}, true), QStringList()) << "Tab";
-            // Back the same way; Qt's backward walk passes over the parameter
-            // editor's bottom bar, built before the pages it leads to.
-            EXPECT_EQ(walk(w, {kShiftKey, kTabKey}, w != FSV_Config), QStringList()) << "Shift+Tab";
+        if (w->windowFlags() & Qt::WindowDoesNotAcceptFocus) {
+            hideAll();
+            continue;
+        }
+        for (const Page &page : pagesOf(w)) {
+            SCOPED_TRACE(page.name.toStdString());
+            page.turnTo();
+            ASSERT_TRUE(waitForQueuedCalls());
+            if (tabStops(w).size() < 2)
+                continue;
+            const Walk forward = walk(w, {kTabKey});
+            EXPECT_EQ(forward.faults, QStringList()) << "Tab";
+            QStringList unreached;
+            for (QWidget *stop : tabStops(w))
+                if (!forward.reached.contains(stop))
+                    unreached << controlName(stop);
+            EXPECT_EQ(unreached, QStringList()) << "never reached by Tab";
+            if (const QWidget *shown = page.widget()) {
+                EXPECT_LE(runsWithin(forward.reached, shown), 1)
+                    << "Tab leaves the page and comes back to it: " << names(forward.reached).join(' ').toStdString();
+            }
+            // From the same start, Shift+Tab meets the controls in reverse.
+            const Walk back = walk(w, {kShiftKey, kTabKey});
+            EXPECT_EQ(back.faults, QStringList()) << "Shift+Tab";
+            QList<QWidget *> expected{forward.reached.first()};
+            for (qsizetype i = forward.reached.size() - 1; i > 0; --i)
+                expected << forward.reached[i];
+            EXPECT_TRUE(back.reached == expected) << "Shift+Tab met " << names(back.reached).join(' ').toStdString()
+                                                  << "\nTab reversed " << names(expected).join(' ').toStdString();
         }
         hideAll();
     }
