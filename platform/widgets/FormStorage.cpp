@@ -1,5 +1,6 @@
 #include "FormStorage.h"
 
+#include "OnScreen.h"
 #include "WindowFrame.h"
 
 #include "platform/Dialogs.h"
@@ -167,6 +168,15 @@ void TFormStorage::SavePlacement(const QWidget *w)
     SetValue("Top", frame.y());
     SetValue("Width", w->width());
     SetValue("Height", w->height());
+}
+
+void TFormStorage::RestoreToolPlacement(QWidget *w) const
+{
+    if (!Contains("Width"))
+        return;
+    const QSize own = w->size();
+    RestorePlacement(w);
+    KeepToolWithinShare(w, own);
 }
 
 void TFormStorage::RestorePlacement(QWidget *w) const

@@ -60,6 +60,9 @@ public:
     // Window position and size (not the visibility).
     void SavePlacement(const QWidget *w);
     void RestorePlacement(QWidget *w) const;
+    // A tool window's placement: a stored size keeps to the share of the
+    // screen that leaves the window it works over in view (KeepToolWithinShare).
+    void RestoreToolPlacement(QWidget *w) const;
 
     // Writes the changes now; false when the file could not be written
     // (the changes stay, for the next write).

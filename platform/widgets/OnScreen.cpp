@@ -307,6 +307,31 @@ void KeepOnScreen(QWidget *w)
         MoveFrame(w, QPoint(x, y));
 }
 
+void KeepToolWithinShare(QWidget *w, QSize own)
+{
+    if (!w || !w->isWindow())
+        return;
+    const QScreen *screen = ScreenOf(w);
+    if (!screen)
+        return;
+    // Before the window manager framed the window its frame is not known:
+    // a title bar and thin edges are allowed for.
+    constexpr int kTitleAllowance = 32, kEdgesAllowance = 8;
+    const QRect frame = FrameGeometry(w);
+    const int extraW = frame.width() > w->width() ? frame.width() - w->width() : kEdgesAllowance;
+    const int extraH = frame.height() > w->height() ? frame.height() - w->height() : kTitleAllowance;
+    const QRect area = screen->availableGeometry();
+    const QSize half(area.width() / 2 - extraW, area.height() / 2 - extraH);
+    QSize size = w->size();
+    if (size.width() <= half.width() || size.height() <= half.height())
+        return;
+    own = own.expandedTo(w->minimumSizeHint());
+    size.setHeight(std::min(size.height(), std::max(half.height(), own.height())));
+    if (size.height() > half.height())
+        size.setWidth(std::min(size.width(), std::max(half.width(), own.width())));
+    w->resize(size);
+}
+
 void FixSizeForContents(QWidget *w, QSize least)
 {
     w->ensurePolished();

@@ -12,6 +12,14 @@ namespace platform {
 // far they scroll.
 void KeepOnScreen(QWidget *window);
 
+// A tool window that works over another (the map's tools, the hub's) at a
+// size left on a larger screen or by the pilot: its frame keeps to half this
+// screen's width or half its height, so the window it works over stays in
+// view beside or below it. Too large both ways, it gives way in height, then
+// in width, never below `own`, the size it takes for its contents with no
+// size stored.
+void KeepToolWithinShare(QWidget *window, QSize own);
+
 // Fixes a top-level window's size at `least`, or larger where its layout
 // needs more for its contents in their font.
 void FixSizeForContents(QWidget *window, QSize least);

@@ -113,7 +113,7 @@ TFNickRoll::TFNickRoll(QWidget *parent)
     if (TMultiLang *tr = ProgramTranslator())
         tr->TranslateForm(this);
     resize(420, 330);
-    store.RestorePlacement(this);
+    store.RestoreToolPlacement(this);
     if (!store.Contains(QStringLiteral("Width")))
         platform::CentreOnScreen(this);
 }

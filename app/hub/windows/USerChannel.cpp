@@ -723,7 +723,7 @@ void TFSerChannel::restoreSetup(bool joystickThere)
         return;
     restorePending_ = false;
     const platform::TFormStorage store(kSerChannelSection);
-    store.RestorePlacement(this);
+    store.RestoreToolPlacement(this);
     platform::SetChecked(Usedeadzone1, store.ReadBool(Usedeadzone1->objectName()));
     for (QCheckBox *box : {ChkSerChannelActive, ChkExtCmdActive, ChkBoxUseExtCmdInsteadOfRC})
         platform::SetChecked(box, store.ReadBool(box->objectName()));

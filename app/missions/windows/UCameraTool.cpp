@@ -243,7 +243,7 @@ std::array<QWidget *, mp::kCameraInputCount> TFCameraTool::inputEdits() const
 
 void TFCameraTool::restoreSettings()
 {
-    FormStorage1.RestorePlacement(this);
+    FormStorage1.RestoreToolPlacement(this);
     for (QSpinBox *e : {EOverlappingX, EOverlappingY, EFocalLength, EAltitude})
         e->setValue(FormStorage1.ReadInteger(e->objectName() + ".Value", e->value()));
     for (QDoubleSpinBox *e : {EChipHeight, EChipWidth})

@@ -445,7 +445,7 @@ std::vector<QCheckBox *> TFWPGenerator::storedChecks() const
 
 void TFWPGenerator::restoreSettings()
 {
-    FormStorage1.RestorePlacement(this);
+    FormStorage1.RestoreToolPlacement(this);
     for (QSpinBox *e : storedSpins())
         e->setValue(FormStorage1.ReadInteger(valueKey(e), e->value()));
     for (QDoubleSpinBox *e : {EMapHeight, EMapWidth, EMeterx, EMetery, ERadiusCircle})

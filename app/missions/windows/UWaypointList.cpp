@@ -627,7 +627,7 @@ std::array<QSpinBox *, 8> TFWaypointList::storedSpins() const
 void TFWaypointList::restoreSettings()
 {
     m_placementStored = FormStorage1.Contains(QStringLiteral("Width"));
-    FormStorage1.RestorePlacement(this);
+    FormStorage1.RestoreToolPlacement(this);
     for (QSpinBox *edit : storedSpins())
         edit->setValue(FormStorage1.ReadInteger(edit->objectName() + ".Value", edit->value()));
     EAltitude->setValue(FormStorage1.ReadFloat(QStringLiteral("EAltitude.Value"), EAltitude->value()));
@@ -997,10 +997,6 @@ void TFWaypointList::placeAtFirstShow()
     // Before its first show the window system has framed nothing yet: a
     // title bar is allowed for.
     const int frame = std::max(frameGeometry().height() - height(), kTitleAllowance);
-    // A size left on a larger screen leaves the map in view on this one.
-    const int share = screen()->availableGeometry().height() / 2 - frame;
-    if (m_placementStored && height() > share)
-        resize(width(), std::max(share, minimumSizeHint().height()));
     if (!m_placementStored && map.isValid()) {
         // Two thirds of the map stay free to click on.
         const int third = map.height() / 3 - frame;

@@ -4,6 +4,7 @@
 #include "platform/Colors.h"
 #include "platform/Delay.h"
 #include "platform/InitSteps.h"
+#include "platform/widgets/OnScreen.h"
 #include "platform/widgets/SetFromCode.h"
 #include "platform/widgets/StandardIcons.h"
 
@@ -19,6 +20,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 TFDevMap *FDevMap = nullptr;
@@ -295,7 +297,14 @@ std::array<QAction *, 7> TFDevMap::timeRangeItems() const
 
 void TFDevMap::restoreSettings()
 {
-    FormStorage1.RestorePlacement(this);
+    if (FormStorage1.Contains("Width")) {
+        const QSize own = size();
+        FormStorage1.RestorePlacement(this);
+        // The chart stays about square: the stored height sets the width
+        // before the size keeps to the share of a tool window.
+        resize(std::max(height() - kPanelHeight, minimumWidth()), height());
+        platform::KeepToolWithinShare(this, own);
+    }
     MenuShowSatellites->setChecked(FormStorage1.ReadBool("MenuShowSatellites.Checked", MenuShowSatellites->isChecked()));
     const int range = FormStorage1.ReadInteger("PopupMenu1.Tag", m_track.TimeRange);
     if (range > 0)
