@@ -83,7 +83,11 @@ protected:
             return false;
         w->raise();
         w->activateWindow();
-        return waitUntil([&] { return w->isActiveWindow(); }) && waitForQueuedCalls();
+        // The server sends the keys to a window of the program, which hands
+        // them to its active window; not to none while the window manager
+        // moves the keyboard between windows.
+        return waitUntil([&] { return w->isActiveWindow() && x->KeysGoToTheClientOf(xcb_window_t(w->winId())); })
+               && waitForQueuedCalls();
     }
 
     static void hideAll()
@@ -210,10 +214,19 @@ TEST_F(KeyboardAndWheel, TabAndShiftTabWalkEveryWindowAndComeBack)
             ASSERT_TRUE(waitForQueuedCalls());
             if (tabStops(w).size() < 2)
                 continue;
-            const Walk forward = walk(w, {kTabKey});
+            // A window whose controls come and go while it is walked (a
+            // listing that arrives) is walked again once they stood still.
+            QList<QWidget *> stops;
+            Walk forward, back;
+            for (int tries = 0; tries < 3 && stops != tabStops(w); ++tries) {
+                stops = tabStops(w);
+                forward = walk(w, {kTabKey});
+                // From the same start, Shift+Tab meets the controls in reverse.
+                back = walk(w, {kShiftKey, kTabKey});
+            }
             EXPECT_EQ(forward.faults, QStringList()) << "Tab";
             QStringList unreached;
-            for (QWidget *stop : tabStops(w))
+            for (QWidget *stop : stops)
                 if (!forward.reached.contains(stop))
                     unreached << controlName(stop);
             EXPECT_EQ(unreached, QStringList()) << "never reached by Tab";
@@ -221,10 +234,10 @@ TEST_F(KeyboardAndWheel, TabAndShiftTabWalkEveryWindowAndComeBack)
                 EXPECT_LE(runsWithin(forward.reached, shown), 1)
                     << "Tab leaves the page and comes back to it: " << names(forward.reached).join(' ').toStdString();
             }
-            // From the same start, Shift+Tab meets the controls in reverse.
-            const Walk back = walk(w, {kShiftKey, kTabKey});
             EXPECT_EQ(back.faults, QStringList()) << "Shift+Tab";
-            QList<QWidget *> expected{forward.reached.first()};
+            QList<QWidget *> expected;
+            if (!forward.reached.isEmpty())
+                expected << forward.reached.first();
             for (qsizetype i = forward.reached.size() - 1; i > 0; --i)
                 expected << forward.reached[i];
             EXPECT_TRUE(back.reached == expected) << "Shift+Tab met " << names(back.reached).join(' ').toStdString()
