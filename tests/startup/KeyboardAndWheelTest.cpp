@@ -86,7 +86,7 @@ protected:
         // The server sends the keys to a window of the program, which hands
         // them to its active window; not to none while the window manager
         // moves the keyboard between windows.
-        return waitUntil([&] { return w->isActiveWindow() && x->KeysGoToTheClientOf(xcb_window_t(w->winId())); })
+        return waitUntil([&] { return w->isActiveWindow() && IsWindowOfThisProgram(x->InputFocus()); })
                && waitForQueuedCalls();
     }
 
@@ -96,11 +96,6 @@ protected:
             top->hide();
         waitForQueuedCalls();
     }
-
-    // Whether the server sends this program the keys (Qt hands them on to
-    // its active window): Qt may hold a window active a moment before the
-    // window manager hands the program the keyboard.
-    bool hasKeyboard() { return waitUntil([&] { return IsWindowOfThisProgram(x->InputFocus()); }); }
 
     // Presses the keys and waits for the focus to leave `from`; false when
     // it stays.

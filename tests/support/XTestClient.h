@@ -82,20 +82,6 @@ public:
         return viewable;
     }
 
-    // True while the server sends the keyboard's keys to a window of the
-    // program that made the window `w` (the ids of one client's windows
-    // share their upper bits), whichever of its windows that is.
-    bool KeysGoToTheClientOf(xcb_window_t w)
-    {
-        xcb_window_t at = XCB_NONE;
-        if (auto *r = xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)) {
-            at = r->focus;
-            std::free(r);
-        }
-        const std::uint32_t mask = xcb_get_setup(m_c)->resource_id_mask;
-        return at != XCB_NONE && at != XCB_INPUT_FOCUS_POINTER_ROOT && (at & ~mask) == (w & ~mask);
-    }
-
     // True when the client window `w` holds `state` (as "_NET_WM_STATE_ABOVE")
     // among the states the window manager keeps for it.
     bool HasState(xcb_window_t w, const char *state)
