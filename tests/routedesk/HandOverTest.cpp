@@ -6,6 +6,7 @@
 #include "navigation/model/NavNeeds.h"
 #include "navigation/windows/UNav.h"
 
+#include "platform/DataPath.h"
 #include "platform/Dialogs.h"
 #include "../support/ScriptedDialogs.h"
 #include "platform/ProgramFolder.h"
@@ -220,6 +221,27 @@ TEST_F(RealLibrary, TheProposedNameIsSavedAsItStands)
     QFile f(loaded.value(0));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), StandardFiles()[0].bytes);
+}
+
+// The library's window runs a modal loop of its own, which the program's
+// count does not see by itself: the program marks the call, so the hub's poll
+// goes on behind the window when a tick took up the click that opened it.
+TEST_F(RealLibrary, TheWindowCountsAsAModalLoopOfTheProgram)
+{
+    int loopsWhileOpen = -1;
+    FillLogin(kUser);
+    WhenReady([] { return ListedWindow() != nullptr; }, [&] {
+        loopsWhileOpen = platform::ModalLoopsRunning();
+        ListedWindow()->close();
+    });
+    Open(ROUTEDESK_LIBRARY);
+    const int before = platform::ModalLoopsRunning();
+    Named<QAction>(w.get(), "Routedeskinterface")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return loopsWhileOpen >= 0 && !Shown<QDialog>("FRoutedesk"); }, 60000));
+    ASSERT_TRUE(waitForQueuedCalls());
+    EXPECT_GT(loopsWhileOpen, before);
+    EXPECT_EQ(platform::ModalLoopsRunning(), before);
+    EXPECT_TRUE(loaded.isEmpty());
 }
 
 TEST_F(RealLibrary, ALineLostMidDownloadEndsInOneMessage)

@@ -1,5 +1,6 @@
 #include "RoutedeskBinding.h"
 
+#include "platform/DataPath.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 
@@ -66,6 +67,11 @@ QString RoutedeskBinding::Execute(QWidget *owner, const QString &startFolder)
         return QString();
     }
     const QByteArray folder = RoutedeskFolderText(startFolder);
+    // The library shows its window modally with a platform layer of its own,
+    // whose count of modal loops the program does not see: a poll whose
+    // tick took up the click goes on behind the window only when it is
+    // counted here.
+    const platform::ModalLoop running("the Route Desk window");
     const char16_t *result = m_execute(folder.constData());
     return result ? QString::fromUtf16(result) : QString();
 }
