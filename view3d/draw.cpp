@@ -66,10 +66,14 @@ QString CheckOpenGL()
   return QString();
 }
 
+// Shown without an event loop of its own: the host cannot count a loop run
+// here, and what it runs on a timer (its poll) would stand still behind the
+// box whenever the box opened inside one of its runs.
 void ShowErrorBox(const QString &text, const QString &caption)
 {
-  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
-  box.exec();
+  auto *box = new QMessageBox(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->show();
 }
 
 } // namespace

@@ -6,17 +6,22 @@
 #include <fstream>
 #include <sstream>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QMessageBox>
 #include <QOpenGLContext>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include "FormPlacement.h"
 #include "SceneGL.h"
 #include "draw.h"
+#include "../support/WaitUntil.h"
 
 using placement::ReadPlacement;
 using placement::TPlacement;
@@ -184,4 +189,38 @@ TEST_F(OpenGLForm, WithoutOpenGLItSaysSoOnceClosesAndDrawsNothing)
   EXPECT_EQ(reports.size(), 1);
   EXPECT_EQ(form.DrawFrame(), 0);
   TOpenGL_Form::ErrorReporter = nullptr;
+}
+
+// Nobody reports for the library: it says so in a box of its own, which runs
+// no event loop of its own. The host cannot count such a loop, and a poll
+// whose tick took up the click that showed the window would stand still
+// behind it.
+TEST_F(OpenGLForm, WithoutOpenGLItsOwnBoxHoldsNoLoop)
+{
+  {
+    QOpenGLContext probe;
+    if (probe.create())
+      GTEST_SKIP() << "this platform has OpenGL; the failure path needs one without";
+  }
+  TOpenGL_Form::ErrorReporter = nullptr;
+  int levelWhileShown = -1;
+  QString shown;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+        levelWhileShown = QThread::currentThread()->loopLevel();
+        shown = box->windowTitle() + QStringLiteral(": ") + box->text();
+        box->button(QMessageBox::Ok)->click();
+      }
+  });
+  look.start(5);
+  const int level = QThread::currentThread()->loopLevel();
+  TOpenGL_Form form;
+  form.show();
+  ASSERT_TRUE(waitUntil([&] { return levelWhileShown >= 0 && !form.isVisible(); }));
+  EXPECT_EQ(levelWhileShown, level) << "the box ran an event loop of its own";
+  EXPECT_TRUE(shown == QStringLiteral("Error: ChoosePixelFormat failed") ||
+              shown == QStringLiteral("Error: SetPixelFormat failed"))
+      << shown.toStdString();
 }
