@@ -31,7 +31,7 @@ an unfinished answer has gone.
 Every request's line also holds the client's port ("port"); the end of each
 connection is logged as {"method": "disconnected", "port": ...}.
 """
-import gzip
+import zlib
 import http.server
 import json
 import select
@@ -42,6 +42,19 @@ import urllib.parse
 
 LOG = None
 GZIP_CACHE = {}
+
+
+def gzip_zeros(n):
+    """n zero bytes, gzip-encoded a MiB at a time: no n-byte buffer is
+    made, and a busy machine answers well within the client's time-out."""
+    packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+    block = bytes(min(n, 1 << 20))
+    parts = []
+    while n > 0:
+        parts.append(packer.compress(block[:n]))
+        n -= len(block)
+    parts.append(packer.flush())
+    return b"".join(parts)
 
 
 def log(entry):
@@ -156,7 +169,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if kind == "gzip":
             n = int(parts[1])
             if n not in GZIP_CACHE:
-                GZIP_CACHE[n] = gzip.compress(b"\0" * n, 9)
+                GZIP_CACHE[n] = gzip_zeros(n)
             return self.reply(200, GZIP_CACHE[n], [("Content-Encoding", "gzip")])
         if kind == "silent":
             self.connection.settimeout(None)
