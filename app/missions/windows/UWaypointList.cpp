@@ -627,7 +627,8 @@ std::array<QSpinBox *, 8> TFWaypointList::storedSpins() const
 void TFWaypointList::restoreSettings()
 {
     m_placementStored = FormStorage1.Contains(QStringLiteral("Width"));
-    FormStorage1.RestoreToolPlacement(this);
+    // Its share of the screen is kept at the first show (placeAtFirstShow).
+    FormStorage1.RestorePlacement(this);
     for (QSpinBox *edit : storedSpins())
         edit->setValue(FormStorage1.ReadInteger(edit->objectName() + ".Value", edit->value()));
     EAltitude->setValue(FormStorage1.ReadFloat(QStringLiteral("EAltitude.Value"), EAltitude->value()));
@@ -997,6 +998,11 @@ void TFWaypointList::placeAtFirstShow()
     // Before its first show the window system has framed nothing yet: a
     // title bar is allowed for.
     const int frame = std::max(frameGeometry().height() - height(), kTitleAllowance);
+    // A size left on a larger screen or at a smaller font leaves the map in
+    // view; the list gives way down to what its contents need, as it does
+    // with nothing stored, not to the size it is built at.
+    if (m_placementStored)
+        platform::KeepToolWithinShare(this, minimumSizeHint());
     if (!m_placementStored && map.isValid()) {
         // Two thirds of the map stay free to click on.
         const int third = map.height() / 3 - frame;
