@@ -19,6 +19,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTest>
+#include <QAbstractItemView>
 
 #include <SDL.h>
 
@@ -469,6 +471,46 @@ TEST_F(Joysticks, SticksByModeAndTheStoredMode)
     TFNickRoll w;
     w.show();
     EXPECT_EQ(w.CBMode->currentText(), "Mode 4");
+}
+
+} // namespace
+
+namespace {
+
+// A source box is set only through its menu: keys typed into it and a click
+// or a double click on it open no list to choose from.
+TEST_F(Joysticks, ASourceBoxTakesNoChoiceButFromItsMenu)
+{
+    attach();
+    TFSerChannel &w = makeWindow();
+    w.show();
+    const struct {
+        const char *attempt;
+        std::function<void(QComboBox *)> act;
+    } attempts[] = {
+        {"arrow keys", [](QComboBox *b) { QTest::keyClick(b, Qt::Key_Down); }},
+        {"the list's keys", [](QComboBox *b) { QTest::keyClick(b, Qt::Key_F4); QTest::keyClick(b, Qt::Key_Down, Qt::AltModifier); }},
+        {"a letter", [](QComboBox *b) { QTest::keyClick(b, Qt::Key_B); }},
+        {"a click", [](QComboBox *b) { QTest::mouseClick(b, Qt::LeftButton); }},
+        {"a double click", [](QComboBox *b) { QTest::mouseDClick(b, Qt::LeftButton); }},
+    };
+    for (QComboBox *box : {w.CBChannel[0], w.EXTChannel[0]}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        ASSERT_TRUE(box->isEnabled());
+        box->setFocus(Qt::TabFocusReason);
+        const int before = box->currentIndex();
+        for (const auto &a : attempts) {
+            SCOPED_TRACE(a.attempt);
+            a.act(box);
+            EXPECT_FALSE(box->view()->isVisible()) << "the list opened";
+            if (box->view()->isVisible()) {
+                QTest::keyClick(box->view(), Qt::Key_Down);
+                QTest::keyClick(box->view(), Qt::Key_Return);
+                box->hidePopup();
+            }
+            EXPECT_EQ(box->currentIndex(), before);
+        }
+    }
 }
 
 } // namespace

@@ -534,8 +534,9 @@ bool TFSerChannel::eventFilter(QObject *watched, QEvent *event)
         platform::OpenHelpPage(hub::HelpPathText, kInfoPage, ProgramText);
         return true;
     }
+    // A double click comes as a press too: it opens no list either.
     if (isSourceBox && (event->type() == QEvent::Wheel
-                        || (event->type() == QEvent::MouseButtonPress
+                        || ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
                             && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)))
         return true;
     return QDialog::eventFilter(watched, event);
