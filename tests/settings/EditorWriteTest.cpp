@@ -167,6 +167,43 @@ TEST_F(EditorWrite, AFileRefusedForAValueLeavesTheSetTheBoardGets)
     }
 }
 
+// A set typed into the set box, as the box takes typing, is that set; a
+// text that names none writes nothing, never the shown set over all five.
+TEST_F(EditorWrite, ATypedSetIsThatSetAndATextNamingNoneWritesNothing)
+{
+    ASSERT_TRUE(openWithBoard(uncorrectedSet(14), mixerRecord("Quad", {{64, 64, 0, 64}})));
+    const struct {
+        const char *typed;
+        std::vector<int> sets;   // in the order written
+    } cases[] = {
+        {"3", {3}},
+        {" all ", {1, 2, 4, 5, 3}},
+        {"", {1, 2, 4, 5, 3}},   // nothing chosen: all five, as ever
+        {"9", {}},
+        {"33", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        w->SE_ParamSet2->setCurrentIndex(0);
+        platform::SetComboText(w->SE_ParamSet2, QString::fromLatin1(c.typed));
+        dialogs.messages.clear();
+        const std::size_t setsBefore = sim->HelmParams.SetWrites.size(), before = writesToBoard();
+        w->SV_WriteParam->click();
+        std::vector<int> written;
+        for (std::size_t i = setsBefore; i < sim->HelmParams.SetWrites.size(); ++i)
+            written.push_back(std::uint8_t(sim->HelmParams.SetWrites[i][0]));
+        EXPECT_EQ(written, c.sets);
+        if (c.sets.empty()) {
+            EXPECT_EQ(writesToBoard(), before) << "no mixer either";
+            ASSERT_EQ(dialogs.messages.size(), 1u);
+            EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("\"%1\"").arg(QLatin1String(c.typed))))
+                << dialogs.messages[0].text.toStdString();
+        } else {
+            EXPECT_TRUE(dialogs.messages.empty()) << shown(dialogs).join('\n').toStdString();
+        }
+    }
+}
+
 TEST_F(EditorWrite, WriteWaitsForASetFromTheBoardOrAFile)
 {
     settings::Needs().WarnIncompatibleRevision = [](int boardRevision, int expected) {

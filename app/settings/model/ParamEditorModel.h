@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -164,6 +165,9 @@ public:
     void RequestParamSet(std::uint8_t code);
     void SV_ReadParamClick();
     void SV_WriteParamClick();
+    // The set box as the pilot left it: the item chosen, or typed ("3",
+    // "all"), -1 for nothing, none for a text that names no set.
+    std::optional<int> ChosenSetItem() const;
     bool SendParamSet(std::uint8_t set);
     // A 'Q' from the HelmBoard: taken over when of our revision, refused with
     // the warning otherwise.

@@ -101,9 +101,22 @@ void ParamEditorModel::RequestParamSet(std::uint8_t code)
     setHubPollTimer(true);
 }
 
+std::optional<int> ParamEditorModel::ChosenSetItem() const
+{
+    if (SE_ParamSet2.ItemIndex >= 0)
+        return SE_ParamSet2.ItemIndex;
+    const QString typed = SE_ParamSet2.Text.trimmed();
+    if (typed.isEmpty())
+        return -1;
+    for (int i = 0; i < SE_ParamSet2.Items.size(); ++i)
+        if (typed.compare(SE_ParamSet2.Items[i], Qt::CaseInsensitive) == 0)
+            return i;
+    return std::nullopt;
+}
+
 void ParamEditorModel::SV_ReadParamClick()
 {
-    const int item = SE_ParamSet2.ItemIndex;
+    const int item = ChosenSetItem().value_or(-1);
     RequestParamSet(item >= 0 && item <= 4 ? std::uint8_t(item + 1) : kDefaultReadSet);
 }
 
@@ -184,6 +197,13 @@ void ParamEditorModel::SV_WriteParamClick()
 {
     if (!SetToWrite || m_writing)
         return;
+    // A typed set that is none of the board's never counts as "nothing
+    // chosen": that would write the shown set over all five.
+    const std::optional<int> chosen = ChosenSetItem();
+    if (!chosen) {
+        errorMessage(Tr("There is no parameter set \"%1\": choose 1 to 5 or ALL.").arg(SE_ParamSet2.Text.trimmed()));
+        return;
+    }
     if (View.CheckParamConsistency)
         View.CheckParamConsistency();
     // A control without a number sends nothing: its byte would not be what
@@ -220,7 +240,7 @@ void ParamEditorModel::SV_WriteParamClick()
     }
 
     bool written = false;
-    const int item = SE_ParamSet2.ItemIndex;
+    const int item = *chosen;
     if (item >= 0 && item <= 4) {
         written = SendParamSet(std::uint8_t(item + 1));
     } else {
