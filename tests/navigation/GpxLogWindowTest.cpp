@@ -309,6 +309,30 @@ TEST_F(GpxWindow, RawLogKeepsEveryPacketAndPlaysALogBack)
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+
+// The raw log being written, played back: each line played is logged again
+// at its end. The playback plays the file as it was when it began and ends,
+// never reading its own lines again (which would fill the disk).
+TEST_F(GpxWindow, PlayingBackTheRawLogBeingWrittenEnds)
+{
+    makeWindow();
+    const QString logPath = dir.filePath("flight.log");
+    dialogs.saveNames.push_back(logPath);
+    clickQueued("Startlogging1");
+    // More than the playback reads ahead of the lines it hands on.
+    constexpr int kLines = 200000;
+    for (int i = 0; i < kLines; ++i)
+        link->ComDataPacket1Packet(packetText('C', 1, QByteArray::number(i)));
+    int seen = 0;
+    boardlink::FrameSubscription s = link->Subscribe({'C'}, [&](boardlink::FramePayload) { ++seen; });
+    dialogs.openNames.push_back(logPath);
+    clickQueued("Playback1");
+    EXPECT_TRUE(waitUntil([&] { return item("Playback1")->isEnabled() || seen > kLines; }, 120000));
+    w->close();   // ends a playback that did not end
+    EXPECT_EQ(seen, kLines);
+    clickQueued("Stoplogging1");
+    EXPECT_EQ(readLog(logPath).count('\r'), 2 * kLines);
+}
 TEST_F(GpxWindow, ARawLogThatCannotBeWrittenStopsAndSaysWhy)
 {
     if (!QFileInfo::exists("/dev/full"))

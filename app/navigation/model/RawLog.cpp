@@ -62,7 +62,9 @@ bool PlayRawLog(const QString &path, const std::function<void(const QByteArray &
             *error = fault;
         return false;
     }
-    RawLogReader reader(&in);
+    // The lines handed on may be logged to this very file: what is added
+    // meanwhile is not played again.
+    RawLogReader reader(&in, before ? before->size : -1);
     QByteArray line;
     const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     while (!stopped() && reader.Next(line))
@@ -203,8 +205,10 @@ bool RawLogReader::fill()
 {
     if (m_at < m_block.size())
         return true;
-    m_block.resize(64 * 1024);
-    const qint64 got = m_device->read(m_block.data(), m_block.size());
+    m_block.resize(m_left < 0 ? 64 * 1024 : std::min<qint64>(64 * 1024, m_left));
+    const qint64 got = m_block.isEmpty() ? 0 : m_device->read(m_block.data(), m_block.size());
+    if (got > 0 && m_left > 0)
+        m_left -= got;
     // A read that fails is no end of the file.
     if (got < 0)
         m_error = m_device->errorString();

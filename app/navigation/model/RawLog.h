@@ -95,7 +95,9 @@ public:
     // The splitter's buffer: a packet text this long or longer never arrives.
     static constexpr int kMaxLine = 2048;
 
-    explicit RawLogReader(QIODevice *device) : m_device(device) {}
+    // Reads at most `limit` bytes when one is given: a file written while it
+    // is played (the raw log itself) is played as it was at the start.
+    explicit RawLogReader(QIODevice *device, qint64 limit = -1) : m_device(device), m_left(limit) {}
     // The next line; false at the end, or once the device cannot be read
     // (the line it cut is not handed on).
     bool Next(QByteArray &line);
@@ -107,6 +109,7 @@ private:
     bool fill();
 
     QIODevice *m_device;
+    qint64 m_left;   // bytes still to read; negative: up to the end
     QByteArray m_block;
     qsizetype m_at = 0;
     bool m_started = false;
