@@ -453,6 +453,32 @@ TEST_F(GpxWindow, ALargeLogPlaysBesideTheWindowAndEndsWithTheMap)
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+// A wrong file that holds no line end after its first line (a disk image's
+// zeros): closing the map ends its playback at once, not once the reading
+// thread has gone through the whole file (hours for this one).
+TEST_F(GpxWindow, ClosingTheMapEndsThePlaybackOfAFileWithoutLineEndsAtOnce)
+{
+    makeWindow();
+    const QString path = dir.filePath("image.log");
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(packetText('C', 1, "1") + "\r");
+        // Sparse: no room taken on the disk.
+        if (!out.resize(qint64(1) << 40))
+            GTEST_SKIP() << "no terabyte file here: " << out.errorString().toStdString();
+    }
+    int seen = 0;
+    boardlink::FrameSubscription s = link->Subscribe({'C'}, [&](boardlink::FramePayload) { ++seen; });
+    dialogs.openNames.push_back(path);
+    clickQueued("Playback1");
+    // The first line was handed on: the reading thread is in the zeros.
+    ASSERT_TRUE(waitUntil([&] { return seen == 1; }, 60000));
+    w->close();
+    EXPECT_TRUE(item("Playback1")->isEnabled());
+    EXPECT_EQ(seen, 1);
+}
+
 TEST_F(GpxWindow, SimulatedFlightOnAPseudoTerminalBecomesAClosedFile)
 {
     FakeLinkEnvironment env;

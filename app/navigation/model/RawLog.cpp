@@ -64,7 +64,7 @@ bool PlayRawLog(const QString &path, const std::function<void(const QByteArray &
     }
     // The lines handed on may be logged to this very file: what is added
     // meanwhile is not played again.
-    RawLogReader reader(&in, before ? before->size : -1);
+    RawLogReader reader(&in, before ? before->size : -1, stop);
     QByteArray line;
     const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     while (!stopped() && reader.Next(line))
@@ -205,6 +205,10 @@ bool RawLogReader::fill()
 {
     if (m_at < m_block.size())
         return true;
+    if (m_stop && m_stop->load(std::memory_order_relaxed)) {
+        m_stopped = true;
+        return false;
+    }
     m_block.resize(m_left < 0 ? 64 * 1024 : std::min<qint64>(64 * 1024, m_left));
     const qint64 got = m_block.isEmpty() ? 0 : m_device->read(m_block.data(), m_block.size());
     if (got > 0 && m_left > 0)
@@ -248,7 +252,8 @@ bool RawLogReader::Next(QByteArray &line)
     }
     if (tooLong)
         ++m_dropped;
-    if (!m_error.isEmpty())
+    // A line cut by a failure or a stop is none.
+    if (!m_error.isEmpty() || m_stopped)
         line.clear();
     return !line.isEmpty();
 }

@@ -96,8 +96,13 @@ public:
     static constexpr int kMaxLine = 2048;
 
     // Reads at most `limit` bytes when one is given: a file written while it
-    // is played (the raw log itself) is played as it was at the start.
-    explicit RawLogReader(QIODevice *device, qint64 limit = -1) : m_device(device), m_left(limit) {}
+    // is played (the raw log itself) is played as it was at the start. A
+    // `stop` set meanwhile ends the reading before the next block, also
+    // inside a line (a file without line ends is read in blocks too).
+    explicit RawLogReader(QIODevice *device, qint64 limit = -1, const std::atomic<bool> *stop = nullptr)
+        : m_device(device), m_left(limit), m_stop(stop)
+    {
+    }
     // The next line; false at the end, or once the device cannot be read
     // (the line it cut is not handed on).
     bool Next(QByteArray &line);
@@ -110,6 +115,8 @@ private:
 
     QIODevice *m_device;
     qint64 m_left;   // bytes still to read; negative: up to the end
+    const std::atomic<bool> *m_stop;
+    bool m_stopped = false;
     QByteArray m_block;
     qsizetype m_at = 0;
     bool m_started = false;
