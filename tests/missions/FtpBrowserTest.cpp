@@ -519,6 +519,23 @@ TEST_F(FtpDownload, ExitWhileTheFileSyncsKeepsTheOldFile)
     EXPECT_TRUE(said("Transfer failed: Aborted"));
 }
 
+// The server gone while the download syncs (its session is closed), then
+// the window closed: the close still cancels the download.
+TEST_F(FtpDownload, ClosingAfterTheServerWentWhileTheFileSyncsKeepsTheOldFile)
+{
+    arm(WriteFaultSlowFsync);
+    HeldSyncRelease release;
+    startSave();
+    ASSERT_TRUE(waitUntil([] { return SlowFsyncsWaiting() > 0; }, 30000));
+    window->StopServer();
+    ASSERT_TRUE(waitUntil([&] { return !window->FtpClient1.Connected(); }, 30000));
+    window->TBExitClick();
+    ReleaseSlowFsync();
+    ASSERT_TRUE(waitUntil([&] { return !window->BrowserBusy() && nothingLeftBeside(); }, 30000));
+    EXPECT_FALSE(release.Released()) << "the window waited for the sync";
+    EXPECT_EQ(localFile("data.bin"), "old");
+}
+
 // A download that cannot be written whole keeps the old file and says why.
 TEST_F(FtpDownload, AFailedWriteKeepsTheOldFile)
 {

@@ -373,7 +373,8 @@ void TFFTPServer::done(int result)
 void TFFTPServer::FormClose()
 {
     dropBrowse();
-    if (FtpClient1.Connected())
+    // A download syncing after its session closed is cancelled too.
+    if (FtpClient1.Connected() || FtpClient1.Busy())
         FtpClient1.Abort();
     StopServer();
     if (Server.Card.FtpFileMode) {
