@@ -536,6 +536,29 @@ TEST_F(FtpDownload, ClosingAfterTheServerWentWhileTheFileSyncsKeepsTheOldFile)
     EXPECT_EQ(localFile("data.bin"), "old");
 }
 
+// Reconnect while the download syncs drops it: the old file stays, and the
+// next download to the same file, while the dropped one still syncs, takes
+// its place whole.
+TEST_F(FtpDownload, ReconnectWhileTheFileSyncsKeepsTheOldFileAndTheNextDownloadIsWhole)
+{
+    arm(WriteFaultSlowFsync);
+    HeldSyncRelease release;
+    startSave();
+    ASSERT_TRUE(waitUntil([] { return SlowFsyncsWaiting() == 1; }, 30000));
+    window->ConnectBrowser();
+    ASSERT_TRUE(waitUntil([&] { return !window->BrowserBusy() && window->DirectoryList->topLevelItemCount() > 0; }, 30000));
+    select("LOGS");
+    ASSERT_TRUE(click(&TFFTPServer::DirectoryListDblClick));
+    EXPECT_EQ(localFile("data.bin"), "old");
+    startSave();
+    ASSERT_TRUE(waitUntil([] { return SlowFsyncsWaiting() == 2; }, 30000));
+    EXPECT_FALSE(release.Released()) << "the window waited for the sync";
+    ReleaseSlowFsync();
+    ASSERT_TRUE(waitUntil([&] { return !window->BrowserBusy() && nothingLeftBeside(); }, 30000));
+    EXPECT_EQ(localFile("data.bin"), data);
+    EXPECT_FALSE(window->Memo1->toPlainText().contains("Error =")) << window->Memo1->toPlainText().toStdString();
+}
+
 // A download that cannot be written whole keeps the old file and says why.
 TEST_F(FtpDownload, AFailedWriteKeepsTheOldFile)
 {
