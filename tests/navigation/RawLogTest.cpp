@@ -1,6 +1,9 @@
 // The raw data log's file and the reader that plays it back.
 #include "navigation/model/RawLog.h"
 
+#include "../support/EventCounter.h"
+#include "../support/WaitUntil.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 using nav::RawLog;
 using nav::RawLogReader;
@@ -112,4 +116,45 @@ TEST(RawLog, AReadFailureEndsThePlaybackWithItsReason)
     EXPECT_FALSE(nav::PlayRawLog(QStringLiteral("/proc/self/mem"), [&](const QByteArray &) { ++packets; }, &error));
     EXPECT_EQ(packets, 0);
     EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EIO)));
+}
+
+// A line's receiver that waits lets events in (a decoder's pause): the map
+// closed and a playback started again meanwhile plays whole once the wait
+// is over, although its first lines were ready while the old one handed on.
+TEST(RawLog, APlaybackStartedInsideALinesWaitPlaysWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const QString &name, const QByteArray &text) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return f.fileName();
+    };
+    const QString first = write("first.log", "a1\ra2\r");
+    const QString second = write("second.log", "b1\rb2\rb3\r");
+
+    // The calls queued to the playback that reach it.
+    EventCounter seenCalls(QEvent::MetaCall);
+    nav::RawLogPlayback playback;
+    playback.installEventFilter(&seenCalls);
+    QList<QByteArray> played;
+    int ended = 0;
+    QObject::connect(&playback, &nav::RawLogPlayback::Finished, [&] { ++ended; });
+    const auto keep = [&](const QByteArray &line) { played << line; };
+    bool restarted = false;
+    ASSERT_TRUE(playback.Start(first, [&](const QByteArray &line) {
+        played << line;
+        if (std::exchange(restarted, true))
+            return;
+        // The wait: the map closes, a playback starts again and its first
+        // lines are announced inside it.
+        playback.Stop();
+        const int calls = seenCalls.count;
+        EXPECT_TRUE(playback.Start(second, keep));
+        EXPECT_TRUE(waitUntil([&] { return seenCalls.count > calls; }, 20000));
+    }));
+    ASSERT_TRUE(waitUntil([&] { return ended == 1; }, 20000)) << played.join(' ').toStdString();
+    EXPECT_EQ(played, (QList<QByteArray>{"a1", "b1", "b2", "b3"}));
+    EXPECT_FALSE(playback.Running());
 }

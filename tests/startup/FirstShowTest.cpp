@@ -2,6 +2,7 @@
 // opening the port, the banner and the hand-over to the hub.
 #include "StartupFixture.h"
 #include "../support/CloseBox.h"
+#include "../support/EventCounter.h"
 #include "../support/WaitUntil.h"
 
 #include "PtyPeer.h"
@@ -241,14 +242,7 @@ TEST_F(FirstShow, AnExposeBeforeTheStartTimerOpensTheHubUnpainted)
     ASSERT_TRUE(peer.Open());
     Store("InstallerVersion", "V2.22a");
     Store("ComPort1.Port", peer.DevicePath());
-    struct PaintCounter : QObject {
-        int count = 0;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            count += e->type() == QEvent::Paint;
-            return false;
-        }
-    } mainPaints;
+    EventCounter mainPaints(QEvent::Paint);
     int mainPaintsBeforeHub = -1;
     modal = [&](QDialog *) {
         mainPaintsBeforeHub = mainPaints.count;

@@ -192,6 +192,12 @@ void RawLogPlayback::handOn()
         }
     }
     m_handing = false;
+    // A playback started while a line was handed on was told of its lines
+    // then, and waits for the turn it could not have.
+    if (m_shared && m_shared != shared) {
+        QMetaObject::invokeMethod(this, &RawLogPlayback::handOn, Qt::QueuedConnection);
+        return;
+    }
     if (!ended || shared->stop)
         return;
     m_thread->wait();
