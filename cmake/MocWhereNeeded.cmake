@@ -5,6 +5,12 @@
 # for a target when none of the files moc would read (its sources, and the
 # header beside each source) mentions a macro moc handles. A target with a
 # source not on disk at configure time (generated) keeps AUTOMOC.
+#
+# A source whose header declares a meta-object ends with
+# #include "moc_<name>.cpp": the meta-object code compiles within the folder's
+# unit, which has parsed the headers already, and the unit AUTOMOC still adds
+# (mocs_compilation.cpp, then empty) compiles without the precompiled header,
+# whose loading alone took two seconds of CPU time a unit.
 set(_MOC_MACROS "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA|Q_ENUM_NS|Q_GADGET_EXPORT|Q_NAMESPACE_EXPORT")
 
 function(_needs_moc target out)
@@ -54,6 +60,10 @@ function(_moc_only_where_needed_in dir)
       _needs_moc(${target} needed)
       if(NOT needed)
         set_property(TARGET ${target} PROPERTY AUTOMOC OFF)
+      else()
+        get_target_property(binary_dir ${target} BINARY_DIR)
+        set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
+          TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
       endif()
     endif()
   endforeach()

@@ -216,3 +216,5 @@ void TileFetcher::deliver(const TileKey &key, const QUrl &url, const QImage &ima
 }
 
 } // namespace darav
+
+#include "moc_TileFetcher.cpp"

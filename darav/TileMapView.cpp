@@ -237,3 +237,5 @@ void TileMapView::wheelEvent(QWheelEvent *e)
 }
 
 } // namespace darav
+
+#include "moc_TileMapView.cpp"

@@ -243,3 +243,5 @@ void TComDataPacket::deliverPending()
 }
 
 } // namespace platform
+
+#include "moc_ComDataPacket.cpp"

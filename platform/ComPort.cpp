@@ -466,3 +466,5 @@ void TComPort::rawReceived()
 }
 
 } // namespace platform
+
+#include "moc_ComPort.cpp"

@@ -50,3 +50,5 @@ void TXBitBtn::leaveEvent(QEvent *event)
   QPushButton::leaveEvent(event);
   MouseLeave();
 }
+
+#include "moc_Xbitbtn.cpp"

@@ -95,3 +95,5 @@ void TXLabel::mouseReleaseEvent(QMouseEvent *event)
   current.Color = xcolors::Purple;
   current.ApplyTo(this);
 }
+
+#include "moc_Xlabel.cpp"

@@ -45,3 +45,5 @@ void TXPanel::leaveEvent(QEvent *event)
   }
   emit OnMouseLeave(this);
 }
+
+#include "moc_Xpanel.cpp"

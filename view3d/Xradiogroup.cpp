@@ -66,3 +66,5 @@ void TXRadioGroup::leaveEvent(QEvent *event)
   QGroupBox::leaveEvent(event);
   emit OnMouseLeave(this);
 }
+
+#include "moc_Xradiogroup.cpp"

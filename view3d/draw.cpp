@@ -323,3 +323,5 @@ void TOpenGL_Form::StorePlacement()
   place.Maximized = maximized;
   placement::WritePlacement(QFile::encodeName(PlacementFile()).toStdString(), PlacementSection, place);
 }
+
+#include "moc_draw.cpp"

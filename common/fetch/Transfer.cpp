@@ -800,3 +800,5 @@ Transfer *Session::Start(const Request &request, QObject *parent)
 }
 
 } // namespace fetch
+
+#include "moc_Transfer.cpp"

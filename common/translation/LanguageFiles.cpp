@@ -156,3 +156,5 @@ bool TLanguageDialog::eventFilter(QObject *o, QEvent *e)
         return platform::IsTypingToDrop(e);
     return QDialog::eventFilter(o, e);
 }
+
+#include "moc_LanguageFiles.cpp"

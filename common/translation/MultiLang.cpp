@@ -510,3 +510,5 @@ void TranslateWindowParts(QWidget *window, const QList<QObject *> &parts)
     if (g_programTranslator && window)
         g_programTranslator->TranslateParts(window, parts);
 }
+
+#include "moc_MultiLang.cpp"

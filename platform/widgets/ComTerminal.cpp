@@ -251,3 +251,5 @@ void TComTerminal::keyPressEvent(QKeyEvent *e)
 }
 
 } // namespace platform
+
+#include "moc_ComTerminal.cpp"

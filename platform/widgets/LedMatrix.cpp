@@ -246,3 +246,5 @@ void TLedRaster::paintEvent(QPaintEvent *)
 }
 
 } // namespace platform
+
+#include "moc_LedMatrix.cpp"

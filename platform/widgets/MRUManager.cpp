@@ -72,3 +72,5 @@ void TMRUManager::rebuild()
     }
     m_menu->setEnabled(!m_names.isEmpty());
 }
+
+#include "moc_MRUManager.cpp"

@@ -283,3 +283,5 @@ bool KeyLockStatus::ScrollLock() const { return false; }
 #endif
 
 } // namespace platform
+
+#include "moc_SystemKeys.cpp"

@@ -313,3 +313,5 @@ void TFLogin::ReadClipboardLogin()
                           platform::MsgIcon::None);
     m_reading = false;
 }
+
+#include "moc_ULogin.cpp"

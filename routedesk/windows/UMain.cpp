@@ -728,3 +728,5 @@ void TFRoutedesk::FormMouseUp(Qt::MouseButton button)
     MDebug->setVisible(!MDebug->isVisible());
     layoutControls();
 }
+
+#include "moc_UMain.cpp"

@@ -212,3 +212,5 @@ int PtyPeer::StopBits() const
 }
 
 } // namespace sim
+
+#include "moc_PtyPeer.cpp"

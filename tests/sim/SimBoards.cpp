@@ -318,3 +318,5 @@ void SimBoards::sendDebugData()
 }
 
 } // namespace sim
+
+#include "moc_SimBoards.cpp"

@@ -489,3 +489,5 @@ void SimBootloader::process()
 }
 
 } // namespace sim
+
+#include "moc_SimBootloader.cpp"

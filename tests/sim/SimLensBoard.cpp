@@ -32,3 +32,5 @@ void SimLensBoard::sendDebugData()
 }
 
 } // namespace sim
+
+#include "moc_SimLensBoard.cpp"

@@ -190,3 +190,5 @@ QByteArray SimNavCommands::wplText(const std::vector<QByteArray> &points, const 
 }
 
 } // namespace sim
+
+#include "moc_SimNavCommands.cpp"

@@ -268,3 +268,5 @@ bool SimOsd::Handle(const SimFrame &f, const Sender &send)
 }
 
 } // namespace sim
+
+#include "moc_SimOsd.cpp"

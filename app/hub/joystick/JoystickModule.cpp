@@ -45,3 +45,5 @@ void InputDeviceWatcher::watchFolders()
 }
 
 } // namespace hub
+
+#include "moc_JoystickModule.cpp"

@@ -17,3 +17,5 @@ void AttitudeDisplay::ShowSticks(const SticksView &sticks)
 }
 
 } // namespace hub
+
+#include "moc_AttitudeDisplay.cpp"

@@ -52,3 +52,5 @@ ScopeImport ScopeCsvLoad::TakeResult(ScopeValueSpans *spans)
 }
 
 } // namespace hub
+
+#include "moc_ScopeCsvLoad.cpp"

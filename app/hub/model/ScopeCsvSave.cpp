@@ -39,3 +39,5 @@ ScopeExport ScopeCsvSave::TakeResult()
 }
 
 } // namespace hub
+
+#include "moc_ScopeCsvSave.cpp"

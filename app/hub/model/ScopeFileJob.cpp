@@ -59,3 +59,5 @@ void ScopeFileJob::Stop()
 }
 
 } // namespace hub
+
+#include "moc_ScopeFileJob.cpp"

@@ -610,3 +610,5 @@ std::array<std::uint8_t, 4> TFDebug::ExternSliders() const { return hub::Needs()
 bool TFDebug::JoystickAssignmentsValid() const { return hub::Needs().JoystickAssignmentsValid(); }
 
 void TFDebug::SetSerialChannelIndicator(bool shown) { SerialChannelIndicator->setVisible(shown); }
+
+#include "moc_UDebug.cpp"

@@ -176,3 +176,5 @@ void TFDebugOutput::FormShow()
 }
 
 void TFDebugOutput::KeyStatusChange() { BPause->setChecked(m_keyStatus->ScrollLock()); }
+
+#include "moc_UDebugOutput.cpp"

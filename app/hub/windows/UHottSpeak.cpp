@@ -130,3 +130,5 @@ void TFHottSpeak::Timer1Timer()
     hide();
     Timer1->stop();
 }
+
+#include "moc_UHottSpeak.cpp"

@@ -129,3 +129,5 @@ void TFJetiBox::FormClose()
     platform::ShowMessage(this, ProgramText(QStringLiteral("Please restart the Hovra to return to normal operation mode !")),
                           ProgramText(QStringLiteral("INFORMATION")), platform::MsgIcon::Information);
 }
+
+#include "moc_UJetiBox.cpp"

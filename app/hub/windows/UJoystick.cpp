@@ -199,3 +199,5 @@ void TFJoystick::hideEvent(QHideEvent *e)
     FormClose();
     QDialog::hideEvent(e);
 }
+
+#include "moc_UJoystick.cpp"

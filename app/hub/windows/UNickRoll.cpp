@@ -206,3 +206,5 @@ void TFNickRoll::closeEvent(QCloseEvent *e)
     platform::TFormStorage(kNickRollSection).SavePlacement(this);
     QDialog::closeEvent(e);
 }
+
+#include "moc_UNickRoll.cpp"

@@ -748,3 +748,5 @@ void TFSerChannel::restoreSetup(bool joystickThere)
             writeRow(i, 0);
     }
 }
+
+#include "moc_USerChannel.cpp"

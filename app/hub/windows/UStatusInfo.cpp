@@ -154,3 +154,5 @@ void TFStatusInfo::BHelpClick()
 {
     platform::OpenHelpPage(hub::HelpPathText, kErrorCodesPage, [this](const QString &t) { return tr_(t); });
 }
+
+#include "moc_UStatusInfo.cpp"

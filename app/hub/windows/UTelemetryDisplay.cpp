@@ -323,3 +323,5 @@ void TFTelemetryDisplay::BSendClick()
     Menu.ValueChanged = true;
     SendMenuKeys();
 }
+
+#include "moc_UTelemetryDisplay.cpp"

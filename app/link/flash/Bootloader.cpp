@@ -955,3 +955,5 @@ bool Bootloader::fileHeldStill()
 }
 
 } // namespace boardlink
+
+#include "moc_Bootloader.cpp"

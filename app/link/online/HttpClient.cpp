@@ -135,3 +135,5 @@ void HttpClient::finished(const fetch::Result &result)
 }
 
 } // namespace online
+
+#include "moc_HttpClient.cpp"

@@ -530,3 +530,5 @@ void FrameLink::lookForPort()
 }
 
 } // namespace boardlink
+
+#include "moc_FrameLink.cpp"

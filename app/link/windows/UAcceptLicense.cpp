@@ -188,3 +188,5 @@ void TFAcceptLicense::done(int result)
         return;
     QDialog::done(result);
 }
+
+#include "moc_UAcceptLicense.cpp"

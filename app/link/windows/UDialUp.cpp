@@ -116,3 +116,5 @@ void TFDialUp::showEvent(QShowEvent *e)
         return;
     platform::CentreOnScreen(this);
 }
+
+#include "moc_UDialUp.cpp"

@@ -846,3 +846,5 @@ void TFMain::SetLensBoardItemsVisible(bool on)
         if (item)
             item->setVisible(on);
 }
+
+#include "moc_UMain.cpp"

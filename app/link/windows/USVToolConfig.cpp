@@ -86,3 +86,5 @@ void TFSVToolConfig::Button2Click()
         return;
     program::Relaunch();
 }
+
+#include "moc_USVToolConfig.cpp"

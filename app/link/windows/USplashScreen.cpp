@@ -85,3 +85,5 @@ void TFSplashScreen::paintEvent(QPaintEvent *e)
         m_paintedWhole = true;
     QDialog::paintEvent(e);
 }
+
+#include "moc_USplashScreen.cpp"

@@ -864,3 +864,5 @@ bool TFUpdate::ShowFirmwareNotice(const QString &boardCode, int major, int minor
     return online::ShowFirmwareNotice(m_versions->FirmwareNoticeList, checkContext(), noticeUi([this] { return this; }),
                                       boardCode, major, minor, patch);
 }
+
+#include "moc_UUpdate.cpp"

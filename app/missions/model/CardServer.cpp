@@ -873,3 +873,5 @@ void CardServer::clearTransferPanels()
 }
 
 } // namespace missions
+
+#include "moc_CardServer.cpp"

@@ -593,3 +593,5 @@ void FtpBrowserClient::dropTransfer()
 }
 
 } // namespace missions
+
+#include "moc_FtpBrowserClient.cpp"

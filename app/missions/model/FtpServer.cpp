@@ -918,3 +918,5 @@ void FtpServer::dropData(FtpClient &c)
 }
 
 } // namespace missions
+
+#include "moc_FtpServer.cpp"

@@ -351,3 +351,5 @@ void MemoryCard::SwitchToHighSpeed(std::function<void(bool)> done)
 }
 
 } // namespace missions
+
+#include "moc_MemoryCard.cpp"

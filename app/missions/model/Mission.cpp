@@ -256,3 +256,5 @@ void Mission::rowChanged(int row)
 }
 
 } // namespace missions
+
+#include "moc_Mission.cpp"

@@ -332,3 +332,5 @@ bool NavCommands::SaveReplyArrived(boardlink::FramePayload payload)
 }
 
 } // namespace missions
+
+#include "moc_NavCommands.cpp"

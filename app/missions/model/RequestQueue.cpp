@@ -196,3 +196,5 @@ void RequestQueue::endTurn()
 }
 
 } // namespace missions
+
+#include "moc_RequestQueue.cpp"

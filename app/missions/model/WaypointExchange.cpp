@@ -322,3 +322,5 @@ StepEnd StepEndOf(ExchangeEnd end)
 }
 
 } // namespace missions
+
+#include "moc_WaypointExchange.cpp"

@@ -414,3 +414,5 @@ void TFCameraTool::hideEvent(QHideEvent *event)
     saveSettings();
     QDialog::hideEvent(event);
 }
+
+#include "moc_UCameraTool.cpp"

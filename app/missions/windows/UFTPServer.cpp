@@ -532,3 +532,5 @@ void TFFTPServer::storeTicks()
     FormStorage1.WriteBool(QStringLiteral("UseInternalBrowser.Checked"), UseInternalBrowser->isChecked());
     FormStorage1.WriteBool(QStringLiteral("Allow_HS_Connection.Checked"), Allow_HS_Connection->isChecked());
 }
+
+#include "moc_UFTPServer.cpp"

@@ -375,3 +375,5 @@ void TFFlyTo::BAutoLandClick()
             lineLostMessage();
     });
 }
+
+#include "moc_UFlyTo.cpp"

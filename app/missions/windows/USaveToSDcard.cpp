@@ -116,3 +116,5 @@ void TFSaveToSDcard::showOutcome(const missions::SaveOutcome &outcome)
     if (m->closes)
         close();
 }
+
+#include "moc_USaveToSDcard.cpp"

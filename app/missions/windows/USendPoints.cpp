@@ -152,3 +152,5 @@ void TFSendPoints::BStartSendingClick()
     if (FWaypointList)
         FWaypointList->StartSending(first, last);
 }
+
+#include "moc_USendPoints.cpp"

@@ -137,3 +137,5 @@ void TFSimulator::keyPressEvent(QKeyEvent *event)
     }
     QDialog::keyPressEvent(event);
 }
+
+#include "moc_USimulator.cpp"

@@ -832,3 +832,5 @@ void TFWPGenerator::BDrawGridClick()
     FormStorage1.Flush();
     mp::Needs().DrawGrid(m_named);
 }
+
+#include "moc_UWPGenerator.cpp"

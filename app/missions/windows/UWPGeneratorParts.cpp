@@ -163,3 +163,5 @@ QPixmap PatternPicture(PatternKind kind)
 }
 
 } // namespace missions
+
+#include "moc_UWPGeneratorParts.cpp"

@@ -1253,3 +1253,5 @@ void TFWaypointList::LoadAsTemplate()
     }
     finishLoading(content);
 }
+
+#include "moc_UWaypointList.cpp"

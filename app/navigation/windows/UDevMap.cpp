@@ -455,3 +455,5 @@ bool TFDevMap::eventFilter(QObject *o, QEvent *e)
         BResetGraphMouseDown(static_cast<QMouseEvent *>(e)->button());
     return QDialog::eventFilter(o, e);
 }
+
+#include "moc_UDevMap.cpp"

@@ -541,3 +541,5 @@ void TFGPS::FormClose()
     Timer1->stop();
     nav::Needs().SetHubPollTimer(true);
 }
+
+#include "moc_UGPS.cpp"

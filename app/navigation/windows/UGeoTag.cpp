@@ -139,3 +139,5 @@ void TFGeoTag::showEvent(QShowEvent *e)
     if (!e->spontaneous())
         FormShow();
 }
+
+#include "moc_UGeoTag.cpp"

@@ -748,3 +748,5 @@ void TFNav::ImageGridMouseUp(Qt::MouseButton button, QPoint at, Qt::KeyboardModi
 {
     m_route->Image1MouseDown(button, at, modifiers);
 }
+
+#include "moc_UNav.cpp"

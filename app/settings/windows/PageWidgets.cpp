@@ -129,3 +129,5 @@ void OnClick(QWidget *target, std::function<void()> handler)
 }
 
 } // namespace settings
+
+#include "moc_PageWidgets.cpp"

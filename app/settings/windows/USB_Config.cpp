@@ -546,3 +546,5 @@ void TFSB_Config::UpdateControlStates()
 }
 
 void TFSB_Config::CBMotorAddressChange() { SV_ReadParam->setEnabled(CBMotorAddress->currentIndex() != 0); }
+
+#include "moc_USB_Config.cpp"

@@ -706,3 +706,5 @@ void TFSV_Config::CheckParamConsistency()
         platform::SetComboText(descend, QString::number(m == 2550 ? m : m + 10));
     }
 }
+
+#include "moc_USV_Config.cpp"

@@ -116,3 +116,5 @@ void TFSettingTemperature::BWriteClick()
 }
 
 void TFSettingTemperature::Button1Click() { close(); }
+
+#include "moc_USettingTemperature.cpp"

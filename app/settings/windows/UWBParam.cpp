@@ -145,3 +145,5 @@ void TFWBParam::EIDChange()
         platform::SetComboIndex(CBParameter, -1);
     }
 }
+
+#include "moc_UWBParam.cpp"
