@@ -214,7 +214,10 @@ def parse_unit(job):
     cwd = os.getcwd()
     try:
         os.chdir(directory)
-        tu = index.parse(file, args=arguments)
+        # The walk reads the code as written, never a template's instances:
+        # the instances the end of a unit would make are left out, a fifth
+        # of the parse.
+        tu = index.parse(file, args=arguments, options=cindex.TranslationUnit.PARSE_INCOMPLETE)
     except cindex.TranslationUnitLoadError as error:
         return "%s: cannot be parsed (%s)" % (file, error)
     finally:
