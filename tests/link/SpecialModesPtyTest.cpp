@@ -93,6 +93,9 @@ protected:
 TEST_F(SpecialModes, JetiBoxHandOverWaitsThenTheWindowOwnsThePortUntilItCloses)
 {
     platform::SetDelayScale(1.0);   // the waits themselves are under test
+    // The hand-over's own waits hold this thread's event loop: the boards
+    // stamp the bytes on a thread of their own, as they come off the line.
+    sim->Pty.ReadOnOwnThread();
     int framesRouted = 0;
     const auto counted = FMain->Link.Subscribe(boardlink::kEveryRoutedFrame, [&] {
         ++framesRouted;
@@ -139,11 +142,11 @@ TEST_F(SpecialModes, JetiBoxHandOverWaitsThenTheWindowOwnsThePortUntilItCloses)
     EXPECT_EQ(dialogs.last()->text, "Please restart the Hovra to return to normal operation mode !");
 
     // The bytes and the time between them: the magic, 250 ms, the switch
-    // twice 150 ms apart, 150 ms, the JetiBox mode. The simulator stamps
-    // bytes when it reads them, and on a busy machine an early byte may be
-    // read late: a missing pause shows as no gap at all, so the lower
-    // bounds take half of each pause. How much longer a busy machine makes
-    // a pause is no fault of the hand-over's.
+    // twice 150 ms apart, 150 ms, the JetiBox mode. The line hands bytes
+    // over on a kernel worker, and on a busy machine an early byte may come
+    // late: a missing pause shows as no gap at all, so the lower bounds take
+    // half of each pause. How much longer a busy machine makes a pause is
+    // no fault of the hand-over's.
     const QByteArray all = sim->TimedBytesSoFar();
     ASSERT_TRUE(all.startsWith(kMagic + kToHelmBoard + kToHelmBoard + kJetiBoxMode)) << all.toHex().constData();
     const qint64 magic = sim->ArrivalMs(0);

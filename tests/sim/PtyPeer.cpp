@@ -10,11 +10,21 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace sim {
+
+namespace {
+qint64 nowMs()
+{
+    QElapsedTimer t;
+    t.start();
+    return t.msecsSinceReference();
+}
+} // namespace
 
 PtyPeer::PtyPeer(const QString &linkPath, QObject *parent)
     : QObject(parent)
@@ -54,6 +64,7 @@ bool PtyPeer::Open()
 
 void PtyPeer::Close()
 {
+    stopReader();
     if (m_notifier) {
         m_notifier->setEnabled(false);
         m_notifier->deleteLater();
@@ -102,10 +113,12 @@ void PtyPeer::releaseDue()
     while (!m_paced.empty() && m_paced.front().dueNs <= m_clock.nsecsElapsed()) {
         Paced p = std::move(m_paced.front());
         m_paced.pop_front();
-        if (!p.inbound)
+        if (!p.inbound) {
             writeNow(p.bytes);
-        else
+        } else {
+            m_arrivedAtMs = nowMs();
             arrived(std::move(p.bytes));
+        }
     }
     if (!m_paced.empty() && m_paceTimer)
         m_paceTimer->start(int(std::max<qint64>(0, (m_paced.front().dueNs - m_clock.nsecsElapsed()) / 1000000)));
@@ -137,6 +150,13 @@ QByteArray PtyPeer::ReadAvailable()
     QByteArray out;
     if (m_master < 0)
         return out;
+    if (m_reader.joinable()) {
+        const std::lock_guard<std::mutex> hold(m_readLock);
+        for (const Read &r : m_read)
+            out.append(r.bytes);
+        m_read.clear();
+        return out;
+    }
     char buf[4096];
     for (;;) {
         const ssize_t n = ::read(m_master, buf, sizeof buf);
@@ -149,11 +169,68 @@ QByteArray PtyPeer::ReadAvailable()
 
 void PtyPeer::onReadable()
 {
+    m_arrivedAtMs = nowMs();
     const QByteArray data = ReadAvailable();
     if (!data.isEmpty() && m_pacing > 0)
         pace(data, true);
     else if (!data.isEmpty())
         arrived(data);
+}
+
+void PtyPeer::ReadOnOwnThread()
+{
+    if (m_master < 0 || m_reader.joinable())
+        return;
+    m_notifier->setEnabled(false);
+    m_readerStop = false;
+    const int fd = m_master;
+    m_reader = std::thread([this, fd] {
+        char buf[4096];
+        while (!m_readerStop) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0) {
+                ::usleep(1000);   // a hang-up reads nothing: no spinning on it
+                continue;
+            }
+            {
+                const std::lock_guard<std::mutex> hold(m_readLock);
+                m_read.push_back({nowMs(), QByteArray(buf, n)});
+            }
+            QMetaObject::invokeMethod(this, [this] { takeRead(); }, Qt::QueuedConnection);
+        }
+    });
+}
+
+void PtyPeer::takeRead()
+{
+    for (;;) {
+        Read r;
+        {
+            const std::lock_guard<std::mutex> hold(m_readLock);
+            if (m_read.empty())
+                return;
+            r = std::move(m_read.front());
+            m_read.pop_front();
+        }
+        m_arrivedAtMs = r.atMs;
+        if (m_pacing > 0)
+            pace(r.bytes, true);
+        else
+            arrived(std::move(r.bytes));
+    }
+}
+
+void PtyPeer::stopReader()
+{
+    if (!m_reader.joinable())
+        return;
+    m_readerStop = true;
+    m_reader.join();
+    const std::lock_guard<std::mutex> hold(m_readLock);
+    m_read.clear();
 }
 
 namespace {

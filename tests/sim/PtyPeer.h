@@ -5,8 +5,11 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <deque>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 class QSocketNotifier;
 class QTimer;
@@ -46,6 +49,16 @@ public:
     bool ReadAllWritten(int ms = 5000);
 
     std::function<void(const QByteArray &)> OnBytes;
+    // When the piece OnBytes hears now came off the line, on the monotonic
+    // clock of QElapsedTimer::msecsSinceReference().
+    qint64 ArrivedAtMs() const { return m_arrivedAtMs; }
+
+    // Reads the line on a thread of its own from now on, so that ArrivedAtMs
+    // tells when the bytes came, not when this thread's event loop got round
+    // to them: the program under test runs on this thread, and a wait of its
+    // own may hold the loop for longer than the pause a test measures.
+    // OnBytes is still called on this thread, in order.
+    void ReadOnOwnThread();
 
     // Paces both directions as a serial line of this many bytes a second
     // would (0: as fast as the terminal goes): a piece arrives once its last
@@ -59,6 +72,8 @@ private:
         bool inbound = false;
     };
     void onReadable();
+    void takeRead();
+    void stopReader();
     void arrived(QByteArray bytes);
     bool writeNow(const QByteArray &bytes);
     void pace(const QByteArray &bytes, bool inbound);
@@ -76,6 +91,16 @@ private:
     QTimer *m_paceTimer = nullptr;
     int m_marksUnderway = 0;
     QByteArray m_heldBack;   // the start of a mark, perhaps
+    qint64 m_arrivedAtMs = 0;
+    // The reading thread and what it read, stamped, for this thread.
+    struct Read {
+        qint64 atMs = 0;
+        QByteArray bytes;
+    };
+    std::thread m_reader;
+    std::atomic<bool> m_readerStop{false};
+    std::mutex m_readLock;
+    std::deque<Read> m_read;
 };
 
 } // namespace sim

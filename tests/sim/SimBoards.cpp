@@ -144,7 +144,7 @@ bool SimBoards::WaitFor(char letter, int ms, std::size_t since)
 void SimBoards::onBytes(const QByteArray &bytes)
 {
     RawLog.append(bytes);
-    TimedLog.push_back({m_clock.elapsed(), bytes});
+    TimedLog.push_back({Pty.ArrivedAtMs() - m_clock.msecsSinceReference(), bytes});
     if (OnRawBytes)
         OnRawBytes(bytes);
     m_reader.Feed(bytes);
