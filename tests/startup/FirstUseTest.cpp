@@ -48,6 +48,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 namespace {
@@ -769,58 +770,104 @@ TEST_F(HiddenWindows, AnswerBeforeTheirFirstShowAsOnceBuilt)
               QVariant(QVariantList{true, true}));
 }
 
-TEST_F(HiddenWindows, WhatTheyWereToldBeforeShowsWhenTheyAreShown)
+// One case of the table a test: each starts the program twice and builds
+// every window made on first use, which on a busy machine takes long.
+class HiddenWindowsTold : public HiddenWindows, public ::testing::WithParamInterface<size_t> {};
+
+// What some cases show: the told values do reach the windows (the table
+// compares something).
+const std::map<std::string, std::function<void(const QVariant &)>> &toldAnswers()
 {
-    std::map<std::string, QVariant> lazyShown;
-    for (const ToldBefore &t : toldBeforeFirstShow()) {
-        const QVariant builtFirst = toldAndShown(t, true);   // built before it was told
-        const QVariant lazy = toldAndShown(t, false);
-        EXPECT_TRUE(builtFirst.isValid()) << t.what;
-        EXPECT_EQ(lazy, builtFirst) << t.what;
-        lazyShown[t.what] = lazy;
-    }
-    auto shown = [&](const std::string &what) {
-        if (!lazyShown.count(what))
-            ADD_FAILURE() << "no case " << what;
-        return lazyShown[what].toList();
+    static const std::map<std::string, std::function<void(const QVariant &)>> answers = {
+        {"map click: generator", [](const QVariant &v) { EXPECT_TRUE(v.toBool()); }},
+        // The map's records: the heading of the last one, its chart points.
+        {"OSD records: the map's heading and position captions",
+         [](const QVariant &v) { EXPECT_EQ(v.toList().value(0).toInt(), 175); }},
+        // What the motor, balance, telemetry and parameter windows were told.
+        {"the hub's direct link: the motor selector off",
+         [](const QVariant &v) {
+             EXPECT_EQ(v.toList().value(1), QVariant(false));
+             EXPECT_EQ(v.toList().value(2), QVariant(0));
+         }},
+        {"the hub's direct link and back: the motor selector off and on",
+         [](const QVariant &v) {
+             EXPECT_EQ(v.toList().value(1), QVariant(true));
+             EXPECT_EQ(v.toList().value(2), QVariant(0)) << "switching off selected ALL";
+         }},
+        {"a motor's settings answered: the motor settings",
+         [](const QVariant &v) { EXPECT_EQ(v.toList().value(4), QVariant(42)); }},
+        {"a write acknowledged: the motor settings",
+         [](const QVariant &v) { EXPECT_EQ(v.toList().value(0), QVariant("Setting successful written.")); }},
+        {"attitude frames, balance then sticks: the stick page",
+         [](const QVariant &v) { EXPECT_EQ(v.toList().value(1), QVariant("Sticks")); }},
+        {"attitude frames, sticks then balance: the balance page",
+         [](const QVariant &v) { EXPECT_EQ(v.toList().value(2), QVariant(70)); }},
+        {"a WayBoard menu described and shown: the telemetry menu",
+         [](const QVariant &v) { EXPECT_EQ(v.toList().value(2), QVariant("Speed limit")); }},
+        {"a parameter answered: the WayBoard parameters",
+         [](const QVariant &v) {
+             EXPECT_EQ(v.toList().value(3), QVariant(-300));
+             EXPECT_EQ(v.toList().value(4), QVariant(3));
+         }},
+        {"a first start of this version: the terms of use",
+         [](const QVariant &v) { EXPECT_EQ(v.toList().value(0), QVariant(true)); }},
+        {"a compensation answered: the temperature settings",
+         [](const QVariant &v) { EXPECT_EQ(v.toList().value(0), QVariant(-123)); }},
+        {"points added to the list: the send range",
+         [](const QVariant &v) { EXPECT_EQ(v.toList().value(4), QVariant(3)); }},
+        {"the main window's first show: the online versions window",
+         [](const QVariant &v) {
+             const QVariantList restored = v.toList();
+             EXPECT_EQ(restored.value(1), QVariant(false));
+             EXPECT_EQ(restored.value(2), QVariant(false));
+             EXPECT_EQ(restored.value(3), QVariant("http://versions.example/SV-Versions.txt"));
+         }},
+        {"nothing: the online versions window",
+         [](const QVariant &v) {
+             const QVariantList unrestored = v.toList();
+             EXPECT_EQ(unrestored.value(1), QVariant(true));
+             EXPECT_GT(unrestored.value(5).toInt(), 0) << "the saved list's first tab";
+             EXPECT_EQ(unrestored.value(11), QVariant(true));
+             EXPECT_EQ(unrestored.value(12), QVariant(true));
+         }},
+        {"the main window's button: the online versions window",
+         [](const QVariant &v) { EXPECT_EQ(v.toList().value(1), QVariant(false)); }},
+        {"a board's details asked, the switch cut short: the status window",
+         [](const QVariant &v) {
+             const QVariantList cutShort = v.toList();
+             EXPECT_EQ(cutShort.value(0), QVariant(int(boardlink::NorthBoard)));
+             EXPECT_TRUE(cutShort.value(1).toString().contains("North")) << cutShort.value(1).toString().toStdString();
+         }},
+        {"a board's details asked: the status window",
+         [](const QVariant &v) {
+             EXPECT_EQ(v.toList(), (QVariantList{int(boardlink::HelmBoard), QString(), false, true}));
+         }},
     };
-    // The click does reach the windows (the table compares something).
-    EXPECT_TRUE(lazyShown["map click: generator"].toBool());
-    // So do the map's records: the heading of the last one, its chart points.
-    EXPECT_EQ(shown("OSD records: the map's heading and position captions").value(0).toInt(), 175);
-    // And what the motor, balance, telemetry and parameter windows were told.
-    const QVariantList selectorOff = shown("the hub's direct link: the motor selector off");
-    EXPECT_EQ(selectorOff.value(1), QVariant(false));
-    EXPECT_EQ(selectorOff.value(2), QVariant(0));
-    const QVariantList selectorBack = shown("the hub's direct link and back: the motor selector off and on");
-    EXPECT_EQ(selectorBack.value(1), QVariant(true));
-    EXPECT_EQ(selectorBack.value(2), QVariant(0)) << "switching off selected ALL";
-    EXPECT_EQ(shown("a motor's settings answered: the motor settings").value(4), QVariant(42));
-    EXPECT_EQ(shown("a write acknowledged: the motor settings").value(0), QVariant("Setting successful written."));
-    EXPECT_EQ(shown("attitude frames, balance then sticks: the stick page").value(1), QVariant("Sticks"));
-    EXPECT_EQ(shown("attitude frames, sticks then balance: the balance page").value(2), QVariant(70));
-    EXPECT_EQ(shown("a WayBoard menu described and shown: the telemetry menu").value(2), QVariant("Speed limit"));
-    const QVariantList param = shown("a parameter answered: the WayBoard parameters");
-    EXPECT_EQ(param.value(3), QVariant(-300));
-    EXPECT_EQ(param.value(4), QVariant(3));
-    EXPECT_EQ(shown("a first start of this version: the terms of use").value(0), QVariant(true));
-    EXPECT_EQ(shown("a compensation answered: the temperature settings").value(0), QVariant(-123));
-    EXPECT_EQ(shown("points added to the list: the send range").value(4), QVariant(3));
-    const QVariantList restored = shown("the main window's first show: the online versions window");
-    EXPECT_EQ(restored.value(1), QVariant(false));
-    EXPECT_EQ(restored.value(2), QVariant(false));
-    EXPECT_EQ(restored.value(3), QVariant("http://versions.example/SV-Versions.txt"));
-    const QVariantList unrestored = shown("nothing: the online versions window");
-    EXPECT_EQ(unrestored.value(1), QVariant(true));
-    EXPECT_GT(unrestored.value(5).toInt(), 0) << "the saved list's first tab";
-    EXPECT_EQ(unrestored.value(11), QVariant(true));
-    EXPECT_EQ(unrestored.value(12), QVariant(true));
-    EXPECT_EQ(shown("the main window's button: the online versions window").value(1), QVariant(false));
-    const QVariantList cutShort = shown("a board's details asked, the switch cut short: the status window");
-    EXPECT_EQ(cutShort.value(0), QVariant(int(boardlink::NorthBoard)));
-    EXPECT_TRUE(cutShort.value(1).toString().contains("North")) << cutShort.value(1).toString().toStdString();
-    EXPECT_EQ(shown("a board's details asked: the status window"),
-              (QVariantList{int(boardlink::HelmBoard), QString(), false, true}));
+    return answers;
+}
+
+TEST_P(HiddenWindowsTold, WhatTheyWereToldBeforeShowsWhenTheyAreShown)
+{
+    const ToldBefore t = toldBeforeFirstShow().at(GetParam());
+    SCOPED_TRACE(t.what);
+    const QVariant builtFirst = toldAndShown(t, true);   // built before it was told
+    const QVariant lazy = toldAndShown(t, false);
+    EXPECT_TRUE(builtFirst.isValid());
+    EXPECT_EQ(lazy, builtFirst);
+    const auto answer = toldAnswers().find(t.what);
+    if (answer != toldAnswers().end())
+        answer->second(lazy);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCase, HiddenWindowsTold, ::testing::Range<size_t>(0, toldBeforeFirstShow().size()));
+
+TEST(HiddenWindowsToldAnswers, NameCasesOfTheTable)
+{
+    std::set<std::string> cases;
+    for (const ToldBefore &t : toldBeforeFirstShow())
+        cases.insert(t.what);
+    for (const auto &[what, check] : toldAnswers())
+        EXPECT_TRUE(cases.count(what)) << "no case " << what;
 }
 
 // The terms window built on its first use keeps Accept off for the same
