@@ -225,6 +225,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 def main():
     global LOG
     LOG = sys.argv[1]
+    # A long queue: on a busy machine connections wait to be taken, and a full
+    # queue drops one, whose client tries again only after a second.
+    http.server.ThreadingHTTPServer.request_queue_size = 128
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     if len(sys.argv) > 3 and sys.argv[2] == "--tls":

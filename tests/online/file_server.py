@@ -147,6 +147,9 @@ def make_handler(root, log, proxy):
 def main():
     proxy = sys.argv[1] == "--proxy"
     root, log = (None, sys.argv[2]) if proxy else (sys.argv[1], sys.argv[2])
+    # A long queue: on a busy machine connections wait to be taken, and a full
+    # queue drops one, whose client tries again only after a second.
+    http.server.ThreadingHTTPServer.request_queue_size = 128
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), make_handler(root, log, proxy))
     if len(sys.argv) > 4 and sys.argv[3] == "--tls":
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

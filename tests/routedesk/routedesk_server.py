@@ -208,6 +208,9 @@ def make_handler(folder, user, key):
 
 def main():
     folder, user, key = sys.argv[1], sys.argv[2], sys.argv[3]
+    # A long queue: on a busy machine connections wait to be taken, and a full
+    # queue drops one, whose client tries again only after a second.
+    http.server.ThreadingHTTPServer.request_queue_size = 128
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), make_handler(folder, user, key))
     server.daemon_threads = True
     print(server.server_address[1], flush=True)

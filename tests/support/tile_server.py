@@ -131,7 +131,14 @@ class Handler(BaseHTTPRequestHandler):
             pass
 
 
-server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+class Server(ThreadingHTTPServer):
+    # The map opens its connections at once. On a busy machine this server
+    # may not take them at once, and a full queue drops a new one: its client
+    # tries again after a second, past a short time-out of the tile's.
+    request_queue_size = 128
+
+
+server = Server(("127.0.0.1", 0), Handler)
 server.daemon_threads = True
 print(server.server_address[1], flush=True)
 server.serve_forever()
