@@ -120,13 +120,15 @@ TEST_F(HubFaults, AVersionStreamLeavesLiveDataFlowingAndTheLinkFreeSoonAfter)
     ASSERT_TRUE(flowing) << "values " << values << ", follow-ups " << followUps() << ", handled " << handled;
     EXPECT_LE(maxDepth, boardlink::kMaxRouteDepth);
     EXPECT_GT(h.Scheduler.PollTick - ticksBefore, 10u) << "the hub stopped ticking";
-    // The wait running when the stream ends is the last: the link is free
-    // after it, a frame still on the line may start one more.
+    // The link is free soon after the stream ends: of the frames sent
+    // before its end, only one per place that keeps frames may start one
+    // more wait (the frame kept for the route, one in the splitter's queue,
+    // one still on the line), never one per frame the stream sent.
     ASSERT_TRUE(waitUntil([&] {
         return depth == 0 && !h.VersionFollowUpWaiting && link->HeldRouteFrames() == 0
             && link->ComDataPacket1.PendingPackets() == 0;
     }, 10000)) << "depth " << depth;
-    EXPECT_LE(followUps() - followUpsAtEnd, 2);
+    EXPECT_LE(followUps() - followUpsAtEnd, 3);
     EXPECT_TRUE(h.Timer1->isActive());
 }
 
