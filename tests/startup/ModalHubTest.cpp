@@ -67,6 +67,16 @@ protected:
         sim.reset();
     }
 
+    // Whatever happens inside the hub, the user leaves it for the terminal
+    // at the end.
+    static auto LeaveHubAtEnd()
+    {
+        return qScopeGuard([] {
+            if (FDebug->isVisible())
+                clickAt(FDebug->BitBtn4);
+        });
+    }
+
     std::unique_ptr<sim::SimBoards> sim;
 };
 
@@ -78,11 +88,7 @@ TEST_F(ModalHub, TheMapFromTheHubTakesInputWhileWindowsInUseBeforeWait)
     bool ran = false;
     WhenModal([] { return FDebug; }, [&] {
         ran = true;
-        // Whatever happens, the user leaves the hub for the terminal at the end.
-        const auto leave = qScopeGuard([] {
-            if (FDebug->isVisible())
-                clickAt(FDebug->BitBtn4);
-        });
+        const auto leave = LeaveHubAtEnd();
         // The main window hides for the hub; the console takes no click.
         EXPECT_FALSE(FMain->isVisible());
         EXPECT_TRUE(platform::ModalBlocked(FDebugOutput));
@@ -188,10 +194,7 @@ TEST_F(ModalHub, TheMapOpenedBesideTheHubTakesInputWhenTheHubIsShownAgain)
     bool ran = false;
     WhenModal([] { return FDebug; }, [&] {
         ran = true;
-        const auto leave = qScopeGuard([] {
-            if (FDebug->isVisible())
-                clickAt(FDebug->BitBtn4);
-        });
+        const auto leave = LeaveHubAtEnd();
         EXPECT_TRUE(platform::ModalBlocked(FMain));
         EXPECT_FALSE(platform::ModalBlocked(FNav));
         // A click on the map sets the target point.
